@@ -1,0 +1,116 @@
+# Helpers that keep adding a library, a test area or a benchmark to a line or two.
+#
+# zolt_add_library(<name> DIRS <folders> ...) builds every .c/.cpp below the folders once, as an
+# object library, then links those objects twice: into the shared library <name> (exports only)
+# and into the static <name>_internal that the tests link (every symbol reachable).
+
+set(ZOLT_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/include)
+include_directories(${PROJECT_SOURCE_DIR} ${ZOLT_GENERATED_INCLUDE_DIR})
+set_property(GLOBAL PROPERTY ZOLT_INTERNAL_LIBS "")
+set_property(GLOBAL PROPERTY ZOLT_EXPORTED_LIBS "")
+
+function(zolt_add_library name)
+  cmake_parse_arguments(ARG "" "EXPORT_NAME;PKG_NAME;DESCRIPTION;PKG_REQUIRES"
+    "DIRS;PRIVATE_DIRS;PUBLIC_HEADERS;PUBLIC_LIBS;PRIVATE_LIBS;INTERNAL_LIBS" ${ARGN})
+  set(sources "")
+  set(headers "")
+  foreach(dir IN LISTS ARG_DIRS ARG_PRIVATE_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+    list(FILTER found EXCLUDE REGEX "_internal\\.h$")
+    list(APPEND headers ${found})
+  endforeach()
+  foreach(h IN LISTS ARG_PUBLIC_HEADERS)
+    list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${h})
+  endforeach()
+  list(SORT headers)
+
+  add_library(${name}_objects OBJECT ${sources})
+  target_link_libraries(${name}_objects PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+
+  add_library(${name}_internal STATIC $<TARGET_OBJECTS:${name}_objects>)
+  target_link_libraries(${name}_internal PUBLIC ${ARG_INTERNAL_LIBS} ${ARG_PRIVATE_LIBS})
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  set_target_properties(${name} PROPERTIES
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ${ARG_EXPORT_NAME})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_include_directories(${name} INTERFACE
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<BUILD_INTERFACE:${ZOLT_GENERATED_INCLUDE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/zolt>)
+  add_library(ZOLT::${ARG_EXPORT_NAME} ALIAS ${name})
+
+  # Umbrella header: every public header of the library, in name order.
+  file(RELATIVE_PATH rel_dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(umbrella "// Generated at configure time: every public header of ${name}.\n#pragma once\n")
+  foreach(h IN LISTS headers)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${h})
+    string(APPEND umbrella "#include \"${rel}\"\n")
+    get_filename_component(hdir ${rel} DIRECTORY)
+    install(FILES ${h} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zolt/${hdir} COMPONENT dev)
+  endforeach()
+  file(CONFIGURE OUTPUT ${ZOLT_GENERATED_INCLUDE_DIR}/${name}.h CONTENT "${umbrella}")
+  install(FILES ${ZOLT_GENERATED_INCLUDE_DIR}/${name}.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zolt)
+
+  install(TARGETS ${name} EXPORT ZOLTTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zolt)
+
+  set(PC_NAME ${ARG_PKG_NAME})
+  set(PC_LIB ${name})
+  set(PC_DESCRIPTION ${ARG_DESCRIPTION})
+  set(PC_REQUIRES ${ARG_PKG_REQUIRES})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/zolt.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${ARG_PKG_NAME}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${ARG_PKG_NAME}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+  set_property(GLOBAL APPEND PROPERTY ZOLT_INTERNAL_LIBS ${name}_internal)
+  set_property(GLOBAL APPEND PROPERTY ZOLT_EXPORTED_LIBS ${name})
+endfunction()
+
+function(zolt_install_package)
+  include(CMakePackageConfigHelpers)
+  install(EXPORT ZOLTTargets NAMESPACE ZOLT:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZOLT)
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZOLTConfig.cmake.in
+    ${CMAKE_BINARY_DIR}/ZOLTConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZOLT)
+  write_basic_package_version_file(${CMAKE_BINARY_DIR}/ZOLTConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_BINARY_DIR}/ZOLTConfig.cmake ${CMAKE_BINARY_DIR}/ZOLTConfigVersion.cmake
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZOLT)
+endfunction()
+
+# One test executable per folder under tests/; an optional extra.cmake in the folder adds
+# what the area needs beyond that (helper programs, fake libraries).
+function(zolt_add_test_area area)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  get_property(libs GLOBAL PROPERTY ZOLT_INTERNAL_LIBS)
+  list(REVERSE libs)
+  set(target test_${area})
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${libs} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${target} PRIVATE
+    ZOLT_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${area}"
+    ZOLT_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/extra.cmake)
+    include(${CMAKE_CURRENT_SOURCE_DIR}/${area}/extra.cmake)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES TIMEOUT 300 LABELS ${area})
+endfunction()
+
+function(zolt_add_benchmark source)
+  get_filename_component(stem ${source} NAME_WE)
+  get_property(libs GLOBAL PROPERTY ZOLT_INTERNAL_LIBS)
+  list(REVERSE libs)
+  add_executable(bench_${stem} ${source})
+  target_link_libraries(bench_${stem} PRIVATE ${libs} benchmark::benchmark_main Threads::Threads)
+endfunction()

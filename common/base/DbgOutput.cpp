@@ -1,0 +1,164 @@
+#include "common/base/DbgOutput.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/base/CBaseLock.h"
+#include "common/base/CBaseStringA.h"
+#include "common/base/FormatString.h"
+#include "common/base/width_convert_internal.h"
+#include "common/platform/clock_posix.h"
+#include "common/platform/debug_output.h"
+#include "common/platform/process_ids.h"
+
+namespace {
+struct CallbackRecord {
+    DbgOutputCallback function;
+    void* userData;
+};
+
+// Built on first use and never destroyed: other libraries trace from their static destructors.
+struct Channel {
+    CBaseLock lock;
+    std::vector<CallbackRecord*> callbacks;
+    std::atomic<size_t> count{0};
+};
+
+Channel& TheChannel() {
+    static Channel* channel = new Channel;
+    return *channel;
+}
+
+std::atomic<int> gTagEnable{1};
+char gTag[128] = "ZOLT_LOG";
+std::atomic<int> gDisplayType{0};
+std::atomic<int> gTimeType{0};
+std::atomic<int> gIncludeIds{1};
+
+// A callback that traces gets its own line on the sink but not again through the callbacks.
+thread_local bool tDelivering = false;
+
+void BuildLine(CBaseStringA& line, const char* message) {
+    bool prefixed = false;
+    if (gTagEnable) {
+        line.AppendFormat("%s ", gTag);
+        prefixed = true;
+    }
+    int timeType = gTimeType;
+    if (timeType == 0 || timeType == 1) {
+        SYSTEMTIME t;
+        PlatformGetLocalTime(&t);
+        if (timeType == 0)
+            line.AppendFormat("%02d:%02d:%02d.%03d ", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+        else
+            line.AppendFormat("%04d/%02d/%02d %02d:%02d:%02d.%03d ", t.wYear, t.wMonth, t.wDay, t.wHour,
+                              t.wMinute, t.wSecond, t.wMilliseconds);
+        prefixed = true;
+    }
+    if (gIncludeIds) {
+        line.AppendFormat("(pid:%d, lwp:%d) ", PlatformProcessId(), PlatformThreadId());
+        prefixed = true;
+    }
+    if (prefixed) line.Append("=> ", 3);
+    line.Append(message, -1);
+}
+
+void Emit(int level, const char* message) {
+    CBaseStringA line;
+    BuildLine(line, message);
+    switch (gDisplayType.load()) {
+        case 0:
+            OutputDebugStringA(line.GetString());
+            break;
+        case 1:
+            std::fwrite(line.GetString(), 1, static_cast<size_t>(line.GetLength()), stdout);
+            break;
+        default:
+            break;
+    }
+    if (tDelivering) return;
+    Channel& channel = TheChannel();
+    size_t count = channel.count.load();
+    tDelivering = true;
+    for (size_t i = 0; i < count; ++i) {
+        CAutoBaseLock guard(&channel.lock);
+        if (i < channel.callbacks.size() && channel.callbacks[i] != nullptr && channel.callbacks[i]->function != nullptr)
+            channel.callbacks[i]->function(channel.callbacks[i]->userData, level, line.GetString(), line.GetLength());
+    }
+    tDelivering = false;
+}
+}  // namespace
+
+void DbgOutputA(int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    char* message = FormatStringValistA(nullptr, format == nullptr ? "" : format, args);
+    va_end(args);
+    if (message == nullptr) return;
+    Emit(level, message);
+    FreeFormatStringA(message);
+}
+
+void DbgOutputW(int level, const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int length = 0;
+    wchar_t* message = FormatStringValistW(&length, format == nullptr ? L"" : format, args);
+    va_end(args);
+    if (message == nullptr) return;
+    std::string narrow = ToNarrowText(message, length);
+    FreeFormatStringW(message);
+    Emit(level, narrow.c_str());
+}
+
+void DbgOutputSetTag(int enable, const char* tag) {
+    gTagEnable = enable;
+    if (tag == nullptr) {
+        gTag[0] = '\0';
+        return;
+    }
+    size_t n = strnlen(tag, sizeof gTag - 1);
+    std::memcpy(gTag, tag, n);
+    gTag[n] = '\0';
+}
+
+void DbgOutputSetDisplayType(int type) { gDisplayType = type; }
+void DbgOutputSetTimeType(int type) { gTimeType = type; }
+void DbgOutputSetIncludePIDTID(int include) { gIncludeIds = include; }
+
+void DbgOutputAddCallback(DbgOutputCallback function, void* userData) {
+    Channel& channel = TheChannel();
+    CAutoBaseLock guard(&channel.lock);
+    for (CallbackRecord* record : channel.callbacks) {
+        if (record->function == function) {
+            record->userData = userData;
+            return;
+        }
+    }
+    channel.callbacks.push_back(new CallbackRecord{function, userData});
+    channel.count = channel.callbacks.size();
+}
+
+void DbgOutputDelCallback(DbgOutputCallback function) {
+    Channel& channel = TheChannel();
+    CAutoBaseLock guard(&channel.lock);
+    for (size_t i = 0; i < channel.callbacks.size(); ++i) {
+        if (channel.callbacks[i]->function == function) {
+            delete channel.callbacks[i];
+            channel.callbacks.erase(channel.callbacks.begin() + static_cast<long>(i));
+            channel.count = channel.callbacks.size();
+            return;
+        }
+    }
+}
+
+void DbgOutputDelAllCallback() {
+    Channel& channel = TheChannel();
+    CAutoBaseLock guard(&channel.lock);
+    for (CallbackRecord* record : channel.callbacks) delete record;
+    channel.callbacks.clear();
+    channel.count = 0;
+}

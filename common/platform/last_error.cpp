@@ -1,0 +1,8 @@
+#include "common/platform/last_error.h"
+
+namespace {
+thread_local DWORD tLastError = 0;
+}
+
+DWORD PlatformGetLastError() { return tLastError; }
+void PlatformSetLastError(DWORD error) { tLastError = error; }

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds in Release and installs into ./dist.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$root/scripts/deps.sh"
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DZOLT_BUILD_TESTS=OFF -DZOLT_BUILD_BENCH=ON
+cmake --build "$root/build/release"
+cmake --install "$root/build/release" --prefix "$root/dist"
+echo "Installed into $root/dist"
