@@ -149,7 +149,9 @@ TEST(CCRC32, CksumParametersMatchCoreutilsCksum) {
         const auto data = RandomBytes(rng, length);
         FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
-        std::fwrite(data.data(), 1, data.size(), file);
+        if (!data.empty()) {
+            std::fwrite(data.data(), 1, data.size(), file);
+        }
         std::fclose(file);
 
         FILE* pipe = popen(("cksum " + path).c_str(), "r");

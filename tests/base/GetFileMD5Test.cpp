@@ -45,7 +45,9 @@ protected:
         FILE* file = std::fopen(path.c_str(), "wb");
         EXPECT_NE(file, nullptr);
         if (file) {
-            std::fwrite(data.data(), 1, data.size(), file);
+            if (!data.empty()) {
+                std::fwrite(data.data(), 1, data.size(), file);
+            }
             std::fclose(file);
         }
         mFiles.push_back(path);
