@@ -361,6 +361,7 @@ TEST_F(SerialPortTest, FailedOpensTraceTheStepAndStayClosed) {
         {"COM9", 256000, com9, "Open " + com9 + " failed:2\r\n"},
         {"COMX", 256000, "COMX", "Open COMX failed:2\r\n"},
         {"", 256000, "", "Open  failed:2\r\n"},
+        {nullptr, 256000, "", "Open  failed:2\r\n"},
         {"/dev/null", 256000, "/dev/null", "SetCommState failed:25\r\n"},
         {"COM7", 0, pair.SlavePath(), "BuildCommDCBA baud=0 parity=N data=8 stop=1 failed:22\r\n"},
     };
