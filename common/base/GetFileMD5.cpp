@@ -1,0 +1,90 @@
+#include "common/base/GetFileMD5.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "common/base/MD5.h"
+
+namespace {
+
+constexpr size_t kChunkSize = 1048576;
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+// Fills the chunk by repeated reads until it is full, the file ends or a read fails.
+size_t ReadChunk(FILE* file, unsigned char* chunk) {
+    size_t filled = 0;
+    while (filled < kChunkSize) {
+        const size_t got = std::fread(chunk + filled, 1, kChunkSize - filled, file);
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    return filled;
+}
+
+// The whole digest, or false when the file turns out unreadable (a folder opens on Linux but
+// cannot be read).
+bool DigestFile(FILE* file, unsigned char out[16]) {
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    if (fseeko(file, 0, SEEK_END) != 0) {
+        return false;
+    }
+    const off_t size = ftello(file);
+    if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    MD5 md5;
+    if (size > 0) {
+        std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[kChunkSize]);
+        if (!chunk) {
+            return false;
+        }
+        uint64_t total = 0;
+        while (total < static_cast<uint64_t>(size)) {
+            const size_t got = ReadChunk(file, chunk.get());
+            if (got == 0) {
+                break;
+            }
+            md5.update(chunk.get(), got);
+            total += got;
+        }
+        if (std::ferror(file)) {
+            return false;
+        }
+    }
+    std::memcpy(out, md5.digest(), 16);
+    return true;
+}
+
+}  // namespace
+
+int GetFileMD5(const char* path, unsigned char out[16]) {
+    if (!out) {
+        return 0;
+    }
+    std::memset(out, 0, 16);
+    if (!path) {
+        return 0;
+    }
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    if (!file) {
+        return 0;
+    }
+    if (!DigestFile(file.get(), out)) {
+        std::memset(out, 0, 16);
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// What the file system says about one path, and the calls that create or remove entries.
+// Paths are UTF-8 with "/" separators.
+#include <cstdint>
+
+enum class PlatformPathKind { Missing, File, Folder };
+
+// Follows symbolic links; a dangling link counts as missing.
+PlatformPathKind PlatformGetPathKind(const char* path);
+// Device and inode of the entry the path names (links followed).
+bool PlatformGetFileIdentity(const char* path, uint64_t* device, uint64_t* inode);
+bool PlatformCreateFolder(const char* path);
+bool PlatformRemoveFolder(const char* path);
+// Removes a file or a symbolic link itself (never what a link points to).
+bool PlatformDeleteFile(const char* path);

@@ -1,0 +1,6 @@
+#pragma once
+// Creation (birth, or last write where the file system keeps none), last access and last write
+// times of a file, in local calendar fields. Each record may be null.
+#include "common/platform/win_types.h"
+
+bool PlatformGetFileTimes(const char* path, SYSTEMTIME* creation, SYSTEMTIME* access, SYSTEMTIME* write);

@@ -1,0 +1,103 @@
+#include "common/base/CBaseEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CBaseEvent, WaitsTimeOutWhenNotSignalled) {
+    CBaseEvent e;
+    EXPECT_EQ(e.Wait(uint64_t{0}), 0);
+    EXPECT_EQ(e.Wait(uint64_t{20}), 0);
+    EXPECT_EQ(e.WaitUS(999), 0);
+    CBaseEvent* list[] = {&e};
+    EXPECT_EQ(WaitMultiEvent(1, list, 0, 10), WAIT_TIMEOUT);
+}
+
+TEST(CBaseEvent, AutoResetReleasesOneWaitPerSet) {
+    CBaseEvent e;
+    e.Set();
+    e.Set();
+    EXPECT_EQ(e.Wait(uint64_t{0}), 1);
+    EXPECT_EQ(e.Wait(uint64_t{0}), 0);
+}
+
+TEST(CBaseEvent, ManualResetStaysSignalledUntilReset) {
+    CBaseEvent e(nullptr, 1);
+    e.Set();
+    EXPECT_EQ(e.Wait(uint64_t{0}), 1);
+    EXPECT_EQ(e.Wait(uint64_t{0}), 1);
+    e.Reset();
+    EXPECT_EQ(e.Wait(uint64_t{0}), 0);
+}
+
+TEST(CBaseEvent, SetFromAnotherThreadReleasesUnlimitedWaits) {
+    for (int manual = 0; manual <= 1; ++manual) {
+        CBaseLock shared;
+        CBaseEvent e(&shared, manual);
+        std::atomic<int> released{0};
+        std::thread waiter([&] {
+            // 2^32 ms and more must mean "no limit", not a poll of the low bits.
+            released += e.WaitUS(uint64_t{0x100000000} * 1000);
+            released += e.Wait(uint64_t{0xFFFFFFFF});
+        });
+        while (!e.IsWaiting()) std::this_thread::sleep_for(1ms);
+        e.Set();
+        if (!manual) {
+            while (released.load() < 1) std::this_thread::sleep_for(1ms);
+            while (!e.IsWaiting()) std::this_thread::sleep_for(1ms);
+            e.Set();
+        }
+        waiter.join();
+        EXPECT_EQ(released, 2);
+        EXPECT_EQ(e.IsWaiting(), 0);
+    }
+}
+
+TEST(CBaseEvent, WaitMultiEventAnyAndAll) {
+    CBaseEvent a, b, c(nullptr, 1);
+    CBaseEvent* list[] = {&a, &b, &c};
+    b.Set();
+    EXPECT_EQ(WaitMultiEvent(3, list, 0, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitMultiEvent(3, list, 0, 0), WAIT_TIMEOUT);  // auto reset consumed it
+    a.Set();
+    c.Set();
+    EXPECT_EQ(WaitMultiEvent(3, list, 1, 10), WAIT_TIMEOUT);  // b is missing
+    std::thread setter([&] {
+        std::this_thread::sleep_for(20ms);
+        b.Set();
+    });
+    EXPECT_EQ(WaitMultiEvent(3, list, 1, INFINITE), WAIT_OBJECT_0);
+    setter.join();
+    EXPECT_EQ(a.Wait(uint64_t{0}), 0);  // consumed by the wait for all
+    EXPECT_EQ(c.Wait(uint64_t{0}), 1);  // manual reset stays signalled
+    EXPECT_EQ(WaitMultiEvent(0, list, 0, 0), WAIT_FAILED);
+}
+
+TEST(CAutoBaseLock, NullLockIsIgnoredAndRecursionWorks) {
+    { CAutoBaseLock none(nullptr); }
+    CBaseLock lock;
+    CAutoBaseLock outer(&lock);
+    CAutoBaseLock inner(&lock);
+    std::atomic<bool> acquired{false};
+    std::thread other([&] {
+        lock.Lock();
+        acquired = true;
+        lock.Unlock();
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(acquired);
+    lock.Unlock();
+    lock.Unlock();
+    other.join();
+    lock.Lock();
+    lock.Lock();  // balance the two guards' unlocks
+    EXPECT_TRUE(acquired);
+}
+
+}  // namespace
