@@ -3,6 +3,7 @@
 // character values: a wide character never matches through its low bits).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 
@@ -50,3 +51,11 @@ private:
     std::string mLarge;
     const char* mText;
 };
+
+// The C runtime's atoi on a terminated text, but clamped to int instead of undefined on overflow.
+inline int AtoiClamped(const char* text) {
+    long long v = std::strtoll(text, nullptr, 10);
+    if (v > 2147483647LL) return 2147483647;
+    if (v < -2147483647LL - 1) return -2147483647 - 1;
+    return static_cast<int>(v);
+}

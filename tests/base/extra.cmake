@@ -1,0 +1,4 @@
+# The base tests read their own file version back: stamp the test program like the libraries.
+zolt_stamp_version(${target})
+zolt_file_version(zolt_base_file_version)
+target_compile_definitions(${target} PRIVATE ZOLT_EXPECTED_FILE_VERSION="${zolt_base_file_version}")
