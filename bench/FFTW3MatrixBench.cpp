@@ -90,18 +90,19 @@ void BM_Interleaved(benchmark::State& state) {
     std::copy(in.buffer.GetArray(), in.buffer.GetArray() + in.Size(), din.get());
     using Clock = std::chrono::steady_clock;
     Clock::duration matrixTime{}, directTime{};
+    bool matrixFirst = true;  // the order swaps every round, so neither side always runs on a cold cache
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        if (kind == kRowPlan) fft.ExecuteRowPlan();
-        if (kind == kColPlan) fft.ExecuteColPlan();
-        if (kind == kPlan2D) fft.Execute2DPlan();
-        benchmark::ClobberMemory();
-        auto t1 = Clock::now();
-        fftw_execute(plan);
-        benchmark::ClobberMemory();
-        auto t2 = Clock::now();
-        matrixTime += t1 - t0;
-        directTime += t2 - t1;
+        for (int side = 0; side < 2; ++side) {
+            const bool matrix = (side == 0) == matrixFirst;
+            const auto start = Clock::now();
+            if (matrix && kind == kRowPlan) fft.ExecuteRowPlan();
+            if (matrix && kind == kColPlan) fft.ExecuteColPlan();
+            if (matrix && kind == kPlan2D) fft.Execute2DPlan();
+            if (!matrix) fftw_execute(plan);
+            benchmark::ClobberMemory();
+            (matrix ? matrixTime : directTime) += Clock::now() - start;
+        }
+        matrixFirst = !matrixFirst;
     }
     fftw_destroy_plan(plan);
     state.counters["ratio"] = std::chrono::duration<double>(directTime).count() /
