@@ -469,6 +469,32 @@ TEST_F(CBaseThreadTest, StopImmediateEndsAThreadBlockedInAWaitOrSleep) {
     }
 }
 
+TEST_F(CBaseThreadTest, StopImmediateLetsGoOfAThreadThatReachesNoCancellationPoint) {
+    struct Spinner : IThreadFuncInterface {
+        std::atomic<bool> spinning{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> finished{false};
+        int ThreadLoop(uint64_t) override {
+            spinning = true;
+            while (!release.load()) {
+            }
+            finished = true;
+            return 1;
+        }
+    } body;
+    auto* thread = new CBaseThread;
+    ASSERT_EQ(thread->StartThread("spinner", &body, 0, 0, 0, 0), 1);
+    WaitUntil([&] { return body.spinning.load(); });
+    thread->StopThreadImmediate();  // gives up after its bound
+    EXPECT_EQ(thread->IsThreadExit(), 1);
+    EXPECT_EQ(thread->GetThreadHandle(), nullptr);
+    EXPECT_TRUE(HasWarningWith("name=spinner"));
+    delete thread;  // the let-go thread must not touch the object any more
+    body.release = true;
+    WaitUntil([&] { return body.finished.load(); });
+    WaitForTaskCount(mStartTasks);
+}
+
 uint64_t ProcMs(uint32_t tid, int field) {
     std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
