@@ -13,6 +13,10 @@
 #include <new>
 #include <unordered_set>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 struct PlatformThread {
     pthread_t thread{};
     PlatformThreadEntry entry = nullptr;
@@ -54,7 +58,16 @@ void ReleaseLocked(ThreadRegistry& r, PlatformThread* thread) {
 // releases its own record here.
 struct EndGuard {
     PlatformThread* thread;
+    char* stackLow = nullptr;
     ~EndGuard() {
+#if defined(__SANITIZE_ADDRESS__)
+        // A cancelled thread unwinds without AddressSanitizer clearing the frames it skipped;
+        // the sanitizer's own no-return handling then trips over their stale redzones. Clear
+        // everything below this frame first.
+        char* here = static_cast<char*>(__builtin_frame_address(0));
+        if (stackLow != nullptr && here > stackLow)
+            ASAN_UNPOISON_MEMORY_REGION(stackLow, static_cast<size_t>(here - stackLow));
+#endif
         tCurrent = nullptr;
         ThreadRegistry& r = Registry();
         std::lock_guard<std::mutex> guard(r.mutex);
@@ -83,6 +96,15 @@ void* ThreadMain(void* arg) {
     }
     self->startChanged.notify_all();
     EndGuard end{self};
+#if defined(__SANITIZE_ADDRESS__)
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &low, &size) == 0) end.stackLow = static_cast<char*>(low);
+        pthread_attr_destroy(&attr);
+    }
+#endif
     self->entry(self->arg);
     return nullptr;
 }
