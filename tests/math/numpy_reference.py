@@ -53,6 +53,7 @@ OPS = {
     "ifftshift_rows": lambda a: np.fft.ifftshift(a, axes=1),
     "fftshift_cols": lambda a: np.fft.fftshift(a, axes=0),
     "ifftshift_cols": lambda a: np.fft.ifftshift(a, axes=0),
+    "inv_real": lambda a: np.linalg.inv(a.real).astype(complex),
     "unwrap": lambda a: np.unwrap(a.real).astype(complex),
     "unwrap_backward": lambda a: np.unwrap(a.real[:, ::-1])[:, ::-1].astype(complex),
 }
