@@ -4,6 +4,8 @@
 # object library, then links those objects twice: into the shared library <name> (exports only)
 # and into the static <name>_internal that the tests link (every symbol reachable).
 
+include(${CMAKE_CURRENT_LIST_DIR}/ZoltVersion.cmake)
+
 set(ZOLT_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/include)
 include_directories(${PROJECT_SOURCE_DIR} ${ZOLT_GENERATED_INCLUDE_DIR})
 set_property(GLOBAL PROPERTY ZOLT_INTERNAL_LIBS "")
@@ -40,6 +42,7 @@ function(zolt_add_library name)
     VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ${ARG_EXPORT_NAME})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  zolt_stamp_version(${name})
   target_include_directories(${name} INTERFACE
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<BUILD_INTERFACE:${ZOLT_GENERATED_INCLUDE_DIR}>

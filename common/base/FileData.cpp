@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "common/base/DbgOutput.h"
 #include "common/base/file_fully_internal.h"
 #include "common/base/system_path_internal.h"
 #include "common/platform/file_system.h"
+#include "common/platform/large_buffer.h"
 
 namespace {
 int64_t ReadWholeFile(const std::string& path, uint8_t** out) {
@@ -26,7 +26,7 @@ int64_t ReadWholeFile(const std::string& path, uint8_t** out) {
             result = size;
         } else {
             // The whole 64-bit size: a cut size would be allocated and then overrun.
-            auto* data = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
+            auto* data = static_cast<uint8_t*>(PlatformAllocateFileBuffer(static_cast<size_t>(size)));
             if (data != nullptr) {
                 *out = data;
                 result = static_cast<int64_t>(ReadFileFully(file, data, static_cast<uint64_t>(size)));
@@ -83,4 +83,4 @@ void WriteFileDataW(const wchar_t* path, const void* data, uint64_t length, int 
     std::fclose(file);
 }
 
-void ReleaseFileData(void* data) { delete[] static_cast<uint8_t*>(data); }
+void ReleaseFileData(void* data) { PlatformFreeFileBuffer(data); }

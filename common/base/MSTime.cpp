@@ -24,14 +24,18 @@ int MS_Sleep(int milliseconds) {
 }
 
 uint64_t MS_BusyDelay(uint32_t milliseconds) {
+    // The counter runs at 10^9 ticks a second; the elapsed time is reckoned in single
+    // precision, as the counter arithmetic of the original does.
+    const float frequency = 1e9f;
+    const float wanted = static_cast<float>(milliseconds);
     timespec start;
     clock_gettime(CLOCK_MONOTONIC_RAW, &start);
-    const uint64_t wanted = static_cast<uint64_t>(milliseconds) * 1000000u;
     for (;;) {
         timespec now;
         clock_gettime(CLOCK_MONOTONIC_RAW, &now);
-        uint64_t elapsed = static_cast<uint64_t>(now.tv_sec - start.tv_sec) * 1000000000u +
-                           static_cast<uint64_t>(now.tv_nsec) - static_cast<uint64_t>(start.tv_nsec);
-        if (elapsed >= wanted) return elapsed;
+        uint64_t ticks = static_cast<uint64_t>(now.tv_sec - start.tv_sec) * 1000000000u +
+                         static_cast<uint64_t>(now.tv_nsec) - static_cast<uint64_t>(start.tv_nsec);
+        double elapsed = static_cast<float>(ticks) / frequency * 1000.0;
+        if (!(elapsed < wanted)) return ticks;
     }
 }

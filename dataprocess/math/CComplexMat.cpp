@@ -138,7 +138,7 @@ void CComplexMat::UpdateData(const CComplexMat& source, tagMATRIX_OPERATOR_RANGE
         if (rowRange != nullptr) rowRange->start = src.rowStart;
         g = nRows;
     }
-    if (g == 0) return;
+    if (g == 0 || nCols == 0) return;  // nothing to move or write
     const int width = std::min(nCols - colOffset, src.cols);
     src.rows = g;
 

@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Laid out as FFTW's double complex, so a cell array goes to FFTW as it is.
-struct tagComplex {
+#include "dataprocess/zolt_dataprocess_export.h"
+
+// Laid out as FFTW's double complex, so a cell array goes to FFTW as it is. Visible, so that
+// the exported CSmartArray<tagComplex> is visible too.
+struct ZOLT_DATAPROCESS_API tagComplex {
     double re;
     double im;
 };
@@ -12,7 +15,7 @@ static_assert(sizeof(tagComplex) == 16, "FFTW's complex layout");
 static_assert(offsetof(tagComplex, im) == 8, "FFTW's complex layout");
 
 // Rows or columns of one matrix; normalised in place by every ranged operation.
-struct tagMATRIX_OPERATOR_RANGE {
+struct ZOLT_DATAPROCESS_API tagMATRIX_OPERATOR_RANGE {
     int start;
     int end;  // inclusive; negative means the last index
     int step; // below 1 means 1

@@ -1,3 +1,8 @@
+# The base tests read their own file version back: stamp the test program like the libraries.
+zolt_stamp_version(${target})
+zolt_file_version(zolt_base_file_version)
+target_compile_definitions(${target} PRIVATE ZOLT_EXPECTED_FILE_VERSION="${zolt_base_file_version}")
+
 # Fuzz harnesses (fuzz/*_fuzz.cc): each runs its seed corpus (fuzz/corpus/<name>) as a test.
 # fuzz/run_libfuzzer.sh builds the same harnesses for libFuzzer where clang exists.
 file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/*_fuzz.cc)

@@ -52,10 +52,11 @@ TEST(CComplexMatArithmetic, AgreesWithNumpyOnRandomMatrices) {
     }
     ASSERT_TRUE(numpy.Run());
     for (const Job& j : jobs) {
-        // Sums, differences and products of one pair of doubles are exact in both.
+        // Sums and differences are exact in both; numpy may fuse the complex product's
+        // multiply-adds on some processors, so the product is compared to rounding.
         EXPECT_TRUE(NearMatrix(j.sum, numpy.Result(j.iSum), 0.0));
         EXPECT_TRUE(NearMatrix(j.diff, numpy.Result(j.iDiff), 0.0));
-        EXPECT_TRUE(NearMatrix(j.prod, numpy.Result(j.iProd), 0.0));
+        EXPECT_TRUE(NearMatrix(j.prod, numpy.Result(j.iProd), 1e-13));
         EXPECT_TRUE(NearMatrix(j.cross, numpy.Result(j.iCross), 1e-13));
     }
 }
