@@ -69,7 +69,21 @@ int CPtrArrayCtrl::Set(int index, const void* item) {
 }
 
 int CPtrArrayCtrl::AddData(const void* item, int index) {
-    if (index < 0 || index > mCount) index = mCount;
+    const int count = mCount;
+    if (index < 0 || index > count) index = count;
+    // Appending into free slots leaves the capacity rule nothing to do while the need is not
+    // below half the storage: the common case gets no call and no saved registers.
+    const int need = count + 1;
+    if (index == count && need <= mCapability && (need <= kMinCapability || need >= mCapability / 2)) {
+        mpItems[count] = item;
+        mCount = need;
+        mCurPos = count;
+        return count;
+    }
+    return InsertAt(item, index);
+}
+
+int CPtrArrayCtrl::InsertAt(const void* item, int index) {
     if (!OnSizeChange(static_cast<long long>(mCount) + 1)) return -1;
     std::memmove(mpItems + index + 1, mpItems + index, sizeof(*mpItems) * static_cast<size_t>(mCount - index));
     mpItems[index] = item;
@@ -271,11 +285,10 @@ int CPtrArrayCtrl::DecreaseCapability(int capability, long long need) {
 }
 
 bool CPtrArrayCtrl::Reallocate(int capability) {
-    auto* block = static_cast<const void**>(std::malloc(sizeof(*mpItems) * static_cast<size_t>(capability)));
+    // realloc keeps the items, and may grow a large block in place instead of copying it.
+    void* block = std::realloc(static_cast<void*>(mpItems), sizeof(*mpItems) * static_cast<size_t>(capability));
     if (block == nullptr) return false;
-    if (mCount > 0) std::memcpy(block, mpItems, sizeof(*mpItems) * static_cast<size_t>(mCount));
-    std::free(mpItems);
-    mpItems = block;
+    mpItems = static_cast<const void**>(block);
     mCapability = capability;
     return true;
 }

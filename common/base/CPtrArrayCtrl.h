@@ -51,6 +51,7 @@ private:
     static int IncreaseCapability(int capability, long long need);
     static int DecreaseCapability(int capability, long long need);
     bool Reallocate(int capability);
+    int InsertAt(const void* item, int index);
 
     const void** mpItems;
     int mCount;

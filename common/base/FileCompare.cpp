@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "common/base/file_fully_internal.h"
 #include "common/base/system_path_internal.h"
+#include "common/platform/file_system.h"
 
 namespace {
 constexpr uint64_t kChunk = 1048576;
@@ -32,13 +34,20 @@ bool SameBytes(FILE* a, FILE* b, uint64_t size) {
     }
     return true;
 }
+
+// A folder opens as a stream here, but is no file to compare.
+FILE* OpenFile(const char* path) {
+    const std::string system = SystemPath(path);
+    if (PlatformGetPathKind(system.c_str()) == PlatformPathKind::Folder) return nullptr;
+    return std::fopen(system.c_str(), "rb");
+}
 }  // namespace
 
 int IsFileDataEqual(const char* pathA, const char* pathB) {
     if (pathA == nullptr || pathB == nullptr) return 0;
-    FILE* a = std::fopen(SystemPath(pathA).c_str(), "rb");
+    FILE* a = OpenFile(pathA);
     if (a == nullptr) return 0;
-    FILE* b = std::fopen(SystemPath(pathB).c_str(), "rb");
+    FILE* b = OpenFile(pathB);
     if (b == nullptr) {
         std::fclose(a);
         return 0;

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "common/base/file_fully_internal.h"
 #include "common/base/system_path_internal.h"
+#include "common/platform/file_system.h"
 
 namespace {
 constexpr uint64_t kChunk = 1048576;
@@ -14,7 +16,10 @@ constexpr uint64_t kChunk = 1048576;
 int CopyFileWithCallback(const char* source, const char* destination, IFileCopyProgressListener* listener,
                          uint64_t userValue) {
     if (source == nullptr || destination == nullptr) return 0;
-    FILE* in = std::fopen(SystemPath(source).c_str(), "rb");
+    const std::string from = SystemPath(source);
+    // A folder opens as a stream here, but is no file to copy.
+    if (PlatformGetPathKind(from.c_str()) == PlatformPathKind::Folder) return 0;
+    FILE* in = std::fopen(from.c_str(), "rb");
     if (in == nullptr) return 0;
     FILE* out = std::fopen(SystemPath(destination).c_str(), "wb");
     if (out == nullptr) {

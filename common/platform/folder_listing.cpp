@@ -8,8 +8,10 @@
 
 bool PlatformListFolder(const char* folder, std::vector<PlatformFolderEntry>& out) {
     out.clear();
-    if (folder == nullptr) return false;
-    DIR* dir = opendir(*folder == '\0' ? "." : folder);
+    // An empty path (also what an unconvertible wide path becomes) never means the current
+    // folder: a delete must not land there by accident.
+    if (folder == nullptr || *folder == '\0') return false;
+    DIR* dir = opendir(folder);
     if (dir == nullptr) return false;
     const int fd = dirfd(dir);
     while (dirent* entry = readdir(dir)) {

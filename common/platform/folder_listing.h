@@ -9,5 +9,5 @@ struct PlatformFolderEntry {
     bool isLink;
 };
 
-// False (and out empty) when the folder cannot be opened.
+// False (and out empty) when the folder cannot be opened or the path is empty.
 bool PlatformListFolder(const char* folder, std::vector<PlatformFolderEntry>& out);

@@ -44,6 +44,9 @@ TEST(IsFileDataEqual, AgreesWithCmp) {
     EXPECT_EQ(IsFileDataEqual((dir / "e1").c_str(), (dir / "e2").c_str()), 1);
     EXPECT_EQ(IsFileDataEqual((dir / "a").c_str(), (dir / "missing").c_str()), 0);
     EXPECT_EQ(IsFileDataEqual(nullptr, (dir / "a").c_str()), 0);
+    std::filesystem::create_directory(dir / "d1");
+    std::filesystem::create_directory(dir / "d2");
+    EXPECT_EQ(IsFileDataEqual((dir / "d1").c_str(), (dir / "d2").c_str()), 0);  // folders are no files
 }
 
 TEST(CopyFileWithCallback, ReportsEveryMegabyteAndCopiesExactly) {
@@ -72,6 +75,8 @@ TEST(CopyFileWithCallback, EmptySourceAndFailures) {
     EXPECT_FALSE(std::filesystem::exists(dir / "c2"));
     EXPECT_EQ(CopyFileWithCallback((dir / "empty").c_str(), (dir / "no/folder/c3").c_str(), nullptr, 0), 0);
     EXPECT_EQ(CopyFileWithCallback(nullptr, (dir / "c4").c_str(), nullptr, 0), 0);
+    EXPECT_EQ(CopyFileWithCallback(dir.path().c_str(), (dir / "c5").c_str(), nullptr, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "c5"));
 }
 
 TEST(CopyFileWithCallback, AFullDeviceIsAFailure) {

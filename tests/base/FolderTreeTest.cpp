@@ -128,3 +128,15 @@ TEST_F(CopyTree, LongPathsAreCopiedWhole) {
     ASSERT_GT((work / "copy/" + deep + "/long.txt").size(), 300u);
     EXPECT_EQ(ReadText(work / "copy/" + deep + "/long.txt"), "far down");
 }
+
+TEST(RemoveFile, AnUnconvertibleWidePathDeletesNothingHere) {
+    TempFolder dir;
+    WriteText(dir / "victim.txt", "x");
+    std::string saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const wchar_t bad[] = {0xD800, 0};  // a lone surrogate has no UTF-8 form
+    RemoveFileW(bad, nullptr, 1, 1);
+    RecursiveCopyDirectoryW(bad, L"copy");
+    std::filesystem::current_path(saved);
+    EXPECT_TRUE(fs::exists(dir / "victim.txt"));
+}
