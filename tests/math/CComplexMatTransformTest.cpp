@@ -64,17 +64,22 @@ TEST(CComplexMatTransform, AgreesWithNumpy) {
 }
 
 TEST(CComplexMatTransform, MismatchedSelectionsAreTracedAndCut) {
-    const ToForm forms[] = {&CComplexMat::EnergyTo, &CComplexMat::ModTo, &CComplexMat::ModSquareTo,
-                            &CComplexMat::PhaseTo, &CComplexMat::AngleTo};
-    const char* names[] = {"EnergyTo", "ModTo", "ModSquareTo", "PhaseTo", "AngleTo"};
-    for (int k = 0; k < 5; ++k) {
+    const struct {
+        ToForm to;
+        const char* name;
+    } forms[] = {{&CComplexMat::EnergyTo, "EnergyTo"},
+                 {&CComplexMat::ModTo, "ModTo"},
+                 {&CComplexMat::ModSquareTo, "ModSquareTo"},
+                 {&CComplexMat::PhaseTo, "PhaseTo"},
+                 {&CComplexMat::AngleTo, "AngleTo"}};
+    for (const auto& form : forms) {
         CComplexMat src(2, 3, 1, 3.0, 4.0), dst(2, 2, 1, 9.0, 9.0);
         TraceCapture trace;
-        (src.*forms[k])(dst, nullptr, nullptr, nullptr, nullptr);
-        EXPECT_TRUE(trace.Has(DBG_LEVEL_INFO, std::string("CComplexMat::") + names[k] +
+        (src.*form.to)(dst, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(trace.Has(DBG_LEVEL_INFO, std::string("CComplexMat::") + form.name +
                                                   " range not match, nRows=2, nDstRows=2, nCols=3, nDstCols=2\r\n"))
-            << names[k];
-        EXPECT_EQ(0.0, dst.GetOneValue(1, 1).im) << names[k];
+            << form.name;
+        EXPECT_EQ(0.0, dst.GetOneValue(1, 1).im) << form.name;
     }
 }
 
