@@ -46,7 +46,10 @@ void AppendSection(const char* header, CPtrListCtrl* list, const char* itemForma
 
 int RadarParameter_ParseRegisterItem(const char* text, int length, CPtrCtrl* list) {
     if (list == nullptr) return 1;
-    if (text == nullptr) text = "";
+    if (text == nullptr) {
+        text = "";
+        length = 0;
+    }
     if (length < 0) length = static_cast<int>(std::strlen(text));
     list->DeleteAll();
 
