@@ -337,3 +337,29 @@ TEST(RadarConfigFile, LossyFormatsStayStable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RadarConfigFile, RegisterListsOfFourChipsSurvive) {
+    auto p = NewRecord();
+    p->chipConfigInfo.chipCount = 4;
+    for (int k = 0; k < tagRADAR_REGISTER_INFO::LIST_COUNT; ++k)
+        for (uint64_t i = 0; i < 3; ++i)
+            p->registerInfo.GetList(k)->AddData(
+                reinterpret_cast<const void*>((uint64_t(0xF0000000u + k) << 32) | (0x80000000u + i)));
+    const std::string text = Save(*p);
+    EXPECT_NE(text.find("[CHIPSTARTREGISTER3]\r\n0xF000000F = 0x80000000\r\n"), std::string::npos);
+    auto q = NewRecord();
+    EXPECT_EQ(Load(text, *q), 1);
+    for (int k = 0; k < tagRADAR_REGISTER_INFO::LIST_COUNT; ++k)
+        EXPECT_EQ(ListItems(*q->registerInfo.GetList(k)), ListItems(*p->registerInfo.GetList(k))) << k;
+
+    // Chips at or above chipCount are not written, so their lists come back empty.
+    p->chipConfigInfo.chipCount = 2;
+    Load(Save(*p), *q);
+    EXPECT_EQ(q->registerInfo.GetList(1)->GetCount(), 3);
+    EXPECT_EQ(q->registerInfo.GetList(2)->GetCount(), 0);
+    EXPECT_EQ(q->registerInfo.fpgaConfigRegister.GetCount(), 3);
+}
+
+}  // namespace
