@@ -78,6 +78,7 @@ TEST(RadarRegisterSection, ProcessSectionsTable) {
         {"cut FPGA header", "[FPGA", -1, "1=2", -1, {}},
         {"empty header", "", -1, "1=2", -1, {}},
         {"null header", nullptr, -1, "1=2", -1, {}},
+        {"null header with a length", nullptr, 20, "1=2", -1, {}},
         {"header with trailing text", "[CHIPSTOPREGISTER1] ", -1, "1=2", -1, {}},
         {"unknown header", "[CHIPINFO]", -1, "1=2", -1, {}},
     };
