@@ -175,6 +175,7 @@ TEST(RadarRegisterSection, WrittenTextReadsBack) {
             RadarRegister_AppendItem(written.GetList(k), 0xFFFFFFF0u + i, 0x80000000u | (k << 8) | i);
         }
     }
+    RadarRegister_AppendItem(written.GetList(16), 0xFFFFFFFFu, 0x80000000u);
     CBaseStringA text;
     for (int chip = 0; chip < 4; ++chip)
         RadarParameter_GenerateChipRegisterInfo(chip, &written, kWriterFormat, &text);
