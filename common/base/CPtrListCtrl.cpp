@@ -326,11 +326,6 @@ void CPtrListCtrl::SetFindData(int start, int back, int fwd) {
     mFindFwd = inRange(fwd);
 }
 
-bool CPtrListCtrl::FindDataAtPos(int index, const void* key, PtrCompareFunc compare) {
-    Node* node = SearchToPos(index);
-    return node != nullptr && ptrctrl::Matches(node->item, key, compare);
-}
-
 const void* CPtrListCtrl::DeleteOne(int index) {
     Node* node = SearchToPos(index);
     if (node == nullptr) return nullptr;
@@ -342,19 +337,16 @@ const void* CPtrListCtrl::DeleteOne(int index) {
     else
         mpTail = prev != &mHead ? prev : nullptr;
     --mCount;
-    // The remembered node must stay in the list, whatever moved it last.
-    if (mpCurNode == node) {
-        if (next != nullptr) {
-            mpCurNode = next;
-        } else if (prev != &mHead) {
-            mpCurNode = prev;
-            mCurPos = index - 1;
-        } else {
-            mpCurNode = nullptr;
-            mCurPos = -1;
-        }
-    } else if (mpCurNode != nullptr && mCurPos > index) {
-        --mCurPos;
+    // Reaching the node made it the remembered one; a freed node must not stay remembered.
+    if (next != nullptr) {
+        mpCurNode = next;
+        mCurPos = index;
+    } else if (prev != &mHead) {
+        mpCurNode = prev;
+        mCurPos = index - 1;
+    } else {
+        mpCurNode = nullptr;
+        mCurPos = -1;
     }
     const void* item = node->item;
     delete node;

@@ -54,7 +54,6 @@ private:
     tagDATALIST* SearchToPos(int index);
     void SetCurPos(int index, tagDATALIST* node);
     void SetFindData(int start, int back, int fwd);
-    bool FindDataAtPos(int index, const void* key, PtrCompareFunc compare);
     const void* DeleteOne(int index);
     // Links a chain of `count` nodes so that its first node lands at index (clamped to the end).
     void LinkChain(tagDATALIST* first, tagDATALIST* last, int count, int index);

@@ -2,6 +2,8 @@
 // What both pointer containers share: the outward search, the item-by-item comparison and the
 // dump lines. The search is written once against a probe so that the array can test slots
 // directly and the list can walk two node cursors instead of re-positioning for every test.
+#include <algorithm>
+
 #include "common/base/CPtrCtrl.h"
 
 namespace ptrctrl {
@@ -24,32 +26,44 @@ inline int Wrap(long long pos, int count) {
     return static_cast<int>(r < 0 ? r + count : r);
 }
 
-// Tests start, start+1, start-1, start+2, start-2, ... each position once. Probe needs
-// bool Forward(int pos) and bool Backward(int pos). count > 0, start inside 0..count-1.
+// Tests start, start+1, start-1, start+2, start-2, ... each position once; when both positions
+// of one step match, the forward one wins. Probe needs bool Forward(int pos) and
+// bool Backward(int pos). count > 0, start inside 0..count-1.
 template <class Probe>
 int FindFirst(int count, int start, Probe& probe, FindState& state) {
     const int steps = (count + 2) / 2;
-    int back = start;
-    int fwd = start;
-    int f = start;
-    int b = start;
-    for (int i = 0; i < steps; ++i) {
-        fwd = f;
-        if (probe.Forward(f)) {
-            state = {start, back, f};
-            return f;
-        }
-        if (b != f) {
-            back = b;
+    if (probe.Forward(start)) {
+        state = {start, start, start};
+        return start;
+    }
+    // Steps 1.. test two distinct positions, except the last step of an even count, where
+    // both sides meet on one position. The steps run in stretches in which neither side
+    // wraps, so the inner loop holds nothing but the tests.
+    const int pairedSteps = count % 2 == 0 ? steps - 1 : steps;
+    int f = start + 1 == count ? 0 : start + 1;
+    int b = start == 0 ? count - 1 : start - 1;
+    for (int i = 1; i < pairedSteps;) {
+        const int run = std::min(pairedSteps - i, std::min(count - f, b + 1));
+        for (const int end = i + run; i < end; ++i, ++f, --b) {
+            if (probe.Forward(f)) {
+                state = {start, b + 1 == count ? 0 : b + 1, f};
+                return f;
+            }
             if (probe.Backward(b)) {
                 state = {start, b, f};
                 return b;
             }
         }
-        if (++f == count) f = 0;
-        if (--b < 0) b = count - 1;
+        if (f == count) f = 0;
+        if (b < 0) b = count - 1;
     }
-    state = {start, back, fwd};
+    // Here f and b are one step past the last pair tested.
+    const int lastBack = b + 1 == count ? 0 : b + 1;
+    if (count % 2 == 0) {
+        state = {start, lastBack, f};
+        return probe.Forward(f) ? f : -1;
+    }
+    state = {start, lastBack, f == 0 ? count - 1 : f - 1};
     return -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/base/CPtrArrayCtrl.h"
 #include "common/base/CPtrListCtrl.h"
+#include "FailingNothrowNew.h"
 #include "ptr_ctrl_test_util.h"
 
 namespace {
@@ -174,6 +175,34 @@ TEST(CPtrListCtrl, CopiesShareThePointersInNewNodes) {
     EXPECT_EQ(copy.GetAt(1), &b);
     EXPECT_EQ(copy.GetAt(2), &c);
     EXPECT_STREQ(copy.GetPtrCtrlName(), "ListCtrl");
+}
+
+// Nodes are all made before any is linked: a failure part way leaves the list as it was.
+TEST(CPtrListCtrl, OutOfMemoryLeavesTheListUnchanged) {
+    const std::vector<uintptr_t> items{1, 2, 3};
+    CPtrListCtrl l;
+    Fill(l, items);
+    CPtrArrayCtrl source;
+    Fill(source, {7, 8, 9, 10});
+
+    FailNothrowNewAfter(2);
+    EXPECT_EQ(l.AddPtrCtrl(&source, 1), 0);
+    StopFailingNothrowNew();
+    EXPECT_EQ(Items(l), items);
+
+    FailNothrowNewAfter(3);
+    EXPECT_EQ(l.CopyPtrCtrl(&source), 0);
+    StopFailingNothrowNew();
+    EXPECT_EQ(Items(l), items);
+
+    FailNothrowNewAfter(0);
+    EXPECT_EQ(l.AddData(P(4), 0), -1);
+    StopFailingNothrowNew();
+    EXPECT_EQ(Items(l), items);
+    EXPECT_EQ(V(l.GetTail()), 3u);
+
+    EXPECT_EQ(l.CopyPtrCtrl(&source), 4);
+    EXPECT_EQ(Items(l), (std::vector<uintptr_t>{7, 8, 9, 10}));
 }
 
 }  // namespace
