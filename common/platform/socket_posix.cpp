@@ -20,6 +20,8 @@ int PlatformSocketFd(uint64_t socket) {
 
 int PlatformSocketError() { return errno; }
 
+void PlatformSocketSetError(int error) { errno = error; }
+
 uint64_t PlatformSocketCreateTcp() {
     return PlatformSocketValue(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
 }

@@ -13,6 +13,7 @@ int PlatformSocketFd(uint64_t socket);
 
 // The errno of the last failed call of this thread.
 int PlatformSocketError();
+void PlatformSocketSetError(int error);
 
 uint64_t PlatformSocketCreateTcp();
 uint64_t PlatformSocketCreateUdp();
