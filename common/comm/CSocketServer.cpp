@@ -316,15 +316,22 @@ void CSocketServer::RecvClientSocketData(tagCLIENTSOCKETINFO* client) {
 
 int CSocketServer::DispatchPass() {
     mDispatchEvent.Wait(kServerWaitMs);
-    CAutoBaseLock lock(&mClientLock);
-    for (int i = 0; i < mClientList.GetCount(); ++i) {
-        tagCLIENTSOCKETINFO* client = GetClientSocketInfo_Locked(i);
-        while (!client->queue.IsEmpty()) {
-            auto* message = static_cast<tagCLIENTSOCKETBUFFER*>(const_cast<void*>(client->queue.DeleteHead()));
-            ProcessClientSocketData(client, message);
-            delete[] message->data;
-            delete message;
+    std::vector<tagCLIENTSOCKETBUFFER*> done;
+    {
+        CAutoBaseLock lock(&mClientLock);
+        for (int i = 0; i < mClientList.GetCount(); ++i) {
+            tagCLIENTSOCKETINFO* client = GetClientSocketInfo_Locked(i);
+            while (!client->queue.IsEmpty()) {
+                auto* message = static_cast<tagCLIENTSOCKETBUFFER*>(const_cast<void*>(client->queue.DeleteHead()));
+                ProcessClientSocketData(client, message);
+                done.push_back(message);
+            }
         }
+    }
+    // Freed after the lock: releasing large payloads must not hold up reception.
+    for (tagCLIENTSOCKETBUFFER* message : done) {
+        delete[] message->data;
+        delete message;
     }
     return 1;
 }

@@ -42,20 +42,16 @@ uint32_t GetSocketMatchCode() { return sMatchCode; }
 
 int SendTCPPacketWithin(uint64_t socket, uint64_t destination, const void* data, int length, uint32_t timeoutMs) {
     if (data == nullptr || length <= 0) return 0;
+    unsigned char header[kSocketPacketHeaderSize];
+    PutLE(header, kSocketPacketTag, 4);
+    PutLE(header + 4, sMatchCode, 4);
+    PutLE(header + 8, destination, 8);
+    PutLE(header + 16, static_cast<uint32_t>(length), 4);
+    // Header and payload leave in one gathered send: no joined copy of the payload is made.
     const uint64_t total = kSocketPacketHeaderSize + static_cast<uint64_t>(length);
-    unsigned char* block = new (std::nothrow) unsigned char[total];
-    if (block == nullptr) {
-        DbgOutputA(DBG_LEVEL_INFO, "SendTCPPacket failed, error(%d) ----\r\n", ENOMEM);
-        return 0;
-    }
-    PutLE(block, kSocketPacketTag, 4);
-    PutLE(block + 4, sMatchCode, 4);
-    PutLE(block + 8, destination, 8);
-    PutLE(block + 16, static_cast<uint32_t>(length), 4);
-    std::memcpy(block + kSocketPacketHeaderSize, data, static_cast<size_t>(length));
-    const uint64_t sent = PlatformSocketSendAll(socket, block, total, timeoutMs);
+    const uint64_t sent = PlatformSocketSendAll2(socket, header, kSocketPacketHeaderSize, data,
+                                                 static_cast<uint64_t>(length), timeoutMs);
     if (sent != total) DbgOutputA(DBG_LEVEL_INFO, "SendTCPPacket failed, error(%d) ----\r\n", PlatformSocketError());
-    delete[] block;
     return sent == total ? 1 : 0;
 }
 

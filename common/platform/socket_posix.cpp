@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -94,21 +95,37 @@ int PlatformSocketClosed(uint64_t socket) {
     return rc > 0 && (revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0 ? 1 : 0;
 }
 
-uint64_t PlatformSocketSendAll(uint64_t socket, const void* data, uint64_t length, uint32_t timeoutMs) {
+uint64_t PlatformSocketSendAll2(uint64_t socket, const void* head, uint64_t headLength, const void* body,
+                                uint64_t bodyLength, uint32_t timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const int fd = PlatformSocketFd(socket);
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const char* bytes = static_cast<const char*>(data);
+    const uint64_t length = headLength + bodyLength;
     uint64_t sent = 0;
     while (sent < length) {
-        const ssize_t n = ::send(fd, bytes + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        iovec parts[2];
+        int count = 0;
+        if (sent < headLength) {
+            parts[count++] = iovec{const_cast<char*>(static_cast<const char*>(head)) + sent, headLength - sent};
+        }
+        const uint64_t bodySent = sent > headLength ? sent - headLength : 0;
+        if (bodySent < bodyLength) {
+            parts[count++] = iovec{const_cast<char*>(static_cast<const char*>(body)) + bodySent, bodyLength - bodySent};
+        }
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = static_cast<size_t>(count);
+        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<uint64_t>(n);
+            // A short send means the buffer is full: wait for room rather than ask again.
+            if (sent == length) break;
+        } else if (n < 0 && errno == EINTR) {
             continue;
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return sent;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return sent;
-        // The buffer is full: wait for room, but never past the call's deadline.
+        // Wait for room, but never past the call's deadline.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             errno = ETIMEDOUT;
@@ -123,6 +140,10 @@ uint64_t PlatformSocketSendAll(uint64_t socket, const void* data, uint64_t lengt
         }
     }
     return sent;
+}
+
+uint64_t PlatformSocketSendAll(uint64_t socket, const void* data, uint64_t length, uint32_t timeoutMs) {
+    return PlatformSocketSendAll2(socket, data, length, nullptr, 0, timeoutMs);
 }
 
 int64_t PlatformSocketSendTo(uint64_t socket, const void* data, uint32_t length, const sockaddr* to,
