@@ -131,7 +131,9 @@ void CQuilletERegisterGenerator::AppendGainRegisters(CPtrCtrl* list) {
     const bool boot = mAutoBootup != 0;
 
     uint32_t reg6D = (t2 & 0xFFC0) | 0xF100;
-    uint32_t reg6E = r2 + (rx0 ? 0x8000u : 0u) + (rx1 ? 0x4000u : 0u);
+    // The Rx enables are flags over the code: adding them to a code that already holds them
+    // would carry out of the 16-bit register.
+    uint32_t reg6E = r2 | (rx0 ? 0x8000u : 0u) | (rx1 ? 0x4000u : 0u);
     uint32_t reg70 = ((t3 & 0x1C00) | 0x01A0) + ((mTxChannelBit & 1) ? 0x2200u : 0u);
     if (boot) {
         reg6D &= 0xEEFF;

@@ -67,7 +67,7 @@ int QuilletRegister_FrameTicks(double timeUS, double tickNS) {
 
 uint32_t QuilletRegister_PhaseWord(int status, int ticks) {
     // Equals the chip tools' text form (one hex digit, then the top three of seven) below 2^28.
-    return (static_cast<uint32_t>(status) << 12 | (static_cast<uint32_t>(ticks) >> 16) & 0x0FFF) &
+    return (static_cast<uint32_t>(status) << 12 | ((static_cast<uint32_t>(ticks) >> 16) & 0x0FFF)) &
            0xFFFF;
 }
 
