@@ -81,9 +81,9 @@ void CQuilletERegisterGenerator::AppendWaveRegisters(int chip, const tagQUILLET_
     int b = 1;
     int p = 3;
     if (mLowPower || mChipCount > 1) {
-        const double usPerTick = kTickNS / 1000.0;
-        FindSampleEndPhase(timing.startTicks * usPerTick, timing.upTicks * usPerTick,
-                           timing.downTicks * usPerTick, timing.stopTicks * usPerTick, a, b, p);
+        const auto us = [](int ticks) { return ticks * kTickNS / 1000.0; };
+        FindSampleEndPhase(us(timing.startTicks), us(timing.upTicks), us(timing.downTicks),
+                           us(timing.stopTicks), a, b, p);
     }
 
     RadarRegister_AppendItem(list, 0x42, QuilletRegister_High(total));
