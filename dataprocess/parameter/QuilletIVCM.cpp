@@ -30,7 +30,8 @@ void GenerateIVCMRegister_Quillet(const int a[4], const int b[4], const int offs
     word3 = Word(b[2], b[3], offset[2], offset[3], +1);
 }
 
-void GetIVCMOffset_Quillet(uint16_t word0, uint16_t word1, uint16_t word2, uint16_t word3, int a[4], int b[4]) {
+void GetIVCMOffset_Quillet(uint16_t word0, uint16_t word1, uint16_t word2, uint16_t word3, int a[4],
+                           int b[4]) {
     if (a) {
         SplitWord(word0, a);
         SplitWord(word1, a + 2);

@@ -11,5 +11,5 @@ ZOLT_DATAPROCESS_API void GenerateIVCMRegister_Quillet(const int a[4], const int
                                                        uint16_t& word0, uint16_t& word1, uint16_t& word2,
                                                        uint16_t& word3);
 // The raw fields back (the offset is not undone). A null array is skipped.
-ZOLT_DATAPROCESS_API void GetIVCMOffset_Quillet(uint16_t word0, uint16_t word1, uint16_t word2, uint16_t word3,
-                                                int a[4], int b[4]);
+ZOLT_DATAPROCESS_API void GetIVCMOffset_Quillet(uint16_t word0, uint16_t word1, uint16_t word2,
+                                                uint16_t word3, int a[4], int b[4]);

@@ -2,6 +2,9 @@
 
 namespace {
 
+// One row per line, as the tables are written.
+// clang-format off
+
 // Chip type 0; the configuration file's gain levels start at rows 0, 13 and 25.
 const tagTXGAINCONFIG kTxQuilletD[] = {
     {12.0, {0x9DC0, 0x3EA0}},
@@ -189,3 +192,5 @@ const tagDSPFFTTIME gDSPFFTTime[RADAR_DSP_FFT_TIME_COUNT] = {
     {512, 184.32, 245.76},
     {1024, 409.6, 491.52},
 };
+
+// clang-format on

@@ -1,8 +1,8 @@
-#include "dataprocess/parameter/RadarNumberBounds_internal.h"
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
+
+#include "dataprocess/parameter/RadarNumberBounds_internal.h"
 
 int RadarParameter_GetBoundedChipCount(int chipCount) { return std::clamp(chipCount, 0, 4); }
 

@@ -23,6 +23,7 @@ TEST(QuilletIVCM, FieldsAreOffsetAndClamped) {
         Fields a, b, offset;
         Words words;
     };
+    // clang-format off
     const Case cases[] = {
         {{40, 3, 0, 0}, {0, 0, 0, 0}, {5, 5, 5, 5}, {0x03E0, 0x0000, 0x00A5, 0x00A5}},
         {{1, 2, 3, 4}, {5, 6, 7, 8}, {0, 0, 0, 0}, {1 << 5 | 2, 3 << 5 | 4, 5 << 5 | 6, 7 << 5 | 8}},
@@ -31,6 +32,7 @@ TEST(QuilletIVCM, FieldsAreOffsetAndClamped) {
         // Extreme values clamp instead of overflowing.
         {{INT_MIN, INT_MAX, 0, 0}, {INT_MAX, INT_MIN, 0, 0}, {INT_MAX, INT_MIN, 0, 0}, {0x001F, 0, 0x03E0, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(Generate(c.a, c.b, c.offset), c.words);
     }

@@ -11,14 +11,15 @@ namespace {
 struct TableShape {
     int chipType;
     int rows;
-    int codes;                       // codes the family uses
-    double first;                    // power or gain of row 0
+    int codes;     // codes the family uses
+    double first;  // power or gain of row 0
     std::vector<uint32_t> firstCodes;
     double last;
     std::vector<uint32_t> lastCodes;
-    uint64_t codeSum;                // all codes of all rows: a mistyped code changes it
+    uint64_t codeSum;  // all codes of all rows: a mistyped code changes it
 };
 
+// clang-format off
 const TableShape kTxTables[] = {
     {0, 35, 2, 12.0, {0x9DC0, 0x3EA0}, -2.0, {0x9740, 0x26A0}, 0x1AA0A0},
     {1, 41, 4, 12.6, {0x8880, 0x9BC0, 0x3E20, 0x3200}, -1.0, {0x8860, 0x9B00, 0x2E20, 0x0200}, 0x39DF60},
@@ -38,6 +39,8 @@ const TableShape kRxTables[] = {
     {5, 2, 1, 31.9, {0x0120}, 25.5, {0x0020}, 0x140},
     {6, 2, 1, 31.9, {0x0120}, 25.5, {0x0020}, 0x140},
 };
+
+// clang-format on
 
 template <typename Row>
 std::vector<uint32_t> UsedCodes(const Row* row, int codes) {
@@ -154,15 +157,15 @@ TEST(RadarGainTable, NearestRowTakesTheFirstOfEquals) {
         int row;
     };
     const Case cases[] = {
-        {true, 0, 9.75, 10},   // 10.0 and 9.5 equally near
+        {true, 0, 9.75, 10},  // 10.0 and 9.5 equally near
         {true, 0, 100.0, 0},
         {true, 0, -50.0, 34},
-        {true, 1, 5.5, 33},    // 6.0 and 5.0 equally near
-        {true, 4, 3.0, 8},     // 4.0 and 2.0 equally near
+        {true, 1, 5.5, 33},  // 6.0 and 5.0 equally near
+        {true, 4, 3.0, 8},   // 4.0 and 2.0 equally near
         {true, 5, 6.4, 6},
         {false, 1, 40.0, 0},
         {false, 0, 26.0, 1},
-        {false, 4, 30.0, 1},   // 33.0 and 27.0 equally near
+        {false, 4, 30.0, 1},  // 33.0 and 27.0 equally near
         {false, 3, -100.0, 0},
         {true, 0, std::numeric_limits<double>::quiet_NaN(), 0},
         {true, 0, -std::numeric_limits<double>::infinity(), 0},  // no distance below DBL_MAX
@@ -185,7 +188,8 @@ TEST(RadarGainTable, DefaultsPerChipType) {
     }
     EXPECT_EQ(GetDefaultTxGainPOutdBm(-1), 0.0);
     // 28.4 is held by no row of chip types 1 to 3; the lookup settles on 28.5.
-    EXPECT_EQ(GetRxGainConfig(1, GetMatchRxGainConfigIndexByGain(1, GetDefaultRxGainGaindB(1)))->GaindB, 28.5);
+    EXPECT_EQ(GetRxGainConfig(1, GetMatchRxGainConfigIndexByGain(1, GetDefaultRxGainGaindB(1)))->GaindB,
+              28.5);
 }
 
 TEST(RadarGainTable, AntennaIsolation) {
@@ -196,14 +200,11 @@ TEST(RadarGainTable, AntennaIsolation) {
         double isolation;
     };
     const Case cases[] = {
-        {0, 5.0, 29.52, 34.5},   // 5.0 + 27.5 + 2.0
-        {0, 12.3, 19.0, 31.0},   // nearest rows 12.0 and 19.82: 12.0 + 17.0 + 2.0
-        {1, 9.4, 28.4, 37.4},    // 9.4 + 26.0 + 2.0
-        {2, 0.0, 23.0, 23.0},
-        {3, -1.0, 10.0, 27.0},
-        {4, 12.0, 41.0, 0.0},
-        {5, 12.0, 31.9, 0.0},
-        {6, 12.0, 31.9, 0.0},
+        {0, 5.0, 29.52, 34.5},  // 5.0 + 27.5 + 2.0
+        {0, 12.3, 19.0, 31.0},  // nearest rows 12.0 and 19.82: 12.0 + 17.0 + 2.0
+        {1, 9.4, 28.4, 37.4},   // 9.4 + 26.0 + 2.0
+        {2, 0.0, 23.0, 23.0},  {3, -1.0, 10.0, 27.0}, {4, 12.0, 41.0, 0.0},
+        {5, 12.0, 31.9, 0.0},  {6, 12.0, 31.9, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "chip type " << c.chipType);

@@ -7,7 +7,8 @@
 #include "dataprocess/parameter/RadarNumberBounds_internal.h"
 
 TEST(RadarNumberBounds, BoundedChipCount) {
-    const int cases[][2] = {{INT_MIN, 0}, {-1, 0}, {0, 0}, {1, 1}, {3, 3}, {4, 4}, {5, 4}, {7, 4}, {INT_MAX, 4}};
+    const int cases[][2] = {{INT_MIN, 0}, {-1, 0}, {0, 0}, {1, 1},      {3, 3},
+                            {4, 4},       {5, 4},  {7, 4}, {INT_MAX, 4}};
     for (const auto& c : cases) EXPECT_EQ(RadarParameter_GetBoundedChipCount(c[0]), c[1]) << c[0];
 }
 
