@@ -8,9 +8,7 @@
 #include "common/base/CPtrCtrl.h"
 #include "dataprocess/parameter/CRadarWaveInfo_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
-
-// Appends one register item (address in the high, value in the low 32 bits) at the end.
-void RadarRegister_AppendItem(CPtrCtrl* list, uint32_t address, uint32_t value);
+#include "dataprocess/parameter/RadarRegisterItem.h"
 
 // Bit k set for every chirp phase k (start, up, down, stop) that the raw ADC window overlaps,
 // from the stored samplesPerSecond.

@@ -5,8 +5,6 @@
 #include "dataprocess/parameter/RadarNumberBounds_internal.h"
 #include "dataprocess/parameter/RadarRegisterDriver_internal.h"
 
-static_assert(sizeof(void*) == 8, "a register item travels in a pointer slot");
-
 namespace {
 
 bool IsDevkitSource(int sourceType) {
@@ -48,11 +46,6 @@ void GenerateTrevisRegisters(tagRADARPARAMETER& record) {
 }
 
 }  // namespace
-
-void RadarRegister_AppendItem(CPtrCtrl* list, uint32_t address, uint32_t value) {
-    const uint64_t item = static_cast<uint64_t>(address) << 32 | value;
-    list->AddData(reinterpret_cast<const void*>(static_cast<uintptr_t>(item)), -1);
-}
 
 uint8_t RadarRegister_CalcSampleWaveMask(const tagRADAR_CHIPCONFIG_INFO& config) {
     const double r = config.samplesPerSecond / 1e6;

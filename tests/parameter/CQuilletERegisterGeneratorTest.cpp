@@ -38,7 +38,7 @@ TEST_F(QuilletETest, RegisterThreeCIsWrittenTwiceInItsPlaces) {
     int firstAt = -1;
     int secondAt = -1;
     for (int i = 0; i < list->GetCount(); ++i) {
-        if ((reinterpret_cast<uint64_t>(list->GetAt(i)) >> 32) != 0x3C) continue;
+        if ((RadarRegister_GetItem(list, i) >> 32) != 0x3C) continue;
         (firstAt < 0 ? firstAt : secondAt) = i;
     }
     // Wave 30 and gain 13 items come first; 0x3C is the 16th and the 23rd data-path item.

@@ -7,11 +7,12 @@
 
 #include "common/base/CPtrCtrl.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "dataprocess/parameter/RadarRegisterItem.h"
 
 inline std::string RegisterListText(CPtrCtrl* list) {
     std::ostringstream text;
     for (int i = 0; i < list->GetCount(); ++i) {
-        const uint64_t item = reinterpret_cast<uint64_t>(list->GetAt(i));
+        const uint64_t item = RadarRegister_GetItem(list, i);
         char pair[40];
         snprintf(pair, sizeof pair, "%s%02X=%04X", i ? " " : "", static_cast<unsigned>(item >> 32),
                  static_cast<unsigned>(item & 0xFFFFFFFF));
@@ -23,7 +24,7 @@ inline std::string RegisterListText(CPtrCtrl* list) {
 // The value of the n-th write (0 first) to register reg, or -1 when there is none.
 inline int64_t RegisterValue(CPtrCtrl* list, uint32_t reg, int n = 0) {
     for (int i = 0; i < list->GetCount(); ++i) {
-        const uint64_t item = reinterpret_cast<uint64_t>(list->GetAt(i));
+        const uint64_t item = RadarRegister_GetItem(list, i);
         if ((item >> 32) == reg && n-- == 0) return static_cast<int64_t>(item & 0xFFFFFFFF);
     }
     return -1;
