@@ -64,7 +64,10 @@ int RadarParameter_ParseRegisterItem(const char* text, int length, CPtrCtrl* lis
 void RadarParameter_ProcessRegisterInfo(const char* header, int headerLength, const char* body,
                                         int bodyLength, tagRADAR_REGISTER_INFO* info) {
     if (info == nullptr) return;
-    if (header == nullptr) header = "";
+    if (header == nullptr) {
+        header = "";
+        headerLength = 0;
+    }
     // The whole header must match: an empty or cut header names no list.
     const CBaseStringA fpga(kFPGASection);
     if (fpga.Equal(header, headerLength, 1)) {

@@ -78,6 +78,7 @@ TEST(RadarRegisterSection, ProcessSectionsTable) {
         {"cut FPGA header", "[FPGA", -1, "1=2", -1, {}},
         {"empty header", "", -1, "1=2", -1, {}},
         {"null header", nullptr, -1, "1=2", -1, {}},
+        {"null header with a length", nullptr, 20, "1=2", -1, {}},
         {"header with trailing text", "[CHIPSTOPREGISTER1] ", -1, "1=2", -1, {}},
         {"unknown header", "[CHIPINFO]", -1, "1=2", -1, {}},
     };
@@ -174,6 +175,7 @@ TEST(RadarRegisterSection, WrittenTextReadsBack) {
             RadarRegister_AppendItem(written.GetList(k), 0xFFFFFFF0u + i, 0x80000000u | (k << 8) | i);
         }
     }
+    RadarRegister_AppendItem(written.GetList(16), 0xFFFFFFFFu, 0x80000000u);
     CBaseStringA text;
     for (int chip = 0; chip < 4; ++chip)
         RadarParameter_GenerateChipRegisterInfo(chip, &written, kWriterFormat, &text);
