@@ -11,10 +11,13 @@
 #include "common/base/FileData.h"
 #include "common/base/HexString.h"
 #include "common/base/text_compare_internal.h"
+#include "dataprocess/parameter/RadarChannelCount.h"
 #include "dataprocess/parameter/RadarConfigFile.h"
 #include "dataprocess/parameter/RadarConfigKeys_internal.h"
 #include "dataprocess/parameter/RadarConfigNumbers_internal.h"
-#include "dataprocess/parameter/pending_peers_internal.h"
+#include "dataprocess/parameter/RadarGainTable.h"
+#include "dataprocess/parameter/RadarNumberBounds_internal.h"
+#include "dataprocess/parameter/RadarRegisterSection.h"
 
 namespace {
 constexpr std::string_view kVersionLine = "ver=1.1.4";

@@ -7,10 +7,12 @@
 
 #include "common/base/DbgOutput.h"
 #include "common/base/FileData.h"
+#include "dataprocess/parameter/RadarChannelCount.h"
 #include "dataprocess/parameter/RadarConfigFile.h"
 #include "dataprocess/parameter/RadarConfigKeys_internal.h"
 #include "dataprocess/parameter/RadarConfigNumbers_internal.h"
-#include "dataprocess/parameter/pending_peers_internal.h"
+#include "dataprocess/parameter/RadarNumberBounds_internal.h"
+#include "dataprocess/parameter/RadarRegisterSection.h"
 
 namespace {
 constexpr const char* kRegisterItemFormat = "0x%08X = 0x%08X\r\n";

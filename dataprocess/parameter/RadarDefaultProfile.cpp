@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dataprocess/parameter/pending_peers_internal.h"
+#include "dataprocess/parameter/RadarChannelCount.h"
+#include "dataprocess/parameter/RadarDataRate.h"
+#include "dataprocess/parameter/RadarGainTable.h"
 
 namespace {
 constexpr int kNoChipTypeSlots = -1;

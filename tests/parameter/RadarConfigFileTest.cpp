@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dataprocess/parameter/RadarDataRate.h"
 #include "radar_config_test_util.h"
 
 namespace {
@@ -360,6 +361,34 @@ TEST(RadarConfigFile, RegisterListsOfFourChipsSurvive) {
     EXPECT_EQ(q->registerInfo.GetList(1)->GetCount(), 3);
     EXPECT_EQ(q->registerInfo.GetList(2)->GetCount(), 0);
     EXPECT_EQ(q->registerInfo.fpgaConfigRegister.GetCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Zero divisors reach the timing code only through a file; it must stay defined.
+TEST(RadarConfigFile, ZeroDivisorsFromAFile) {
+    const char* const lines[][2] = {
+        {"DSRate = 0", "rawSampleRate = 0"},
+        {"frameTimeUS = 0", "dataType = 3"},
+        {"dataType = raw", "dspOutputType = adc_io"},
+        {"rawSampleRate = 0", "chipType = Sensor_Gen2"},
+        {"SPIClockDiv = 0", "chirpsPerFrame = 1"},
+    };
+    for (const auto& pair : lines) {
+        auto p = NewRecord();
+        Load(Block({"[CHIPCONFIGINFO]", "DSRate = 0", "rawSampleRate = 0", "chirpStartTimeUS = 0", "chirpUpTimeUS = 0",
+                    "chirpDownTimeUS = 0", "chirpStopTimeUS = 0", "frameNOPTimeUS = 0", "framePreTimeUS = 0",
+                    pair[0], pair[1]}),
+             *p);
+        EXPECT_EQ(p->chipConfigInfo.DSRate, 0);
+        ZOLT_Interface_RadarParameter_UpdateSampleSpeedInfo(p.get());
+        double rate = -1, time = -1;
+        ZOLT_Interface_RadarParameter_CalcChirpTranferTime(p.get(), &rate, &time);
+        EXPECT_EQ(p->chipConfigInfo.frameTimeUS, 0.0) << pair[0];
+        EXPECT_GE(p->chipConfigInfo.bytesPerFrame, 0) << pair[0];
+    }
 }
 
 }  // namespace
