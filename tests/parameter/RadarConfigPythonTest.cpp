@@ -15,6 +15,7 @@
 #include "dataprocess/parameter/RadarConfigKeys_internal.h"
 #include "dataprocess/parameter/RadarDefaultProfile.h"
 #include "radar_config_test_util.h"
+#include "radar_profile_cases.h"
 
 namespace {
 
@@ -165,6 +166,15 @@ protected:
 
     std::string folder;
 };
+
+TEST_F(RadarConfigIni, EveryProfile) {
+    auto p = NewRecord();
+    for (const RadarProfileCase& profile : AllProfiles()) {
+        SCOPED_TRACE(profile.name);
+        profile.apply(p.get());
+        ExpectSeesRecord(*p);
+    }
+}
 
 TEST_F(RadarConfigIni, DefaultsProfilesAndAFourChipFile) {
     auto p = NewRecord();
