@@ -17,7 +17,8 @@ std::unique_ptr<tagRADARPARAMETER> RecordWithItems(int64_t items) {
     p->chipConfigInfo.chipCount = 4;
     for (int64_t i = 0; i < items; ++i) {
         const uint64_t item = (uint64_t(0x60000000u + uint32_t(i)) << 32) | uint32_t(i * 7);
-        p->registerInfo.GetList(int(i % tagRADAR_REGISTER_INFO::LIST_COUNT))->AddData(reinterpret_cast<const void*>(item));
+        p->registerInfo.GetList(int(i % tagRADAR_REGISTER_INFO::LIST_COUNT))
+            ->AddData(reinterpret_cast<const void*>(item));
     }
     return p;
 }
@@ -33,7 +34,8 @@ void BM_RadarConfigLoad(benchmark::State& state) {
     const std::string text = TextWithItems(state.range(0));
     auto p = std::make_unique<tagRADARPARAMETER>();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ZOLT_Interface_RadarParameter_LoadFromBuffer(text.data(), int(text.size()), p.get()));
+        benchmark::DoNotOptimize(
+            ZOLT_Interface_RadarParameter_LoadFromBuffer(text.data(), int(text.size()), p.get()));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -52,7 +54,10 @@ void BM_MemchrLineScan(benchmark::State& state) {
     const std::string text = TextWithItems(state.range(0));
     for (auto _ : state) {
         size_t lines = 0;
-        for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', size_t(text.data() + text.size() - at)))) != nullptr; ++at)
+        for (const char* at = text.data();
+             (at = static_cast<const char*>(std::memchr(at, '\n', size_t(text.data() + text.size() - at)))) !=
+             nullptr;
+             ++at)
             ++lines;
         benchmark::DoNotOptimize(lines);
     }

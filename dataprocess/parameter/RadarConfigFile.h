@@ -12,9 +12,12 @@ ZOLT_DATAPROCESS_CAPI int ZOLT_Interface_RadarParameter_LoadFromBuffer(const cha
                                                                        tagRADARPARAMETER* parameter);
 // As LoadFromBuffer over the whole file; 0 and the defaults for a file that cannot be read or is
 // empty. After a read, configFilePath holds the path whatever the result.
-ZOLT_DATAPROCESS_CAPI int ZOLT_Interface_RadarParameter_LoadFromFile(const char* path, tagRADARPARAMETER* parameter);
+ZOLT_DATAPROCESS_CAPI int ZOLT_Interface_RadarParameter_LoadFromFile(const char* path,
+                                                                     tagRADARPARAMETER* parameter);
 // Appends the whole configuration text to out (nothing is cleared first).
-ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarParameter_SaveToBuffer(CBaseStringA* out, tagRADARPARAMETER* parameter);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarParameter_SaveToBuffer(CBaseStringA* out,
+                                                                      tagRADARPARAMETER* parameter);
 // Replaces the file with the configuration text. The text goes to "<path>.tmp" first and is
 // renamed over the file only once complete, so a failed write leaves the old file as it was.
-ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarParameter_SaveToFile(const char* path, tagRADARPARAMETER* parameter);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarParameter_SaveToFile(const char* path,
+                                                                    tagRADARPARAMETER* parameter);

@@ -1,6 +1,6 @@
-#include "dataprocess/parameter/RadarConfigKeys_internal.h"
-
 #include <climits>
+
+#include "dataprocess/parameter/RadarConfigKeys_internal.h"
 
 namespace {
 // One accessor per field: the reader and the writer reach the field through the same lambda.
@@ -12,7 +12,8 @@ constexpr tagRADAR_CONFIG_KEY Dec(const char* key, RadarConfigFieldFunc field, c
 }
 // Read only: an alias of a written key.
 constexpr tagRADAR_CONFIG_KEY DecAlias(const char* key, RadarConfigFieldFunc field) {
-    return {key, RADAR_CONFIG_DECIMAL, field, 0, 0, nullptr, RADAR_CONFIG_WRITE_ALL, nullptr, nullptr, INT_MIN};
+    return {key,     RADAR_CONFIG_DECIMAL,   field,   0,       0,
+            nullptr, RADAR_CONFIG_WRITE_ALL, nullptr, nullptr, INT_MIN};
 }
 constexpr tagRADAR_CONFIG_KEY Hex(const char* key, RadarConfigFieldFunc field) {
     return {key, RADAR_CONFIG_HEX, field, 0, 0, "0x%04x", RADAR_CONFIG_WRITE_ALL, nullptr, nullptr, INT_MIN};
@@ -20,16 +21,19 @@ constexpr tagRADAR_CONFIG_KEY Hex(const char* key, RadarConfigFieldFunc field) {
 constexpr tagRADAR_CONFIG_KEY Float(const char* key, RadarConfigFieldFunc field, const char* format) {
     return {key, RADAR_CONFIG_FLOAT, field, 0, 0, format, RADAR_CONFIG_WRITE_ALL, nullptr, nullptr, INT_MIN};
 }
-constexpr tagRADAR_CONFIG_KEY Word(const char* key, RadarConfigFieldFunc field, const tagRADAR_ENUM_TABLE& words,
-                                   const char* comment = nullptr) {
+constexpr tagRADAR_CONFIG_KEY Word(const char* key, RadarConfigFieldFunc field,
+                                   const tagRADAR_ENUM_TABLE& words, const char* comment = nullptr) {
     return {key, RADAR_CONFIG_WORD, field, 0, 0, "%s", RADAR_CONFIG_WRITE_ALL, comment, &words, INT_MIN};
 }
 constexpr tagRADAR_CONFIG_KEY Text(const char* key, RadarConfigFieldFunc field, int capacity) {
-    return {key, RADAR_CONFIG_TEXT, field, capacity, 0, "%s", RADAR_CONFIG_WRITE_ALL, nullptr, nullptr, INT_MIN};
+    return {key,  RADAR_CONFIG_TEXT,      field,   capacity, 0,
+            "%s", RADAR_CONFIG_WRITE_ALL, nullptr, nullptr,  INT_MIN};
 }
-constexpr tagRADAR_CONFIG_KEY Array(const char* key, RadarConfigFieldFunc field, int capacity, int digitalType,
-                                    const char* format, int writeCount, const char* comment = nullptr) {
-    return {key, RADAR_CONFIG_ARRAY, field, capacity, digitalType, format, writeCount, comment, nullptr, INT_MIN};
+constexpr tagRADAR_CONFIG_KEY Array(const char* key, RadarConfigFieldFunc field, int capacity,
+                                    int digitalType, const char* format, int writeCount,
+                                    const char* comment = nullptr) {
+    return {key,    RADAR_CONFIG_ARRAY, field,   capacity, digitalType,
+            format, writeCount,         comment, nullptr,  INT_MIN};
 }
 constexpr tagRADAR_CONFIG_KEY Special(const char* key, int kind, RadarConfigFieldFunc field = nullptr,
                                       const char* format = nullptr) {
@@ -155,10 +159,14 @@ const tagRADAR_CONFIG_KEY kOstrelKeys[] = {
     Array("channelEnable", FIELD(ostrelConfigInfo.channelEnable), 4, 2, "%d", RADAR_CONFIG_WRITE_ALL),
     Array("txGain", FIELD(ostrelConfigInfo.txGain), 4, 10, "%.2f", RADAR_CONFIG_WRITE_ALL),
     Array("phase", FIELD(ostrelConfigInfo.phase), 4, 10, "%.2f", RADAR_CONFIG_WRITE_ALL),
-    Array("channel0Register", FIELD(ostrelConfigInfo.channelRegister[0]), 18, 4, "0x%04x", RADAR_CONFIG_WRITE_ALL),
-    Array("channel1Register", FIELD(ostrelConfigInfo.channelRegister[1]), 18, 4, "0x%04x", RADAR_CONFIG_WRITE_ALL),
-    Array("channel2Register", FIELD(ostrelConfigInfo.channelRegister[2]), 18, 4, "0x%04x", RADAR_CONFIG_WRITE_ALL),
-    Array("channel3Register", FIELD(ostrelConfigInfo.channelRegister[3]), 18, 4, "0x%04x", RADAR_CONFIG_WRITE_ALL),
+    Array("channel0Register", FIELD(ostrelConfigInfo.channelRegister[0]), 18, 4, "0x%04x",
+          RADAR_CONFIG_WRITE_ALL),
+    Array("channel1Register", FIELD(ostrelConfigInfo.channelRegister[1]), 18, 4, "0x%04x",
+          RADAR_CONFIG_WRITE_ALL),
+    Array("channel2Register", FIELD(ostrelConfigInfo.channelRegister[2]), 18, 4, "0x%04x",
+          RADAR_CONFIG_WRITE_ALL),
+    Array("channel3Register", FIELD(ostrelConfigInfo.channelRegister[3]), 18, 4, "0x%04x",
+          RADAR_CONFIG_WRITE_ALL),
     Array("globalRegister", FIELD(ostrelConfigInfo.globalRegister), 4, 4, "0x%04x", RADAR_CONFIG_WRITE_ALL),
     Dec("phaseShiftEnable", FIELD(ostrelConfigInfo.phaseShiftEnable)),
     Special("channelPhase", RADAR_CONFIG_CHANNEL_PHASE, FIELD(ostrelConfigInfo.channelPhase), "%.2f"),
@@ -171,7 +179,8 @@ const tagRADAR_CONFIG_KEY kExtraWaveKeys[] = {
     Dec("dataProcessWaveIndex", FIELD(extraWaveInfo.dataProcessWaveIndex)),
     Array("extraIdleFreq", FIELD(extraWaveInfo.extraIdleFreq), 4, 10, "%.4e", RADAR_CONFIG_WRITE_ALL),
     Array("extraTopFreq", FIELD(extraWaveInfo.extraTopFreq), 4, 10, "%.4e", RADAR_CONFIG_WRITE_ALL),
-    Array("phaseCalibrationTimeUS", FIELD(extraWaveInfo.phaseCalibrationTimeUS), 4, 5, "%d", RADAR_CONFIG_WRITE_ALL),
+    Array("phaseCalibrationTimeUS", FIELD(extraWaveInfo.phaseCalibrationTimeUS), 4, 5, "%d",
+          RADAR_CONFIG_WRITE_ALL),
 };
 
 #define CHIP(member) FIELD(chipConfigInfo.member)
@@ -192,7 +201,8 @@ const tagRADAR_CONFIG_KEY kChipConfigKeys[] = {
     Word("dataType", CHIP(dataType), gRadarDataTypeWords,
          "#dataType =\r\n# quillet = raw, 1dfft, 1dfft_padzero, 2dfft, 2dfft_peak\r\n"
          "# vorn/sarvo = has_raw, has_rdm, has_fft"),
-    Word("dspOutputType", CHIP(dspOutputType), gRadarDspOutputTypeWords, "#dspOutputType = adc_io, dsp_spi, dsp_uart"),
+    Word("dspOutputType", CHIP(dspOutputType), gRadarDspOutputTypeWords,
+         "#dspOutputType = adc_io, dsp_spi, dsp_uart"),
     Word("configInterface", CHIP(configInterface), gRadarConfigInterfaceWords,
          "#configInterface = config_iic, config_spi, config_uart"),
     Dec("chipCount", CHIP(chipCount)),
@@ -208,7 +218,8 @@ const tagRADAR_CONFIG_KEY kChipConfigKeys[] = {
     Float("topFreq", CHIP(topFreq), "%.4e"),
     Array("TxChannelBit", CHIP(TxChannelBit), 4, 5, "%d", RADAR_CONFIG_WRITE_CHIPS),
     Array("RxChannelBit", CHIP(RxChannelBit), 4, 5, "%d", RADAR_CONFIG_WRITE_CHIPS),
-    Array("TxPOutdBm", CHIP(TxPOutdBm), 4, 10, "%.2f", RADAR_CONFIG_WRITE_CHIPS, "#TxPOutdBm = fPOut_dBm, ..."),
+    Array("TxPOutdBm", CHIP(TxPOutdBm), 4, 10, "%.2f", RADAR_CONFIG_WRITE_CHIPS,
+          "#TxPOutdBm = fPOut_dBm, ..."),
     Array("RxGaindB", CHIP(RxGaindB), 4, 10, "%.2f", RADAR_CONFIG_WRITE_CHIPS, "#RxGaindB = fGain_dB, ..."),
     Dec("samplesPerSecond", CHIP(samplesPerSecond)),
     Dec("samplesPerChirp", CHIP(samplesPerChirp)),
@@ -225,10 +236,12 @@ const tagRADAR_CONFIG_KEY kChipConfigKeys[] = {
     Float("frameTimeUS", CHIP(frameTimeUS), "%.2f"),
     Dec("DSRate", CHIP(DSRate)),
     Dec("rawSampleOffset", CHIP(rawSampleOffset)),
-    Dec("rawSampleRate", CHIP(rawSampleRate), "#rawSampleRate = 1, 2, 3, 4 (fft output);1, 2, 4, 8 (raw output)"),
+    Dec("rawSampleRate", CHIP(rawSampleRate),
+        "#rawSampleRate = 1, 2, 3, 4 (fft output);1, 2, 4, 8 (raw output)"),
     Dec("rawSampleSize", CHIP(rawSampleSize), "#rawSampleSize = 64, 128, 256, 512, 1024"),
     Dec("1DFFTScaleEnable", CHIP(_1DFFTScaleEnable)),
-    Dec("1DFFTWindowType", CHIP(_1DFFTWindowType), "#1DFFTWindowType = 0-no-window, 1-hamming, 2-hanning, 3-blackman"),
+    Dec("1DFFTWindowType", CHIP(_1DFFTWindowType),
+        "#1DFFTWindowType = 0-no-window, 1-hamming, 2-hanning, 3-blackman"),
     Dec("1DFFTInputMagnification", CHIP(_1DFFTInputMagnification),
         "#1DFFTInputMagnification = input Magnification"),
     Dec("1DFFTCalcSize", CHIP(_1DFFTCalcSize), "#1DFFTCalcSize = 64, 128, 256"),
@@ -237,7 +250,8 @@ const tagRADAR_CONFIG_KEY kChipConfigKeys[] = {
     Dec("1DFFTOutputStartRow", CHIP(_1DFFTOutputStartRow)),
     Dec("1DFFTOutputRows", CHIP(_1DFFTOutputRows)),
     Dec("2DFFTScaleEnable", CHIP(_2DFFTScaleEnable)),
-    Dec("2DFFTWindowType", CHIP(_2DFFTWindowType), "#2DFFTWindowType = 0-no-window, 1-hamming, 2-hanning, 3-blackman"),
+    Dec("2DFFTWindowType", CHIP(_2DFFTWindowType),
+        "#2DFFTWindowType = 0-no-window, 1-hamming, 2-hanning, 3-blackman"),
     Dec("2DFFTCalcSize", CHIP(_2DFFTCalcSize), "#2DFFTCalcSize = 8, 16, 32, 64, 128"),
     Dec("2DFFTOutputStartCol", CHIP(_2DFFTOutputStartCol)),
     Dec("2DFFTOutputCols", CHIP(_2DFFTOutputCols)),
@@ -306,4 +320,5 @@ const tagRADAR_CONFIG_SECTION gRadarConfigSections[] = {
     {"[CHIPCONFIGINFO]", "[CHIPINFO]", kChipConfigKeys, Count(kChipConfigKeys)},
 };
 
-const int gRadarConfigSectionCount = static_cast<int>(sizeof gRadarConfigSections / sizeof gRadarConfigSections[0]);
+const int gRadarConfigSectionCount =
+    static_cast<int>(sizeof gRadarConfigSections / sizeof gRadarConfigSections[0]);

@@ -5,12 +5,12 @@
 #include "dataprocess/parameter/RadarParameter.h"
 
 enum eRADAR_CONFIG_KEY_KIND {
-    RADAR_CONFIG_DECIMAL,       // int
-    RADAR_CONFIG_HEX,           // int, always hexadecimal, with or without "0x"
-    RADAR_CONFIG_FLOAT,         // double
-    RADAR_CONFIG_WORD,          // int holding an enumeration number
-    RADAR_CONFIG_TEXT,          // char[capacity]
-    RADAR_CONFIG_ARRAY,         // capacity elements of digitalType (2, 5: int; 4: uint16; 10: double)
+    RADAR_CONFIG_DECIMAL,        // int
+    RADAR_CONFIG_HEX,            // int, always hexadecimal, with or without "0x"
+    RADAR_CONFIG_FLOAT,          // double
+    RADAR_CONFIG_WORD,           // int holding an enumeration number
+    RADAR_CONFIG_TEXT,           // char[capacity]
+    RADAR_CONFIG_ARRAY,          // capacity elements of digitalType (2, 5: int; 4: uint16; 10: double)
     RADAR_CONFIG_CHANNEL_PHASE,  // 4 doubles appended to the channelPhase list per line
     RADAR_CONFIG_CASCADING_MODE,
     RADAR_CONFIG_TX_OFF,
@@ -35,13 +35,13 @@ struct tagRADAR_CONFIG_KEY {
     const char* key;  // spelled as the writer writes it; the reader ignores case
     int kind;         // eRADAR_CONFIG_KEY_KIND
     RadarConfigFieldFunc field;
-    int capacity;     // array elements or text bytes
-    int digitalType;  // arrays: the element type of ParseDigitalArrayValue
-    const char* format;  // one value; null for keys that are read but never written
-    int writeCount;      // eRADAR_CONFIG_WRITE_COUNT, arrays only
-    const char* comment;  // whole lines the writer puts before the key, or null
+    int capacity;                      // array elements or text bytes
+    int digitalType;                   // arrays: the element type of ParseDigitalArrayValue
+    const char* format;                // one value; null for keys that are read but never written
+    int writeCount;                    // eRADAR_CONFIG_WRITE_COUNT, arrays only
+    const char* comment;               // whole lines the writer puts before the key, or null
     const tagRADAR_ENUM_TABLE* words;  // word kind
-    int minimum;  // decimal kind: a smaller value is stored as this (INT_MIN: none)
+    int minimum;                       // decimal kind: a smaller value is stored as this (INT_MIN: none)
 };
 
 struct tagRADAR_CONFIG_SECTION {

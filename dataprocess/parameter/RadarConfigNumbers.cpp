@@ -1,9 +1,9 @@
-#include "dataprocess/parameter/RadarConfigNumbers_internal.h"
-
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+
+#include "dataprocess/parameter/RadarConfigNumbers_internal.h"
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

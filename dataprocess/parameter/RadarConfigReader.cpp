@@ -54,6 +54,10 @@ void ForEachPiece(std::string_view text, std::string_view separator, F&& f) {
     }
 }
 
+// Lengths passed on as int; a multi-gigabyte piece is cut rather than turned negative (which
+// would mean "up to the terminator").
+int LengthOf(std::string_view text) { return static_cast<int>(std::min<size_t>(text.size(), INT_MAX)); }
+
 template <typename T>
 T& FieldOf(const tagRADAR_CONFIG_KEY& key, tagRADARPARAMETER& parameter) {
     return *static_cast<T*>(key.field(parameter));
@@ -63,7 +67,7 @@ T& FieldOf(const tagRADAR_CONFIG_KEY& key, tagRADARPARAMETER& parameter) {
 void ReadArray(const tagRADAR_CONFIG_KEY& key, std::string_view value, void* field) {
     alignas(double) unsigned char parsed[256 * sizeof(double)];
     const int size = gDigitalTypeSize[key.digitalType];
-    const int count = std::min(ParseDigitalArrayValue(value.data(), static_cast<int>(value.size()), ",;", 2, 0,
+    const int count = std::min(ParseDigitalArrayValue(value.data(), LengthOf(value), ",;", 2, 0,
                                                       key.digitalType, parsed, key.capacity),
                                key.capacity);
     if (key.digitalType == 10) {
@@ -93,8 +97,8 @@ void UpdateTxGain(tagGAIN_STORES& stores, tagRADAR_CHIPCONFIG_INFO& chip) {
     const int chips = RadarParameter_GetBoundedChipCount(chip.chipCount);
     for (int j = 0; j < chips; ++j) {
         stores.txGainLevel[j] = std::clamp(stores.txGainLevel[j], 0, 2);
-        const tagTXGAINCONFIG* row =
-            GetTxGainConfig(RADAR_CHIP_SENSOR_GEN1, GainRow(kLevelStartRow[stores.txGainLevel[j]], stores.txGainCode[j]));
+        const tagTXGAINCONFIG* row = GetTxGainConfig(
+            RADAR_CHIP_SENSOR_GEN1, GainRow(kLevelStartRow[stores.txGainLevel[j]], stores.txGainCode[j]));
         if (row != nullptr) chip.TxPOutdBm[j] = row->POutdBm;
     }
 }
@@ -114,7 +118,8 @@ void ReadTxGainLevels(std::string_view value, int (&levels)[4]) {
     while (start < value.size() && i < 4) {
         size_t end = i == 3 ? value.size() : value.find_first_of(",;", start);
         if (end == std::string_view::npos) end = value.size();
-        levels[i++] = RadarEnum_WordToValue(gRadarTxGainLevelWords, value.data() + start, static_cast<int>(end - start));
+        levels[i++] = RadarEnum_WordToValue(gRadarTxGainLevelWords, value.data() + start,
+                                            LengthOf(value.substr(start, end - start)));
         start = end + 1;
     }
 }
@@ -125,7 +130,7 @@ bool ApplyGainKey(int kind, std::string_view value, tagRADARPARAMETER& parameter
     if (chip.chipType != RADAR_CHIP_SENSOR_GEN1) return false;
     tagGAIN_STORES& stores = GainStores();
     const std::lock_guard<std::mutex> hold(stores.lock);
-    const int length = static_cast<int>(value.size());
+    const int length = LengthOf(value);
     switch (kind) {
         case RADAR_CONFIG_TX_GAIN_LEVEL:
             ReadTxGainLevels(value, stores.txGainLevel);
@@ -149,7 +154,10 @@ void SetChipMasks(int (&masks)[4], int chipCount, int mask) {
 }
 
 void ApplyCascadingMode(std::string_view value, tagRADAR_CHIPCONFIG_INFO& chip) {
-    static const struct { const char* word; int count; } kModes[] = {{"1Chip", 1}, {"2Chip", 2}, {"4Chip", 4}};
+    static const struct {
+        const char* word;
+        int count;
+    } kModes[] = {{"1Chip", 1}, {"2Chip", 2}, {"4Chip", 4}};
     for (const auto& mode : kModes)
         if (EqualNoCase(value, mode.word)) chip.chipCount = mode.count;
 }
@@ -162,7 +170,10 @@ void ApplyTxType(std::string_view value, tagRADAR_CHIPCONFIG_INFO& chip) {
 }
 
 void ApplyRxType(std::string_view value, tagRADAR_CHIPCONFIG_INFO& chip) {
-    static const struct { const char* word; int mask; } kTypes[] = {
+    static const struct {
+        const char* word;
+        int mask;
+    } kTypes[] = {
         {"RxOFF", 0}, {"Rx_ALL", -1}, {"Rx1", 1}, {"Rx2", 2}, {"Rx3", 4}, {"Rx4", 8},
     };
     for (const auto& type : kTypes)
@@ -174,7 +185,7 @@ void ApplyRxType(std::string_view value, tagRADAR_CHIPCONFIG_INFO& chip) {
 
 void ReadChannelPhase(std::string_view value, CPtrListCtrl& list) {
     double phases[4] = {};
-    ParseDigitalArrayValue(value.data(), static_cast<int>(value.size()), ",;", 2, 0, 10, phases, 4);
+    ParseDigitalArrayValue(value.data(), LengthOf(value), ",;", 2, 0, 10, phases, 4);
     for (double phase : phases) list.AddData(RadarParameter_PhaseToItem(RadarConfig_FiniteOrZero(phase)));
 }
 
@@ -187,21 +198,37 @@ bool ApplyKey(const tagRADAR_CONFIG_KEY& key, std::string_view value, tagRADARPA
             break;
         case RADAR_CONFIG_HEX:
             FieldOf<int>(key, parameter) =
-                static_cast<int>(HexStringToUint32A(value.data(), static_cast<int>(value.size())));
+                static_cast<int>(HexStringToUint32A(value.data(), LengthOf(value)));
             break;
-        case RADAR_CONFIG_FLOAT: FieldOf<double>(key, parameter) = RadarConfig_ReadFloat(value); break;
+        case RADAR_CONFIG_FLOAT:
+            FieldOf<double>(key, parameter) = RadarConfig_ReadFloat(value);
+            break;
         case RADAR_CONFIG_WORD:
-            FieldOf<int>(key, parameter) =
-                RadarEnum_WordToValue(*key.words, value.data(), static_cast<int>(value.size()));
+            FieldOf<int>(key, parameter) = RadarEnum_WordToValue(*key.words, value.data(), LengthOf(value));
             break;
-        case RADAR_CONFIG_TEXT: ReadText(key, value, static_cast<char*>(key.field(parameter))); break;
-        case RADAR_CONFIG_ARRAY: ReadArray(key, value, key.field(parameter)); break;
-        case RADAR_CONFIG_CHANNEL_PHASE: ReadChannelPhase(value, FieldOf<CPtrListCtrl>(key, parameter)); break;
-        case RADAR_CONFIG_CASCADING_MODE: ApplyCascadingMode(value, chip); break;
-        case RADAR_CONFIG_TX_OFF: chip.TxChannelBit[0] = RadarConfig_ReadDecimal(value) == 0 ? 1 : 0; break;
-        case RADAR_CONFIG_TX_TYPE: ApplyTxType(value, chip); break;
-        case RADAR_CONFIG_RX_TYPE: ApplyRxType(value, chip); break;
-        default: return ApplyGainKey(key.kind, value, parameter);
+        case RADAR_CONFIG_TEXT:
+            ReadText(key, value, static_cast<char*>(key.field(parameter)));
+            break;
+        case RADAR_CONFIG_ARRAY:
+            ReadArray(key, value, key.field(parameter));
+            break;
+        case RADAR_CONFIG_CHANNEL_PHASE:
+            ReadChannelPhase(value, FieldOf<CPtrListCtrl>(key, parameter));
+            break;
+        case RADAR_CONFIG_CASCADING_MODE:
+            ApplyCascadingMode(value, chip);
+            break;
+        case RADAR_CONFIG_TX_OFF:
+            chip.TxChannelBit[0] = RadarConfig_ReadDecimal(value) == 0 ? 1 : 0;
+            break;
+        case RADAR_CONFIG_TX_TYPE:
+            ApplyTxType(value, chip);
+            break;
+        case RADAR_CONFIG_RX_TYPE:
+            ApplyRxType(value, chip);
+            break;
+        default:
+            return ApplyGainKey(key.kind, value, parameter);
     }
     return true;
 }
@@ -212,11 +239,13 @@ const tagRADAR_CONFIG_KEY* FindKey(const tagRADAR_CONFIG_SECTION& section, std::
     return nullptr;
 }
 
-void ReadSection(const tagRADAR_CONFIG_SECTION& section, std::string_view body, tagRADARPARAMETER& parameter) {
+void ReadSection(const tagRADAR_CONFIG_SECTION& section, std::string_view body,
+                 tagRADARPARAMETER& parameter) {
     ForEachPiece(body, "\r\n", [&](std::string_view line) {
         if (!line.empty() && line[0] == '#') return;
         const size_t equals = line.find('=');
-        const tagRADAR_CONFIG_KEY* key = equals == std::string_view::npos ? nullptr : FindKey(section, line.substr(0, equals));
+        const tagRADAR_CONFIG_KEY* key =
+            equals == std::string_view::npos ? nullptr : FindKey(section, line.substr(0, equals));
         if (key == nullptr || !ApplyKey(*key, line.substr(equals + 1), parameter))
             DbgOutputA(DBG_LEVEL_INFO, "Unknown tag in %s Field!\r\n", section.header);
     });
@@ -256,7 +285,8 @@ int ReadVersion(std::string_view body) {
 const tagRADAR_CONFIG_SECTION* FindSection(std::string_view header) {
     for (int i = 0; i < gRadarConfigSectionCount; ++i) {
         const tagRADAR_CONFIG_SECTION& section = gRadarConfigSections[i];
-        if (EqualNoCase(header, section.header) || (section.alias != nullptr && EqualNoCase(header, section.alias)))
+        if (EqualNoCase(header, section.header) ||
+            (section.alias != nullptr && EqualNoCase(header, section.alias)))
             return &section;
     }
     return nullptr;
@@ -276,8 +306,7 @@ void ReadBlock(std::string_view block, tagRADARPARAMETER& parameter, int& result
     }
     const tagRADAR_CONFIG_SECTION* section = FindSection(header);
     if (section == nullptr)
-        RadarParameter_ProcessRegisterInfo(header.data(), static_cast<int>(header.size()), body.data(),
-                                           static_cast<int>(std::min<size_t>(body.size(), INT_MAX)),
+        RadarParameter_ProcessRegisterInfo(header.data(), LengthOf(header), body.data(), LengthOf(body),
                                            &parameter.registerInfo);
     else if (std::strcmp(section->header, "[CHIPCONFIGINFO]") == 0)
         ReadChipConfigSection(*section, body, parameter);
@@ -309,14 +338,15 @@ void ClampAfterLoad(tagRADARPARAMETER& parameter) {
     for (int& mask : chip.RxChannelBit) mask &= (1 << rxChannels) - 1;
 
     if (chip.chipType == RADAR_CHIP_SENSOR_VORNIV && chip.dataType == RADAR_DATA_HAS_RDM) {
-        chip._1DFFTOutputStartCol = ClampStartCol(chip._1DFFTOutputStartCol,
-                                                  static_cast<int64_t>(chip._1DFFTCalcSize) - chip._1DFFTOutputCols);
-        chip._2DFFTOutputStartCol = ClampStartCol(chip._2DFFTOutputStartCol,
-                                                  static_cast<int64_t>(chip._1DFFTCalcSize) - chip._2DFFTOutputCols);
+        chip._1DFFTOutputStartCol = ClampStartCol(
+            chip._1DFFTOutputStartCol, static_cast<int64_t>(chip._1DFFTCalcSize) - chip._1DFFTOutputCols);
+        chip._2DFFTOutputStartCol = ClampStartCol(
+            chip._2DFFTOutputStartCol, static_cast<int64_t>(chip._1DFFTCalcSize) - chip._2DFFTOutputCols);
     }
 
-    const bool quilletOrVornV = (chip.chipType >= RADAR_CHIP_SENSOR_GEN1 && chip.chipType <= RADAR_CHIP_SENSOR_GEN22) ||
-                                chip.chipType == RADAR_CHIP_SENSOR_VORNV;
+    const bool quilletOrVornV =
+        (chip.chipType >= RADAR_CHIP_SENSOR_GEN1 && chip.chipType <= RADAR_CHIP_SENSOR_GEN22) ||
+        chip.chipType == RADAR_CHIP_SENSOR_VORNV;
     if (quilletOrVornV) {
         const int type = chip.dataType;
         if (type == RADAR_DATA_1DFFT || type == RADAR_DATA_1DFFT_PADZERO || type == RADAR_DATA_HAS_FFT)
@@ -340,8 +370,9 @@ void ClampAfterLoad(tagRADARPARAMETER& parameter) {
 int LoadText(std::string_view text, tagRADARPARAMETER& parameter) {
     ZOLT_Interface_RadarParameter_Init(&parameter);
     std::string compact(text);
-    compact.erase(std::remove_if(compact.begin(), compact.end(), [](char c) { return c == ' ' || c == '\t'; }),
-                  compact.end());
+    compact.erase(
+        std::remove_if(compact.begin(), compact.end(), [](char c) { return c == ' ' || c == '\t'; }),
+        compact.end());
     int result = 0;
     ForEachPiece(compact, "\r\n\r\n", [&](std::string_view block) {
         if (!block.empty()) ReadBlock(block, parameter, result);
@@ -359,7 +390,8 @@ int ZOLT_Interface_RadarParameter_LoadFromBuffer(const char* text, int length, t
         return 0;
     }
     const CRadarConfigCLocale cLocale;
-    return LoadText(std::string_view(text, length < 0 ? std::strlen(text) : static_cast<size_t>(length)), *parameter);
+    return LoadText(std::string_view(text, length < 0 ? std::strlen(text) : static_cast<size_t>(length)),
+                    *parameter);
 }
 
 int ZOLT_Interface_RadarParameter_LoadFromFile(const char* path, tagRADARPARAMETER* parameter) {
@@ -374,7 +406,8 @@ int ZOLT_Interface_RadarParameter_LoadFromFile(const char* path, tagRADARPARAMET
     int result;
     {
         const CRadarConfigCLocale cLocale;
-        result = LoadText(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)), *parameter);
+        result = LoadText(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)),
+                          *parameter);
     }
     ReleaseFileData(data);
     std::memset(parameter->configFilePath, 0, sizeof parameter->configFilePath);

@@ -27,9 +27,15 @@ int ChannelValueCount(tagRADARPARAMETER& parameter, int capacity) {
 
 void AppendElement(CBaseStringA& out, const tagRADAR_CONFIG_KEY& key, const void* field, int i) {
     switch (key.digitalType) {
-        case 4: out.AppendFormat(key.format, static_cast<unsigned>(static_cast<const uint16_t*>(field)[i])); break;
-        case 10: out.AppendFormat(key.format, static_cast<const double*>(field)[i]); break;
-        default: out.AppendFormat(key.format, static_cast<const int*>(field)[i]); break;
+        case 4:
+            out.AppendFormat(key.format, static_cast<unsigned>(static_cast<const uint16_t*>(field)[i]));
+            break;
+        case 10:
+            out.AppendFormat(key.format, static_cast<const double*>(field)[i]);
+            break;
+        default:
+            out.AppendFormat(key.format, static_cast<const int*>(field)[i]);
+            break;
     }
 }
 
@@ -72,7 +78,9 @@ void AppendKey(CBaseStringA& out, const tagRADAR_CONFIG_KEY& key, tagRADARPARAME
     out.Append(" = ");
     const void* field = key.field(parameter);
     switch (key.kind) {
-        case RADAR_CONFIG_FLOAT: out.AppendFormat(key.format, *static_cast<const double*>(field)); break;
+        case RADAR_CONFIG_FLOAT:
+            out.AppendFormat(key.format, *static_cast<const double*>(field));
+            break;
         case RADAR_CONFIG_WORD:
             out.Append(RadarEnum_ValueToWord(*key.words, *static_cast<const int*>(field)));
             break;
@@ -81,8 +89,12 @@ void AppendKey(CBaseStringA& out, const tagRADAR_CONFIG_KEY& key, tagRADARPARAME
             out.Append(text, static_cast<int>(strnlen(text, static_cast<size_t>(key.capacity))));
             break;
         }
-        case RADAR_CONFIG_ARRAY: AppendArray(out, key, parameter); break;
-        default: out.AppendFormat(key.format, *static_cast<const int*>(field)); break;
+        case RADAR_CONFIG_ARRAY:
+            AppendArray(out, key, parameter);
+            break;
+        default:
+            out.AppendFormat(key.format, *static_cast<const int*>(field));
+            break;
     }
     out.Append("\r\n");
 }
@@ -100,7 +112,8 @@ void ZOLT_Interface_RadarParameter_SaveToBuffer(CBaseStringA* out, tagRADARPARAM
     if (out == nullptr || parameter == nullptr) return;
     const CRadarConfigCLocale cLocale;
     out->Append("[VERSION]\r\nver=1.1.4\r\n\r\n");
-    for (int i = 0; i < gRadarConfigSectionCount; ++i) AppendSection(*out, gRadarConfigSections[i], *parameter);
+    for (int i = 0; i < gRadarConfigSectionCount; ++i)
+        AppendSection(*out, gRadarConfigSections[i], *parameter);
     const int chips = RadarParameter_GetBoundedChipCount(parameter->chipConfigInfo.chipCount);
     for (int chip = 0; chip < chips; ++chip)
         RadarParameter_GenerateChipRegisterInfo(chip, &parameter->registerInfo, kRegisterItemFormat, out);

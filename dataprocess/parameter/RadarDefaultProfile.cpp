@@ -420,7 +420,8 @@ tagPROFILE_ARGUMENTS WithChipType(int chipType, tagPROFILE_ARGUMENTS a) {
 }
 }  // namespace
 
-void ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVKX(tagRADARPARAMETER* p, int idle, int top, int chipCount) {
+void ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVKX(tagRADARPARAMETER* p, int idle, int top,
+                                                           int chipCount) {
     Apply(p, kDevkx, WithChips(idle, top, chipCount));
 }
 void ZOLT_Interface_RadarParameter_SetDefaultProfile_DPK2204_Ref(tagRADARPARAMETER* p, int idle, int top) {
@@ -445,22 +446,24 @@ void ZOLT_Interface_RadarParameter_SetDefaultProfile_EVBLM04_Series(tagRADARPARA
 void ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVQR_2Chip_MPT(tagRADARPARAMETER* p) {
     Apply(p, kDevqr2ChipMpt, {});
 }
-void ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVQR(tagRADARPARAMETER* p, int idle, int top, int chipCount) {
+void ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVQR(tagRADARPARAMETER* p, int idle, int top,
+                                                           int chipCount) {
     Apply(p, kDevqr, WithChips(idle, top, chipCount));
 }
-void ZOLT_Interface_RadarParameter_SetDefaultProfile_QuilletE_DEVKX(tagRADARPARAMETER* p, int chipType, int idle,
-                                                                   int top, int chipCount) {
+void ZOLT_Interface_RadarParameter_SetDefaultProfile_QuilletE_DEVKX(tagRADARPARAMETER* p, int chipType,
+                                                                    int idle, int top, int chipCount) {
     Apply(p, kQuilletEDevkx, WithChipType(chipType, WithChips(idle, top, chipCount)));
 }
-void ZOLT_Interface_RadarParameter_SetDefaultProfile_QuilletE_DEVQR(tagRADARPARAMETER* p, int chipType, int idle,
-                                                                   int top, int chipCount) {
+void ZOLT_Interface_RadarParameter_SetDefaultProfile_QuilletE_DEVQR(tagRADARPARAMETER* p, int chipType,
+                                                                    int idle, int top, int chipCount) {
     Apply(p, kQuilletEDevqr, WithChipType(chipType, WithChips(idle, top, chipCount)));
 }
-void ZOLT_Interface_RadarParameter_SetDefaultProfile_QuilletE_EVBRT8(tagRADARPARAMETER* p, int chipType, int idle,
-                                                                    int top) {
+void ZOLT_Interface_RadarParameter_SetDefaultProfile_QuilletE_EVBRT8(tagRADARPARAMETER* p, int chipType,
+                                                                     int idle, int top) {
     Apply(p, kQuilletEEvbrt8, WithChipType(chipType, Frequencies(idle, top)));
 }
-void ZOLT_Interface_RadarParameter_SetDefaultProfile_VORNIV_DEVKX_Raw(tagRADARPARAMETER* p, int idle, int top) {
+void ZOLT_Interface_RadarParameter_SetDefaultProfile_VORNIV_DEVKX_Raw(tagRADARPARAMETER* p, int idle,
+                                                                      int top) {
     Apply(p, kVornIVDevkxRaw, Frequencies(idle, top));
 }
 void ZOLT_Interface_RadarParameter_SetDefaultProfile_VORNIV_HASFFT(tagRADARPARAMETER* p, int idle, int top) {
@@ -470,20 +473,22 @@ void ZOLT_Interface_RadarParameter_SetDefaultProfile_VORNV_Test(tagRADARPARAMETE
     Apply(p, kVornVTest, Frequencies(idle, top));
 }
 void ZOLT_Interface_RadarParameter_SetDefaultProfile_Sarvo_Raw(tagRADARPARAMETER* p, int idle, int top,
-                                                              int chipCount) {
+                                                               int chipCount) {
     Apply(p, kSarvoRaw, WithChips(idle, top, chipCount));
 }
 void ZOLT_Interface_RadarParameter_SetDefaultProfile_Sarvo_FFT(tagRADARPARAMETER* p, int idle, int top,
-                                                              int chipCount) {
+                                                               int chipCount) {
     Apply(p, kSarvoFft, WithChips(idle, top, chipCount));
 }
 void ZOLT_Interface_RadarParameter_SetDefaultProfile_Sarvo_Ostrel(tagRADARPARAMETER* p, int idle, int top,
-                                                                 int chipCount) {
+                                                                  int chipCount) {
     Apply(p, kSarvoOstrel, WithChips(idle, top, chipCount));
 }
-void ZOLT_Interface_RadarParameter_SetDefaultProfile_Trevis_DEVKX_Raw(tagRADARPARAMETER* p, int idle, int top) {
+void ZOLT_Interface_RadarParameter_SetDefaultProfile_Trevis_DEVKX_Raw(tagRADARPARAMETER* p, int idle,
+                                                                      int top) {
     Apply(p, kTrevisDevkxRaw, Frequencies(idle, top));
 }
-void ZOLT_Interface_RadarParameter_SetDefaultProfile_QuilletD_VO7020(tagRADARPARAMETER* p, int idle, int top) {
+void ZOLT_Interface_RadarParameter_SetDefaultProfile_QuilletD_VO7020(tagRADARPARAMETER* p, int idle,
+                                                                     int top) {
     Apply(p, kQuilletDVo7020, Frequencies(idle, top));
 }

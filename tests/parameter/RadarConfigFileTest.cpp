@@ -26,41 +26,52 @@ const std::string kVersion = Block({"[VERSION]", "ver=1.1.4"});
 
 std::vector<LoadCase> LoadCases() {
     return {
-        {"LowerCaseProtocolTwin", Block({"[protocal]", "supportversion = 3"}),
-         [](tagRADARPARAMETER& p) { EXPECT_EQ(p.protocolInfo.SupportVersion, 3); }, {}},
-        {"BlanksVanishInsideValues", Block({"[DATASAVE]", "\t= 5", "dataPath = /tmp/My Data"}),
+        {"LowerCaseProtocolTwin",
+         Block({"[protocal]", "supportversion = 3"}),
+         [](tagRADARPARAMETER& p) { EXPECT_EQ(p.protocolInfo.SupportVersion, 3); },
+         {}},
+        {"BlanksVanishInsideValues",
+         Block({"[DATASAVE]", "\t= 5", "dataPath = /tmp/My Data"}),
          [](tagRADARPARAMETER& p) { EXPECT_STREQ(p.dataSaveInfo.dataPath, "/tmp/MyData"); },
          {"Unknown tag in [DATASAVE] Field!\r\n"}},
-        {"VendorIdIsAlwaysHex", Block({"[PERIPHERALDEVICE]", "USBVID = 1155", "USBPID = 0XABCD", "qtb_baudrate = 19200"}),
+        {"VendorIdIsAlwaysHex",
+         Block({"[PERIPHERALDEVICE]", "USBVID = 1155", "USBPID = 0XABCD", "qtb_baudrate = 19200"}),
          [](tagRADARPARAMETER& p) {
              EXPECT_EQ(p.peripheralDeviceInfo.USBVID, 0x1155);
              EXPECT_EQ(p.peripheralDeviceInfo.USBPID, 0xABCD);
              EXPECT_EQ(p.peripheralDeviceInfo.QTB_Baudrate, 19200);
          },
          {}},
-        {"RemapFlagTakesAnyNumber", Block({"[CALIBRATIONINFO]", "RxNeedRemap = 10"}),
-         [](tagRADARPARAMETER& p) { EXPECT_EQ(p.calibrationInfo.RxNeedRemap, 10); }, {}},
-        {"WindowAndAverageMinimums", Block({"[GESTURE]", "moveWinLen = 1"}) + Block({"[BGREMOVE]", "BGAccAvgCount = 8"}),
+        {"RemapFlagTakesAnyNumber",
+         Block({"[CALIBRATIONINFO]", "RxNeedRemap = 10"}),
+         [](tagRADARPARAMETER& p) { EXPECT_EQ(p.calibrationInfo.RxNeedRemap, 10); },
+         {}},
+        {"WindowAndAverageMinimums",
+         Block({"[GESTURE]", "moveWinLen = 1"}) + Block({"[BGREMOVE]", "BGAccAvgCount = 8"}),
          [](tagRADARPARAMETER& p) {
              EXPECT_EQ(p.gestureInfo.moveWinLen, 2);
              EXPECT_EQ(p.bgRemoveInfo.BGAccAvgCount, 32);
          },
          {}},
-        {"MissingRowsFollowChirps", Block({"[CHIPCONFIGINFO]", "chirpsPerFrame = 48"}),
+        {"MissingRowsFollowChirps",
+         Block({"[CHIPCONFIGINFO]", "chirpsPerFrame = 48"}),
          [](tagRADARPARAMETER& p) {
              EXPECT_EQ(p.chipConfigInfo._1DFFTOutputRows, 48);
              EXPECT_EQ(p.chipConfigInfo._1DFFTOutputStartRow, 0);
          },
          {}},
-        {"ZeroChirpsBecomeOne", Block({"[CHIPINFO]", "chirpsPerFrame = 0", "1DFFTOutputStartRow = 5"}),
+        {"ZeroChirpsBecomeOne",
+         Block({"[CHIPINFO]", "chirpsPerFrame = 0", "1DFFTOutputStartRow = 5"}),
          [](tagRADARPARAMETER& p) {
              EXPECT_EQ(p.chipConfigInfo._1DFFTOutputRows, 0);
              EXPECT_EQ(p.chipConfigInfo.chirpsPerFrame, 1);
              EXPECT_EQ(p.chipConfigInfo._1DFFTOutputStartRow, 5);
          },
          {}},
-        {"GainKeysOnChipType0", Block({"[CHIPCONFIGINFO]", "TxGainLevel = Special", "TxGainCode = 2"}),
-         [](tagRADARPARAMETER& p) { EXPECT_DOUBLE_EQ(p.chipConfigInfo.TxPOutdBm[0], 1.5); }, {}},
+        {"GainKeysOnChipType0",
+         Block({"[CHIPCONFIGINFO]", "TxGainLevel = Special", "TxGainCode = 2"}),
+         [](tagRADARPARAMETER& p) { EXPECT_DOUBLE_EQ(p.chipConfigInfo.TxPOutdBm[0], 1.5); },
+         {}},
         {"GainKeysRefusedOffChipType0",
          Block({"[CHIPCONFIGINFO]", "chipType = Sensor_VornIV", "TxGainLevel = Special", "TxGainCode = 2"}),
          [](tagRADARPARAMETER& p) { EXPECT_EQ(p.chipConfigInfo.chipType, 5); },
@@ -99,7 +110,8 @@ std::vector<LoadCase> LoadCases() {
          },
          {}},
         {"ArrayOverwritesOnlyGivenEntries",
-         Block({"[CHIPCONFIGINFO]", "TxChannelBit = 5, 6, 7, 8", "TxChannelBit = 9,", "chipAddr = 0x30;0x31"}),
+         Block(
+             {"[CHIPCONFIGINFO]", "TxChannelBit = 5, 6, 7, 8", "TxChannelBit = 9,", "chipAddr = 0x30;0x31"}),
          [](tagRADARPARAMETER& p) {
              const tagRADAR_CHIPCONFIG_INFO& c = p.chipConfigInfo;
              EXPECT_EQ(c.TxChannelBit[0], 9);
@@ -110,7 +122,8 @@ std::vector<LoadCase> LoadCases() {
              EXPECT_EQ(c.chipAddr[2], 0x21);
          },
          {}},
-        {"WordsFallBack", Block({"[CHIPCONFIGINFO]", "dataType = HAS_RDM", "sourceType = nowhere", "waveType = ?"}),
+        {"WordsFallBack",
+         Block({"[CHIPCONFIGINFO]", "dataType = HAS_RDM", "sourceType = nowhere", "waveType = ?"}),
          [](tagRADARPARAMETER& p) {
              EXPECT_EQ(p.chipConfigInfo.dataType, 6);
              EXPECT_EQ(p.chipConfigInfo.sourceType, 1);
@@ -118,8 +131,9 @@ std::vector<LoadCase> LoadCases() {
          },
          {}},
         {"NonFiniteAndHugeNumbers",
-         Block({"[CHIPCONFIGINFO]", "idleFreq = inf", "topFreq = nan", "frameTimeUS = 1e999", "chirpUpTimeUS = 0x1p3",
-                "bytesPerFrame = 99999999999", "samplesPerChirp = -99999999999", "TxPOutdBm = 1e999, nan, 2.5"}),
+         Block({"[CHIPCONFIGINFO]", "idleFreq = inf", "topFreq = nan", "frameTimeUS = 1e999",
+                "chirpUpTimeUS = 0x1p3", "bytesPerFrame = 99999999999", "samplesPerChirp = -99999999999",
+                "TxPOutdBm = 1e999, nan, 2.5"}),
          [](tagRADARPARAMETER& p) {
              const tagRADAR_CHIPCONFIG_INFO& c = p.chipConfigInfo;
              EXPECT_EQ(c.idleFreq, 0.0);
@@ -132,13 +146,15 @@ std::vector<LoadCase> LoadCases() {
              EXPECT_EQ(c.TxPOutdBm[2], 2.5);
          },
          {}},
-        {"ChipCountAboveFour", Block({"[CHIPCONFIGINFO]", "chipCount = 9", "TxType = Tx1", "RxGainCode = 1,1,1,1"}),
+        {"ChipCountAboveFour",
+         Block({"[CHIPCONFIGINFO]", "chipCount = 9", "TxType = Tx1", "RxGainCode = 1,1,1,1"}),
          [](tagRADARPARAMETER& p) {
              EXPECT_EQ(p.chipConfigInfo.chipCount, 4);
              EXPECT_EQ(p.chipConfigInfo.TxChannelBit[3], -1);
          },
          {"chipCount 9 out of range, set to 4\r\n"}},
-        {"ChipCountBelowOne", Block({"[CHIPCONFIGINFO]", "chipCount = -3", "TxType = TxOFF"}),
+        {"ChipCountBelowOne",
+         Block({"[CHIPCONFIGINFO]", "chipCount = -3", "TxType = TxOFF"}),
          [](tagRADARPARAMETER& p) {
              EXPECT_EQ(p.chipConfigInfo.chipCount, 1);
              EXPECT_EQ(p.chipConfigInfo.TxChannelBit[0], 1);
@@ -148,8 +164,12 @@ std::vector<LoadCase> LoadCases() {
          Block({"[NETDATA]", "# a comment", "Bogus = 1", "noequals", "ServerAddr = 10.1.2.3"}),
          [](tagRADARPARAMETER& p) { EXPECT_STREQ(p.netDataInfo.ServerAddr, "10.1.2.3"); },
          {"Unknown tag in [NETDATA] Field!\r\n", "Unknown tag in [NETDATA] Field!\r\n"}},
-        {"LongTextIsCut", Block({"[NETDATA]", "ServerAddr = 0123456789012345678901234567890123456789"}),
-         [](tagRADARPARAMETER& p) { EXPECT_STREQ(p.netDataInfo.ServerAddr, "0123456789012345678901234567890"); }, {}},
+        {"LongTextIsCut",
+         Block({"[NETDATA]", "ServerAddr = 0123456789012345678901234567890123456789"}),
+         [](tagRADARPARAMETER& p) {
+             EXPECT_STREQ(p.netDataInfo.ServerAddr, "0123456789012345678901234567890");
+         },
+         {}},
         {"StartColumnsOfTheRangeDopplerMap",
          Block({"[CHIPCONFIGINFO]", "chipType = Sensor_VornIV", "dataType = has_rdm", "1DFFTCalcSize = 64",
                 "1DFFTOutputCols = 16", "1DFFTOutputStartCol = 100", "2DFFTOutputCols = 128",
@@ -175,8 +195,10 @@ std::vector<LoadCase> LoadCases() {
              EXPECT_EQ(p.chipConfigInfo._1DFFTWinCoefStart, 0);
          },
          {}},
-        {"EmptyVersionBlockIsSkipped", "[VERSION]\r\n\r\n" + Block({"[GESTURE]", "moveWinLen = 5"}),
-         [](tagRADARPARAMETER& p) { EXPECT_EQ(p.gestureInfo.moveWinLen, 5); }, {}},
+        {"EmptyVersionBlockIsSkipped",
+         "[VERSION]\r\n\r\n" + Block({"[GESTURE]", "moveWinLen = 5"}),
+         [](tagRADARPARAMETER& p) { EXPECT_EQ(p.gestureInfo.moveWinLen, 5); },
+         {}},
     };
 }
 
@@ -198,7 +220,9 @@ TEST_P(RadarConfigLoad, AppliesTheRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RadarConfigLoad, ::testing::ValuesIn(LoadCases()),
-                         [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LoadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(RadarConfigFile, VersionDecidesTheResult) {
     auto p = NewRecord();
@@ -373,17 +397,15 @@ namespace {
 // Zero divisors reach the timing code only through a file; it must stay defined.
 TEST(RadarConfigFile, ZeroDivisorsFromAFile) {
     const char* const lines[][2] = {
-        {"DSRate = 0", "rawSampleRate = 0"},
-        {"frameTimeUS = 0", "dataType = 3"},
-        {"dataType = raw", "dspOutputType = adc_io"},
-        {"rawSampleRate = 0", "chipType = Sensor_Gen2"},
+        {"DSRate = 0", "rawSampleRate = 0"},          {"frameTimeUS = 0", "dataType = 3"},
+        {"dataType = raw", "dspOutputType = adc_io"}, {"rawSampleRate = 0", "chipType = Sensor_Gen2"},
         {"SPIClockDiv = 0", "chirpsPerFrame = 1"},
     };
     for (const auto& pair : lines) {
         auto p = NewRecord();
-        Load(Block({"[CHIPCONFIGINFO]", "DSRate = 0", "rawSampleRate = 0", "chirpStartTimeUS = 0", "chirpUpTimeUS = 0",
-                    "chirpDownTimeUS = 0", "chirpStopTimeUS = 0", "frameNOPTimeUS = 0", "framePreTimeUS = 0",
-                    pair[0], pair[1]}),
+        Load(Block({"[CHIPCONFIGINFO]", "DSRate = 0", "rawSampleRate = 0", "chirpStartTimeUS = 0",
+                    "chirpUpTimeUS = 0", "chirpDownTimeUS = 0", "chirpStopTimeUS = 0", "frameNOPTimeUS = 0",
+                    "framePreTimeUS = 0", pair[0], pair[1]}),
              *p);
         EXPECT_EQ(p->chipConfigInfo.DSRate, 0);
         ZOLT_Interface_RadarParameter_UpdateSampleSpeedInfo(p.get());
@@ -408,13 +430,15 @@ TEST(RadarConfigFile, GainKeysOnSeveralThreads) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             auto p = NewRecord();
-            const std::string text = t % 2 == 0 ? Block({"[CHIPCONFIGINFO]", "TxGainLevel = Special", "TxGainCode = 2"})
-                                                : Block({"[CHIPCONFIGINFO]", "TxGainLevel = Professional", "TxGainCode = 0"});
+            const std::string text =
+                t % 2 == 0 ? Block({"[CHIPCONFIGINFO]", "TxGainLevel = Special", "TxGainCode = 2"})
+                           : Block({"[CHIPCONFIGINFO]", "TxGainLevel = Professional", "TxGainCode = 0"});
             for (int i = 0; i < 200; ++i) {
                 Load(text, *p);
                 const double power = p->chipConfigInfo.TxPOutdBm[0];
                 bool known = false;
-                for (int row = 0; row < GetTxGainConfigCount(0); ++row) known = known || GetTxGainConfig(0, row)->POutdBm == power;
+                for (int row = 0; row < GetTxGainConfigCount(0); ++row)
+                    known = known || GetTxGainConfig(0, row)->POutdBm == power;
                 if (!known) ++unexpected;
             }
         });
@@ -437,7 +461,8 @@ TEST(RadarConfigFile, GainStoresOutliveLoads) {
     EXPECT_EQ(p->chipConfigInfo.TxPOutdBm[0], GetTxGainConfig(0, 13 + 3)->POutdBm);
     EXPECT_EQ(p->chipConfigInfo.TxPOutdBm[1], GetTxGainConfig(0, 25 + 4)->POutdBm);
     // A code far past the table, or one whose row would overflow, reads row 0.
-    Load(Block({"[CHIPCONFIGINFO]", "TxGainLevel = Special", "TxGainCode = 2147483647", "RxGainCode = -5"}), *p);
+    Load(Block({"[CHIPCONFIGINFO]", "TxGainLevel = Special", "TxGainCode = 2147483647", "RxGainCode = -5"}),
+         *p);
     EXPECT_EQ(p->chipConfigInfo.TxPOutdBm[0], GetTxGainConfig(0, 0)->POutdBm);
     EXPECT_EQ(p->chipConfigInfo.RxGaindB[0], GetRxGainConfig(0, 0)->GaindB);
     // Leaves the shared stores at level 0 and code 0 for the tests that follow.

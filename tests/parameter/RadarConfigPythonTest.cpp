@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <cmath>
@@ -34,8 +33,9 @@ std::string Script(const char* name) { return "'" + std::string(ZOLT_TEST_SOURCE
 
 TEST(RadarConfigPython, DefaultsMatchTheWriterFormats) {
     auto p = NewRecord();
-    const std::string expected = RunPython(Script("radar_config_expected.py") + " '" + p->dataSaveInfo.dataPath + "' '" +
-                                           p->netDataInfo.ServerAddr + "'");
+    const std::string expected =
+        RunPython(Script("radar_config_expected.py") + " '" + p->dataSaveInfo.dataPath + "' '" +
+                  p->netDataInfo.ServerAddr + "'");
     const std::string saved = Save(*p);
     EXPECT_EQ(saved, expected);
     int lines = 0;
@@ -93,7 +93,8 @@ protected:
         return elements;
     }
 
-    static void ExpectNumber(const char* format, const std::string& text, double value, const std::string& what) {
+    static void ExpectNumber(const char* format, const std::string& text, double value,
+                             const std::string& what) {
         const double read = std::strtod(text.c_str(), nullptr);
         const std::string f(format);
         if (f.find('f') != std::string::npos || f.find('e') != std::string::npos) {
@@ -122,9 +123,12 @@ protected:
                         ExpectNumber(key.format, value, *static_cast<const double*>(field), what);
                         break;
                     case RADAR_CONFIG_WORD:
-                        EXPECT_EQ(value, RadarEnum_ValueToWord(*key.words, *static_cast<const int*>(field))) << what;
+                        EXPECT_EQ(value, RadarEnum_ValueToWord(*key.words, *static_cast<const int*>(field)))
+                            << what;
                         break;
-                    case RADAR_CONFIG_TEXT: EXPECT_EQ(value, static_cast<const char*>(field)) << what; break;
+                    case RADAR_CONFIG_TEXT:
+                        EXPECT_EQ(value, static_cast<const char*>(field)) << what;
+                        break;
                     case RADAR_CONFIG_ARRAY: {
                         const std::vector<std::string> elements = Elements(value);
                         if (key.writeCount == RADAR_CONFIG_WRITE_CHIPS) {
@@ -142,13 +146,16 @@ protected:
                         }
                         break;
                     }
-                    default: ExpectNumber(key.format, value, *static_cast<const int*>(field), what); break;
+                    default:
+                        ExpectNumber(key.format, value, *static_cast<const int*>(field), what);
+                        break;
                 }
             }
         }
         // Register sections: one key per item, the address; its value the item's value.
         for (int chip = 0; chip < chips; ++chip) {
-            const char* kinds[] = {"MODCALIBRATIONREGISTER", "CHIPSTOPREGISTER", "CHIPCONFIGREGISTER", "CHIPSTARTREGISTER"};
+            const char* kinds[] = {"MODCALIBRATIONREGISTER", "CHIPSTOPREGISTER", "CHIPCONFIGREGISTER",
+                                   "CHIPSTARTREGISTER"};
             for (int kind = 0; kind < 4; ++kind) {
                 const std::string name = kinds[kind] + std::to_string(chip);
                 CPtrListCtrl& list = *p.registerInfo.GetList(kind * 4 + chip);
@@ -161,7 +168,8 @@ protected:
                 }
             }
         }
-        EXPECT_EQ(sections["FPGACONFIGREGISTER"].size(), size_t(p.registerInfo.fpgaConfigRegister.GetCount()));
+        EXPECT_EQ(sections["FPGACONFIGREGISTER"].size(),
+                  size_t(p.registerInfo.fpgaConfigRegister.GetCount()));
     }
 
     std::string folder;
@@ -196,8 +204,8 @@ TEST_F(RadarConfigIni, DefaultsProfilesAndAFourChipFile) {
     ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVKX(p.get(), 0, 0, 4);
     for (int k = 0; k < tagRADAR_REGISTER_INFO::LIST_COUNT; ++k)
         for (uint64_t i = 0; i < 3; ++i)
-            p->registerInfo.GetList(k)->AddData(
-                reinterpret_cast<const void*>((uint64_t(0x60000000u + k * 16 + i) << 32) | (0xFFFFFF00u + i)));
+            p->registerInfo.GetList(k)->AddData(reinterpret_cast<const void*>(
+                (uint64_t(0x60000000u + k * 16 + i) << 32) | (0xFFFFFF00u + i)));
     ExpectSeesRecord(*p);
 }
 

@@ -21,7 +21,8 @@ TEST_P(RadarDefaultProfileEach, StartsFromAnEmptiedRecord) {
     p->ostrelConfigInfo.channelPhase.AddData(RadarParameter_PhaseToItem(1.0));
     p->gestureInfo.moveWinLen = 77;
     GetParam().apply(p.get());
-    for (int k = 0; k < tagRADAR_REGISTER_INFO::LIST_COUNT; ++k) EXPECT_EQ(p->registerInfo.GetList(k)->GetCount(), 0);
+    for (int k = 0; k < tagRADAR_REGISTER_INFO::LIST_COUNT; ++k)
+        EXPECT_EQ(p->registerInfo.GetList(k)->GetCount(), 0);
     EXPECT_EQ(p->ostrelConfigInfo.channelPhase.GetCount(), 0);
     EXPECT_EQ(p->gestureInfo.moveWinLen, 12);
     GetParam().apply(nullptr);
@@ -54,7 +55,9 @@ TEST_P(RadarDefaultProfileEach, SurvivesSaveAndLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RadarDefaultProfileEach, ::testing::ValuesIn(AllProfiles()),
-                         [](const ::testing::TestParamInfo<RadarProfileCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RadarProfileCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(RadarDefaultProfile, DerivedTimingAndSizes) {
     const struct {
@@ -64,28 +67,49 @@ TEST(RadarDefaultProfile, DerivedTimingAndSizes) {
         int bytesPerFrame;
         int chirpsPerSecond;  // 0: not checked
     } cases[] = {
-        {"VORNIV_DEVKX_Raw", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_VORNIV_DEVKX_Raw(p, 0, 0); },
+        {"VORNIV_DEVKX_Raw",
+         [](tagRADARPARAMETER* p) {
+             ZOLT_Interface_RadarParameter_SetDefaultProfile_VORNIV_DEVKX_Raw(p, 0, 0);
+         },
          64016.0, 98328, 1000},
-        {"VORNIV_HASFFT", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_VORNIV_HASFFT(p, 0, 0); }, 0,
-         66560, 0},
-        {"Sarvo_Raw", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_Sarvo_Raw(p, 0, 0, 1); },
+        {"VORNIV_HASFFT",
+         [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_VORNIV_HASFFT(p, 0, 0); },
+         0, 66560, 0},
+        {"Sarvo_Raw",
+         [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_Sarvo_Raw(p, 0, 0, 1); },
          130000.0, 528384, 985},
-        {"Sarvo_FFT", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_Sarvo_FFT(p, 0, 0, 1); }, 0,
-         266240, 0},
-        {"DEVKX_1", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVKX(p, 0, 0, 1); }, 0, 639360, 0},
-        {"DEVKX_2", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVKX(p, 0, 0, 2); }, 0, 1278720, 0},
-        {"ZYPHD_340Pro", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_ZYPHD_340Pro(p); }, 100060.0,
-         2560, 640},
-        {"AD_Soc_Uart", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_AD_Soc_Uart(p, 0, 0); },
+        {"Sarvo_FFT",
+         [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_Sarvo_FFT(p, 0, 0, 1); },
+         0, 266240, 0},
+        {"DEVKX_1",
+         [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVKX(p, 0, 0, 1); }, 0,
+         639360, 0},
+        {"DEVKX_2",
+         [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVKX(p, 0, 0, 2); }, 0,
+         1278720, 0},
+        {"ZYPHD_340Pro",
+         [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_ZYPHD_340Pro(p); },
+         100060.0, 2560, 640},
+        {"AD_Soc_Uart",
+         [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_AD_Soc_Uart(p, 0, 0); },
          73536.0, 2176, 0},
-        {"ZYPHQ318S", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_ZYPHQ318S(p); }, 99740.0, 3840, 0},
-        {"DEVQR_2Chip_MPT", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVQR_2Chip_MPT(p); },
+        {"ZYPHQ318S",
+         [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_ZYPHQ318S(p); }, 99740.0,
+         3840, 0},
+        {"DEVQR_2Chip_MPT",
+         [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVQR_2Chip_MPT(p); },
          100285.0, 20480, 0},
-        {"VORNV_Test", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_VORNV_Test(p, 0, 0); }, 32096.0,
-         132096, 0},
-        {"ZYPHD_TR05", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_ZYPHD_TR05(p); }, 0, 116, 0},
+        {"VORNV_Test",
+         [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_VORNV_Test(p, 0, 0); },
+         32096.0, 132096, 0},
+        {"ZYPHD_TR05",
+         [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_ZYPHD_TR05(p); }, 0, 116,
+         0},
         // Not recomputed: the Init values stay.
-        {"Trevis_DEVKX_Raw", [](tagRADARPARAMETER* p) { ZOLT_Interface_RadarParameter_SetDefaultProfile_Trevis_DEVKX_Raw(p, 0, 0); },
+        {"Trevis_DEVKX_Raw",
+         [](tagRADARPARAMETER* p) {
+             ZOLT_Interface_RadarParameter_SetDefaultProfile_Trevis_DEVKX_Raw(p, 0, 0);
+         },
          32000.0, 16896, 1000},
     };
     auto p = NewRecord();
@@ -144,7 +168,8 @@ TEST(RadarDefaultProfile, PerChipSlots) {
     const tagRADAR_CHIPCONFIG_INFO& v = p->chipConfigInfo;
     EXPECT_EQ(std::vector<int>(v.TxChannelBit, v.TxChannelBit + 4), (std::vector<int>{1, 7, 1, 1}));
     EXPECT_EQ(std::vector<double>(v.TxPOutdBm, v.TxPOutdBm + 4), (std::vector<double>{9.4, 12.0, 5.0, 5.0}));
-    EXPECT_EQ(std::vector<double>(v.RxGaindB, v.RxGaindB + 4), (std::vector<double>{28.4, 31.9, 29.52, 29.52}));
+    EXPECT_EQ(std::vector<double>(v.RxGaindB, v.RxGaindB + 4),
+              (std::vector<double>{28.4, 31.9, 29.52, 29.52}));
 
     ZOLT_Interface_RadarParameter_SetDefaultProfile_VORNIV_DEVKX_Raw(p.get(), 0, 0);
     for (int chip = 0; chip < 4; ++chip) {
@@ -173,7 +198,8 @@ TEST(RadarDefaultProfile, SarvoWaves) {
     EXPECT_EQ(o.txRotation, 1);
     EXPECT_EQ(o.txGain[3], 21.0);
     EXPECT_EQ(p->chipConfigInfo.TxUseTDM, 0);
-    EXPECT_EQ(std::vector<int>(o.globalRegister, o.globalRegister + 4), (std::vector<int>{0x0000, 0x8B08, 0x1122, 0x4488}));
+    EXPECT_EQ(std::vector<int>(o.globalRegister, o.globalRegister + 4),
+              (std::vector<int>{0x0000, 0x8B08, 0x1122, 0x4488}));
     EXPECT_EQ(p->extraWaveInfo.extraIdleFreq[0], 23.5e9);
 }
 

@@ -110,7 +110,8 @@ inline ::testing::AssertionResult SameRecord(tagRADARPARAMETER& a, tagRADARPARAM
     ZOLT_SAME(extraWaveInfo)
     ZOLT_SAME(chipConfigInfo)
 #undef ZOLT_SAME
-    if (a.fileReplayMode != b.fileReplayMode) return ::testing::AssertionFailure() << "fileReplayMode differs";
+    if (a.fileReplayMode != b.fileReplayMode)
+        return ::testing::AssertionFailure() << "fileReplayMode differs";
     if (ListItems(a.ostrelConfigInfo.channelPhase) != ListItems(b.ostrelConfigInfo.channelPhase))
         return ::testing::AssertionFailure() << "channelPhase differs";
     for (int k = 0; k < tagRADAR_REGISTER_INFO::LIST_COUNT; ++k)
