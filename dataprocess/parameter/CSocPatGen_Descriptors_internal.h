@@ -6,6 +6,7 @@
 
 #include "common/base/BufferBits.h"
 #include "common/base/CPtrCtrl.h"
+#include "dataprocess/parameter/RadarRegisterItem.h"
 
 template <int Bytes>
 class CSocPatGen_Descriptor {
@@ -40,9 +41,6 @@ constexpr uint32_t SOCPATGEN_COMMAND_CONTENT_FIRST = 0x01010000;
 constexpr uint32_t SOCPATGEN_COMMAND_CONTENT_LATER = 0x02010000;
 constexpr uint32_t SOCPATGEN_COMMAND_ITEM = 0x10010000;
 
-// Appends one register item (address high, value low) at the end of the list.
-void SocPatGen_AppendRegister(CPtrCtrl* list, uint32_t address, uint32_t value);
-
 // Writes a descriptor in 16-byte blocks: the block's words, the command with the index in its
 // low 16 bits, then a 0 command. firstCommand is used for block 0, laterCommand after it.
 template <int Bytes>
@@ -52,8 +50,8 @@ void SocPatGen_WriteDescriptor(const CSocPatGen_Descriptor<Bytes>& descriptor, i
     for (int block = 0; block * 16 < Bytes; ++block) {
         const int words = (Bytes - block * 16) / 4 < 4 ? (Bytes - block * 16) / 4 : 4;
         for (int k = 0; k < words; ++k)
-            SocPatGen_AppendRegister(list, SOCPATGEN_DATA_REGISTER + 4 * k, descriptor.GetWord(block * 4 + k));
-        SocPatGen_AppendRegister(list, SOCPATGEN_COMMAND_REGISTER, (block == 0 ? firstCommand : laterCommand) | low);
-        SocPatGen_AppendRegister(list, SOCPATGEN_COMMAND_REGISTER, 0);
+            RadarRegister_AppendItem(list, SOCPATGEN_DATA_REGISTER + 4 * k, descriptor.GetWord(block * 4 + k));
+        RadarRegister_AppendItem(list, SOCPATGEN_COMMAND_REGISTER, (block == 0 ? firstCommand : laterCommand) | low);
+        RadarRegister_AppendItem(list, SOCPATGEN_COMMAND_REGISTER, 0);
     }
 }

@@ -198,11 +198,6 @@ bool SocPatGen_IsSameChirp(const tagSOCPATGEN_PLAN_CONTENT* a, const tagSOCPATGE
            a->stepWidth == b->stepWidth && a->sawMode == b->sawMode;
 }
 
-void SocPatGen_AppendRegister(CPtrCtrl* list, uint32_t address, uint32_t value) {
-    const uint64_t item = uint64_t{address} << 32 | value;
-    list->AddData(reinterpret_cast<const void*>(static_cast<uintptr_t>(item)), -1);
-}
-
 template <class Layout>
 void CSocPatGen_Generator<Layout>::EncodeItem(Item& item, int repeat, int firstContent, int contentCount, int next) {
     item.SetBits(Layout::ITEM_NEXT_FIRST, Layout::ITEM_NEXT_LAST, static_cast<uint32_t>(next));
