@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataprocess/parameter/RadarDataRate.h"
+#include "dataprocess/parameter/RadarGainTable.h"
 #include "radar_config_test_util.h"
 
 namespace {
@@ -389,6 +392,58 @@ TEST(RadarConfigFile, ZeroDivisorsFromAFile) {
         EXPECT_EQ(p->chipConfigInfo.frameTimeUS, 0.0) << pair[0];
         EXPECT_GE(p->chipConfigInfo.bytesPerFrame, 0) << pair[0];
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The gain stores are shared by every load in the process; loads on several threads must
+// each end with one of the powers their own lines allow.
+TEST(RadarConfigFile, GainKeysOnSeveralThreads) {
+    const double special2 = GetTxGainConfig(0, 27)->POutdBm;
+    const double professional0 = GetTxGainConfig(0, 0)->POutdBm;
+    std::vector<std::thread> threads;
+    std::atomic<int> unexpected{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            auto p = NewRecord();
+            const std::string text = t % 2 == 0 ? Block({"[CHIPCONFIGINFO]", "TxGainLevel = Special", "TxGainCode = 2"})
+                                                : Block({"[CHIPCONFIGINFO]", "TxGainLevel = Professional", "TxGainCode = 0"});
+            for (int i = 0; i < 200; ++i) {
+                Load(text, *p);
+                const double power = p->chipConfigInfo.TxPOutdBm[0];
+                bool known = false;
+                for (int row = 0; row < GetTxGainConfigCount(0); ++row) known = known || GetTxGainConfig(0, row)->POutdBm == power;
+                if (!known) ++unexpected;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(unexpected.load(), 0);
+    // Alone, each text gives its own power again.
+    auto p = NewRecord();
+    Load(Block({"[CHIPCONFIGINFO]", "TxGainLevel = Special", "TxGainCode = 2"}), *p);
+    EXPECT_EQ(p->chipConfigInfo.TxPOutdBm[0], special2);
+    Load(Block({"[CHIPCONFIGINFO]", "TxGainLevel = Professional", "TxGainCode = 0"}), *p);
+    EXPECT_EQ(p->chipConfigInfo.TxPOutdBm[0], professional0);
+}
+
+// The stores outlive loads and Init: a code line alone reuses the level an earlier load left.
+TEST(RadarConfigFile, GainStoresOutliveLoads) {
+    auto p = NewRecord();
+    Load(Block({"[CHIPCONFIGINFO]", "TxGainLevel = Recommended, Special", "TxGainCode = 0, 1"}), *p);
+    ZOLT_Interface_RadarParameter_Init(p.get());
+    Load(Block({"[CHIPCONFIGINFO]", "chipCount = 2", "TxGainCode = 3, 4"}), *p);
+    EXPECT_EQ(p->chipConfigInfo.TxPOutdBm[0], GetTxGainConfig(0, 13 + 3)->POutdBm);
+    EXPECT_EQ(p->chipConfigInfo.TxPOutdBm[1], GetTxGainConfig(0, 25 + 4)->POutdBm);
+    // A code far past the table, or one whose row would overflow, reads row 0.
+    Load(Block({"[CHIPCONFIGINFO]", "TxGainLevel = Special", "TxGainCode = 2147483647", "RxGainCode = -5"}), *p);
+    EXPECT_EQ(p->chipConfigInfo.TxPOutdBm[0], GetTxGainConfig(0, 0)->POutdBm);
+    EXPECT_EQ(p->chipConfigInfo.RxGaindB[0], GetRxGainConfig(0, 0)->GaindB);
+    // Leaves the shared stores at level 0 and code 0 for the tests that follow.
+    Load(Block({"[CHIPCONFIGINFO]", "TxGainLevel = Professional,Professional,Professional,Professional",
+                "TxGainCode = 0,0,0,0", "RxGainCode = 0,0,0,0"}),
+         *p);
 }
 
 }  // namespace

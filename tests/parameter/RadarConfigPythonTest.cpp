@@ -176,6 +176,12 @@ TEST_F(RadarConfigIni, DefaultsProfilesAndAFourChipFile) {
     ExpectSeesRecord(*p);
     ZOLT_Interface_RadarParameter_SetDefaultProfile_AD_Soc_Uart(p.get(), 24000, 24250);
     ExpectSeesRecord(*p);
+    ZOLT_Interface_RadarParameter_SetDefaultProfile_VORNIV_DEVKX_Raw(p.get(), 0, 0);
+    ExpectSeesRecord(*p);
+    ZOLT_Interface_RadarParameter_SetDefaultProfile_Trevis_DEVKX_Raw(p.get(), 0, 0);
+    ExpectSeesRecord(*p);
+    ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVQR(p.get(), 0, 0, 0);  // no chip: empty lists
+    ExpectSeesRecord(*p);
 
     ZOLT_Interface_RadarParameter_SetDefaultProfile_DEVKX(p.get(), 0, 0, 4);
     for (int k = 0; k < tagRADAR_REGISTER_INFO::LIST_COUNT; ++k)
