@@ -162,7 +162,7 @@ void CQuilletERegisterGenerator::AppendDataPathRegisters(int chip, CPtrCtrl* lis
     RadarRegister_AppendItem(list, 0x37,
                            (static_cast<uint32_t>(mCFarCoef3Value) << 8 |
                             static_cast<uint32_t>(mCFarCoef2Value)) & 0xFFFF);
-    // Written a second time on purpose: the chip latches coefficient 1 with this write.
+    // 0x3C again, on purpose: this second write carries CFAR coefficient 1.
     RadarRegister_AppendItem(list, 0x3C, 0x1000 | static_cast<uint32_t>(mCFarCoef1Value));
 }
 
