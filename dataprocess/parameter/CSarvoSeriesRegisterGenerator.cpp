@@ -1,8 +1,7 @@
-#include "dataprocess/parameter/CSarvoSeriesRegisterGenerator_internal.h"
-
 #include <algorithm>
 #include <cstdint>
 
+#include "dataprocess/parameter/CSarvoSeriesRegisterGenerator_internal.h"
 #include "dataprocess/parameter/RadarGainTable.h"
 #include "dataprocess/parameter/SocRegisterCommon_internal.h"
 
@@ -12,16 +11,17 @@ uint32_t Word(int64_t value) { return SocRegister_Word(value); }
 
 }  // namespace
 
-void CSarvoSeriesRegisterGenerator::GenerateModCalibrationRegisters(int chipIndex, int chipType, CPtrCtrl* list,
-                                                                   int* delayMS) {
-    SocRegister_GenerateModCalibration<CSocPatGen_Generator_V1>(*this, g_SocSynthSarvo, 1.0, chipIndex, chipType,
-                                                                list, delayMS);
+void CSarvoSeriesRegisterGenerator::GenerateModCalibrationRegisters(int chipIndex, int chipType,
+                                                                    CPtrCtrl* list, int* delayMS) {
+    SocRegister_GenerateModCalibration<CSocPatGen_Generator_V1>(*this, g_SocSynthSarvo, 1.0, chipIndex,
+                                                                chipType, list, delayMS);
 }
 
 void CSarvoSeriesRegisterGenerator::AppendStopRegisters(CPtrCtrl* list) {
     SocRegister_AppendSynthTable(g_SocSynthSarvo.synthStop, list);
-    RadarRegister_AppendItem(list, 0x6000F050,
-                             SocRegister_CalibrationWord(SocRegister_CalibrationFreq(mStartFreqMHz), mRefFreqMHz));
+    RadarRegister_AppendItem(
+        list, 0x6000F050,
+        SocRegister_CalibrationWord(SocRegister_CalibrationFreq(mStartFreqMHz), mRefFreqMHz));
     RadarRegister_AppendItem(list, 0x6000F060, 0x0000000A);
     RadarRegister_AppendItem(list, 0x6000F100, 0x00000000);
     RadarRegister_AppendItem(list, 0x60000034, 0x00000100);
@@ -49,7 +49,8 @@ void CSarvoSeriesRegisterGenerator::AppendDataPathRegisters(CPtrCtrl* list) {
     } else if (mDataType == RADAR_DATA_HAS_FFT) {
         const int64_t skip = offset / rate;
         RadarRegister_AppendItem(list, 0x60005000, Word(rate) & 0xFF);
-        RadarRegister_AppendItem(list, 0x60005004, Word(skip) << 16 | Word(std::clamp<int64_t>(size + skip, 1, 0xFFFF)));
+        RadarRegister_AppendItem(list, 0x60005004,
+                                 Word(skip) << 16 | Word(std::clamp<int64_t>(size + skip, 1, 0xFFFF)));
         RadarRegister_AppendItem(list, 0x6000500C, mRangeFFTSize == 256 ? 1 : 0);
         RadarRegister_AppendItem(list, 0x60005080,
                                  Word(mRangeOutputStartCol) << 16 |
@@ -64,8 +65,8 @@ void CSarvoSeriesRegisterGenerator::AppendDataPathRegisters(CPtrCtrl* list) {
 void CSarvoSeriesRegisterGenerator::AppendWavePlan(int chipIndex, int chipType, int stepWidth,
                                                    tagRADAR_EXTRA_WAVE_INFO* extra, CPtrCtrl* list,
                                                    int* phaseCalibrationTimeUS) {
-    SocRegister_AppendWavePlan<CSocPatGen_Generator_V1>(*this, 1.0, chipIndex, chipType, stepWidth, extra, list,
-                                                        phaseCalibrationTimeUS);
+    SocRegister_AppendWavePlan<CSocPatGen_Generator_V1>(*this, 1.0, chipIndex, chipType, stepWidth, extra,
+                                                        list, phaseCalibrationTimeUS);
 }
 
 void CSarvoSeriesRegisterGenerator::AppendStartRegisters(int chipIndex, CPtrCtrl* list) {

@@ -12,7 +12,7 @@ public:
     void GenerateModCalibrationRegisters(int chipIndex, int chipType, CPtrCtrl* list, int* delayMS);
     void AppendStopRegisters(CPtrCtrl* list);
     void AppendDataPathRegisters(CPtrCtrl* list);
-    void AppendWavePlan(int chipIndex, int chipType, int stepWidth, tagRADAR_EXTRA_WAVE_INFO* extra, CPtrCtrl* list,
-                        int* phaseCalibrationTimeUS);
+    void AppendWavePlan(int chipIndex, int chipType, int stepWidth, tagRADAR_EXTRA_WAVE_INFO* extra,
+                        CPtrCtrl* list, int* phaseCalibrationTimeUS);
     void AppendStartRegisters(int chipIndex, CPtrCtrl* list);
 };

@@ -18,7 +18,9 @@ public:
     void SetBits(int firstBit, int lastBit, uint32_t value) {
         SetBufferValueByBit(mData, Bytes, firstBit, lastBit, static_cast<int>(value));
     }
-    uint32_t GetBits(int firstBit, int lastBit) const { return GetBufferValueByBit(mData, Bytes, firstBit, lastBit); }
+    uint32_t GetBits(int firstBit, int lastBit) const {
+        return GetBufferValueByBit(mData, Bytes, firstBit, lastBit);
+    }
     // Little-endian 32-bit word at byte offset 4 * index.
     uint32_t GetWord(int index) const {
         const unsigned char* p = mData + 4 * index;
@@ -44,14 +46,16 @@ constexpr uint32_t SOCPATGEN_COMMAND_ITEM = 0x10010000;
 // Writes a descriptor in 16-byte blocks: the block's words, the command with the index in its
 // low 16 bits, then a 0 command. firstCommand is used for block 0, laterCommand after it.
 template <int Bytes>
-void SocPatGen_WriteDescriptor(const CSocPatGen_Descriptor<Bytes>& descriptor, int index, uint32_t firstCommand,
-                               uint32_t laterCommand, CPtrCtrl* list) {
+void SocPatGen_WriteDescriptor(const CSocPatGen_Descriptor<Bytes>& descriptor, int index,
+                               uint32_t firstCommand, uint32_t laterCommand, CPtrCtrl* list) {
     const uint32_t low = static_cast<uint32_t>(index) & 0xFFFF;
     for (int block = 0; block * 16 < Bytes; ++block) {
         const int words = (Bytes - block * 16) / 4 < 4 ? (Bytes - block * 16) / 4 : 4;
         for (int k = 0; k < words; ++k)
-            RadarRegister_AppendItem(list, SOCPATGEN_DATA_REGISTER + 4 * k, descriptor.GetWord(block * 4 + k));
-        RadarRegister_AppendItem(list, SOCPATGEN_COMMAND_REGISTER, (block == 0 ? firstCommand : laterCommand) | low);
+            RadarRegister_AppendItem(list, SOCPATGEN_DATA_REGISTER + 4 * k,
+                                     descriptor.GetWord(block * 4 + k));
+        RadarRegister_AppendItem(list, SOCPATGEN_COMMAND_REGISTER,
+                                 (block == 0 ? firstCommand : laterCommand) | low);
         RadarRegister_AppendItem(list, SOCPATGEN_COMMAND_REGISTER, 0);
     }
 }

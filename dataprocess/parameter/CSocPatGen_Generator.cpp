@@ -1,10 +1,9 @@
-#include "dataprocess/parameter/CSocPatGen_Generator_internal.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "common/base/DbgOutput.h"
+#include "dataprocess/parameter/CSocPatGen_Generator_internal.h"
 #include "dataprocess/parameter/RadarNumberBounds_internal.h"
 #include "dataprocess/parameter/SocPatGenSegment_internal.h"
 
@@ -66,7 +65,8 @@ public:
                 loopTarget = 1;
             }
         }
-        for (int j = 0; j < itemCount; ++j) AddPlanItem(items[j], j == 0 ? rampStart : nullptr, j == 0 ? rampStop : nullptr);
+        for (int j = 0; j < itemCount; ++j)
+            AddPlanItem(items[j], j == 0 ? rampStart : nullptr, j == 0 ? rampStop : nullptr);
         if (!mPattern.items.empty()) mPattern.items.back().next = loopTarget;
     }
 
@@ -152,7 +152,8 @@ private:
                 const int n = AddTransitionIfNew(contents[c]);
                 if (n >= 1) AppendItem(1, k, n);
                 k = NextContent();
-                const int m = AddChirp(contents[c], c == 0 ? rampStart : nullptr, c == 0 ? rampStop : nullptr);
+                const int m =
+                    AddChirp(contents[c], c == 0 ? rampStart : nullptr, c == 0 ? rampStop : nullptr);
                 if (m >= 1) AppendItem(item.repeat, k, m);
             }
         } else {
@@ -183,7 +184,8 @@ void WritePattern(const tagPATTERN<Layout>& pattern, CPtrCtrl* list) {
         typename Layout::Item item;
         const tagPATTERN_ITEM& p = pattern.items[i];
         CSocPatGen_Generator<Layout>::EncodeItem(item, p.repeat, p.first, p.count, p.next);
-        SocPatGen_WriteDescriptor(item, static_cast<int>(i), SOCPATGEN_COMMAND_ITEM, SOCPATGEN_COMMAND_ITEM, list);
+        SocPatGen_WriteDescriptor(item, static_cast<int>(i), SOCPATGEN_COMMAND_ITEM, SOCPATGEN_COMMAND_ITEM,
+                                  list);
     }
 }
 
@@ -199,7 +201,8 @@ bool SocPatGen_IsSameChirp(const tagSOCPATGEN_PLAN_CONTENT* a, const tagSOCPATGE
 }
 
 template <class Layout>
-void CSocPatGen_Generator<Layout>::EncodeItem(Item& item, int repeat, int firstContent, int contentCount, int next) {
+void CSocPatGen_Generator<Layout>::EncodeItem(Item& item, int repeat, int firstContent, int contentCount,
+                                              int next) {
     item.SetBits(Layout::ITEM_NEXT_FIRST, Layout::ITEM_NEXT_LAST, static_cast<uint32_t>(next));
     item.SetBits(Layout::ITEM_COUNT_FIRST, Layout::ITEM_COUNT_LAST, static_cast<uint32_t>(contentCount));
     item.SetBits(Layout::ITEM_FIRST_CONTENT_FIRST, Layout::ITEM_FIRST_CONTENT_LAST,
@@ -220,29 +223,32 @@ void CSocPatGen_Generator<Layout>::GenerateCalibration(double startFreq, double 
     Content slots[4];
 
     if (preTime > SOCPATGEN_EPSILON) {
-        encoder.Hold(slots[0], startFreq, RadarParameter_DoubleToInt(std::round(preTime * clock)), 0, nullptr);
+        encoder.Hold(slots[0], startFreq, RadarParameter_DoubleToInt(std::round(preTime * clock)), 0,
+                     nullptr);
         Layout::WriteStatus(slots[0], 1, 0, 1);
         Layout::WriteTag(slots[0], 0, SOCPATGEN_KIND_CALIBRATION);
         slots[0].mValid = 1;
     }
     const double stop = startFreq + (points - 1) * (unit * stepCode * 1e6) / 1e6;
     if (rampTime > SOCPATGEN_EPSILON) {
-        const int width = RadarParameter_DoubleToInt(
-            std::round(std::round(clock * rampTime) / clock / points) * clock);
+        const int width =
+            RadarParameter_DoubleToInt(std::round(std::round(clock * rampTime) / clock / points) * clock);
         encoder.Ramp(slots[1], startFreq, stop, 0, width, points, 0, nullptr, nullptr);
         Layout::WriteStatus(slots[1], 1, 1, 1);
         Layout::WriteTag(slots[1], 1, SOCPATGEN_KIND_CALIBRATION);
         slots[1].mValid = 1;
     }
     if (returnTime > SOCPATGEN_EPSILON) {
-        const int cycles = RadarParameter_DoubleToInt(std::round(std::round(returnTime * clock) / clock * clock));
+        const int cycles =
+            RadarParameter_DoubleToInt(std::round(std::round(returnTime * clock) / clock * clock));
         encoder.Ramp(slots[2], stop, startFreq, 0, 1, cycles, 0, nullptr, nullptr);
         Layout::WriteStatus(slots[2], 1, 0, 1);
         Layout::WriteTag(slots[2], 2, SOCPATGEN_KIND_CALIBRATION);
         slots[2].mValid = 1;
     }
     const int idle = hasReturn ? 3 : 2;
-    slots[idle] = encoder.MakeChirpSet(startFreq, startFreq, 100.0, 0.0, 0.0, 0.0, 1, 0, 0, nullptr, nullptr)[0];
+    slots[idle] =
+        encoder.MakeChirpSet(startFreq, startFreq, 100.0, 0.0, 0.0, 0.0, 1, 0, 0, nullptr, nullptr)[0];
     Layout::WriteStatus(slots[idle], 1, 0, 1);
     Layout::WriteTag(slots[idle], 3, SOCPATGEN_KIND_CALIBRATION);
 
@@ -278,11 +284,13 @@ void CSocPatGen_Generator<Layout>::GeneratePattern(double* actualStart, double* 
         DbgOutputA(DBG_LEVEL_ERROR,
                    "SocPatGen: chirp pattern of %d contents and %d items does not fit the %s descriptors, "
                    "nothing written\r\n",
-                   static_cast<int>(pattern.contents.size()), static_cast<int>(pattern.items.size()), Layout::NAME);
+                   static_cast<int>(pattern.contents.size()), static_cast<int>(pattern.items.size()),
+                   Layout::NAME);
         return;
     }
     for (int j = 0; j < SOCPATGEN_PLAN_ITEM_MAX; ++j)
-        for (int c = 0; c < SOCPATGEN_PLAN_CONTENT_MAX; ++c) mItems[j].contents[c].duration = items[j].contents[c].duration;
+        for (int c = 0; c < SOCPATGEN_PLAN_CONTENT_MAX; ++c)
+            mItems[j].contents[c].duration = items[j].contents[c].duration;
     if (actualStart != nullptr) *actualStart = rampStart;
     if (actualStop != nullptr) *actualStop = rampStop;
     WritePattern(pattern, list);

@@ -16,8 +16,8 @@ public:
     virtual ~CSocPatGen_Generator() = default;
 
     // The fixed modulation-calibration sequence: up to four contents and two items.
-    void GenerateCalibration(double startFreq, double stepCode, double preTime, double rampTime, double returnTime,
-                             int points, CPtrCtrl* list);
+    void GenerateCalibration(double startFreq, double stepCode, double preTime, double rampTime,
+                             double returnTime, int points, CPtrCtrl* list);
     // The descriptors of the whole plan. The reached start and stop of the first chirp's up-ramp
     // go through the pointers that are not null; contents that get a transition chirp get their
     // duration rewritten. A plan that does not fit the layout's fields writes nothing (traced).

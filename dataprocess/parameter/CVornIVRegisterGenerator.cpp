@@ -1,8 +1,7 @@
-#include "dataprocess/parameter/CVornIVRegisterGenerator_internal.h"
-
 #include <algorithm>
 #include <cstdint>
 
+#include "dataprocess/parameter/CVornIVRegisterGenerator_internal.h"
 #include "dataprocess/parameter/RadarGainTable.h"
 #include "dataprocess/parameter/SocRegisterCommon_internal.h"
 
@@ -18,15 +17,16 @@ uint32_t Window(int start, int count, uint32_t mask) {
 }  // namespace
 
 void CVornIVRegisterGenerator::GenerateModCalibrationRegisters(int chipIndex, int chipType, CPtrCtrl* list,
-                                                              int* delayMS) {
-    SocRegister_GenerateModCalibration<CSocPatGen_Generator_V1>(*this, g_SocSynthVornIV, 3.0, chipIndex, chipType,
-                                                                list, delayMS);
+                                                               int* delayMS) {
+    SocRegister_GenerateModCalibration<CSocPatGen_Generator_V1>(*this, g_SocSynthVornIV, 3.0, chipIndex,
+                                                                chipType, list, delayMS);
 }
 
 void CVornIVRegisterGenerator::AppendStopRegisters(CPtrCtrl* list) {
     SocRegister_AppendSynthTable(g_SocSynthVornIV.synthStop, list);
     RadarRegister_AppendItem(
-        list, 0x6000F050, SocRegister_CalibrationWord(SocRegister_CalibrationFreq(mStartFreqMHz / 3.0), mRefFreqMHz));
+        list, 0x6000F050,
+        SocRegister_CalibrationWord(SocRegister_CalibrationFreq(mStartFreqMHz / 3.0), mRefFreqMHz));
     RadarRegister_AppendItem(list, 0x6000F060, 0x0000000A);
     RadarRegister_AppendItem(list, 0x6000F100, 0x00000000);
     RadarRegister_AppendItem(list, 0x60000034, 0x00000100);
@@ -36,7 +36,9 @@ void CVornIVRegisterGenerator::AppendStopRegisters(CPtrCtrl* list) {
 void CVornIVRegisterGenerator::AppendDataPathRegisters(CPtrCtrl* list) {
     const int rate = std::max(mRawSampleRate, 1);
     RadarRegister_AppendItem(list, 0x60005030,
-                             mDataType == RADAR_DATA_HAS_RDM ? 2 : mDataType == RADAR_DATA_HAS_FFT ? 1 : 0);
+                             mDataType == RADAR_DATA_HAS_RDM   ? 2
+                             : mDataType == RADAR_DATA_HAS_FFT ? 1
+                                                               : 0);
     RadarRegister_AppendItem(list, 0x60005008,
                              Word(std::clamp(mRawSampleSize, 1, 0xFFFF)) << 16 |
                                  Word(std::clamp(mRawSampleOffset / rate, 1, 0xFFFF)));
@@ -56,8 +58,8 @@ void CVornIVRegisterGenerator::AppendDataPathRegisters(CPtrCtrl* list) {
 void CVornIVRegisterGenerator::AppendWavePlan(int chipIndex, int chipType, int stepWidth,
                                               tagRADAR_EXTRA_WAVE_INFO* extra, CPtrCtrl* list,
                                               int* phaseCalibrationTimeUS) {
-    SocRegister_AppendWavePlan<CSocPatGen_Generator_V1>(*this, 3.0, chipIndex, chipType, stepWidth, extra, list,
-                                                        phaseCalibrationTimeUS);
+    SocRegister_AppendWavePlan<CSocPatGen_Generator_V1>(*this, 3.0, chipIndex, chipType, stepWidth, extra,
+                                                        list, phaseCalibrationTimeUS);
 }
 
 void CVornIVRegisterGenerator::AppendStartRegisters(int chipIndex, CPtrCtrl* list) {

@@ -1,10 +1,9 @@
-#include "dataprocess/parameter/CVornVRegisterGenerator_internal.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "common/base/NumberTheory.h"
+#include "dataprocess/parameter/CVornVRegisterGenerator_internal.h"
 #include "dataprocess/parameter/SocRegisterCommon_internal.h"
 
 namespace {
@@ -29,18 +28,24 @@ const uint32_t kStartList[][2] = {
 
 int CVornVRegisterGenerator::WindowCode(int windowType) {
     switch (windowType) {
-        case 0: return 3;
-        case 1: return 1;
-        case 2: return 2;
-        case 3: return 0;
-        default: return 3;
+        case 0:
+            return 3;
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 3:
+            return 0;
+        default:
+            return 3;
     }
 }
 
 void CVornVRegisterGenerator::GenerateChipRegisters(int chipIndex, int chipType, int stepWidth,
-                                                    tagRADAR_EXTRA_WAVE_INFO* extra, CPtrCtrl* modCalibrationList,
-                                                    CPtrCtrl* chipStopList, CPtrCtrl* chipConfigList,
-                                                    CPtrCtrl* chipStartList, int* modCalibrationDelayTimeMS,
+                                                    tagRADAR_EXTRA_WAVE_INFO* extra,
+                                                    CPtrCtrl* modCalibrationList, CPtrCtrl* chipStopList,
+                                                    CPtrCtrl* chipConfigList, CPtrCtrl* chipStartList,
+                                                    int* modCalibrationDelayTimeMS,
                                                     int* phaseCalibrationTimeUS) {
     mRampHoldTimeUS = 600.0;
     mCalibrationStepCount = 240;
@@ -48,13 +53,14 @@ void CVornVRegisterGenerator::GenerateChipRegisters(int chipIndex, int chipType,
     mCalibrationTime2US = 144000.0;
     mCalibrationTime3US = 200.0;
 
-    SocRegister_GenerateModCalibration<CSocPatGen_Generator_V2>(*this, g_SocSynthVornIV, 3.0, chipIndex, chipType,
-                                                                modCalibrationList, modCalibrationDelayTimeMS);
+    SocRegister_GenerateModCalibration<CSocPatGen_Generator_V2>(
+        *this, g_SocSynthVornIV, 3.0, chipIndex, chipType, modCalibrationList, modCalibrationDelayTimeMS);
     RadarRegister_AppendItem(chipStopList, 0x60005000, 0x00000000);
     AppendDataPathRegisters(chipConfigList);
     SocRegister_AppendWavePlan<CSocPatGen_Generator_V2>(*this, 3.0, chipIndex, chipType, stepWidth, extra,
                                                         chipConfigList, phaseCalibrationTimeUS);
-    RadarRegister_AppendItem(chipConfigList, 0x6000F160, SocRegister_RampHoldWord(mRefFreqMHz, mRampHoldTimeUS));
+    RadarRegister_AppendItem(chipConfigList, 0x6000F160,
+                             SocRegister_RampHoldWord(mRefFreqMHz, mRampHoldTimeUS));
     for (const auto& item : kStartList) RadarRegister_AppendItem(chipStartList, item[0], item[1]);
 }
 
@@ -70,23 +76,26 @@ void CVornVRegisterGenerator::AppendDataPathRegisters(CPtrCtrl* list) {
     RadarRegister_AppendItem(list, 0x60005064, 0);
     RadarRegister_AppendItem(list, 0x60005094, Word(mRangeWindowCode) << 8 | FFTSizeCode(mRangeFFTSize));
     RadarRegister_AppendItem(list, 0x600050E0, 0);
-    RadarRegister_AppendItem(list, 0x600050E4,
-                             (Word(mRangeOutputStartCol) & 0x3FF) << 16 | (Word(int64_t{mRangeOutputCols} - 1) & 0x3FF));
+    RadarRegister_AppendItem(
+        list, 0x600050E4,
+        (Word(mRangeOutputStartCol) & 0x3FF) << 16 | (Word(int64_t{mRangeOutputCols} - 1) & 0x3FF));
     if (mDataType == RADAR_DATA_2DFFT)
-        RadarRegister_AppendItem(list, 0x600050E8,
-                                 (Word(mRangeOutputStartRow) & 0x3FF) << 16 |
-                                     (Word(txCount * mDopplerFFTSize - 1) & 0x3FF));
+        RadarRegister_AppendItem(
+            list, 0x600050E8,
+            (Word(mRangeOutputStartRow) & 0x3FF) << 16 | (Word(txCount * mDopplerFFTSize - 1) & 0x3FF));
     else
         RadarRegister_AppendItem(list, 0x600050E8, Word(txCount * mRangeOutputRows - 1) & 0x3FF);
     RadarRegister_AppendItem(list, 0x600050C4, 0x00010000 | Word(mDopplerWindowCode));
-    RadarRegister_AppendItem(list, 0x600050C8,
-                             (Word(int64_t{mRangeOutputCols} - 1) & 0xFF) << 16 |
-                                 (Word(int64_t{mDopplerFFTSize} - 1) & 0xFF));
+    RadarRegister_AppendItem(
+        list, 0x600050C8,
+        (Word(int64_t{mRangeOutputCols} - 1) & 0xFF) << 16 | (Word(int64_t{mDopplerFFTSize} - 1) & 0xFF));
     RadarRegister_AppendItem(list, 0x600050F0, 0);
-    RadarRegister_AppendItem(list, 0x600050F4,
-                             (Word(mDopplerOutputStartCol) & 0xFF) << 16 | (Word(int64_t{mDopplerOutputCols} - 1) & 0xFF));
-    RadarRegister_AppendItem(list, 0x600050F8,
-                             (Word(mDopplerOutputStartRow) & 0xFF) << 16 | (Word(int64_t{mDopplerOutputRows} - 1) & 0xFF));
+    RadarRegister_AppendItem(
+        list, 0x600050F4,
+        (Word(mDopplerOutputStartCol) & 0xFF) << 16 | (Word(int64_t{mDopplerOutputCols} - 1) & 0xFF));
+    RadarRegister_AppendItem(
+        list, 0x600050F8,
+        (Word(mDopplerOutputStartRow) & 0xFF) << 16 | (Word(int64_t{mDopplerOutputRows} - 1) & 0xFF));
     uint32_t mode = 0;
     if (mBistData != 0)
         mode = 0x10;

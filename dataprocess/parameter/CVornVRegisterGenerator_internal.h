@@ -10,7 +10,8 @@ class CVornVRegisterGenerator : public CRadarWaveInfo {
 public:
     void GenerateChipRegisters(int chipIndex, int chipType, int stepWidth, tagRADAR_EXTRA_WAVE_INFO* extra,
                                CPtrCtrl* modCalibrationList, CPtrCtrl* chipStopList, CPtrCtrl* chipConfigList,
-                               CPtrCtrl* chipStartList, int* modCalibrationDelayTimeMS, int* phaseCalibrationTimeUS);
+                               CPtrCtrl* chipStartList, int* modCalibrationDelayTimeMS,
+                               int* phaseCalibrationTimeUS);
 
     void AppendDataPathRegisters(CPtrCtrl* list);
 

@@ -46,8 +46,8 @@ public:
             const int t = RadarParameter_DoubleToInt(std::trunc(q));
             c = static_cast<double>(static_cast<uint32_t>(t < 0 ? 0 : t)) * mUnit / mUnit;
         }
-        const uint32_t startCode = static_cast<uint32_t>(RadarParameter_DoubleToInt(std::trunc(c))) &
-                                   Layout::START_CODE_MASK;
+        const uint32_t startCode =
+            static_cast<uint32_t>(RadarParameter_DoubleToInt(std::trunc(c))) & Layout::START_CODE_MASK;
         const double start = static_cast<double>(startCode) * mUnit;
         int step = 0;
         double stop = start;
@@ -81,8 +81,8 @@ public:
     }
 
     // One chirp as four phase contents T0..T3; a phase whose time is absent stays invalid.
-    ChirpSet MakeChirpSet(double f0, double f1, double t0, double t1, double t2, double t3, int width, int saw,
-                          int wait, double* rampStart, double* rampStop) const {
+    ChirpSet MakeChirpSet(double f0, double f1, double t0, double t1, double t2, double t3, int width,
+                          int saw, int wait, double* rampStart, double* rampStop) const {
         // A width of 0 would divide the point count by zero.
         if (width < 1) width = 1;
         ChirpSet set;

@@ -2,7 +2,8 @@
 
 namespace {
 
-const uint32_t kSarvoPrologue[][2] = {{0x6000EC00, 0x00000001}, {0x6000F020, 0x00007753}, {0x6000F02C, 0x0000EE85}};
+const uint32_t kSarvoPrologue[][2] = {
+    {0x6000EC00, 0x00000001}, {0x6000F020, 0x00007753}, {0x6000F02C, 0x0000EE85}};
 
 const uint32_t kVornIVPrologue[][2] = {
     {0x6000E060, 0x0000EE48}, {0x60000814, 0x00000002}, {0x6000D144, 0x00000005}, {0x6000D148, 0x00000013},
@@ -33,7 +34,8 @@ const tagSOC_SYNTH_FAMILY g_SocSynthSarvo = {kSarvoPrologue, 3, kSarvoSynthModCa
 const tagSOC_SYNTH_FAMILY g_SocSynthVornIV = {kVornIVPrologue, 8, kVornIVSynthModCal, kVornIVSynthStop};
 
 void SocRegister_AppendSynthTable(const uint32_t* values, CPtrCtrl* list) {
-    for (int i = 0; i < SOC_SYNTH_REGISTER_COUNT; ++i) RadarRegister_AppendItem(list, 0x6000F000 + 4 * i, values[i]);
+    for (int i = 0; i < SOC_SYNTH_REGISTER_COUNT; ++i)
+        RadarRegister_AppendItem(list, 0x6000F000 + 4 * i, values[i]);
 }
 
 void SocRegister_AppendSPIClock(int divider, CPtrCtrl* list) {

@@ -35,7 +35,8 @@ inline double SocRegister_CalibrationFreq(double startFreqMHz) {
 }
 
 inline uint32_t SocRegister_CalibrationWord(double fcal, double refFreqMHz) {
-    return static_cast<uint32_t>(RadarParameter_DoubleToInt(std::trunc(1048576.0 * fcal / (refFreqMHz * 8.0)))) &
+    return static_cast<uint32_t>(
+               RadarParameter_DoubleToInt(std::trunc(1048576.0 * fcal / (refFreqMHz * 8.0)))) &
            0x0FFFFFFF;
 }
 
@@ -72,8 +73,8 @@ void SocRegister_GenerateModCalibration(const Gen& g, const tagSOC_SYNTH_FAMILY&
     pattern.mChipType = chipType;
     pattern.mRefClockMHz = g.mRefFreqMHz;
     pattern.mItemCount = 0;
-    pattern.GenerateCalibration(fcal, 16384.0, g.mCalibrationTime1US, g.mCalibrationTime2US, g.mCalibrationTime3US,
-                                g.mCalibrationStepCount, list);
+    pattern.GenerateCalibration(fcal, 16384.0, g.mCalibrationTime1US, g.mCalibrationTime2US,
+                                g.mCalibrationTime3US, g.mCalibrationStepCount, list);
 
     RadarRegister_AppendItem(list, 0x6000F160, SocRegister_RampHoldWord(g.mRefFreqMHz, g.mRampHoldTimeUS));
     RadarRegister_AppendItem(list, 0x6000F100, 0x00000101);
@@ -151,7 +152,8 @@ int SocRegister_FillPlan(PatGen& pattern, const Gen& g, double freqDivisor, int 
 // last first, with their phase-calibration time 0.
 template <class PatGen, class Gen>
 void SocRegister_AppendWavePlan(Gen& g, double freqDivisor, int chipIndex, int chipType, int stepWidth,
-                                tagRADAR_EXTRA_WAVE_INFO* extra, CPtrCtrl* list, int* phaseCalibrationTimeUS) {
+                                tagRADAR_EXTRA_WAVE_INFO* extra, CPtrCtrl* list,
+                                int* phaseCalibrationTimeUS) {
     PatGen pattern;
     pattern.mChipIndex = chipIndex;
     pattern.mChipType = chipType;
@@ -160,13 +162,15 @@ void SocRegister_AppendWavePlan(Gen& g, double freqDivisor, int chipIndex, int c
     int placed = SocRegister_FillPlan(pattern, g, freqDivisor, stepWidth, extra, requested);
     while (placed > 0 && !pattern.PatternFits()) {
         --placed;
-        DbgOutputA(DBG_LEVEL_ERROR, "SocPatGen: extra wave %d does not fit the chirp pattern, left out\r\n", placed);
+        DbgOutputA(DBG_LEVEL_ERROR, "SocPatGen: extra wave %d does not fit the chirp pattern, left out\r\n",
+                   placed);
         placed = SocRegister_FillPlan(pattern, g, freqDivisor, stepWidth, extra, placed);
     }
     if (extra != nullptr) {
         const tagSOCPATGEN_PLAN_CONTENT main = SocRegister_MainContent(g, freqDivisor, stepWidth);
         for (int k = 0; k < requested; ++k)
-            extra->phaseCalibrationTimeUS[k] = k < placed ? RadarParameter_DoubleToInt(std::trunc(main.duration)) : 0;
+            extra->phaseCalibrationTimeUS[k] =
+                k < placed ? RadarParameter_DoubleToInt(std::trunc(main.duration)) : 0;
     }
     pattern.GeneratePattern(&g.mActualStartFreqMHz, &g.mActualStopFreqMHz, list);
     if (phaseCalibrationTimeUS != nullptr) {

@@ -1,5 +1,3 @@
-#include "dataprocess/parameter/CSocPatGen_Generator_internal.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,11 +5,12 @@
 #include <vector>
 
 #include "SocPatGenTestSupport.h"
+#include "dataprocess/parameter/CSocPatGen_Generator_internal.h"
 
 namespace {
 
-tagSOCPATGEN_PLAN_CONTENT Chirp(double start, double stop, double t0, double t1, double t2, double t3, int width = 1,
-                                int saw = 1) {
+tagSOCPATGEN_PLAN_CONTENT Chirp(double start, double stop, double t0, double t1, double t2, double t3,
+                                int width = 1, int saw = 1) {
     tagSOCPATGEN_PLAN_CONTENT c;
     c.startFreq = start;
     c.stopFreq = stop;
@@ -48,8 +47,8 @@ void Fill(Generator& g, const Plan& plan, int chipIndex) {
 }
 
 template <class Generator>
-std::vector<uint64_t> Pattern(const Plan& plan, int chipIndex = 0, double* start = nullptr, double* stop = nullptr,
-                              Generator* keep = nullptr) {
+std::vector<uint64_t> Pattern(const Plan& plan, int chipIndex = 0, double* start = nullptr,
+                              double* stop = nullptr, Generator* keep = nullptr) {
     Generator local;
     Generator& g = keep != nullptr ? *keep : local;
     Fill(g, plan, chipIndex);
@@ -73,8 +72,8 @@ Plan VornDefault() {
     return {Item({Chirp(s, e, 20, 420, 150, 407)}, 32, s, 20, 75)};
 }
 Plan TwoWaves(int combine) {
-    return {Item({Chirp(23500.0, 27500.0, 20, 420, 150, 407), Chirp(24000.0, 24250.0, 0, 220, 60, 579, 3, 0)}, 16,
-                 23500.0, 1000, 1000, combine)};
+    return {Item({Chirp(23500.0, 27500.0, 20, 420, 150, 407), Chirp(24000.0, 24250.0, 0, 220, 60, 579, 3, 0)},
+                 16, 23500.0, 1000, 1000, combine)};
 }
 Plan Alternate() {
     return {Item({Chirp(24000.0, 24250.0, 15, 40, 20, 30, 2)}, 64, 24000.0, 100, 5e6),
@@ -99,7 +98,8 @@ std::function<std::vector<uint64_t>(std::vector<double>&)> PatternCase(Plan (*pl
 }
 
 template <class Generator>
-std::function<std::vector<uint64_t>(std::vector<double>&)> CalibrationCase(double fcal, double pre, double ret) {
+std::function<std::vector<uint64_t>(std::vector<double>&)> CalibrationCase(double fcal, double pre,
+                                                                           double ret) {
     return [=](std::vector<double>&) { return Calibration<Generator>(fcal, pre, ret); };
 }
 
@@ -132,7 +132,8 @@ TEST(CSocPatGen_Generator, MatchesReferenceWordForWord) {
         const std::vector<uint64_t> actual = c.run(out);
         ASSERT_EQ(actual.size(), expected.size());
         for (size_t i = 0; i < actual.size(); ++i)
-            ASSERT_EQ(actual[i], expected[i]) << "item " << i << std::hex << ": " << actual[i] << " vs " << expected[i];
+            ASSERT_EQ(actual[i], expected[i])
+                << "item " << i << std::hex << ": " << actual[i] << " vs " << expected[i];
         if (!expectedOut.empty()) {
             EXPECT_EQ(out, expectedOut);
         }
@@ -155,7 +156,8 @@ TEST(CSocPatGen_Generator, CalibrationWords) {
 
     const auto vorn = DecodePattern(Calibration<CSocPatGen_Generator_V2>(7737.5, 10000.0, 200.0));
     const uint32_t vornContent0[] = {0x00000001, 0x00000000, 0x009AC000, 0x000F4240, 0x81000001};
-    for (int w = 0; w < 5; ++w) EXPECT_EQ(vorn.Field(0, 32 * w, 32 * w + 31), vornContent0[w]) << "word " << w;
+    for (int w = 0; w < 5; ++w)
+        EXPECT_EQ(vorn.Field(0, 32 * w, 32 * w + 31), vornContent0[w]) << "word " << w;
 
     // Without a return ramp the idle hold is content 2 and item 0 plays two contents.
     const auto noReturn = DecodePattern(Calibration<CSocPatGen_Generator_V1>(23400.0, 100000.0, 0.0));
@@ -248,7 +250,8 @@ TEST(CSocPatGen_Generator, LoopTargetAndCombineModes) {
     }
     // combineMode 1: transition and chirp items in turn, the chirps repeated.
     const auto mode1 = DecodePattern(Pattern<CSocPatGen_Generator_V1>(TwoWaves(1)));
-    const int items1[][4] = {{1, 0, 1, 1}, {1, 1, 4, 2}, {16, 5, 4, 3}, {1, 9, 4, 4}, {16, 13, 3, 5}, {1, 16, 1, 0}};
+    const int items1[][4] = {{1, 0, 1, 1}, {1, 1, 4, 2},   {16, 5, 4, 3},
+                             {1, 9, 4, 4}, {16, 13, 3, 5}, {1, 16, 1, 0}};
     ASSERT_EQ(mode1.items.size(), 6u);
     for (int i = 0; i < 6; ++i) {
         const auto item = mode1.Item(i, 1);
@@ -296,7 +299,8 @@ TEST(CSocPatGen_Generator, ItemFirstContentFieldWidth) {
     EXPECT_EQ(v1.GetBits(10, 14), 8u);
     EXPECT_EQ(v1.GetBits(15, 15), 0u);
     EXPECT_EQ(v2.GetBits(10, 15), 40u);
-    for (auto* item : {static_cast<CSocPatGen_Descriptor<4>*>(&v1), static_cast<CSocPatGen_Descriptor<4>*>(&v2)}) {
+    for (auto* item :
+         {static_cast<CSocPatGen_Descriptor<4>*>(&v1), static_cast<CSocPatGen_Descriptor<4>*>(&v2)}) {
         EXPECT_EQ(item->GetBits(0, 4), 1u);
         EXPECT_EQ(item->GetBits(5, 9), 1u);
         EXPECT_EQ(item->GetBits(16, 31), 70000u & 0xFFFF);

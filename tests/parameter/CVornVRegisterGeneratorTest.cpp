@@ -1,5 +1,3 @@
-#include "dataprocess/parameter/CVornVRegisterGenerator_internal.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +5,7 @@
 
 #include "RegisterListTestUtil.h"
 #include "SocPatGenTestSupport.h"
+#include "dataprocess/parameter/CVornVRegisterGenerator_internal.h"
 #include "dataprocess/parameter/RadarRegisterUpdate.h"
 
 namespace {
@@ -35,7 +34,8 @@ TEST(CVornVRegisterGenerator, ListsOfTheVornVChips) {
     EXPECT_EQ(record.chipConfigInfo.ModCalibrationDelayTimeMS, 205);
     const auto calibration = DecodePattern(PatternPart(modCal));
     const uint32_t content0[] = {0x00000001, 0x00000000, 0x009AC000, 0x000F4240, 0x81000001};
-    for (int w = 0; w < 5; ++w) EXPECT_EQ(calibration.Field(0, 32 * w, 32 * w + 31), content0[w]) << "word " << w;
+    for (int w = 0; w < 5; ++w)
+        EXPECT_EQ(calibration.Field(0, 32 * w, 32 * w + 31), content0[w]) << "word " << w;
 
     CPtrCtrl* stopList = ChipList(record, RADAR_REGISTER_LIST_CHIPSTOP, 1);
     EXPECT_EQ(RegisterListText(stopList), "60005000=0000");
@@ -75,12 +75,15 @@ TEST(CVornVRegisterGenerator, DataPath) {
              g.mRangeWindowCode = CVornVRegisterGenerator::WindowCode(1);
          },
          0x60005094, 0x00000102},
-        {"FFT 1024, Blackman", [](CVornVRegisterGenerator& g) {
+        {"FFT 1024, Blackman",
+         [](CVornVRegisterGenerator& g) {
              g.mRangeFFTSize = 1024;
              g.mRangeWindowCode = CVornVRegisterGenerator::WindowCode(3);
-         }, 0x60005094, 0x00000004},
+         },
+         0x60005094, 0x00000004},
         {"FFT size 0 has no log", [](CVornVRegisterGenerator& g) { g.mRangeFFTSize = 0; }, 0x60005094, 0},
-        {"FFT size beyond 1024", [](CVornVRegisterGenerator& g) { g.mRangeFFTSize = 1 << 20; }, 0x60005094, 4},
+        {"FFT size beyond 1024", [](CVornVRegisterGenerator& g) { g.mRangeFFTSize = 1 << 20; }, 0x60005094,
+         4},
         {"Tx 0b101, 1dfft, 64 rows",
          [](CVornVRegisterGenerator& g) {
              g.mTxChannelBit = 5;
@@ -115,10 +118,12 @@ TEST(CVornVRegisterGenerator, DataPath) {
              g.mRawSampleSize = 256;
          },
          0x60005054, 25 << 16 | 255},
-        {"channels", [](CVornVRegisterGenerator& g) {
+        {"channels",
+         [](CVornVRegisterGenerator& g) {
              g.mTxChannelBit = 0xF;
              g.mRxChannelBit = 0x7;
-         }, 0x60001004, 0x73},
+         },
+         0x60001004, 0x73},
     };
     for (const DataPathCase& c : cases) {
         CVornVRegisterGenerator g;

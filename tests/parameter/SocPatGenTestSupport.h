@@ -63,7 +63,8 @@ inline tagDECODED_PATTERN DecodePattern(const std::vector<uint64_t>& regs) {
         ++i;
         if (kind == 0x0101) {
             if (wordCount != 4 || index != out.contents.size()) out.wellFormed = false;
-            for (int k = 0; k < 16; ++k) content[k] = static_cast<unsigned char>(words[k / 4] >> (8 * (k % 4)));
+            for (int k = 0; k < 16; ++k)
+                content[k] = static_cast<unsigned char>(words[k / 4] >> (8 * (k % 4)));
         } else if (kind == 0x0201) {
             if (wordCount != 1 || index != out.contents.size()) out.wellFormed = false;
             for (int k = 0; k < 4; ++k) content[16 + k] = static_cast<unsigned char>(words[0] >> (8 * k));
@@ -126,7 +127,8 @@ public:
 
 private:
     static void OnLine(void* user, int level, const char* line, int length) {
-        static_cast<SocPatGenTraceCapture*>(user)->mLines.emplace_back(level, std::string(line, size_t(length)));
+        static_cast<SocPatGenTraceCapture*>(user)->mLines.emplace_back(level,
+                                                                       std::string(line, size_t(length)));
     }
     std::vector<std::pair<int, std::string>> mLines;
 };

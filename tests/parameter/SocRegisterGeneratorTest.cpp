@@ -26,13 +26,16 @@ protected:
     }
     CPtrCtrl* List(int kind, int chip = 0) { return ChipList(record, kind, chip); }
     int Count(int kind, int chip = 0) { return List(kind, chip)->GetCount(); }
-    int64_t Value(int kind, int chip, uint32_t reg, int n = 0) { return RegisterValue(List(kind, chip), reg, n); }
+    int64_t Value(int kind, int chip, uint32_t reg, int n = 0) {
+        return RegisterValue(List(kind, chip), reg, n);
+    }
     // The chirp-pattern part of a chip-config list.
     tagDECODED_PATTERN Pattern(int chip = 0) {
         std::vector<uint64_t> regs;
         for (uint64_t item : ListItems(*List(kConfig, chip))) {
             const uint32_t address = uint32_t(item >> 32);
-            if (address == 0x6000F104 || (address >= 0x6000F110 && address <= 0x6000F11C)) regs.push_back(item);
+            if (address == 0x6000F104 || (address >= 0x6000F110 && address <= 0x6000F11C))
+                regs.push_back(item);
         }
         return DecodePattern(regs);
     }

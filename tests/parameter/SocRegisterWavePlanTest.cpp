@@ -71,9 +71,11 @@ TEST(SocRegisterWavePlan, ExtraWavesThatDoNotFitAreLeftOut) {
             EXPECT_EQ(extra.phaseCalibrationTimeUS[k], k < c.keptWaves ? 500 : 0) << "wave " << k;
         // Both chips of a V1 family drop the wave; the Vorn V part runs for chip 1 only.
         const int runs = version == 1 ? 2 : 1;
-        EXPECT_EQ(trace.Count(DBG_LEVEL_ERROR, "does not fit the chirp pattern, left out"), runs * c.droppedTraces);
+        EXPECT_EQ(trace.Count(DBG_LEVEL_ERROR, "does not fit the chirp pattern, left out"),
+                  runs * c.droppedTraces);
         if (c.droppedTraces > 0) {
-            EXPECT_EQ(trace.Count(DBG_LEVEL_ERROR, "SocPatGen: extra wave 2 does not fit the chirp pattern, left out\r\n"),
+            EXPECT_EQ(trace.Count(DBG_LEVEL_ERROR,
+                                  "SocPatGen: extra wave 2 does not fit the chirp pattern, left out\r\n"),
                       runs);
         }
         EXPECT_EQ(trace.Count(DBG_LEVEL_ERROR, "nothing written"), 0);
@@ -122,11 +124,14 @@ TEST(SocRegisterWavePlan, InputNoConfigurationShouldHold) {
             const char* name = chipType == RADAR_CHIP_SENSOR_SARVO    ? "CSarvoSeriesRegisterGenerator: "
                                : chipType == RADAR_CHIP_SENSOR_VORNIV ? "CVornIVRegisterGenerator: "
                                                                       : "CVornVRegisterGenerator: ";
-            EXPECT_EQ(trace.Count(DBG_LEVEL_WARNING, std::string(name) + "waveType 7 unknown, using SAW_CW\r\n"), 1);
+            EXPECT_EQ(
+                trace.Count(DBG_LEVEL_WARNING, std::string(name) + "waveType 7 unknown, using SAW_CW\r\n"),
+                1);
             for (int chip = chipType == RADAR_CHIP_SENSOR_VORNV ? 1 : 0; chip < 4; ++chip) {
                 const tagDECODED_PATTERN p = GeneratedPattern(record, chip);
                 EXPECT_TRUE(p.wellFormed) << "chip " << chip;
-                EXPECT_TRUE(ItemsStayInside(p, chipType == RADAR_CHIP_SENSOR_VORNV ? 2 : 1)) << "chip " << chip;
+                EXPECT_TRUE(ItemsStayInside(p, chipType == RADAR_CHIP_SENSOR_VORNV ? 2 : 1))
+                    << "chip " << chip;
             }
         }
     }
