@@ -3,6 +3,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -271,6 +273,30 @@ TEST_F(SocketServerTest, SendDataChecks) {
     peer.reset();
     ASSERT_TRUE(WaitClients(0));
     EXPECT_EQ(server.SendData(socket, "gone", 4), 0);
+}
+
+TEST_F(SocketServerTest, ClientThatStopsReadingIsDropped) {
+    Create();
+    // A peer with a small receive buffer that never reads.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_TRUE(WaitClients(1));
+    server.LockClient();
+    const uint64_t socket = server.GetClientSocketInfo_Locked(0)->socket;
+    server.UnlockClient();
+    SocketTraceCapture trace;
+    const std::string payload(32 << 20, 's');
+    // Bounded: the send gives up after its time limit instead of holding the client lock for a minute.
+    EXPECT_EQ(server.SendData(socket, payload.data(), static_cast<int>(payload.size())), 0);
+    EXPECT_TRUE(trace.Has("socket " + std::to_string(socket) + " send data failed\r\n")) << trace.All();
+    EXPECT_TRUE(WaitClients(0));
+    ::close(fd);
 }
 
 TEST_F(SocketServerTest, CloseClientRemovesIt) {
