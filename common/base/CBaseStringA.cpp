@@ -24,6 +24,22 @@ std::string FormatWide(const wchar_t* format, va_list args) {
     FreeFormatStringW(wide);
     return narrow;
 }
+
+// Formats in the string's own width and hands the text to store; nothing when formatting fails.
+template <class Store>
+void FormatInto(const char* format, va_list args, Store store) {
+    int length = 0;
+    char* text = FormatStringValistA(&length, format, args);
+    if (text == nullptr) return;
+    store(text, length);
+    FreeFormatStringA(text);
+}
+
+template <class Store>
+void FormatInto(const wchar_t* format, va_list args, Store store) {
+    std::string text = FormatWide(format, args);
+    store(text.data(), static_cast<int>(text.size()));
+}
 }  // namespace
 
 CBaseStringA::CBaseStringA() : mpString(nullptr), mLength(0), mCapability(0) {}
@@ -76,39 +92,29 @@ void CBaseStringA::AppendInternal(const wchar_t* text, int len) {
 void CBaseStringA::Format(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    int length = 0;
-    char* text = FormatStringValistA(&length, format, args);
+    FormatInto(format, args, [this](const char* text, int length) { BODY.Set(text, length); });
     va_end(args);
-    if (text == nullptr) return;
-    BODY.Set(text, length);
-    FreeFormatStringA(text);
 }
 
 void CBaseStringA::Format(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatWide(format, args);
+    FormatInto(format, args, [this](const char* text, int length) { BODY.Set(text, length); });
     va_end(args);
-    BODY.Set(text.data(), static_cast<int>(text.size()));
 }
 
 void CBaseStringA::AppendFormat(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    int length = 0;
-    char* text = FormatStringValistA(&length, format, args);
+    FormatInto(format, args, [this](const char* text, int length) { BODY.Append(text, length); });
     va_end(args);
-    if (text == nullptr) return;
-    BODY.Append(text, length);
-    FreeFormatStringA(text);
 }
 
 void CBaseStringA::AppendFormat(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatWide(format, args);
+    FormatInto(format, args, [this](const char* text, int length) { BODY.Append(text, length); });
     va_end(args);
-    BODY.Append(text.data(), static_cast<int>(text.size()));
 }
 
 void CBaseStringA::Replace(const char* find, int findLen, const char* replacement, int replacementLen,

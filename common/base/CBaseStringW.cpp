@@ -24,6 +24,22 @@ std::wstring FormatNarrow(const char* format, va_list args) {
     FreeFormatStringA(narrow);
     return wide;
 }
+
+// Formats in the string's own width and hands the text to store; nothing when formatting fails.
+template <class Store>
+void FormatInto(const wchar_t* format, va_list args, Store store) {
+    int length = 0;
+    wchar_t* text = FormatStringValistW(&length, format, args);
+    if (text == nullptr) return;
+    store(text, length);
+    FreeFormatStringW(text);
+}
+
+template <class Store>
+void FormatInto(const char* format, va_list args, Store store) {
+    std::wstring text = FormatNarrow(format, args);
+    store(text.data(), static_cast<int>(text.size()));
+}
 }  // namespace
 
 CBaseStringW::CBaseStringW() : mpString(nullptr), mLength(0), mCapability(0) {}
@@ -76,39 +92,29 @@ void CBaseStringW::AppendInternal(const char* text, int len) {
 void CBaseStringW::Format(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    int length = 0;
-    wchar_t* text = FormatStringValistW(&length, format, args);
+    FormatInto(format, args, [this](const wchar_t* text, int length) { BODY.Set(text, length); });
     va_end(args);
-    if (text == nullptr) return;
-    BODY.Set(text, length);
-    FreeFormatStringW(text);
 }
 
 void CBaseStringW::Format(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::wstring text = FormatNarrow(format, args);
+    FormatInto(format, args, [this](const wchar_t* text, int length) { BODY.Set(text, length); });
     va_end(args);
-    BODY.Set(text.data(), static_cast<int>(text.size()));
 }
 
 void CBaseStringW::AppendFormat(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    int length = 0;
-    wchar_t* text = FormatStringValistW(&length, format, args);
+    FormatInto(format, args, [this](const wchar_t* text, int length) { BODY.Append(text, length); });
     va_end(args);
-    if (text == nullptr) return;
-    BODY.Append(text, length);
-    FreeFormatStringW(text);
 }
 
 void CBaseStringW::AppendFormat(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::wstring text = FormatNarrow(format, args);
+    FormatInto(format, args, [this](const wchar_t* text, int length) { BODY.Append(text, length); });
     va_end(args);
-    BODY.Append(text.data(), static_cast<int>(text.size()));
 }
 
 // Replacing works on the wide text itself: with UTF-8 as the code page the narrow round trip

@@ -27,6 +27,16 @@ enum eMATRIX_VALUE_TYPE {
     MATRIX_VALUE_BOTH = 2,
 };
 
+enum eMATRIX_STATISTICS_TYPE {
+    MATRIX_STATISTICS_SUM = 0,
+    MATRIX_STATISTICS_MEAN = 1,
+    MATRIX_STATISTICS_MAX = 2, // the cell with the largest key
+    MATRIX_STATISTICS_MIN = 3, // the cell with the smallest key
+};
+
+// Key of a cell for the maximum and minimum statistics.
+typedef double (*MatrixKeyFunc)(const tagComplex& cell);
+
 // Per-cell callback of CopyTo, Copy and CustomOperator.
 typedef void (*MatrixCellFunc)(int row, int col, const tagComplex& src, tagComplex& dst, uint64_t user);
 // Per-pair callback of Compare; non-zero means the pair matches.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/base/KMPSearch.h"
+#include "common/base/TextSearch.h"
 
 namespace {
 const char* Reference(const std::string& text, const std::string& pattern) {
@@ -73,6 +74,9 @@ TEST(KMPSearch, AgreesWithMemmem) {
         CreateKMPPatternA(table.data(), pattern.data(), static_cast<int>(pattern.size()));
         ASSERT_EQ(Offset(BufFindPatternA(text.data(), static_cast<int>(text.size()), pattern.data(),
                                          static_cast<int>(pattern.size()), table.data()), text),
+                  Offset(Reference(text, pattern), text)) << text << " / " << pattern;
+        ASSERT_EQ(Offset(MemFindBufA(text.data(), static_cast<int>(text.size()), pattern.data(),
+                                     static_cast<int>(pattern.size())), text),
                   Offset(Reference(text, pattern), text)) << text << " / " << pattern;
         CreateKMPPatternNoCaseA(table.data(), pattern.data(), static_cast<int>(pattern.size()));
         const std::string lowText = Lower(text), lowPattern = Lower(pattern);

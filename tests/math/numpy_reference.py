@@ -30,6 +30,29 @@ def read_jobs(data):
         yield op, arrays
 
 
+def has_phase(a):
+    return (np.abs(a.real) > 1e-16) & (np.abs(a.imag) > 1e-16)
+
+
+def energy(a):
+    power = a.real ** 2 + a.imag ** 2
+    return np.where(power >= 1, 10 * np.log10(np.maximum(power, 1)), 0).astype(complex)
+
+
+def smooth(m, params):
+    """Mean over a columns and b rows around each cell, clipped at the edges."""
+    a, b = int(params[0, 0].real), int(params[0, 1].real)
+    h, w = b // 2, a // 2
+    rows, cols = m.shape
+    out = np.empty_like(m)
+    for i in range(rows):
+        r0, r1 = max(0, i - h), min(rows, i - h + b)
+        for j in range(cols):
+            c0, c1 = max(0, j - w), min(cols, j - w + a)
+            out[i, j] = m[r0:r1, c0:c1].mean()
+    return out
+
+
 def cross_mul(a, b):
     return a.real @ b.real + 1j * (a.imag @ b.imag)
 
@@ -53,6 +76,13 @@ OPS = {
     "ifftshift_rows": lambda a: np.fft.ifftshift(a, axes=1),
     "fftshift_cols": lambda a: np.fft.fftshift(a, axes=0),
     "ifftshift_cols": lambda a: np.fft.ifftshift(a, axes=0),
+    "energy": energy,
+    "mod": lambda a: np.abs(a).astype(complex),
+    "phase": lambda a: np.where(has_phase(a), np.angle(a), 0).astype(complex),
+    "angle": lambda a: np.where(has_phase(a), np.angle(a, deg=True), 0).astype(complex),
+    "smooth": smooth,
+    "mean_cols": lambda a: a.mean(axis=0),
+    "inv_real": lambda a: np.linalg.inv(a.real).astype(complex),
     "unwrap": lambda a: np.unwrap(a.real).astype(complex),
     "unwrap_backward": lambda a: np.unwrap(a.real[:, ::-1])[:, ::-1].astype(complex),
 }

@@ -1,0 +1,401 @@
+#include "common/comm/CSocketServer.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "common/base/DbgOutput.h"
+#include "common/comm/SocketConnect.h"
+#include "common/comm/SocketRaw.h"
+#include "common/comm/socket_packet_internal.h"
+#include "common/comm/socket_rate_internal.h"
+#include "common/comm/socket_send_internal.h"
+#include "common/comm/socket_thread_guard_internal.h"
+#include "common/platform/socket_posix.h"
+
+static constexpr uint32_t kServerWaitMs = 100;
+static constexpr int kServerThreadStackSize = 0x400000;
+// Sends run under the client lock: a client that stops reading is dropped after this long
+// instead of stalling the relay and Close.
+static constexpr uint32_t kServerSendTimeoutMs = 5000;
+
+IServerSocketListener::~IServerSocketListener() = default;
+
+int IServerSocketListener::OnServerAcceptClient(uint64_t, tagCLIENTSOCKETINFO*) { return 1; }
+
+void IServerSocketListener::OnServerCloseClient(uint64_t, tagCLIENTSOCKETINFO*) {}
+
+int IServerSocketListener::OnServerReceiveData(uint64_t, tagCLIENTSOCKETINFO*, const void*, int) { return 1; }
+
+static uint64_t ThreadValue(const CBaseThread* thread) { return reinterpret_cast<uint64_t>(thread); }
+
+CSocketServer::CSocketServer()
+    : mServerSocketFD(kInvalidSocket),
+      mClientCount(0),
+      mRawMode(0),
+      mCheckCode(1),
+      mpListener(nullptr),
+      mUserData(0),
+      mSendBytes(0),
+      mSendRate(0),
+      mSendRateTime(0),
+      mRecvBytes(0),
+      mRecvRate(0),
+      mRecvRateTime(0) {}
+
+CSocketServer::~CSocketServer() { Close(); }
+
+int CSocketServer::Create(uint16_t port, int raw, int checkCode, IServerSocketListener* listener, uint64_t userData,
+                          const char* name) {
+    if (SocketThreadScope::IsInside(this)) {
+        DbgOutputA(DBG_LEVEL_WARNING, "CSocketServer::Create: refused from its own thread\r\n");
+        return 0;
+    }
+    CAutoBaseLock lock(&mServerLock);
+    Close();
+    const uint64_t socket = SocketCreate(port);
+    if (socket == kInvalidSocket) {
+        DbgOutputA(DBG_LEVEL_ERROR, "Create MsgServer Socket Failed, error=%d!\r\n", PlatformSocketError());
+        Close();
+        return 0;
+    }
+    mRawMode = raw;
+    mCheckCode = checkCode;
+    mpListener = listener;
+    mUserData = userData;
+    mServerSocketFD = socket;
+
+    const char* tail = name != nullptr ? name : "";
+    char threadName[128];
+    std::snprintf(threadName, sizeof(threadName), "TCPAccept_%s", tail);
+    mAcceptThread.StartThread(threadName, this, ThreadValue(&mAcceptThread), 0, kServerThreadStackSize, 0);
+    mRecvIdleEvent.Reset();
+    std::snprintf(threadName, sizeof(threadName), "TCPRecv_%s", tail);
+    mRecvThread.StartThread(threadName, this, ThreadValue(&mRecvThread), 0, kServerThreadStackSize, 0);
+    mDispatchEvent.Reset();
+    std::snprintf(threadName, sizeof(threadName), "TCPDispatch_%s", tail);
+    mDispatchThread.StartThread(threadName, this, ThreadValue(&mDispatchThread), 0, kServerThreadStackSize, 0);
+    mCloseEvent.Reset();
+    std::snprintf(threadName, sizeof(threadName), "TCPClose_%s", tail);
+    mCloseThread.StartThread(threadName, this, ThreadValue(&mCloseThread), 0, kServerThreadStackSize, 0);
+
+    DbgOutputA(DBG_LEVEL_INFO, "server bind to(%d), mSocketFD=%d, %s\r\n", port, static_cast<int>(socket),
+               raw != 0 ? "raw socket" : "packet socket");
+    return 1;
+}
+
+void CSocketServer::Close() {
+    if (SocketThreadScope::IsInside(this)) {
+        DbgOutputA(DBG_LEVEL_WARNING, "CSocketServer::Close: refused from its own thread\r\n");
+        return;
+    }
+    CAutoBaseLock lock(&mServerLock);
+    // close() does not wake a blocked accept on Linux, and the number could be reused while the
+    // accept thread still holds it: shut down, join, then close.
+    const uint64_t listening = mServerSocketFD.load();
+    if (listening != kInvalidSocket) PlatformSocketShutdown(listening);
+    mAcceptThread.StopThread();
+    mServerSocketFD = kInvalidSocket;
+    if (listening != kInvalidSocket) PlatformSocketClose(listening);
+
+    mRecvIdleEvent.Set();
+    mRecvThread.StopThread();
+    mDispatchEvent.Set();
+    mDispatchThread.StopThread();
+    mCloseEvent.Set();
+    mCloseThread.StopThread();
+
+    {
+        CAutoBaseLock clients(&mClientLock);
+        for (int i = 0; i < mClientList.GetCount(); ++i) {
+            DestroyClientSocket(static_cast<tagCLIENTSOCKETINFO*>(const_cast<void*>(mClientList.GetAt(i))));
+        }
+        for (int i = 0; i < mClientList.GetCount(); ++i) {
+            delete static_cast<const tagCLIENTSOCKETINFO*>(mClientList.GetAt(i));
+        }
+        mClientList.DeleteAll();
+        mClientCount = 0;
+    }
+    mpListener = nullptr;
+    mUserData = 0;
+}
+
+int CSocketServer::IsCreated() { return mServerSocketFD.load() != kInvalidSocket ? 1 : 0; }
+
+uint64_t CSocketServer::GetServerFd() { return mServerSocketFD.load(); }
+
+void CSocketServer::LockClient() { mClientLock.Lock(); }
+
+void CSocketServer::UnlockClient() { mClientLock.Unlock(); }
+
+int CSocketServer::GetClientCount() { return mClientCount.load(); }
+
+tagCLIENTSOCKETINFO* CSocketServer::GetClientSocketInfo_Locked(int index) {
+    return static_cast<tagCLIENTSOCKETINFO*>(const_cast<void*>(mClientList.GetAt(index)));
+}
+
+tagCLIENTSOCKETINFO* CSocketServer::FindClient_Locked(uint64_t socket) {
+    for (int i = 0; i < mClientList.GetCount(); ++i) {
+        tagCLIENTSOCKETINFO* client = GetClientSocketInfo_Locked(i);
+        if (client->socket == socket) return client;
+    }
+    return nullptr;
+}
+
+void CSocketServer::MarkClosing_Locked(tagCLIENTSOCKETINFO* client) {
+    client->closing = 1;
+    mCloseEvent.Set();
+}
+
+void CSocketServer::CloseClient(uint64_t socket) {
+    CAutoBaseLock lock(&mClientLock);
+    if (FindClient_Locked(socket) != nullptr) PlatformSocketShutdown(socket);
+}
+
+int CSocketServer::SendData(uint64_t clientSocket, const void* data, int length) {
+    if (data == nullptr || length <= 0) {
+        DbgOutputA(DBG_LEVEL_INFO, "CSocketServer::SendData: parameter invalid!\r\n");
+        return 0;
+    }
+    if (mServerSocketFD.load() == kInvalidSocket) {
+        DbgOutputA(DBG_LEVEL_INFO, "CSocketServer::SendData: mServerSocketFD is closed!!\r\n");
+        return 0;
+    }
+    CAutoBaseLock lock(&mClientLock);
+    int sent = 0;
+    tagCLIENTSOCKETINFO* client = FindClient_Locked(clientSocket);
+    if (client != nullptr) {
+        ++client->busy;
+        // The receiver gets its own socket value as the destination.
+        sent = mRawMode != 0
+                   ? SendTCPRawWithin(client->socket, static_cast<const char*>(data), length, kServerSendTimeoutMs)
+                   : SendTCPPacketWithin(client->socket, client->socket, data, length, kServerSendTimeoutMs);
+        if (sent == 0) {
+            DbgOutputA(DBG_LEVEL_INFO, "socket %d send data failed\r\n", static_cast<int>(client->socket));
+            PlatformSocketShutdown(client->socket);
+        }
+        --client->busy;
+    }
+    UpdateSocketRate(mSendBytes, mSendRate, mSendRateTime, static_cast<uint64_t>(length));
+    return sent;
+}
+
+void CSocketServer::BroadcastData(uint64_t exceptSocket, const void* data, int length) {
+    CAutoBaseLock lock(&mClientLock);
+    for (int i = 0; i < mClientList.GetCount(); ++i) {
+        const uint64_t socket = GetClientSocketInfo_Locked(i)->socket;
+        if (socket != exceptSocket) SendData(socket, data, length);
+    }
+}
+
+int CSocketServer::GetSendBytesPerSecond() { return static_cast<int>(mSendRate.load()); }
+
+int CSocketServer::GetRecvBytesPerSecond() { return static_cast<int>(mRecvRate.load()); }
+
+int CSocketServer::ThreadLoop(uint64_t value) {
+    SocketThreadScope scope(this);
+    if (value == ThreadValue(&mAcceptThread)) return AcceptPass();
+    if (value == ThreadValue(&mRecvThread)) return RecvPass();
+    if (value == ThreadValue(&mDispatchThread)) return DispatchPass();
+    if (value == ThreadValue(&mCloseThread)) return ClosePass();
+    return 0;
+}
+
+int CSocketServer::AcceptPass() {
+    const uint64_t listening = mServerSocketFD.load();
+    if (listening == kInvalidSocket) return 0;
+    const uint64_t socket = SocketAccept(listening);
+    if (socket == kInvalidSocket) {
+        DbgOutputA(DBG_LEVEL_INFO, "%s Accept failed, exit accept thread!\r\n", mAcceptThread.GetThreadName());
+        return 0;
+    }
+    PlatformSocketSetNonBlocking(socket, true);
+    char ip[32] = "";
+    const uint16_t port = GetPeerAddrPort(socket, ip, sizeof(ip));
+    if (port == 0) ip[0] = '\0';
+    DbgOutputA(DBG_LEVEL_INFO, "%s Accept, socket is %d, ip is(%s:%d)!\r\n", mAcceptThread.GetThreadName(),
+               static_cast<int>(socket), ip, port);
+
+    auto* client = new tagCLIENTSOCKETINFO{};
+    client->socket = socket;
+    client->clientId = kInvalidSocket;
+    client->ip.Set(ip);
+    client->port = port;
+    {
+        CAutoBaseLock lock(&mClientLock);
+        // Held busy through the accept callback so that the close thread cannot free it meanwhile.
+        client->busy = mpListener != nullptr ? 1 : 0;
+        mClientList.AddData(client);
+        mClientCount = mClientList.GetCount();
+        DbgOutputA(DBG_LEVEL_INFO, "Total %d client connected!\r\n", mClientCount.load());
+    }
+    mRecvIdleEvent.Set();
+    if (mpListener != nullptr) {
+        const int accepted = mpListener->OnServerAcceptClient(mUserData, client);
+        CAutoBaseLock lock(&mClientLock);
+        --client->busy;
+        if (accepted == 0) {
+            MarkClosing_Locked(client);
+        } else if (client->closing != 0) {
+            mCloseEvent.Set();
+        }
+    }
+    return 1;
+}
+
+int CSocketServer::RecvPass() {
+    std::vector<PlatformPollEntry> entries;
+    {
+        CAutoBaseLock lock(&mClientLock);
+        for (int i = 0; i < mClientList.GetCount(); ++i) {
+            const tagCLIENTSOCKETINFO* client = GetClientSocketInfo_Locked(i);
+            if (client->closing == 0) entries.push_back(PlatformPollEntry{client->socket, 0, 0});
+        }
+    }
+    if (entries.empty()) {
+        mRecvIdleEvent.Wait(kServerWaitMs);
+        return 1;
+    }
+    const int polled = PlatformSocketPoll(entries.data(), static_cast<int>(entries.size()), kServerWaitMs);
+    if (polled == 0) return 1;
+    if (polled < 0) {
+        DbgOutputA(DBG_LEVEL_INFO, "%s WSAPoll error=%d\r\n", mRecvThread.GetThreadName(), PlatformSocketError());
+        return 1;
+    }
+    CAutoBaseLock lock(&mClientLock);
+    for (const PlatformPollEntry& entry : entries) {
+        if ((entry.events & kPollReadable) != 0) {
+            tagCLIENTSOCKETINFO* client = FindClient_Locked(entry.socket);
+            if (client != nullptr) {
+                RecvClientSocketData(client);
+            } else {
+                DbgOutputA(DBG_LEVEL_INFO, "cannot find client socket by fd:%d\r\n", static_cast<int>(entry.socket));
+            }
+        }
+        if ((entry.events & kPollBroken) != 0) {
+            tagCLIENTSOCKETINFO* client = FindClient_Locked(entry.socket);
+            if (client != nullptr) MarkClosing_Locked(client);
+        }
+    }
+    return 1;
+}
+
+void CSocketServer::QueueMessage_Locked(tagCLIENTSOCKETINFO* client, uint64_t destination, unsigned char* data,
+                                        int length) {
+    client->queue.AddData(new tagCLIENTSOCKETBUFFER{destination, data, length});
+    mDispatchEvent.Set();
+    UpdateSocketRate(mRecvBytes, mRecvRate, mRecvRateTime, static_cast<uint64_t>(length));
+}
+
+void CSocketServer::RecvClientSocketData(tagCLIENTSOCKETINFO* client) {
+    if (mRawMode != 0) {
+        unsigned char* data = nullptr;
+        int length = 0;
+        if (RecvTCPRaw(client->socket, &data, &length) == 0) PlatformSocketShutdown(client->socket);
+        if (data != nullptr && length > 0) {
+            QueueMessage_Locked(client, kSocketDestServer, data, length);
+        } else {
+            delete[] data;
+        }
+        return;
+    }
+    tagSOCKETPACKETRECV* state = &client->recvState;
+    if (RecvTCPPacket(client->socket, mCheckCode, state) == 0) {
+        ResetSocketPacketRecv(state);
+        PlatformSocketShutdown(client->socket);
+        return;
+    }
+    if (state->complete == 0) return;
+    if (state->payload != nullptr) {
+        // The payload changes owner: it is relayed without a copy.
+        QueueMessage_Locked(client, SocketPacketDestination(state), state->payload,
+                            static_cast<int>(SocketPacketLength(state)));
+        state->payload = nullptr;
+    }
+    ResetSocketPacketRecv(state);
+}
+
+int CSocketServer::DispatchPass() {
+    mDispatchEvent.Wait(kServerWaitMs);
+    std::vector<tagCLIENTSOCKETBUFFER*> done;
+    {
+        CAutoBaseLock lock(&mClientLock);
+        for (int i = 0; i < mClientList.GetCount(); ++i) {
+            tagCLIENTSOCKETINFO* client = GetClientSocketInfo_Locked(i);
+            while (!client->queue.IsEmpty()) {
+                auto* message = static_cast<tagCLIENTSOCKETBUFFER*>(const_cast<void*>(client->queue.DeleteHead()));
+                ProcessClientSocketData(client, message);
+                done.push_back(message);
+            }
+        }
+    }
+    // Freed after the lock: releasing large payloads must not hold up reception.
+    for (tagCLIENTSOCKETBUFFER* message : done) {
+        delete[] message->data;
+        delete message;
+    }
+    return 1;
+}
+
+static uint64_t ReadLE(const unsigned char* p, int bytes) {
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
+    return value;
+}
+
+void CSocketServer::ProcessClientSocketData(tagCLIENTSOCKETINFO* sender, tagCLIENTSOCKETBUFFER* message) {
+    const uint64_t destination = message->destination;
+    if (destination == kSocketDestAll) {
+        for (int i = 0; i < mClientList.GetCount(); ++i) {
+            SendData(GetClientSocketInfo_Locked(i)->socket, message->data, message->length);
+        }
+    } else if (destination == kSocketDestOthers) {
+        BroadcastData(sender->socket, message->data, message->length);
+    } else if (destination == kSocketDestServer) {
+        if (mpListener != nullptr &&
+            mpListener->OnServerReceiveData(mUserData, sender, message->data, message->length) == 0) {
+            PlatformSocketShutdown(sender->socket);
+        }
+    } else if (destination == kSocketDestHandshake) {
+        const unsigned char* p = message->data;
+        if (message->length >= static_cast<int>(kSocketHandshakeSize) && ReadLE(p, 4) == kSocketHandshakeMagic &&
+            ReadLE(p + 4, 4) == kSocketHandshakeVersion) {
+            sender->clientId = ReadLE(p + 8, 8);
+        }
+    } else {
+        SendData(destination, message->data, message->length);
+    }
+}
+
+int CSocketServer::ClosePass() {
+    mCloseEvent.Wait(kServerWaitMs);
+    CAutoBaseLock lock(&mClientLock);
+    for (int i = 0; i < mClientList.GetCount();) {
+        tagCLIENTSOCKETINFO* client = GetClientSocketInfo_Locked(i);
+        if (client->closing == 0 || client->busy != 0) {
+            ++i;
+            continue;
+        }
+        mClientList.DeleteAt(i, 1);
+        mClientCount = mClientList.GetCount();
+        // Only this thread and Close (after joining it) remove records, so position i stays valid.
+        mClientLock.Unlock();
+        DestroyClientSocket(client);
+        mClientLock.Lock();
+        delete client;
+        DbgOutputA(DBG_LEVEL_INFO, "Total %d client connected!\r\n", mClientCount.load());
+    }
+    return 1;
+}
+
+void CSocketServer::DestroyClientSocket(tagCLIENTSOCKETINFO* client) {
+    DbgOutputA(DBG_LEVEL_INFO, "Client Socket close, socket=%d\r\n", static_cast<int>(client->socket));
+    if (mpListener != nullptr) mpListener->OnServerCloseClient(mUserData, client);
+    while (!client->queue.IsEmpty()) {
+        auto* message = static_cast<tagCLIENTSOCKETBUFFER*>(const_cast<void*>(client->queue.DeleteHead()));
+        delete[] message->data;
+        delete message;
+    }
+    ResetSocketPacketRecv(&client->recvState);
+    PlatformSocketShutdown(client->socket);
+    PlatformSocketClose(client->socket);
+}

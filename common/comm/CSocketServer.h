@@ -1,0 +1,117 @@
+#pragma once
+// A stream-socket server: accepts any number of clients and serves them with four threads of
+// its own (accept, receive, dispatch, close). In packet mode it relays each packet by its
+// destination (one client, all, all but the sender, its listener, or the client's handshake);
+// in raw mode every received chunk goes to the listener.
+#include <atomic>
+#include <cstdint>
+
+#include "common/base/CBaseEvent.h"
+#include "common/base/CBaseLock.h"
+#include "common/base/CBaseStringA.h"
+#include "common/base/CBaseThread.h"
+#include "common/base/CPtrArrayCtrl.h"
+#include "common/base/CPtrListCtrl.h"
+#include "common/base/IThreadFuncInterface.h"
+#include "common/comm/SocketPacket.h"
+#include "common/platform/zolt_common_export.h"
+
+// One received message waiting for the dispatch thread.
+struct tagCLIENTSOCKETBUFFER {
+    uint64_t destination;  // the packet's destination, or kSocketDestServer for raw data
+    unsigned char* data;  // owned (new[])
+    int length;
+};
+
+// One accepted client, owned by the server; listeners read it.
+struct tagCLIENTSOCKETINFO {
+    uint64_t socket;  // non-blocking; the key by which clients are found
+    uint64_t clientId;  // all ones until the client's handshake arrives
+    CBaseStringA ip;  // empty when it could not be read
+    uint16_t port;
+    int closing;  // 1 once the client is to be removed
+    int busy;  // sends (or the accept callback) in progress: not removed meanwhile
+    uint64_t userData;  // the listener's own, 0 at accept
+    CPtrListCtrl queue;  // of tagCLIENTSOCKETBUFFER*
+    tagSOCKETPACKETRECV recvState;
+};
+
+class ZOLT_COMMON_API IServerSocketListener {
+public:
+    virtual ~IServerSocketListener();
+    // On the accept thread, without the client lock. 0 removes the client.
+    virtual int OnServerAcceptClient(uint64_t userData, tagCLIENTSOCKETINFO* client);
+    // Once per accepted client: on the close thread without the client lock, or in Close with it.
+    virtual void OnServerCloseClient(uint64_t userData, tagCLIENTSOCKETINFO* client);
+    // On the dispatch thread with the client lock held. 0 shuts that client down.
+    virtual int OnServerReceiveData(uint64_t userData, tagCLIENTSOCKETINFO* client, const void* data, int length);
+};
+
+class ZOLT_COMMON_API CSocketServer : public IThreadFuncInterface {
+public:
+    CSocketServer();
+    ~CSocketServer() override;
+    CSocketServer(const CSocketServer&) = delete;
+    CSocketServer& operator=(const CSocketServer&) = delete;
+
+    int ThreadLoop(uint64_t value) override;
+    virtual uint64_t SocketCreate(uint16_t port) = 0;
+    virtual uint64_t SocketAccept(uint64_t listeningSocket) = 0;
+
+    // Listens and starts the threads "TCPAccept_", "TCPRecv_", "TCPDispatch_" and "TCPClose_"
+    // + name; 1 on success.
+    int Create(uint16_t port, int raw, int checkCode, IServerSocketListener* listener, uint64_t userData,
+               const char* name);
+    // Stops everything; every client gets its OnServerCloseClient.
+    void Close();
+    int IsCreated();
+    uint64_t GetServerFd();
+    void LockClient();
+    void UnlockClient();
+    int GetClientCount();
+    // The record at that position, null out of range; hold LockClient around the walk.
+    tagCLIENTSOCKETINFO* GetClientSocketInfo_Locked(int index);
+    // Shuts that client down; it is then removed the normal way.
+    void CloseClient(uint64_t socket);
+    // One packet (whose destination is the receiver's own socket) or raw bytes to one client.
+    int SendData(uint64_t clientSocket, const void* data, int length);
+    // SendData to every client but exceptSocket (kInvalidSocket: to every client).
+    void BroadcastData(uint64_t exceptSocket, const void* data, int length);
+    int GetSendBytesPerSecond();
+    int GetRecvBytesPerSecond();
+
+private:
+    int AcceptPass();
+    int RecvPass();
+    int DispatchPass();
+    int ClosePass();
+    tagCLIENTSOCKETINFO* FindClient_Locked(uint64_t socket);
+    void MarkClosing_Locked(tagCLIENTSOCKETINFO* client);
+    void RecvClientSocketData(tagCLIENTSOCKETINFO* client);
+    void QueueMessage_Locked(tagCLIENTSOCKETINFO* client, uint64_t destination, unsigned char* data, int length);
+    void ProcessClientSocketData(tagCLIENTSOCKETINFO* sender, tagCLIENTSOCKETBUFFER* message);
+    void DestroyClientSocket(tagCLIENTSOCKETINFO* client);
+
+    CBaseLock mServerLock;
+    std::atomic<uint64_t> mServerSocketFD;
+    std::atomic<int> mClientCount;
+    int mRawMode;
+    int mCheckCode;
+    IServerSocketListener* mpListener;
+    uint64_t mUserData;
+    CBaseThread mAcceptThread;
+    CBaseEvent mRecvIdleEvent;
+    CBaseThread mRecvThread;
+    CBaseEvent mDispatchEvent;
+    CBaseThread mDispatchThread;
+    CBaseEvent mCloseEvent;
+    CBaseThread mCloseThread;
+    CBaseLock mClientLock;
+    CPtrArrayCtrl mClientList;
+    std::atomic<uint64_t> mSendBytes;
+    std::atomic<uint32_t> mSendRate;
+    std::atomic<uint32_t> mSendRateTime;
+    std::atomic<uint64_t> mRecvBytes;
+    std::atomic<uint32_t> mRecvRate;
+    std::atomic<uint32_t> mRecvRateTime;
+};

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "SocketTestPeer.h"
+#include "common/comm/CTCPSocketClient.h"
+#include "common/comm/CTCPSocketServer.h"
+#include "common/comm/SocketPacket.h"
+
+namespace {
+
+class ServerEvents : public IServerSocketListener {
+public:
+    int OnServerAcceptClient(uint64_t, tagCLIENTSOCKETINFO* client) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        client->userData = 1;
+        ++accepts[client->socket];
+        return refuseNext ? (refuseNext = false, 0) : 1;
+    }
+    void OnServerCloseClient(uint64_t, tagCLIENTSOCKETINFO* client) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++closes[client->socket];
+    }
+    int OnServerReceiveData(uint64_t userData, tagCLIENTSOCKETINFO* client, const void* data, int length) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        lastUserData = userData;
+        received.push_back({client->clientId, std::string(static_cast<const char*>(data), static_cast<size_t>(length))});
+        if (onReceive) onReceive();
+        return receiveResult;
+    }
+    int CloseCount() {
+        std::lock_guard<std::mutex> lock(mutex);
+        int total = 0;
+        for (const auto& c : closes) total += c.second;
+        return total;
+    }
+    std::string ReceivedText() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string all;
+        for (const auto& r : received) all += r.second;
+        return all;
+    }
+    std::vector<std::pair<uint64_t, std::string>> Received() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return received;
+    }
+
+    std::mutex mutex;
+    std::map<uint64_t, int> accepts;
+    std::map<uint64_t, int> closes;
+    std::vector<std::pair<uint64_t, std::string>> received;
+    bool refuseNext = false;
+    int receiveResult = 1;
+    uint64_t lastUserData = 0;
+    std::function<void()> onReceive;
+};
+
+// A hand-made packet-mode peer on 127.0.0.1.
+struct RawPeer {
+    explicit RawPeer(uint16_t port) : fd(ConnectLoopback(port)) {}
+    ~RawPeer() {
+        if (fd >= 0) ::close(fd);
+    }
+    void Handshake(uint64_t id) {
+        std::string payload(16, '\0');
+        const uint32_t magic = kSocketHandshakeMagic;
+        const uint32_t version = 1;
+        std::memcpy(&payload[0], &magic, 4);
+        std::memcpy(&payload[4], &version, 4);
+        std::memcpy(&payload[8], &id, 8);
+        Send(kSocketDestHandshake, payload);
+    }
+    void Send(uint64_t destination, const std::string& payload) {
+        const std::vector<uint8_t> packet = FramePacket(kSocketPacketTag, 0, destination, payload);
+        ASSERT_TRUE(WriteAll(fd, packet.data(), packet.size()));
+    }
+    // One packet: its destination and payload; an empty payload when none came in time.
+    std::pair<uint64_t, std::string> Next(int timeoutMs = 3000) {
+        const std::vector<uint8_t> header = ReadExactly(fd, 20, timeoutMs);
+        if (header.size() != 20 || LE32(header.data()) != kSocketPacketTag) return {0, std::string()};
+        const std::vector<uint8_t> body = ReadExactly(fd, LE32(header.data() + 16), timeoutMs);
+        return {LE64(header.data() + 8), std::string(body.begin(), body.end())};
+    }
+    int fd;
+};
+
+class SocketServerTest : public testing::Test {
+protected:
+    void Create(int raw = 0) {
+        port = ClosedLoopbackPort();
+        ASSERT_EQ(server.Create(port, raw, 1, &events, 9, "Test"), 1);
+    }
+    // The server-side record of the client with that handshake id, or of the only client.
+    uint64_t SocketOfClientId(uint64_t id) {
+        server.LockClient();
+        uint64_t socket = kInvalidSocket;
+        for (int i = 0; i < server.GetClientCount(); ++i) {
+            const tagCLIENTSOCKETINFO* c = server.GetClientSocketInfo_Locked(i);
+            if (c->clientId == id) socket = c->socket;
+        }
+        server.UnlockClient();
+        return socket;
+    }
+    bool WaitClients(int count) { return WaitFor([&] { return server.GetClientCount() == count; }); }
+
+    ServerEvents events;
+    CTCPSocketServer server;
+    uint16_t port = 0;
+};
+
+TEST_F(SocketServerTest, RelaysByDestination) {
+    Create();
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < 4; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(port));
+        peers.back()->Handshake(100 + i);
+    }
+    ASSERT_TRUE(WaitClients(4));
+    std::vector<uint64_t> sockets;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(WaitFor([&] { return SocketOfClientId(100 + i) != kInvalidSocket; })) << i;
+        sockets.push_back(SocketOfClientId(100 + i));
+    }
+
+    peers[0]->Send(kSocketDestAll, "all");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(peers[i]->Next(), std::make_pair(sockets[i], std::string("all"))) << i;
+
+    peers[1]->Send(kSocketDestOthers, "others");
+    for (int i : {0, 2, 3}) EXPECT_EQ(peers[i]->Next(), std::make_pair(sockets[i], std::string("others"))) << i;
+
+    peers[2]->Send(sockets[3], "direct");
+    EXPECT_EQ(peers[3]->Next(), std::make_pair(sockets[3], std::string("direct")));
+
+    peers[3]->Send(0x7777, "lost");
+    peers[0]->Send(kSocketDestServer, "to listener");
+    ASSERT_TRUE(WaitFor([&] { return events.Received().size() == 1; }));
+    EXPECT_EQ(events.Received()[0], std::make_pair(uint64_t{100}, std::string("to listener")));
+    EXPECT_EQ(events.lastUserData, 9u);
+    // Nothing else reached anyone: not the sender of -2, not the third party, not the unknown.
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(ReadExactly(peers[i]->fd, 1, 100).empty()) << i;
+
+    server.LockClient();
+    for (int i = 0; i < server.GetClientCount(); ++i) EXPECT_EQ(server.GetClientSocketInfo_Locked(i)->userData, 1u);
+    EXPECT_EQ(server.GetClientSocketInfo_Locked(4), nullptr);
+    server.UnlockClient();
+}
+
+TEST_F(SocketServerTest, ClientWithoutHandshakeKeepsNoId) {
+    Create();
+    RawPeer quiet(port);
+    RawPeer bad(port);
+    bad.Send(kSocketDestHandshake, "too short");
+    ASSERT_TRUE(WaitClients(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    server.LockClient();
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(server.GetClientSocketInfo_Locked(i)->clientId, kInvalidSocket);
+    server.UnlockClient();
+}
+
+TEST_F(SocketServerTest, EveryAcceptedClientIsClosedOnce) {
+    Create();
+    events.refuseNext = true;
+    RawPeer refused(port);
+    ASSERT_TRUE(WaitFor([&] { return events.CloseCount() == 1; }));
+    EXPECT_TRUE(ReadExactly(refused.fd, 1, 1000).empty());  // the server hung up
+
+    auto leaving = std::make_unique<RawPeer>(port);
+    RawPeer stays1(port);
+    RawPeer stays2(port);
+    ASSERT_TRUE(WaitClients(3));
+    leaving.reset();
+    ASSERT_TRUE(WaitFor([&] { return events.CloseCount() == 2 && server.GetClientCount() == 2; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    server.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(server.GetClientCount(), 0);
+    EXPECT_EQ(server.IsCreated(), 0);
+    std::lock_guard<std::mutex> lock(events.mutex);
+    // Numbers are reused once closed: per number, as many closes as accepts.
+    int total = 0;
+    for (const auto& a : events.accepts) {
+        total += a.second;
+        EXPECT_EQ(events.closes[a.first], a.second) << a.first;
+    }
+    EXPECT_EQ(total, 4);
+    EXPECT_EQ(events.closes.size(), events.accepts.size());
+}
+
+TEST_F(SocketServerTest, RecreateOnSamePortAndHeldPortFails) {
+    Create();
+    RawPeer peer(port);
+    ASSERT_TRUE(WaitClients(1));
+    server.Close();
+    ASSERT_EQ(server.Create(port, 0, 1, &events, 9, "Again"), 1);
+
+    CTCPSocketServer second;
+    SocketTraceCapture trace;
+    EXPECT_EQ(second.Create(port, 0, 1, nullptr, 0, "Second"), 0);
+    EXPECT_TRUE(trace.Has("Server Bind Port : " + std::to_string(port) + " Failed, error=98\r\n")) << trace.All();
+    EXPECT_TRUE(trace.Has("Create MsgServer Socket Failed, error=98!\r\n")) << trace.All();
+    EXPECT_EQ(second.IsCreated(), 0);
+    EXPECT_EQ(second.GetServerFd(), kInvalidSocket);
+}
+
+TEST_F(SocketServerTest, ListenerRefusingDataShutsThatClient) {
+    Create();
+    RawPeer first(port);
+    RawPeer second(port);
+    ASSERT_TRUE(WaitClients(2));
+    events.receiveResult = 0;
+    first.Send(kSocketDestServer, "stop");
+    EXPECT_TRUE(ReadExactly(first.fd, 1, 2000).empty());
+    ASSERT_TRUE(WaitClients(1));
+    EXPECT_EQ(events.CloseCount(), 1);
+    events.receiveResult = 1;
+    second.Send(kSocketDestServer, "still here");
+    EXPECT_TRUE(WaitFor([&] { return events.Received().size() == 2; }));
+}
+
+TEST_F(SocketServerTest, BadPacketOrOversizeDropsOnlyThatClient) {
+    Create();
+    RawPeer good(port);
+    RawPeer foreign(port);
+    RawPeer huge(port);
+    ASSERT_TRUE(WaitClients(3));
+    const std::vector<uint8_t> badTag = FramePacket(0x11111111, 0, kSocketDestServer, "x");
+    ASSERT_TRUE(WriteAll(foreign.fd, badTag.data(), badTag.size()));
+    const std::vector<uint8_t> bigHeader = FrameHeader(kSocketPacketTag, 0, kSocketDestServer, 0xF0000000u);
+    ASSERT_TRUE(WriteAll(huge.fd, bigHeader.data(), bigHeader.size()));
+    ASSERT_TRUE(WaitClients(1));
+    good.Send(kSocketDestServer, "fine");
+    EXPECT_TRUE(WaitFor([&] { return events.ReceivedText() == "fine"; }));
+}
+
+TEST_F(SocketServerTest, RawModeHandsChunksToListener) {
+    Create(1);
+    RawPeer peer(port);
+    ASSERT_TRUE(WaitClients(1));
+    ASSERT_TRUE(WriteAll(peer.fd, "abc", 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(WriteAll(peer.fd, "defg", 4));
+    ASSERT_TRUE(WaitFor([&] { return events.ReceivedText() == "abcdefg"; }));
+    server.LockClient();
+    const uint64_t socket = server.GetClientSocketInfo_Locked(0)->socket;
+    server.UnlockClient();
+    EXPECT_EQ(server.SendData(socket, "back", 4), 1);
+    const std::vector<uint8_t> got = ReadExactly(peer.fd, 4);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "back");
+}
+
+TEST_F(SocketServerTest, SendDataChecks) {
+    SocketTraceCapture trace;
+    EXPECT_EQ(server.SendData(1, "x", 1), 0);
+    EXPECT_TRUE(trace.Has("CSocketServer::SendData: mServerSocketFD is closed!!\r\n"));
+    Create();
+    EXPECT_EQ(server.SendData(1, "x", 0), 0);
+    EXPECT_EQ(server.SendData(1, "x", -4), 0);
+    EXPECT_EQ(server.SendData(1, nullptr, 1), 0);
+    EXPECT_EQ(trace.Count("CSocketServer::SendData: parameter invalid!\r\n"), 3);
+    auto peer = std::make_unique<RawPeer>(port);
+    ASSERT_TRUE(WaitClients(1));
+    server.LockClient();
+    const uint64_t socket = server.GetClientSocketInfo_Locked(0)->socket;
+    server.UnlockClient();
+    peer.reset();
+    ASSERT_TRUE(WaitClients(0));
+    EXPECT_EQ(server.SendData(socket, "gone", 4), 0);
+}
+
+TEST_F(SocketServerTest, ClientThatStopsReadingIsDropped) {
+    Create();
+    // A peer with a small receive buffer that never reads.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_TRUE(WaitClients(1));
+    server.LockClient();
+    const uint64_t socket = server.GetClientSocketInfo_Locked(0)->socket;
+    server.UnlockClient();
+    SocketTraceCapture trace;
+    const std::string payload(32 << 20, 's');
+    // Bounded: the send gives up after its time limit instead of holding the client lock for a minute.
+    EXPECT_EQ(server.SendData(socket, payload.data(), static_cast<int>(payload.size())), 0);
+    EXPECT_TRUE(trace.Has("socket " + std::to_string(socket) + " send data failed\r\n")) << trace.All();
+    EXPECT_TRUE(WaitClients(0));
+    ::close(fd);
+}
+
+TEST_F(SocketServerTest, CloseClientRemovesIt) {
+    Create();
+    RawPeer peer(port);
+    ASSERT_TRUE(WaitClients(1));
+    server.LockClient();
+    const uint64_t socket = server.GetClientSocketInfo_Locked(0)->socket;
+    server.UnlockClient();
+    server.CloseClient(socket);
+    EXPECT_TRUE(ReadExactly(peer.fd, 1, 2000).empty());
+    EXPECT_TRUE(WaitClients(0));
+    EXPECT_EQ(events.CloseCount(), 1);
+}
+
+TEST_F(SocketServerTest, CloseFromListenerIsRefused) {
+    Create();
+    SocketTraceCapture trace;
+    events.onReceive = [this] { server.Close(); };
+    RawPeer peer(port);
+    peer.Send(kSocketDestServer, "close please");
+    ASSERT_TRUE(WaitFor([&] { return trace.Has("CSocketServer::Close: refused from its own thread\r\n"); }));
+    EXPECT_EQ(server.IsCreated(), 1);
+    events.onReceive = nullptr;
+}
+
+TEST_F(SocketServerTest, UnknownDestinationCountsInSendRate) {
+    Create();
+    RawPeer peer(port);
+    ASSERT_TRUE(WaitClients(1));
+    const std::string payload(50000, 'u');
+    peer.Send(0x123456, payload);  // the first update only starts the rate clock
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    peer.Send(0x123456, payload);
+    EXPECT_TRUE(WaitFor([&] { return server.GetSendBytesPerSecond() > 0; }));
+    EXPECT_LE(server.GetSendBytesPerSecond(), 50000);
+    EXPECT_TRUE(ReadExactly(peer.fd, 1, 50).empty());
+}
+
+TEST_F(SocketServerTest, TalksWithTheClientClass) {
+    Create();
+    class ClientEvents : public IClientSocketListener {
+    public:
+        int OnClientReceiveData(uint64_t, uint64_t socket, const void* data, int length) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            text += std::string(static_cast<const char*>(data), static_cast<size_t>(length));
+            lastSocket = socket;
+            return 1;
+        }
+        std::mutex mutex;
+        std::string text;
+        uint64_t lastSocket = 0;
+    } clientEvents;
+    CTCPSocketClient client;
+    ASSERT_EQ(client.Create("127.0.0.1", port, 0, 1, &clientEvents, 0, "ToServer"), 1);
+    ASSERT_TRUE(WaitFor([&] { return SocketOfClientId(client.GetSocketFd()) != kInvalidSocket; }));
+    const uint64_t serverSide = SocketOfClientId(client.GetSocketFd());
+    EXPECT_EQ(client.SendData(kSocketDestServer, "hello server", 12), 1);
+    ASSERT_TRUE(WaitFor([&] { return events.ReceivedText() == "hello server"; }));
+    EXPECT_EQ(server.SendData(serverSide, "hello client", 12), 1);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lock(clientEvents.mutex);
+        return clientEvents.text == "hello client";
+    }));
+    EXPECT_EQ(client.SendData(kSocketDestAll, "echo", 4), 1);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lock(clientEvents.mutex);
+        return clientEvents.text == "hello clientecho";
+    }));
+    client.Close();
+    EXPECT_TRUE(WaitClients(0));
+}
+
+}  // namespace

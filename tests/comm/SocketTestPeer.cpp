@@ -1,0 +1,142 @@
+#include "SocketTestPeer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "common/base/DbgOutput.h"
+
+SocketTraceCapture::SocketTraceCapture() { DbgOutputAddCallback(&SocketTraceCapture::OnLine, this); }
+
+SocketTraceCapture::~SocketTraceCapture() { DbgOutputDelCallback(&SocketTraceCapture::OnLine); }
+
+void SocketTraceCapture::OnLine(void* self, int, const char* line, int length) {
+    auto* capture = static_cast<SocketTraceCapture*>(self);
+    std::lock_guard<std::mutex> lock(capture->mMutex);
+    capture->mLines.emplace_back(line, static_cast<size_t>(length));
+}
+
+bool SocketTraceCapture::Has(const std::string& fragment) const { return Count(fragment) > 0; }
+
+int SocketTraceCapture::Count(const std::string& fragment) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    int count = 0;
+    for (const std::string& line : mLines) count += line.find(fragment) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+std::string SocketTraceCapture::All() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::string all;
+    for (const std::string& line : mLines) all += line;
+    return all;
+}
+
+static sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+LoopbackListener::LoopbackListener(int backlog) : mFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), mPort(0) {
+    sockaddr_in address = Loopback(0);
+    socklen_t size = sizeof(address);
+    if (mFd < 0 || ::bind(mFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(mFd, backlog) != 0 || ::getsockname(mFd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        return;
+    }
+    mPort = ntohs(address.sin_port);
+}
+
+LoopbackListener::~LoopbackListener() {
+    if (mFd >= 0) ::close(mFd);
+}
+
+int LoopbackListener::Accept(int timeoutMs) {
+    pollfd entry{mFd, POLLIN, 0};
+    if (::poll(&entry, 1, timeoutMs) <= 0) return -1;
+    return ::accept4(mFd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+int ConnectLoopback(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = Loopback(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+uint16_t ClosedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t size = sizeof(address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+LocalSocketPair::LocalSocketPair() : fd{-1, -1} { ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fd); }
+
+LocalSocketPair::~LocalSocketPair() {
+    for (int f : fd) {
+        if (f >= 0) ::close(f);
+    }
+}
+
+static void Put(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+std::vector<uint8_t> FrameHeader(uint32_t tag, uint32_t code, uint64_t destination, uint32_t length) {
+    std::vector<uint8_t> out;
+    Put(out, tag, 4);
+    Put(out, code, 4);
+    Put(out, destination, 8);
+    Put(out, length, 4);
+    return out;
+}
+
+std::vector<uint8_t> FramePacket(uint32_t tag, uint32_t code, uint64_t destination, const std::string& payload) {
+    std::vector<uint8_t> out = FrameHeader(tag, code, destination, static_cast<uint32_t>(payload.size()));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+bool WriteAll(int fd, const void* data, size_t length) {
+    const char* p = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t n = ::send(fd, p, length, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::vector<uint8_t> ReadExactly(int fd, size_t length, int timeoutMs) {
+    std::vector<uint8_t> out;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (out.size() < length) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
+        uint8_t chunk[65536];
+        const size_t want = std::min(sizeof(chunk), length - out.size());
+        const ssize_t n = ::recv(fd, chunk, want, 0);
+        if (n <= 0) break;
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    return out;
+}
+
+uint32_t LE32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+uint64_t LE64(const uint8_t* p) { return LE32(p) | (static_cast<uint64_t>(LE32(p + 4)) << 32); }

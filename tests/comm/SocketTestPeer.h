@@ -1,0 +1,81 @@
+#pragma once
+// What the socket tests stand on: loopback listeners and connections on 127.0.0.1, local
+// socket pairs, raw framing of packets, and a capture of the trace channel.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Collects every trace line while it lives.
+class SocketTraceCapture {
+public:
+    SocketTraceCapture();
+    ~SocketTraceCapture();
+    SocketTraceCapture(const SocketTraceCapture&) = delete;
+    SocketTraceCapture& operator=(const SocketTraceCapture&) = delete;
+
+    bool Has(const std::string& fragment) const;
+    int Count(const std::string& fragment) const;
+    std::string All() const;
+
+private:
+    static void OnLine(void* self, int level, const char* line, int length);
+    mutable std::mutex mMutex;
+    std::vector<std::string> mLines;
+};
+
+// A TCP listener on 127.0.0.1 at a free port.
+class LoopbackListener {
+public:
+    explicit LoopbackListener(int backlog = 16);
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    uint16_t Port() const { return mPort; }
+    int Fd() const { return mFd; }
+    // The next connection, or -1 after the milliseconds.
+    int Accept(int timeoutMs = 5000);
+
+private:
+    int mFd;
+    uint16_t mPort;
+};
+
+// A blocking TCP connection to 127.0.0.1 at the port, or -1.
+int ConnectLoopback(uint16_t port);
+// A port on 127.0.0.1 where nothing listens (bound, then released).
+uint16_t ClosedLoopbackPort();
+
+// socketpair(AF_UNIX, SOCK_STREAM): [0] the side under test, [1] the peer.
+struct LocalSocketPair {
+    LocalSocketPair();
+    ~LocalSocketPair();
+    int fd[2];
+};
+
+// A framed packet as a peer of another program would build it.
+std::vector<uint8_t> FramePacket(uint32_t tag, uint32_t code, uint64_t destination, const std::string& payload);
+std::vector<uint8_t> FrameHeader(uint32_t tag, uint32_t code, uint64_t destination, uint32_t length);
+
+bool WriteAll(int fd, const void* data, size_t length);
+// Reads exactly length bytes unless the time passes or the peer ends; returns what came.
+std::vector<uint8_t> ReadExactly(int fd, size_t length, int timeoutMs = 5000);
+// Waits until cond() is true or the milliseconds pass; returns cond().
+template <typename Cond>
+bool WaitFor(Cond cond, int timeoutMs = 5000);
+
+uint32_t LE32(const uint8_t* p);
+uint64_t LE64(const uint8_t* p);
+
+#include <chrono>
+#include <thread>
+template <typename Cond>
+bool WaitFor(Cond cond, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() >= end) return cond();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
