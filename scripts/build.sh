@@ -8,3 +8,6 @@ cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$root/build/release"
 cmake --install "$root/build/release" --prefix "$root/dist"
 echo "Installed into $root/dist"
+# A host program built against the installed copy, through find_package and pkg-config.
+bash "$root/tests/install/check_consumer.sh" "$root/build/release" "$root/build/release/consumer-check" \
+  "$root/tests/install/consumer" "" "$root/dist"

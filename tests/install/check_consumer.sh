@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# usage: check_consumer.sh <build dir> <scratch dir> <consumer source> <extra compiler flags>
+# usage: check_consumer.sh <build dir> <scratch dir> <consumer source> <extra compiler flags> [prefix]
+# Without a prefix the build is first installed into the scratch folder; with one, the copy
+# already installed there is used.
 set -euo pipefail
-build=$1 scratch=$2 source=$3 flags=${4:-}
+build=$1 scratch=$2 source=$3 flags=${4:-} prefix=${5:-}
 rm -rf "$scratch"
 mkdir -p "$scratch"
-prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+if [ -z "$prefix" ]; then
+  prefix=$scratch/prefix
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+fi
 
 echo "== find_package(ZOLT)"
 cmake -S "$source" -B "$scratch/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
