@@ -98,7 +98,15 @@ function(zolt_add_test_area area)
   list(REVERSE libs)
   set(target test_${area})
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${libs} GTest::gmock GTest::gtest_main Threads::Threads)
+  set(support "")
+  if(TARGET zolt_test_support)
+    set(support zolt_test_support)
+  endif()
+  target_link_libraries(${target} PRIVATE ${support} ${libs} GTest::gmock GTest::gtest_main Threads::Threads)
+  # GoogleTest's headers dominate the compile time of every test file.
+  target_precompile_headers(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
   target_compile_definitions(${target} PRIVATE
     ZOLT_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${area}"
     ZOLT_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
@@ -108,6 +116,22 @@ function(zolt_add_test_area area)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT 300 LABELS ${area})
+endfunction()
+
+# tests/support: fixtures shared by every test area (pipeline kit, fake device, simulated board,
+# stream generator), one static library that every test executable links.
+function(zolt_add_test_support)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  get_property(libs GLOBAL PROPERTY ZOLT_INTERNAL_LIBS)
+  list(REVERSE libs)
+  add_library(zolt_test_support STATIC ${sources})
+  target_link_libraries(zolt_test_support PUBLIC ${libs} GTest::gmock GTest::gtest Threads::Threads)
+  target_precompile_headers(zolt_test_support PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
 endfunction()
 
 function(zolt_add_benchmark source)

@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/deps.sh"
+source "$root/scripts/ccache_env.sh"
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZOLT_BUILD_TESTS=OFF -DZOLT_BUILD_BENCH=ON
 cmake --build "$root/build/release"

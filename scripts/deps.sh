@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libusb-1.0-0-dev libfftw3-dev libcurl4-openssl-dev libpugixml-dev libgif-dev
   libpng-dev libjpeg-dev libcairo2-dev libpango1.0-dev libwxgtk3.2-dev fonts-wqy-microhei
   libdw-dev libbluetooth-dev

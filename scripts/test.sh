@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/deps.sh"
+source "$root/scripts/ccache_env.sh"
 build=$root/build/asan
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZOLT_SANITIZE=ON -DZOLT_BUILD_TESTS=ON -DZOLT_BUILD_BENCH=OFF
