@@ -136,6 +136,7 @@ void CBaseBuffer::Delete() {
 }
 
 const unsigned char* CBaseBuffer::GetBuffer() const { return mpBuffer; }
+unsigned char* CBaseBuffer::GetBuffer() { return mpBuffer; }
 uint32_t CBaseBuffer::GetAvailSize() const { return mAvailSize; }
 
 uint32_t CBaseBuffer::SetAvailSize(uint32_t length) {

@@ -29,6 +29,9 @@ public:
     void Delete();
 
     const unsigned char* GetBuffer() const;
+    // For filling the buffer in place (reads into a block, frames built where they go). On a bound
+    // buffer this writes the caller's memory.
+    unsigned char* GetBuffer();
     uint32_t GetAvailSize() const;
     uint32_t SetAvailSize(uint32_t length);
     uint32_t GetLeftSize() const;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +105,18 @@ TEST(CBaseBuffer, LittleEndianAppendsAndMemSet) {
     m.Delete();
     EXPECT_EQ(m.GetBuffer(), nullptr);
     EXPECT_EQ(m.GetBufSize(), 0u);
+}
+
+TEST(CBaseBuffer, FilledInPlaceThroughTheWritablePointer) {
+    static_assert(std::is_same_v<decltype(std::declval<CBaseBuffer&>().GetBuffer()), unsigned char*>);
+    static_assert(
+        std::is_same_v<decltype(std::declval<const CBaseBuffer&>().GetBuffer()), const unsigned char*>);
+    CBaseBuffer b;
+    b.SetBufferSize(8);
+    std::memcpy(b.GetBuffer(), "radar", 5);
+    EXPECT_EQ(b.SetAvailSize(5), 5u);
+    EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{'r', 'a', 'd', 'a', 'r'}));
+    EXPECT_EQ(b.GetBuffer(), static_cast<const CBaseBuffer&>(b).GetBuffer());
 }
 
 }  // namespace
