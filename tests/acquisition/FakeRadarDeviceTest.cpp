@@ -10,6 +10,7 @@
 
 namespace {
 
+using zolt_test::FakeRadarDevice;
 using Slot = FakeRadarDevice::Slot;
 using Clock = std::chrono::steady_clock;
 

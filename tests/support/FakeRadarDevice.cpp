@@ -4,9 +4,11 @@
 #include <cstring>
 #include <utility>
 
+namespace zolt_test {
+
 namespace {
 constexpr int64_t kMicrosPerSecond = 1000000;
-}
+}  // namespace
 
 FakeRadarDevice::FakeRadarDevice() : mCreated(Clock::now()) {}
 
@@ -168,6 +170,11 @@ void FakeRadarDevice::PushCmdInput(const std::vector<uint8_t>& bytes, uint32_t d
     if (bytes.empty()) return;
     mCmdInput.push_back(CmdInput{bytes, Clock::now() + std::chrono::milliseconds(delayMs)});
     mChanged.notify_all();
+}
+
+void FakeRadarDevice::SetCmdInputEnded(bool ended) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mCmdInputEnded = ended;
 }
 
 void FakeRadarDevice::SetCmdWriteLimit(int limit) {
@@ -498,6 +505,7 @@ int FakeRadarDevice::ReadCmdData(uint8_t* buf, int len, uint32_t timeoutMs, int 
                 got += static_cast<int>(n);
             }
             if (got == len || (got > 0 && !waitFull) || now >= deadline) break;
+            if (mCmdInputEnded && mCmdInput.empty()) break;
             Clock::time_point wakeAt = deadline;
             if (!mCmdInput.empty()) wakeAt = std::min(wakeAt, mCmdInput.front().availableAt);
             mChanged.wait_until(lock, wakeAt);
@@ -530,3 +538,5 @@ void FakeRadarDevice::ResetCmdInputBuffer(uint32_t ms) {
     while (!mCmdInput.empty() && mCmdInput.front().availableAt <= until) mCmdInput.pop_front();
     LogLocked(Slot::ResetCmdInputBuffer, ms, 0, 0);
 }
+
+}  // namespace zolt_test

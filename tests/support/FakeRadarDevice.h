@@ -19,6 +19,8 @@
 
 #include "dataprocess/acquisition/devices/IRadarDevice.h"
 
+namespace zolt_test {
+
 class FakeRadarDevice : public IRadarDevice {
 public:
     enum class Slot {
@@ -102,6 +104,9 @@ public:
     // PushCmdInput; ReadCmdData serves those bytes once their delay has passed.
     void SetCommandPeer(std::function<void(const std::vector<uint8_t>& written)> peer);
     void PushCmdInput(const std::vector<uint8_t>& bytes, uint32_t delayMs = 0);
+    // ended: a command read returns at once with what is there, as at the end of a recorded reply
+    // (fuzzing needs no time-outs).
+    void SetCmdInputEnded(bool ended);
     // WriteCmdData accepts at most this many bytes per call (-1: all).
     void SetCmdWriteLimit(int limit);
     std::vector<std::vector<uint8_t>> CmdWrites() const;
@@ -199,8 +204,11 @@ private:
     std::string mSerial = "FAKE_01";
     std::function<void(const std::vector<uint8_t>&)> mCommandPeer;
     std::deque<CmdInput> mCmdInput;
+    bool mCmdInputEnded = false;
     int mCmdWriteLimit = -1;
     std::vector<std::vector<uint8_t>> mCmdWrites;
     bool mLogEnabled = true;
     std::vector<Call> mCalls;
 };
+
+}  // namespace zolt_test
