@@ -119,9 +119,9 @@ function(zolt_add_test_area area)
 endfunction()
 
 # tests/support: fixtures shared by every test area (pipeline kit, fake device, simulated board,
-# stream generator), one static library that every test executable links.
+# stream generator), one static library that every test executable and benchmark links.
 function(zolt_add_test_support)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
   if(NOT sources)
     return()
   endif()
@@ -139,5 +139,9 @@ function(zolt_add_benchmark source)
   get_property(libs GLOBAL PROPERTY ZOLT_INTERNAL_LIBS)
   list(REVERSE libs)
   add_executable(bench_${stem} ${source})
-  target_link_libraries(bench_${stem} PRIVATE ${libs} benchmark::benchmark_main Threads::Threads)
+  set(support "")
+  if(TARGET zolt_test_support)
+    set(support zolt_test_support)
+  endif()
+  target_link_libraries(bench_${stem} PRIVATE ${support} ${libs} benchmark::benchmark_main Threads::Threads)
 endfunction()

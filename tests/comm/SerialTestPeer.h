@@ -6,33 +6,11 @@
 #include <string>
 #include <vector>
 
-// The master side plays the device; the slave is the port under test.
-class PtyPair {
-public:
-    PtyPair();
-    ~PtyPair();
-    PtyPair(const PtyPair&) = delete;
-    PtyPair& operator=(const PtyPair&) = delete;
+#include "tests/support/PtyPair.h"
+#include "tests/support/SerialLinkFolder.h"
 
-    bool IsValid() const { return mMaster >= 0; }
-    const std::string& SlavePath() const { return mSlavePath; }
-    int Master() const { return mMaster; }
-
-    bool WriteMaster(const void* data, size_t length);
-    // Reads until length bytes are in or the time passed; returns what came.
-    std::vector<uint8_t> ReadMaster(size_t length, int timeoutMs);
-    // Bytes the master can read without waiting.
-    int MasterPending() const;
-    // Waits until the slave's input queue holds at least count bytes.
-    bool WaitSlaveInput(int count, int timeoutMs) const;
-    // Unplugs the device: the slave hangs up and its node goes away.
-    void CloseMaster();
-
-private:
-    int mMaster = -1;
-    int mSlave = -1;  // kept open so the port's node outlives the port's own descriptor
-    std::string mSlavePath;
-};
+using zolt_test::PtyPair;
+using zolt_test::SerialLinkFolder;
 
 // The line settings of a terminal as the kernel holds them (termios2).
 struct LineSettings {
@@ -53,23 +31,6 @@ struct LineFlags {
     uint32_t icanon, echo, isig, iexten, opost;
 };
 LineFlags KernelLineFlags();
-
-// A temporary folder of COM<n> links, published as ZOLT_SERIAL_DIR while it lives.
-class SerialLinkFolder {
-public:
-    SerialLinkFolder();
-    ~SerialLinkFolder();
-    SerialLinkFolder(const SerialLinkFolder&) = delete;
-    SerialLinkFolder& operator=(const SerialLinkFolder&) = delete;
-
-    const std::string& Path() const { return mPath; }
-    bool Link(const std::string& name, const std::string& target);
-    bool AddFile(const std::string& name);
-    void Remove(const std::string& name);
-
-private:
-    std::string mPath;
-};
 
 // Collects every trace line while it lives.
 class TraceCapture {

@@ -1,0 +1,94 @@
+#include "dataprocess/acquisition/devices/RadarCmdFrame_internal.h"
+#include "dataprocess/acquisition/devices/RadarProtocolReplies_internal.h"
+
+namespace {
+constexpr int kRetCodeSize = 2;
+constexpr int kVersion0AckSize = 2;
+constexpr int kOpenReplySize = 6;
+constexpr int kVersion0DefaultBuffer = 64;
+constexpr int kHighestVersion = RADAR_PROTOCOL_VERSION_3;
+constexpr int kVersion0Size = 6;         // major, minor, patch
+constexpr int kVersion1Size = 12;        // return code, two hardware numbers, major, minor, patch
+constexpr int kVersionTextHeadSize = 4;  // return code, text length
+
+bool HasRetCode(eRADAR_PROTOCOL_VERSION version) { return version != RADAR_PROTOCOL_VERSION_0; }
+
+// "v%d.%d.%d" from three uint16 at p.
+void NumberedVersionText(const uint8_t* p, CBaseStringA* text) {
+    text->Format("v%d.%d.%d", LE_GetUint16(p), LE_GetUint16(p + 2), LE_GetUint16(p + 4));
+}
+
+uint16_t ParseValues(eRADAR_PROTOCOL_VERSION version, const uint8_t* payload, int length,
+                     tagRADAR_VALUES_REPLY* reply) {
+    int offset = 0;
+    if (HasRetCode(version)) {
+        if (length < kRetCodeSize) return RADAR_CMD_RET_REPLY_SIZE;
+        const uint16_t code = LE_GetUint16(payload);
+        if (code != 0) return code;
+        offset = kRetCodeSize;
+    }
+    // Exactly what was asked for: a stray byte or a missing item is a wrong reply.
+    if (int64_t{length} - offset != int64_t{reply->n} * reply->width) return RADAR_CMD_RET_REPLY_SIZE;
+    for (int i = 0; i < reply->n; ++i)
+        reply->values[i] = RadarProtocol_GetItem(payload + offset + i * reply->width, reply->width);
+    return RADAR_CMD_RET_SUCCESS;
+}
+}  // namespace
+
+uint16_t ParseOpenCmdModeReply(eRADAR_PROTOCOL_VERSION, const uint8_t* payload, int length, uint64_t user) {
+    auto* reply = reinterpret_cast<tagRADAR_OPEN_CMD_REPLY*>(user);
+    if (length == kVersion0AckSize) {
+        if (LE_GetUint16(payload) != 1) return RADAR_CMD_RET_SEND_FAILED;
+        reply->version = RADAR_PROTOCOL_VERSION_0;
+        reply->bufferSize = kVersion0DefaultBuffer;
+        return RADAR_CMD_RET_SUCCESS;
+    }
+    if (length != kOpenReplySize) return RADAR_CMD_RET_REPLY_SIZE;
+    const uint16_t code = LE_GetUint16(payload);
+    if (code != 0) return code;
+    const int version = LE_GetUint16(payload + 2);
+    if (version > kHighestVersion) return RADAR_CMD_RET_REPLY_SIZE;
+    reply->version = version;
+    reply->bufferSize = LE_GetUint16(payload + 4);
+    return RADAR_CMD_RET_SUCCESS;
+}
+
+uint16_t ParseVersionReply(eRADAR_PROTOCOL_VERSION version, const uint8_t* payload, int length,
+                           uint64_t user) {
+    auto* reply = reinterpret_cast<tagRADAR_VERSION_REPLY*>(user);
+    if (version == RADAR_PROTOCOL_VERSION_0) {
+        if (length < kVersion0Size) return RADAR_CMD_RET_REPLY_SIZE;
+        reply->hardwareNumber1 = 0;
+        reply->hardwareNumber2 = 0;
+        NumberedVersionText(payload, &reply->text);
+        return RADAR_CMD_RET_SUCCESS;
+    }
+    if (length < kRetCodeSize) return RADAR_CMD_RET_REPLY_SIZE;
+    const uint16_t code = LE_GetUint16(payload);
+    if (code != 0) return code;
+    if (version >= RADAR_PROTOCOL_VERSION_2 && length >= kVersionTextHeadSize &&
+        length == LE_GetUint16(payload + 2) + kVersionTextHeadSize) {
+        reply->hardwareNumber1 = 0;
+        reply->hardwareNumber2 = 0;
+        reply->text.Set(reinterpret_cast<const char*>(payload + kVersionTextHeadSize),
+                        length - kVersionTextHeadSize);
+        return RADAR_CMD_RET_SUCCESS;
+    }
+    if (length < kVersion1Size) return RADAR_CMD_RET_REPLY_SIZE;
+    reply->hardwareNumber1 = LE_GetUint16(payload + 2);
+    reply->hardwareNumber2 = LE_GetUint16(payload + 4);
+    NumberedVersionText(payload + 6, &reply->text);
+    return RADAR_CMD_RET_SUCCESS;
+}
+
+uint16_t ParseRegisterReadReply(eRADAR_PROTOCOL_VERSION version, const uint8_t* payload, int length,
+                                uint64_t user) {
+    return ParseValues(version, payload, length, reinterpret_cast<tagRADAR_VALUES_REPLY*>(user));
+}
+
+uint16_t ParseGetParameterReply(eRADAR_PROTOCOL_VERSION version, const uint8_t* payload, int length,
+                                uint64_t user) {
+    auto* reply = reinterpret_cast<tagRADAR_VALUES_REPLY*>(user);
+    reply->width = 4;
+    return ParseValues(version, payload, length, reply);
+}
