@@ -74,16 +74,30 @@ TEST_F(BacklogRule, SpanOfThreeFramesIsNeverDroppedHoweverOld) {
     EXPECT_TRUE(gate.WaitForCount(6));
 }
 
-TEST_F(BacklogRule, ReplayBlocksTheProducerUntilTheNextTake) {
-    gRadarParameter.fileReplayMode = 1;
-    PushSpanningList(10, 1000);
-    PushOne(15, 2000);  // the space event of the first take is still set: one item more
+// Replay: a queue spanning too long holds the producer of the next push. The space event set at
+// Start lets the first too-long push through; the one after it waits.
+class ReplayBacklog : public BacklogRule {
+protected:
+    void SetUp() override {
+        BacklogRule::SetUp();
+        gRadarParameter.fileReplayMode = 1;
+        PushSpanningList(10, 1000);
+        PushOne(15, 2000);
+        producer = std::thread([&] {
+            PushOne(16, 3000);
+            done = true;
+        });
+        MS_Sleep(200);
+    }
+    void TearDown() override {
+        if (producer.joinable()) producer.join();
+        BacklogRule::TearDown();
+    }
     std::atomic<bool> done{false};
-    std::thread producer([&] {
-        PushOne(16, 3000);
-        done = true;
-    });
-    MS_Sleep(200);
+    std::thread producer;
+};
+
+TEST_F(ReplayBacklog, BlocksTheProducerUntilTheNextTake) {
     EXPECT_FALSE(done.load());
     gate.Release();  // the forward thread takes the next item and signals space
     producer.join();
@@ -93,17 +107,7 @@ TEST_F(BacklogRule, ReplayBlocksTheProducerUntilTheNextTake) {
     for (size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i].frameIndex, 9 + i);
 }
 
-TEST_F(BacklogRule, ReplayProducerIsReleasedByPrepareStop) {
-    gRadarParameter.fileReplayMode = 1;
-    gate.Block();
-    PushSpanningList(10, 1000);
-    PushOne(15, 2000);
-    std::atomic<bool> done{false};
-    std::thread producer([&] {
-        PushOne(16, 3000);
-        done = true;
-    });
-    MS_Sleep(200);
+TEST_F(ReplayBacklog, ProducerIsReleasedByPrepareStop) {
     EXPECT_FALSE(done.load());
     root.PrepareStop();
     producer.join();
