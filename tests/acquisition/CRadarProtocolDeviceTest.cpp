@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/acquisition/devices/CRadarProtocolDevice.h"
 #include "tests/support/FakeRadarDevice.h"
+#include "tests/support/PipelineTestKit.h"
 #include "tests/support/SimulatedBoard.h"
 
 namespace {
@@ -20,33 +20,6 @@ using Bytes = std::vector<uint8_t>;
 using Slot = FakeRadarDevice::Slot;
 using Fault = SimulatedBoard::Fault;
 using FaultKind = SimulatedBoard::FaultKind;
-
-class Traces {
-public:
-    Traces() { DbgOutputAddCallback(&Traces::OnLine, this); }
-    ~Traces() { DbgOutputDelCallback(&Traces::OnLine); }
-    int Count(int level, const std::string& containing) const {
-        std::lock_guard<std::mutex> guard(mMutex);
-        int n = 0;
-        for (const auto& line : mLines)
-            if (line.first == level && line.second.find(containing) != std::string::npos) ++n;
-        return n;
-    }
-    bool Has(int level, const std::string& message) const { return Count(level, message) > 0; }
-    void Clear() {
-        std::lock_guard<std::mutex> guard(mMutex);
-        mLines.clear();
-    }
-
-private:
-    static void OnLine(void* user, int level, const char* line, int length) {
-        auto* self = static_cast<Traces*>(user);
-        std::lock_guard<std::mutex> guard(self->mMutex);
-        self->mLines.emplace_back(level, std::string(line, static_cast<size_t>(length)));
-    }
-    mutable std::mutex mMutex;
-    std::vector<std::pair<int, std::string>> mLines;
-};
 
 constexpr uint16_t kAnyCommand = 0x10;
 
@@ -85,7 +58,7 @@ protected:
         return items;
     }
 
-    Traces traces;
+    zolt_test::TraceRecorder traces;
     SimulatedBoard board;
     FakeRadarDevice device;
     std::unique_ptr<CRadarProtocolDevice, void (*)(IRadarProtocol*)> protocol;

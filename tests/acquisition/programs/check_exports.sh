@@ -1,6 +1,7 @@
 #!/bin/sh
 # Hosts subclass the listener interfaces and later code casts nodes: their type information
-# must be visible, and the shared block handle's code is exported once by the library.
+# must be visible, and the shared block handle's code is exported once by the library; hosts build
+# command frames of their own with the protocol's C functions.
 set -eu
 lib=$1
 demangled=$(nm -DC --defined-only "$lib" | cut -d' ' -f3-)
@@ -9,13 +10,18 @@ for name in IRadarDeviceListener IRadarSourceDataListener IRadarDataParseResultL
     IRadarDataProcessListener IRadarObjectDetectListener IRadarPointCloudListener \
     IRadarGestureRecognizeListener IRadarVitalSignListener IRadarABDResultListener \
     IRadarChannelDataListener IFileRadarDataSource IBaseDataFollowFilter CBaseDataFollowPushOutput \
-    CRadarListenerDispatcher CDataFollowBufferList; do
+    CRadarListenerDispatcher CDataFollowBufferList IRadarDevice IRadarProtocol CRadarProtocolDevice \
+    CRadarDevice_Serial; do
     printf '%s\n' "$demangled" | grep -qxF "typeinfo for $name" || { echo "missing typeinfo for $name"; status=1; }
 done
 for name in 'CSmartPtr<CBaseBuffer>::CSmartPtr(CBaseBuffer*)' 'CSmartPtr<CBaseBuffer>::GetPtr() const' \
     'CSmartPtr<CBaseBuffer>::operator->() const' \
     'CSmartHandle<CBaseBuffer, false>::operator=(CSmartHandle<CBaseBuffer, false> const&)' \
-    'CSmartHandle<CBaseBuffer, false>::~CSmartHandle()'; do
+    'CSmartHandle<CBaseBuffer, false>::~CSmartHandle()' \
+    CheckCmdAckData_RetCode RadarProtocol_CreateInterface RadarProtocol_DeleteInterface \
+    RadarProtocol_ComposeCmdData_WithBuffer RadarProtocol_ComposeCmdFrame RadarProtocol_ComposeCmdData_WriteRegister \
+    RadarProtocol_ComposeCmdData_ReadRegister RadarProtocol_ComposeCmdData_SetParameter \
+    RadarProtocol_ComposeCmdData_GetParameter; do
     printf '%s\n' "$demangled" | grep -qxF "$name" || { echo "missing $name"; status=1; }
 done
 exit $status
