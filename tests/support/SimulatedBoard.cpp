@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "FakeRadarDevice.h"
+#include "common/base/little_endian_internal.h"
 
-// The board reads and writes its frames with its own code, written from the frame table, so
-// that a fault in the host's composer or parser cannot hide behind a shared one.
+// The board parses and builds frames with its own code from the frame table (only the byte order
+// helpers are shared), so a fault in the host's composer or parser cannot hide behind a shared one.
 namespace zolt_test {
 
 namespace {
@@ -16,14 +17,12 @@ constexpr size_t kOverhead = 10;
 constexpr uint16_t kReplyOffset = 0x100;
 constexpr uint16_t kBadRequest = 0x0001;
 
-uint32_t Get(const uint8_t* p, int width) {
-    uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = value << 8 | p[i];
-    return value;
-}
+uint32_t Get(const uint8_t* p, int width) { return static_cast<uint32_t>(GetLE(p, width)); }
 
+// Appends a little-endian value of width bytes.
 void Put(std::vector<uint8_t>* out, uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+    out->resize(out->size() + static_cast<size_t>(width));
+    PutLE(out->data() + out->size() - width, value, width);
 }
 }  // namespace
 

@@ -66,7 +66,7 @@ bool CRadarProtocolDevice::ComposeFrame(int commandId, const void* data, int len
     mFrame.SetAvailSize(size);
     uint8_t* frame = mFrame.GetBuffer();
     RadarCmdFrame_PutHead(frame, n);
-    LE_PutUint16(frame + RADAR_CMD_FRAME_COMMAND_AT, static_cast<uint16_t>(commandId));
+    PutLE16(frame + RADAR_CMD_FRAME_COMMAND_AT, static_cast<uint16_t>(commandId));
     if (length > 0) std::memcpy(frame + RADAR_CMD_FRAME_PAYLOAD_AT, data, static_cast<size_t>(length));
     RadarCmdFrame_PutTail(frame, n);
     return true;
@@ -124,7 +124,7 @@ uint16_t CRadarProtocolDevice::TransactCommand(const char* logName, int commandI
 uint16_t CRadarProtocolDevice::OpenCmdModeOnce(int version) {
     tagRADAR_OPEN_CMD_REPLY reply{};
     uint8_t payload[2];
-    LE_PutUint16(payload, static_cast<uint16_t>(version));
+    PutLE16(payload, static_cast<uint16_t>(version));
     const int length = version == RADAR_PROTOCOL_VERSION_0 ? 0 : static_cast<int>(sizeof payload);
     const uint16_t result =
         TransactCommand("CRadarProtocolDevice::OpenCmdMode", kOpenCmdModeId, payload, length,

@@ -3,7 +3,7 @@
 // and the replies it reads.
 #include <cstdint>
 
-#include "common/base/LittleEndian.h"
+#include "common/base/little_endian_internal.h"
 #include "dataprocess/acquisition/devices/RadarProtocol.h"
 #include "dataprocess/parameter/RadarParameterEnums.h"
 
@@ -16,22 +16,22 @@ enum {
 
 // Magic and N at the start of a frame, the tail after its N bytes of command id and payload.
 inline void RadarCmdFrame_PutHead(uint8_t* frame, uint16_t length) {
-    LE_PutUint32(frame + RADAR_CMD_FRAME_MAGIC_AT, RADAR_CMD_FRAME_MAGIC);
-    LE_PutUint16(frame + RADAR_CMD_FRAME_LENGTH_AT, length);
+    PutLE32(frame + RADAR_CMD_FRAME_MAGIC_AT, RADAR_CMD_FRAME_MAGIC);
+    PutLE16(frame + RADAR_CMD_FRAME_LENGTH_AT, length);
 }
 inline void RadarCmdFrame_PutTail(uint8_t* frame, uint16_t length) {
-    LE_PutUint32(frame + RADAR_CMD_FRAME_COMMAND_AT + length, RADAR_CMD_FRAME_TAIL);
+    PutLE32(frame + RADAR_CMD_FRAME_COMMAND_AT + length, RADAR_CMD_FRAME_TAIL);
 }
 
 // The head (RADAR_CMD_FRAME_HEAD_SIZE bytes): magic and N.
 inline void RadarCmdFrame_ReadHead(const uint8_t* head, tagRADAR_CMD_FRAME* frame) {
-    frame->magic = LE_GetUint32(head + RADAR_CMD_FRAME_MAGIC_AT);
-    frame->length = LE_GetUint16(head + RADAR_CMD_FRAME_LENGTH_AT);
+    frame->magic = GetLE32(head + RADAR_CMD_FRAME_MAGIC_AT);
+    frame->length = GetLE16(head + RADAR_CMD_FRAME_LENGTH_AT);
 }
 // The rest (N + 4 bytes, N >= 2): command id and tail.
 inline void RadarCmdFrame_ReadBody(const uint8_t* body, tagRADAR_CMD_FRAME* frame) {
-    frame->commandId = LE_GetUint16(body + RADAR_CMD_FRAME_COMMAND_AT - RADAR_CMD_FRAME_HEAD_SIZE);
-    frame->tail = LE_GetUint32(body + RADAR_CMD_FRAME_COMMAND_AT - RADAR_CMD_FRAME_HEAD_SIZE + frame->length);
+    frame->commandId = GetLE16(body + RADAR_CMD_FRAME_COMMAND_AT - RADAR_CMD_FRAME_HEAD_SIZE);
+    frame->tail = GetLE32(body + RADAR_CMD_FRAME_COMMAND_AT - RADAR_CMD_FRAME_HEAD_SIZE + frame->length);
 }
 
 // Bytes per register address or value on the command protocol: 4 for A32_D32, else 2.
@@ -41,10 +41,10 @@ inline int RadarProtocol_ItemWidth(int registerBitType) {
 // Puts a value of the given width (2: its low 16 bits) and reads one back.
 inline void RadarProtocol_PutItem(uint8_t* p, int width, uint32_t value) {
     if (width == 4)
-        LE_PutUint32(p, value);
+        PutLE32(p, value);
     else
-        LE_PutUint16(p, static_cast<uint16_t>(value));
+        PutLE16(p, static_cast<uint16_t>(value));
 }
 inline uint32_t RadarProtocol_GetItem(const uint8_t* p, int width) {
-    return width == 4 ? LE_GetUint32(p) : LE_GetUint16(p);
+    return width == 4 ? GetLE32(p) : GetLE16(p);
 }

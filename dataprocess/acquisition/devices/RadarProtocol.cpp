@@ -32,7 +32,7 @@ uint8_t* ReplacePayload(CBaseBuffer* out, int64_t size) {
 uint16_t CheckCmdAckData_RetCode(eRADAR_PROTOCOL_VERSION version, const uint8_t* payload, int length,
                                  uint64_t) {
     if (payload == nullptr || length < 2) return RADAR_CMD_RET_REPLY_SIZE;
-    const uint16_t code = LE_GetUint16(payload);
+    const uint16_t code = GetLE16(payload);
     if (version == RADAR_PROTOCOL_VERSION_0)
         return code == 1 ? RADAR_CMD_RET_SUCCESS : RADAR_CMD_RET_SEND_FAILED;
     return code;
@@ -49,7 +49,7 @@ void RadarProtocol_ComposeCmdData_WithBuffer(CBaseBuffer* out, int commandId, co
     if (data == nullptr && length > 0) length = -1;  // nothing to compose from
     uint8_t* p = ReplaceContent(out, length < 0 ? 0 : int64_t{length} + 2, RADAR_CMD_FRAME_MAX_LENGTH);
     if (p == nullptr) return;
-    LE_PutUint16(p, static_cast<uint16_t>(commandId));
+    PutLE16(p, static_cast<uint16_t>(commandId));
     if (length > 0) std::memcpy(p + 2, data, static_cast<size_t>(length));
 }
 
@@ -74,7 +74,7 @@ void RadarProtocol_ComposeCmdData_WriteRegister(CBaseBuffer* out, int registerBi
     const bool missing = n > 0 && (addr == nullptr || value == nullptr);
     uint8_t* p = ReplacePayload(out, missing ? 0 : head + int64_t{n} * 2 * w);
     if (p == nullptr) return;
-    if (hasChipAddr) LE_PutUint16(p, static_cast<uint16_t>(chipAddr));
+    if (hasChipAddr) PutLE16(p, static_cast<uint16_t>(chipAddr));
     p += head;
     for (int i = 0; i < n; ++i, p += 2 * w) {
         RadarProtocol_PutItem(p, w, addr[i]);
@@ -90,7 +90,7 @@ void RadarProtocol_ComposeCmdData_ReadRegister(CBaseBuffer* out, int registerBit
     const bool missing = n > 0 && addr == nullptr;
     uint8_t* p = ReplacePayload(out, missing ? 0 : head + int64_t{n} * w);
     if (p == nullptr) return;
-    if (hasChipAddr) LE_PutUint16(p, static_cast<uint16_t>(chipAddr));
+    if (hasChipAddr) PutLE16(p, static_cast<uint16_t>(chipAddr));
     p += head;
     for (int i = 0; i < n; ++i, p += w) RadarProtocol_PutItem(p, w, addr[i]);
 }
@@ -102,8 +102,8 @@ void RadarProtocol_ComposeCmdData_SetParameter(CBaseBuffer* out, int n, const ui
     uint8_t* p = ReplacePayload(out, missing ? 0 : int64_t{n} * kParameterRecordSize);
     if (p == nullptr) return;
     for (int i = 0; i < n; ++i, p += kParameterRecordSize) {
-        LE_PutUint16(p, ids[i]);
-        LE_PutUint32(p + kParameterIdSize, values[i]);
+        PutLE16(p, ids[i]);
+        PutLE32(p + kParameterIdSize, values[i]);
     }
 }
 
@@ -111,5 +111,5 @@ void RadarProtocol_ComposeCmdData_GetParameter(CBaseBuffer* out, int n, const ui
     n = NotNegative(n);
     uint8_t* p = ReplacePayload(out, n > 0 && ids == nullptr ? 0 : int64_t{n} * kParameterIdSize);
     if (p == nullptr) return;
-    for (int i = 0; i < n; ++i) LE_PutUint16(p + i * kParameterIdSize, ids[i]);
+    for (int i = 0; i < n; ++i) PutLE16(p + i * kParameterIdSize, ids[i]);
 }

@@ -15,7 +15,7 @@ bool HasRetCode(eRADAR_PROTOCOL_VERSION version) { return version != RADAR_PROTO
 
 // "v%d.%d.%d" from three uint16 at p.
 void NumberedVersionText(const uint8_t* p, CBaseStringA* text) {
-    text->Format("v%d.%d.%d", LE_GetUint16(p), LE_GetUint16(p + 2), LE_GetUint16(p + 4));
+    text->Format("v%d.%d.%d", GetLE16(p), GetLE16(p + 2), GetLE16(p + 4));
 }
 
 uint16_t ParseValues(eRADAR_PROTOCOL_VERSION version, const uint8_t* payload, int length,
@@ -23,7 +23,7 @@ uint16_t ParseValues(eRADAR_PROTOCOL_VERSION version, const uint8_t* payload, in
     int offset = 0;
     if (HasRetCode(version)) {
         if (length < kRetCodeSize) return RADAR_CMD_RET_REPLY_SIZE;
-        const uint16_t code = LE_GetUint16(payload);
+        const uint16_t code = GetLE16(payload);
         if (code != 0) return code;
         offset = kRetCodeSize;
     }
@@ -38,18 +38,18 @@ uint16_t ParseValues(eRADAR_PROTOCOL_VERSION version, const uint8_t* payload, in
 uint16_t ParseOpenCmdModeReply(eRADAR_PROTOCOL_VERSION, const uint8_t* payload, int length, uint64_t user) {
     auto* reply = reinterpret_cast<tagRADAR_OPEN_CMD_REPLY*>(user);
     if (length == kVersion0AckSize) {
-        if (LE_GetUint16(payload) != 1) return RADAR_CMD_RET_SEND_FAILED;
+        if (GetLE16(payload) != 1) return RADAR_CMD_RET_SEND_FAILED;
         reply->version = RADAR_PROTOCOL_VERSION_0;
         reply->bufferSize = kVersion0DefaultBuffer;
         return RADAR_CMD_RET_SUCCESS;
     }
     if (length != kOpenReplySize) return RADAR_CMD_RET_REPLY_SIZE;
-    const uint16_t code = LE_GetUint16(payload);
+    const uint16_t code = GetLE16(payload);
     if (code != 0) return code;
-    const int version = LE_GetUint16(payload + 2);
+    const int version = GetLE16(payload + 2);
     if (version > kHighestVersion) return RADAR_CMD_RET_REPLY_SIZE;
     reply->version = version;
-    reply->bufferSize = LE_GetUint16(payload + 4);
+    reply->bufferSize = GetLE16(payload + 4);
     return RADAR_CMD_RET_SUCCESS;
 }
 
@@ -64,10 +64,10 @@ uint16_t ParseVersionReply(eRADAR_PROTOCOL_VERSION version, const uint8_t* paylo
         return RADAR_CMD_RET_SUCCESS;
     }
     if (length < kRetCodeSize) return RADAR_CMD_RET_REPLY_SIZE;
-    const uint16_t code = LE_GetUint16(payload);
+    const uint16_t code = GetLE16(payload);
     if (code != 0) return code;
     if (version >= RADAR_PROTOCOL_VERSION_2 && length >= kVersionTextHeadSize &&
-        length == LE_GetUint16(payload + 2) + kVersionTextHeadSize) {
+        length == GetLE16(payload + 2) + kVersionTextHeadSize) {
         reply->hardwareNumber1 = 0;
         reply->hardwareNumber2 = 0;
         reply->text.Set(reinterpret_cast<const char*>(payload + kVersionTextHeadSize),
@@ -75,8 +75,8 @@ uint16_t ParseVersionReply(eRADAR_PROTOCOL_VERSION version, const uint8_t* paylo
         return RADAR_CMD_RET_SUCCESS;
     }
     if (length < kVersion1Size) return RADAR_CMD_RET_REPLY_SIZE;
-    reply->hardwareNumber1 = LE_GetUint16(payload + 2);
-    reply->hardwareNumber2 = LE_GetUint16(payload + 4);
+    reply->hardwareNumber1 = GetLE16(payload + 2);
+    reply->hardwareNumber2 = GetLE16(payload + 4);
     NumberedVersionText(payload + 6, &reply->text);
     return RADAR_CMD_RET_SUCCESS;
 }
