@@ -132,6 +132,8 @@ struct WrongReplyCase {
     uint32_t ownType;
 };
 
+void PrintTo(const WrongReplyCase& c, std::ostream* os) { *os << c.name; }
+
 class WrongReplies : public FileClientTest, public testing::WithParamInterface<WrongReplyCase> {};
 
 TEST_P(WrongReplies, StoreNothingAndReleaseTheCall) {

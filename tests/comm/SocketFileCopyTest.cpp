@@ -92,6 +92,8 @@ struct SizeCase {
     std::vector<uint64_t> progress;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 class SocketCopySizes : public SocketCopyTest, public testing::WithParamInterface<SizeCase> {};
 
 TEST_P(SocketCopySizes, BothWaysMatchByteForByte) {
@@ -108,7 +110,9 @@ TEST_P(SocketCopySizes, BothWaysMatchByteForByte) {
         EXPECT_EQ(p.second, c.size);
     }
     EXPECT_EQ(done, c.progress);
-    if (!c.progress.empty()) EXPECT_EQ(down.lastUserData, 42u);
+    if (!c.progress.empty()) {
+        EXPECT_EQ(down.lastUserData, 42u);
+    }
 
     CopyEvents up;
     EXPECT_EQ(SocketFileCopyToServer(&client, (dir / "local/copy.bin").c_str(),
