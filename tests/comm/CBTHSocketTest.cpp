@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -29,15 +28,6 @@ bool KernelHasBluetooth() {
     if (fd < 0) return false;
     ::close(fd);
     return true;
-}
-
-int TaskCount() {
-    int count = 0;
-    if (DIR* folder = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(folder)) count += entry->d_name[0] != '.' ? 1 : 0;
-        closedir(folder);
-    }
-    return count;
 }
 
 // A radio in a box: devices in range, their service channels, and a socket pair standing in for
@@ -203,7 +193,7 @@ TEST(CBTHSocket, ClientWithoutAdapterFailsCleanly) {
 
 TEST(CBTHSocket, ServerWithoutKernelBluetoothFailsWithoutThreads) {
     if (KernelHasBluetooth()) GTEST_SKIP() << "this kernel has Bluetooth sockets";
-    const int tasks = TaskCount();
+    const int tasks = ThreadCount();
     SocketTraceCapture trace;
     CBTHSocketServer server;
     EXPECT_EQ(server.Create(4000, 0, 1, nullptr, 0, "bt"), 0);
@@ -211,7 +201,7 @@ TEST(CBTHSocket, ServerWithoutKernelBluetoothFailsWithoutThreads) {
         << trace.All();
     EXPECT_EQ(trace.LevelOf("Create MsgServer Socket Failed"), DBG_LEVEL_ERROR);
     EXPECT_FALSE(trace.Has("TCPAccept_bt"));
-    EXPECT_EQ(TaskCount(), tasks);
+    EXPECT_EQ(ThreadCount(), tasks);
 }
 
 TEST_F(BluetoothFake, ClientFindsTheDeviceByNameWithoutCaseAndUsesItsChannel) {
@@ -272,7 +262,7 @@ TEST_F(BluetoothFake, ServerClosesTheSocketAfterAFailedBindOrListen) {
         SCOPED_TRACE(c.line);
         radio.failStep = c.failStep;
         radio.created.clear();
-        const int tasks = TaskCount();
+        const int tasks = ThreadCount();
         SocketTraceCapture trace;
         CBTHSocketServer server;
         EXPECT_EQ(server.Create(1, 1, 1, nullptr, 0, "bt"), 0);
@@ -280,7 +270,7 @@ TEST_F(BluetoothFake, ServerClosesTheSocketAfterAFailedBindOrListen) {
         EXPECT_EQ(trace.LevelOf(c.line), DBG_LEVEL_ERROR);
         ASSERT_EQ(radio.created.size(), 1u);
         EXPECT_EQ(::fcntl(radio.created[0], F_GETFD), -1);  // closed
-        EXPECT_EQ(TaskCount(), tasks);
+        EXPECT_EQ(ThreadCount(), tasks);
     }
 }
 

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -49,15 +48,6 @@ private:
     std::vector<std::string> mData;
     uint64_t mUserData = 0;
 };
-
-int TaskCount() {
-    int count = 0;
-    if (DIR* folder = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(folder)) count += entry->d_name[0] != '.' ? 1 : 0;
-        closedir(folder);
-    }
-    return count;
-}
 
 // The content of datagram i of the stream test: its length and bytes follow from i alone.
 std::string StreamDatagram(int i) {
@@ -150,7 +140,7 @@ TEST(CUDPSocket, APortHeldElsewhereFailsWithoutAThread) {
         "s.bind(('0.0.0.0', " +
         std::to_string(port) + "))\nprint('held')\ntime.sleep(60)\n");
     ASSERT_EQ(holder.ReadLine(), "held");
-    const int tasks = TaskCount();
+    const int tasks = ThreadCount();
     SocketTraceCapture trace;
     CUDPSocket socket;
     EXPECT_EQ(socket.Create(nullptr, port, nullptr, 0, "held"), 0);
@@ -159,7 +149,7 @@ TEST(CUDPSocket, APortHeldElsewhereFailsWithoutAThread) {
     EXPECT_TRUE(trace.Has(line)) << trace.All();
     EXPECT_EQ(trace.LevelOf(line), DBG_LEVEL_INFO);
     EXPECT_FALSE(trace.Has("UDP_held"));
-    EXPECT_EQ(TaskCount(), tasks);
+    EXPECT_EQ(ThreadCount(), tasks);
     EXPECT_EQ(socket.SendData("x", 1), 0);  // closed again
 }
 
@@ -186,7 +176,7 @@ TEST(CUDPSocket, SendDataChecksItsArgumentsAndTheSocket) {
 }
 
 TEST(CUDPSocket, CloseWhileStreamingCreateTwiceAndDestroyRunning) {
-    const int tasks = TaskCount();
+    const int tasks = ThreadCount();
     {
         const uint16_t port = FreeUdpPort();
         DatagramLog log;
@@ -208,7 +198,7 @@ TEST(CUDPSocket, CloseWhileStreamingCreateTwiceAndDestroyRunning) {
         stop = true;
         sender.join();
     }  // destroyed while running
-    EXPECT_EQ(TaskCount(), tasks);
+    EXPECT_EQ(ThreadCount(), tasks);
 }
 
 // The sending cases broadcast: they run only inside a private network namespace whose only
@@ -289,7 +279,7 @@ TEST(CUDPSocketInNamespace, DISABLED_AFailedSendClosesTheSocket) {
 }
 
 TEST(CUDPSocketInNamespace, DISABLED_AFailedSendFromTheCallbackDoesNotHang) {
-    const int tasks = TaskCount();
+    const int tasks = ThreadCount();
     {
         FailingSender listener;
         CUDPSocket socket;
@@ -303,7 +293,7 @@ TEST(CUDPSocketInNamespace, DISABLED_AFailedSendFromTheCallbackDoesNotHang) {
         EXPECT_EQ(socket.SendData("x", 1), 0);  // closed by the failed send
         socket.Close();                         // joins the thread that ended by itself
     }
-    EXPECT_EQ(TaskCount(), tasks);
+    EXPECT_EQ(ThreadCount(), tasks);
 }
 
 TEST(CUDPSocketInNamespace, DISABLED_SendRacingClose) {

@@ -111,3 +111,6 @@ bool SendDatagram(int fd, const char* ip, uint16_t port, const std::string& data
 // is its loopback (with a broadcast route), so that broadcasts never leave it. The exit status,
 // or -1 when no such namespace can be made (the caller skips).
 int RunInPrivateNetwork(const std::string& gtestFilter);
+
+// The threads of this process now (/proc/self/task).
+int ThreadCount();
