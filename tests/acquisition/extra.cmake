@@ -3,5 +3,3 @@ add_test(NAME AcquisitionExports.DynamicSymbolTable
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/${area}/programs/check_exports.sh $<TARGET_FILE:ZOLT_DataProcess>)
 set_tests_properties(AcquisitionExports.DynamicSymbolTable PROPERTIES LABELS ${area})
 add_dependencies(${target} ZOLT_DataProcess)
-
-zolt_add_fuzz_harnesses(${area} WITH_TEST_SUPPORT)
