@@ -2,6 +2,36 @@
 
 #include <algorithm>
 
+namespace {
+template <int kCount>
+int DealRoundsOf(const unsigned char* data, int k, int length, unsigned char** out, uint32_t* held) {
+    const int rounds = (length - k) / kCount;
+    unsigned char* dst[kCount];
+    for (int c = 0; c < kCount; ++c) dst[c] = out[c] + held[c];
+    const unsigned char* src = data + k;
+    for (int r = 0; r < rounds; ++r)
+        for (int c = 0; c < kCount; ++c) dst[c][r] = src[r * kCount + c];
+    for (int c = 0; c < kCount; ++c) held[c] += static_cast<uint32_t>(rounds);
+    return k + rounds * kCount;
+}
+
+// Whole rounds (channel 0 first) when every channel is kept.
+int DealRounds(const unsigned char* data, int k, int length, int count, unsigned char** out, uint32_t* held) {
+    switch (count) {
+        case 1:
+            return DealRoundsOf<1>(data, k, length, out, held);
+        case 2:
+            return DealRoundsOf<2>(data, k, length, out, held);
+        case 3:
+            return DealRoundsOf<3>(data, k, length, out, held);
+        case 4:
+            return DealRoundsOf<4>(data, k, length, out, held);
+        default:
+            return k;
+    }
+}
+}  // namespace
+
 CParallelDataSeperator::CParallelDataSeperator() : mChannelCount(1), mChannelMask(1), mPhase(0) {}
 
 CParallelDataSeperator::~CParallelDataSeperator() = default;
@@ -32,7 +62,15 @@ void CParallelDataSeperator::SplitData(int channel, const unsigned char* data, i
         out[c] = const_cast<unsigned char*>(buffer.GetBuffer());
     }
     int c = mPhase;
-    for (int k = 0; k < length; ++k) {
+    int k = 0;
+    // Lead-in to a whole round, then whole rounds with every channel kept (the usual case),
+    // then the tail one byte at a time.
+    for (; k < length && c != 0; ++k) {
+        if (out[c] != nullptr) out[c][held[c]++] = data[k];
+        if (++c == count) c = 0;
+    }
+    if (mChannelMask == (1 << count) - 1) k = DealRounds(data, k, length, count, out, held);
+    for (; k < length; ++k) {
         if (out[c] != nullptr) out[c][held[c]++] = data[k];
         if (++c == count) c = 0;
     }

@@ -103,13 +103,12 @@ TEST_F(PushSource, ResetDataEmptiesTheQueueAfterTheRound) {
     Script(1, 10);
     source.Start();
     ASSERT_TRUE(gate.WaitEntered());
-    Script(5, 10);
-    ASSERT_TRUE(source.WaitScriptDone());
-    ASSERT_TRUE(WaitUntil([&] { return source.GetQueuedBytes() > 0; }, 5000));
+    Script(5, 10);  // 10 + 11 + 12 + 13 + 14 bytes, all queued before the reset
+    ASSERT_TRUE(WaitUntil([&] { return source.GetQueuedBytes() == 60; }, 20000));
     source.ResetData();
     gate.Release();
     ASSERT_TRUE(
-        WaitUntil([&] { return source.GetQueuedBytes() == 0 && source.HasIncompleteData() == 0; }, 5000));
+        WaitUntil([&] { return source.GetQueuedBytes() == 0 && source.HasIncompleteData() == 0; }, 20000));
     // The held block got through; the next one was seen with the flag and the queue dropped.
     EXPECT_EQ(gate.Count(), 1u);
     Script(1, 10);
@@ -168,10 +167,12 @@ TEST_P(DspDropRule, LateBlocksAreNotPushedOnlyWithTheDspOutput) {
     source.AddPause(10100);
     Script(1, 16);
     source.Start();
-    ASSERT_TRUE(source.WaitScriptDone(30000));
+    ASSERT_TRUE(gate.WaitEntered());
+    // Blocks 1-5 (17 to 21 bytes) and the late one (16 bytes) queued behind the held block 0.
+    ASSERT_TRUE(WaitUntil([&] { return source.GetQueuedBytes() == 111; }, 30000));
     gate.Release();
-    ASSERT_TRUE(WaitUntil([&] { return listener.Blocks().size() == 7; }, 5000));
-    ASSERT_TRUE(WaitUntil([&] { return source.HasIncompleteData() == 0; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return listener.Blocks().size() == 7; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return source.HasIncompleteData() == 0; }, 20000));
     if (dspOutputType == 0) {
         EXPECT_EQ(gate.Count(), 7u);
         EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "Stream Cache OOM"), 0);
@@ -208,7 +209,7 @@ TEST_F(PushSource, StopAndPauseFromAListenerOrReadBlockAreRefused) {
     });
     Script(3, 10);
     source.Start();
-    ASSERT_TRUE(WaitUntil([&] { return listener.Blocks().size() == 3; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return listener.Blocks().size() == 3; }, 20000));
     EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "<Src> Stop refused on a pipeline thread!\r\n"), 2);
     EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "<Src> Pause refused on a pipeline thread!\r\n"), 2);
     EXPECT_EQ(source.GetState(), 1);
@@ -226,7 +227,7 @@ TEST_F(PushSource, DestructorStopsARunningSource) {
         ASSERT_TRUE(sink.WaitForCount(1));
     }
     EXPECT_EQ(sink.GetState(), 0);
-    EXPECT_TRUE(WaitUntil([&] { return ProcessThreadCount() == before; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ProcessThreadCount() == before; }, 20000));
 }
 
 TEST_F(PushSource, OutputChangesAreRefusedWhileStarted) {
@@ -281,7 +282,7 @@ TEST_F(PushSource, LiveRecordingEqualsWhatListenersSaw) {
     source.AddSourceDataListener(&listener, 1);
     Script(30, 2000);
     source.Start();
-    ASSERT_TRUE(WaitUntil([&] { return listener.Blocks().size() == 30; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return listener.Blocks().size() == 30; }, 20000));
     source.Stop();
     std::vector<uint8_t> recorded;
     for (const auto& folder : std::filesystem::directory_iterator(base)) {

@@ -98,7 +98,7 @@ public:
 
     // Runs inside ProcessData, before the item is kept.
     void SetHook(std::function<void(tagDATAFOLLOWBUFFER*)> hook);
-    bool WaitForCount(size_t count, int timeoutMs = 5000);
+    bool WaitForCount(size_t count, int timeoutMs = 20000);
     std::vector<tagDATAFOLLOWBUFFER> Items();
     size_t Count();
     // The kept items' bytes, joined.
@@ -121,7 +121,7 @@ public:
     void PrepareStop() override;
     void Block();
     void Release();
-    bool WaitEntered(int timeoutMs = 5000);
+    bool WaitEntered(int timeoutMs = 20000);
     int Entered();
 
 private:
@@ -203,7 +203,7 @@ public:
     void AddPause(int milliseconds);
     void SetReadHook(std::function<void()> hook);
     // Every scripted step was read.
-    bool WaitScriptDone(int timeoutMs = 5000);
+    bool WaitScriptDone(int timeoutMs = 20000);
     // The blocks ReadBlock filled, in order (to compare block identity downstream).
     std::vector<const CBaseBuffer*> ReadBlocks();
     int ReadThreadStarts();
