@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/base/DbgOutput.h"
+#include "common/base/MSTime.h"
 #include "common/base/file_name_clock_internal.h"
 #include "dataprocess/acquisition/CRadarDataSaver.h"
 #include "dataprocess/parameter/RadarConfigFile.h"
@@ -179,6 +183,35 @@ TEST_F(RadarDataSaver, UnopenableFileStopsTheRecordingVisibly) {
     EXPECT_EQ(traces.Count(DBG_LEVEL_ERROR, ", recording stopped\r\n"), 1);
     saver.StopSaveToFile();
     EXPECT_EQ(saver.IsSaveingFile(), 0);
+}
+
+// The once-a-second sync flush leaves a killed gzip recording decodable up to at most a second
+// (and a block) before the kill.
+TEST_F(RadarDataSaver, KilledGzipRecorderLeavesAllButTheLastSecondDecodable) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(ZOLT_GZIP_RECORDER, ZOLT_GZIP_RECORDER, temp.path().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const bool ready = zolt_test::WaitUntil([&] { return fs::exists(temp / "ready"); }, 20000);
+    if (ready) MS_Sleep(3000);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(ready);
+    std::string gz;
+    for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
+        if (entry.path().extension() == ".gz") gz = entry.path().string();
+    ASSERT_FALSE(gz.empty());
+    FILE* pipe =
+        popen(("/usr/bin/python3 " ZOLT_TEST_SOURCE_DIR "/gzip_survivor.py '" + gz + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    long long lastMs = -1;
+    ASSERT_EQ(fscanf(pipe, "%lld", &lastMs), 1);
+    pclose(pipe);
+    // Killed about 3000 ms in; the recorder's own clock started a little before "ready".
+    EXPECT_GE(lastMs, 3000 - 1000 - 250);
 }
 
 }  // namespace

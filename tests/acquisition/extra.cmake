@@ -15,3 +15,9 @@ foreach(fuzz_source IN LISTS fuzz_sources)
     COMMAND ${fuzz_name} ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/corpus/${fuzz_name})
   set_tests_properties(${fuzz_name}.corpus PROPERTIES LABELS ${area} TIMEOUT 300)
 endforeach()
+
+# A recorder process the tests kill (kept as .cc so the area's *.cpp glob leaves it out).
+add_executable(acquisition_gzip_recorder ${CMAKE_CURRENT_SOURCE_DIR}/${area}/programs/gzip_recorder_main.cc)
+target_link_libraries(acquisition_gzip_recorder PRIVATE ${libs} Threads::Threads)
+add_dependencies(${target} acquisition_gzip_recorder)
+target_compile_definitions(${target} PRIVATE ZOLT_GZIP_RECORDER="$<TARGET_FILE:acquisition_gzip_recorder>")
