@@ -24,7 +24,7 @@ constexpr int kRegisters = 1000;
 constexpr int kBitType = 1;  // A16_D16
 constexpr uint16_t kChip = 0x40;
 constexpr uint32_t kBaud = 256000;
-constexpr size_t kAckFrameSize = 12;  // reply id and a 2-byte return code
+constexpr size_t kAckFrameSize = 14;  // frame overhead, reply id and a 2-byte return code
 
 struct Rig {
     zolt_test::SimulatedBoard board;
