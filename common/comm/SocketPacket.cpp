@@ -5,22 +5,13 @@
 #include <new>
 
 #include "common/base/DbgOutput.h"
+#include "common/base/little_endian_internal.h"
 #include "common/comm/socket_packet_internal.h"
 #include "common/comm/socket_send_internal.h"
 #include "common/platform/socket_posix.h"
 
 // Set once at start-up, before any socket exists; read by every sender and receiver.
 static uint32_t sMatchCode = 0;
-
-static void PutLE(unsigned char* out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-static uint64_t GetLE(const unsigned char* in, int bytes) {
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | in[i];
-    return value;
-}
 
 uint32_t SocketPacketTag(const tagSOCKETPACKETRECV* state) { return static_cast<uint32_t>(GetLE(state->header, 4)); }
 uint32_t SocketPacketCode(const tagSOCKETPACKETRECV* state) {
