@@ -14,7 +14,8 @@ void SetAlphaBufferColor_ARGB(unsigned colour, unsigned* dest, const RECT* destR
         unsigned* out = reinterpret_cast<unsigned*>(reinterpret_cast<unsigned char*>(dest) +
                                                     static_cast<int64_t>(destRect->top + k) * destStride) +
                         destRect->left;
-        const unsigned char* in = mask + static_cast<int64_t>(maskRect->top + k) * maskStride + maskRect->left;
+        const unsigned char* in =
+            mask + static_cast<int64_t>(maskRect->top + k) * maskStride + maskRect->left;
         for (int x = 0; x < w; ++x) out[x] = ((alpha * in[x]) >> 8) << 24 | rgb;
     }
 }

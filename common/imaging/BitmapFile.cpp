@@ -64,8 +64,8 @@ struct InfoBlock {
 
 // Writes the file header, the info block and |height| padded rows; bottomFirst walks the
 // source from its last row. Sizes were checked by the caller.
-void WriteBmp(const char* path, const std::vector<unsigned char>& info, const unsigned char* pixels, int width,
-              int height, int bitsPerPixel, int stride, bool lastRowFirst) {
+void WriteBmp(const char* path, const std::vector<unsigned char>& info, const unsigned char* pixels,
+              int width, int height, int bitsPerPixel, int stride, bool lastRowFirst) {
     const uint64_t row = PaddedRowLength(width, bitsPerPixel);
     const uint64_t rows = Magnitude(height);
     std::vector<unsigned char> line(static_cast<size_t>(row), 0);
@@ -131,7 +131,8 @@ BITMAPINFOHEADER* CreateBitmapInfo(int width, int height, int bitsPerPixel, cons
     return info;
 }
 
-HBITMAP CreateHBitmap(void** pixels, int width, int height, int bitsPerPixel, const void* table, int entries) {
+HBITMAP CreateHBitmap(void** pixels, int width, int height, int bitsPerPixel, const void* table,
+                      int entries) {
     if (width == INT32_MIN || height == INT32_MIN) return nullptr;
     BITMAPINFOHEADER* info = CreateBitmapInfo(width, height, bitsPerPixel, table, entries, nullptr);
     if (info == nullptr) return nullptr;
@@ -156,15 +157,16 @@ void SaveRgbBufferToBmpFile(const unsigned char* pixels, int width, int height, 
     if (info == nullptr) return;  // before the file exists: a failure leaves no file
     std::vector<unsigned char> block(static_cast<size_t>(size));
     PutInfoHeader(block.data(), *info);
-    PutTable(block.data() + 40, reinterpret_cast<const uint32_t*>(info + 1), static_cast<int>(info->biClrUsed));
+    PutTable(block.data() + 40, reinterpret_cast<const uint32_t*>(info + 1),
+             static_cast<int>(info->biClrUsed));
     std::free(info);
     if (!FitsFile(width, height, bitsPerPixel, block.size())) return;
     WriteBmp(path, block, pixels, width, height, bitsPerPixel, stride, height <= 0);
 }
 
-void SaveRgbBufferToBmpFileV5(const unsigned char* pixels, int width, int height, int bitsPerPixel, int stride,
-                              unsigned redMask, unsigned greenMask, unsigned blueMask, unsigned alphaMask,
-                              const void* table, int entries, const char* path) {
+void SaveRgbBufferToBmpFileV5(const unsigned char* pixels, int width, int height, int bitsPerPixel,
+                              int stride, unsigned redMask, unsigned greenMask, unsigned blueMask,
+                              unsigned alphaMask, const void* table, int entries, const char* path) {
     if (pixels == nullptr || path == nullptr || width == INT32_MIN || height == INT32_MIN) return;
     if (bitsPerPixel <= 0 || bitsPerPixel > 32) return;
     std::vector<uint32_t> palette;
@@ -201,6 +203,7 @@ void SaveRgbBufferToBmpFileV5(const unsigned char* pixels, int width, int height
     WriteBmp(path, block, pixels, width, height, bitsPerPixel, stride, height <= 0);
 }
 
-void SaveRgb565BufferToBmpFile(const unsigned char* pixels, int width, int height, int stride, const char* path) {
+void SaveRgb565BufferToBmpFile(const unsigned char* pixels, int width, int height, int stride,
+                               const char* path) {
     SaveRgbBufferToBmpFileV5(pixels, width, height, 16, stride, 0xF800, 0x07E0, 0x001F, 0, nullptr, 0, path);
 }

@@ -9,7 +9,8 @@
 namespace {
 
 inline unsigned* Row(unsigned* base, int stride, int y) {
-    return reinterpret_cast<unsigned*>(reinterpret_cast<unsigned char*>(base) + static_cast<int64_t>(y) * stride);
+    return reinterpret_cast<unsigned*>(reinterpret_cast<unsigned char*>(base) +
+                                       static_cast<int64_t>(y) * stride);
 }
 inline const unsigned* Row(const unsigned* base, int stride, int y) {
     return reinterpret_cast<const unsigned*>(reinterpret_cast<const unsigned char*>(base) +
@@ -63,8 +64,8 @@ bool Usable(const void* dest, const RECT* destRect, const void* source, const RE
 
 }  // namespace
 
-void AlphaDrawBufferOnBuffer_ARGB(unsigned* dest, const RECT* destRect, int destStride, const unsigned* source,
-                                  const RECT* sourceRect, int sourceStride) {
+void AlphaDrawBufferOnBuffer_ARGB(unsigned* dest, const RECT* destRect, int destStride,
+                                  const unsigned* source, const RECT* sourceRect, int sourceStride) {
     if (!Usable(dest, destRect, source, sourceRect)) return;
     const int w = std::min(RectWidth(*sourceRect), RectWidth(*destRect));
     const int h = std::min(RectHeight(*sourceRect), RectHeight(*destRect));
@@ -76,8 +77,8 @@ void AlphaDrawBufferOnBuffer_ARGB(unsigned* dest, const RECT* destRect, int dest
     }
 }
 
-void AlphaStretchBufferOnBuffer_ARGB(unsigned* dest, const RECT* destRect, int destStride, const unsigned* source,
-                                     const RECT* sourceRect, int sourceStride) {
+void AlphaStretchBufferOnBuffer_ARGB(unsigned* dest, const RECT* destRect, int destStride,
+                                     const unsigned* source, const RECT* sourceRect, int sourceStride) {
     if (!Usable(dest, destRect, source, sourceRect)) return;
     const int wd = RectWidth(*destRect), hd = RectHeight(*destRect);
     const int ws = RectWidth(*sourceRect), hs = RectHeight(*sourceRect);
@@ -91,8 +92,9 @@ void AlphaStretchBufferOnBuffer_ARGB(unsigned* dest, const RECT* destRect, int d
     }
 }
 
-void DrawPointByPen(unsigned* buffer, int width, int height, int x, int y, const unsigned* pen, unsigned alpha,
-                    int penSize, int size, int extendLeft, int extendRight, int extendTop, int extendBottom) {
+void DrawPointByPen(unsigned* buffer, int width, int height, int x, int y, const unsigned* pen,
+                    unsigned alpha, int penSize, int size, int extendLeft, int extendRight, int extendTop,
+                    int extendBottom) {
     if (buffer == nullptr || pen == nullptr || penSize < 1 || size > penSize) return;
     const int c = penSize, d = size;
     const int64_t rowBegin = extendTop ? int64_t{y} - c / 2 : int64_t{y} - d / 2;

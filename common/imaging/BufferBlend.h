@@ -12,6 +12,6 @@ ZOLT_COMMON_API void AlphaStretchBufferOnBuffer_ARGB(unsigned* dest, const RECT*
                                                      const unsigned* source, const RECT* sourceRect,
                                                      int sourceStride);
 // Stamps part of a penSize x penSize pen image around (x, y) with a global alpha (low byte).
-ZOLT_COMMON_API void DrawPointByPen(unsigned* buffer, int width, int height, int x, int y, const unsigned* pen,
-                                    unsigned alpha, int penSize, int size, int extendLeft, int extendRight,
-                                    int extendTop, int extendBottom);
+ZOLT_COMMON_API void DrawPointByPen(unsigned* buffer, int width, int height, int x, int y,
+                                    const unsigned* pen, unsigned alpha, int penSize, int size,
+                                    int extendLeft, int extendRight, int extendTop, int extendBottom);

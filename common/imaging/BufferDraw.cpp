@@ -21,7 +21,8 @@ void StretchRow(unsigned char* out, const unsigned char* in, int wd, int ws, int
     NearestStep step(ws, wd);
     for (int k = 0; k < wd; ++k, step.Next()) {
         std::memcpy(out + static_cast<int64_t>(k) * (kBytes ? kBytes : bpp),
-                    in + static_cast<int64_t>(step.Position()) * (kBytes ? kBytes : bpp), kBytes ? kBytes : bpp);
+                    in + static_cast<int64_t>(step.Position()) * (kBytes ? kBytes : bpp),
+                    kBytes ? kBytes : bpp);
     }
 }
 
@@ -35,9 +36,11 @@ void DrawColorOnBuffer(unsigned colour, unsigned* buffer, const RECT* rect, int 
         std::fill_n(reinterpret_cast<unsigned*>(Pixel(base, stride, rect->left, row, 4)), width, colour);
 }
 
-void DrawBufferOnBuffer(unsigned char* dest, const RECT* destRect, int destStride, const unsigned char* source,
-                        const RECT* sourceRect, int sourceStride, int bytesPerPixel) {
-    if (dest == nullptr || destRect == nullptr || source == nullptr || sourceRect == nullptr || bytesPerPixel <= 0)
+void DrawBufferOnBuffer(unsigned char* dest, const RECT* destRect, int destStride,
+                        const unsigned char* source, const RECT* sourceRect, int sourceStride,
+                        int bytesPerPixel) {
+    if (dest == nullptr || destRect == nullptr || source == nullptr || sourceRect == nullptr ||
+        bytesPerPixel <= 0)
         return;
     const int w = std::min(RectWidth(*sourceRect), RectWidth(*destRect));
     const int h = std::min(RectHeight(*sourceRect), RectHeight(*destRect));
@@ -48,9 +51,11 @@ void DrawBufferOnBuffer(unsigned char* dest, const RECT* destRect, int destStrid
                      static_cast<size_t>(w) * bytesPerPixel);
 }
 
-void StretchBufferOnBuffer(unsigned char* dest, const RECT* destRect, int destStride, const unsigned char* source,
-                           const RECT* sourceRect, int sourceStride, int bytesPerPixel) {
-    if (dest == nullptr || destRect == nullptr || source == nullptr || sourceRect == nullptr || bytesPerPixel <= 0)
+void StretchBufferOnBuffer(unsigned char* dest, const RECT* destRect, int destStride,
+                           const unsigned char* source, const RECT* sourceRect, int sourceStride,
+                           int bytesPerPixel) {
+    if (dest == nullptr || destRect == nullptr || source == nullptr || sourceRect == nullptr ||
+        bytesPerPixel <= 0)
         return;
     const int wd = RectWidth(*destRect), hd = RectHeight(*destRect);
     const int ws = RectWidth(*sourceRect), hs = RectHeight(*sourceRect);
@@ -61,11 +66,21 @@ void StretchBufferOnBuffer(unsigned char* dest, const RECT* destRect, int destSt
         const unsigned char* in =
             Pixel(source, sourceStride, sourceRect->left, sourceRect->top + rows.Position(), bytesPerPixel);
         switch (bytesPerPixel) {
-            case 1: StretchRow<1>(out, in, wd, ws, 1); break;
-            case 2: StretchRow<2>(out, in, wd, ws, 2); break;
-            case 3: StretchRow<3>(out, in, wd, ws, 3); break;
-            case 4: StretchRow<4>(out, in, wd, ws, 4); break;
-            default: StretchRow<0>(out, in, wd, ws, bytesPerPixel); break;
+            case 1:
+                StretchRow<1>(out, in, wd, ws, 1);
+                break;
+            case 2:
+                StretchRow<2>(out, in, wd, ws, 2);
+                break;
+            case 3:
+                StretchRow<3>(out, in, wd, ws, 3);
+                break;
+            case 4:
+                StretchRow<4>(out, in, wd, ws, 4);
+                break;
+            default:
+                StretchRow<0>(out, in, wd, ws, bytesPerPixel);
+                break;
         }
     }
 }
@@ -111,10 +126,11 @@ void GetRectByMode(RECT* dest, RECT* source, int stretch, int flags) {
 }
 
 void DrawBuffer(unsigned char* dest, RECT* destRect, int destStride, const unsigned char* source,
-                RECT* sourceRect, int sourceStride, int bytesPerPixel, int stretch, int alphaBlend, int flags) {
+                RECT* sourceRect, int sourceStride, int bytesPerPixel, int stretch, int alphaBlend,
+                int flags) {
     if (dest == nullptr || destRect == nullptr || source == nullptr || sourceRect == nullptr) return;
-    const bool sameSize = RectWidth(*destRect) == RectWidth(*sourceRect) &&
-                          RectHeight(*destRect) == RectHeight(*sourceRect);
+    const bool sameSize =
+        RectWidth(*destRect) == RectWidth(*sourceRect) && RectHeight(*destRect) == RectHeight(*sourceRect);
     const bool scaling = stretch != 0 && !sameSize;
     GetRectByMode(destRect, sourceRect, scaling ? stretch : 0, flags);
     const bool blend = alphaBlend != 0 && bytesPerPixel == 4;
@@ -124,7 +140,8 @@ void DrawBuffer(unsigned char* dest, RECT* destRect, int destStride, const unsig
         if (blend)
             AlphaStretchBufferOnBuffer_ARGB(dest32, destRect, destStride, source32, sourceRect, sourceStride);
         else
-            StretchBufferOnBuffer(dest, destRect, destStride, source, sourceRect, sourceStride, bytesPerPixel);
+            StretchBufferOnBuffer(dest, destRect, destStride, source, sourceRect, sourceStride,
+                                  bytesPerPixel);
     } else if (blend) {
         AlphaDrawBufferOnBuffer_ARGB(dest32, destRect, destStride, source32, sourceRect, sourceStride);
     } else {

@@ -21,7 +21,7 @@ ZOLT_COMMON_API void StretchBufferOnBuffer(unsigned char* dest, const RECT* dest
                                            const unsigned char* source, const RECT* sourceRect,
                                            int sourceStride, int bytesPerPixel);
 // Aligns both rectangles in place, then copies, stretches or blends.
-ZOLT_COMMON_API void DrawBuffer(unsigned char* dest, RECT* destRect, int destStride, const unsigned char* source,
-                                RECT* sourceRect, int sourceStride, int bytesPerPixel, int stretch, int alphaBlend,
-                                int flags);
+ZOLT_COMMON_API void DrawBuffer(unsigned char* dest, RECT* destRect, int destStride,
+                                const unsigned char* source, RECT* sourceRect, int sourceStride,
+                                int bytesPerPixel, int stretch, int alphaBlend, int flags);
 ZOLT_COMMON_API void GetRectByMode(RECT* dest, RECT* source, int stretch, int flags);

@@ -29,7 +29,8 @@ double HueOf(double r, double g, double b, double max, double delta) {
 
 }  // namespace
 
-void RGBToHSV(unsigned char r, unsigned char g, unsigned char b, double* hue, double* saturation, double* value) {
+void RGBToHSV(unsigned char r, unsigned char g, unsigned char b, double* hue, double* saturation,
+              double* value) {
     const double rf = r / 255.0, gf = g / 255.0, bf = b / 255.0;
     const double max = std::max({rf, gf, bf}), min = std::min({rf, gf, bf});
     const double delta = max - min;

@@ -26,6 +26,6 @@ protected:
 
 // buffer may be null (positions are still reported); pattern: one row of max(thickness, 1)
 // pixels, required with a buffer. End points are clamped to the buffer axis by axis.
-ZOLT_COMMON_API void DrawLineOnBuffer(unsigned char* buffer, uint64_t start, uint64_t end, int width, int height,
-                                      int stride, int bytesPerPixel, int thickness, const void* pattern,
-                                      ILinePointCallback* callback);
+ZOLT_COMMON_API void DrawLineOnBuffer(unsigned char* buffer, uint64_t start, uint64_t end, int width,
+                                      int height, int stride, int bytesPerPixel, int thickness,
+                                      const void* pattern, ILinePointCallback* callback);

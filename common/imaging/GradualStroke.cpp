@@ -145,7 +145,8 @@ void DrawGradualCircle(int width, int height, double cx, double cy, double radiu
         for (int c = left; c <= right; ++c) {
             const double d = std::sqrt((cx - c) * (cx - c) + (cy - y) * (cy - y));
             if (d - radius <= 0.5)
-                Combine(mask, width, c, y, Coverage((radius - d) / radius * intensity * 0.5 + intensity * 0.5));
+                Combine(mask, width, c, y,
+                        Coverage((radius - d) / radius * intensity * 0.5 + intensity * 0.5));
         }
     }
 }

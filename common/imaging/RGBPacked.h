@@ -3,8 +3,8 @@
 // the outer fields as each function says. Negative sizes and null buffers do nothing.
 #include "common/platform/zolt_common_export.h"
 
-#define ZOLT_RGB_TO_RGB(name)                                                                            \
-    ZOLT_COMMON_API void name(int width, int height, const unsigned char* source, unsigned char* dest,    \
+#define ZOLT_RGB_TO_RGB(name)                                                                          \
+    ZOLT_COMMON_API void name(int width, int height, const unsigned char* source, unsigned char* dest, \
                               int sourceStride, int destStride, int flag)
 
 // flag: top and low fields exchanged first; green loses its lowest bit.

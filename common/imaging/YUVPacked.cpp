@@ -122,8 +122,10 @@ void YUV422ToYUV420(int width, int height, const unsigned char* source, int sour
     const Planes out = ChromaPlanes(dest, w, h, w * h / 4, destOrder);
     for (int64_t j = 0; j < h / 2; ++j) {
         for (int64_t x = 0; x < cw; ++x) {
-            out.u[j * cw + x] = static_cast<unsigned char>((in.u[2 * j * cw + x] + in.u[(2 * j + 1) * cw + x]) >> 1);
-            out.v[j * cw + x] = static_cast<unsigned char>((in.v[2 * j * cw + x] + in.v[(2 * j + 1) * cw + x]) >> 1);
+            out.u[j * cw + x] =
+                static_cast<unsigned char>((in.u[2 * j * cw + x] + in.u[(2 * j + 1) * cw + x]) >> 1);
+            out.v[j * cw + x] =
+                static_cast<unsigned char>((in.v[2 * j * cw + x] + in.v[(2 * j + 1) * cw + x]) >> 1);
         }
     }
 }

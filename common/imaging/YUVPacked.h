@@ -9,8 +9,8 @@ ZOLT_COMMON_API void YUVToYUYV_422(int width, int height, const unsigned char* p
 ZOLT_COMMON_API void YUYVToYUV_422(int width, int height, const unsigned char* packed, unsigned char* planar,
                                    int order);
 // Even rows' chroma kept, odd rows' dropped.
-ZOLT_COMMON_API void YUYV422ToYUV420(int width, int height, const unsigned char* packed, unsigned char* planar,
-                                     int order);
+ZOLT_COMMON_API void YUYV422ToYUV420(int width, int height, const unsigned char* packed,
+                                     unsigned char* planar, int order);
 // Chroma rows 2j and 2j + 1 averaged, truncating.
 ZOLT_COMMON_API void YUV422ToYUV420(int width, int height, const unsigned char* source, int sourceOrder,
                                     unsigned char* dest, int destOrder);

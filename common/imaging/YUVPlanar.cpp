@@ -79,15 +79,15 @@ void YuvToRgb(int width, int height, const unsigned char* yuv, int order, unsign
 
 }  // namespace
 
-#define ZOLT_DEFINE_RGB_TO_YUV(name, format, sx, sy)                                                     \
+#define ZOLT_DEFINE_RGB_TO_YUV(name, format, sx, sy)                                                         \
     void name(int width, int height, const unsigned char* rgb, unsigned char* yuv, int order, int rgbStride, \
-              int blueFirst) {                                                                          \
-        RgbToYuv<RgbFormat::format, sx, sy>(width, height, rgb, yuv, order, rgbStride, blueFirst);       \
+              int blueFirst) {                                                                               \
+        RgbToYuv<RgbFormat::format, sx, sy>(width, height, rgb, yuv, order, rgbStride, blueFirst);           \
     }
-#define ZOLT_DEFINE_YUV_TO_RGB(name, format, sx, sy)                                                     \
+#define ZOLT_DEFINE_YUV_TO_RGB(name, format, sx, sy)                                                         \
     void name(int width, int height, const unsigned char* yuv, int order, unsigned char* rgb, int rgbStride, \
-              int blueFirst) {                                                                          \
-        YuvToRgb<RgbFormat::format, sx, sy>(width, height, yuv, order, rgb, rgbStride, blueFirst);       \
+              int blueFirst) {                                                                               \
+        YuvToRgb<RgbFormat::format, sx, sy>(width, height, yuv, order, rgb, rgbStride, blueFirst);           \
     }
 
 ZOLT_DEFINE_RGB_TO_YUV(RGB888ToYUV420, k888, 2, 2)

@@ -5,12 +5,12 @@
 // last column (4:2:0, 4:2:2) or row (4:2:0) is left out. Null buffers do nothing.
 #include "common/platform/zolt_common_export.h"
 
-#define ZOLT_RGB_TO_YUV(name)                                                                             \
-    ZOLT_COMMON_API void name(int width, int height, const unsigned char* rgb, unsigned char* yuv, int order, \
-                              int rgbStride, int blueFirst)
-#define ZOLT_YUV_TO_RGB(name)                                                                             \
-    ZOLT_COMMON_API void name(int width, int height, const unsigned char* yuv, int order, unsigned char* rgb, \
-                              int rgbStride, int blueFirst)
+#define ZOLT_RGB_TO_YUV(name)                                                                      \
+    ZOLT_COMMON_API void name(int width, int height, const unsigned char* rgb, unsigned char* yuv, \
+                              int order, int rgbStride, int blueFirst)
+#define ZOLT_YUV_TO_RGB(name)                                                             \
+    ZOLT_COMMON_API void name(int width, int height, const unsigned char* yuv, int order, \
+                              unsigned char* rgb, int rgbStride, int blueFirst)
 
 ZOLT_RGB_TO_YUV(RGB888ToYUV420);
 ZOLT_RGB_TO_YUV(RGB555ToYUV420);

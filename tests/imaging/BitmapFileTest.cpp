@@ -140,7 +140,7 @@ TEST_F(BmpWriterTest, FileLayoutOfBothWriters) {
     EXPECT_EQ(ReadLE16(f, 0), 0x4D42);
     EXPECT_EQ(ReadLE32(f, 2), f.size());
     EXPECT_EQ(ReadLE32(f, 10), 54u);
-    EXPECT_EQ(static_cast<int32_t>(ReadLE32(f, 22)), 2);  // height -2: bottom-up file
+    EXPECT_EQ(static_cast<int32_t>(ReadLE32(f, 22)), 2);                        // height -2: bottom-up file
     EXPECT_TRUE(std::equal(pixels.begin() + 9, pixels.end(), f.begin() + 54));  // second row first
     EXPECT_EQ(f[54 + 9] | f[54 + 10] | f[54 + 11], 0);
 
@@ -226,7 +226,8 @@ def table(k):
     v = (k * 0x010203 + 0x102030) & 0xFFFFFF
     return ((v >> 16) & 255, (v >> 8) & 255, v & 255)
 bad = 0
-for line in open(')" + folder.path() + R"(/list.txt'):
+for line in open(')" + folder.path() +
+                               R"(/list.txt'):
     path, bits, width, stride, top_first = line.split()
     bits, width, stride, top_first = int(bits), int(width), int(stride), int(top_first)
     raw = open(path + '.raw', 'rb').read()

@@ -29,12 +29,12 @@ Rgb FromHLS(double h, double l, double s) {
     return {r, g, b};
 }
 
-#define EXPECT_RGB(actual, er, eg, eb)                                            \
-    do {                                                                          \
-        const Rgb got = (actual);                                                 \
-        EXPECT_EQ(got.r, er);                                                     \
-        EXPECT_EQ(got.g, eg);                                                     \
-        EXPECT_EQ(got.b, eb);                                                     \
+#define EXPECT_RGB(actual, er, eg, eb) \
+    do {                               \
+        const Rgb got = (actual);      \
+        EXPECT_EQ(got.r, er);          \
+        EXPECT_EQ(got.g, eg);          \
+        EXPECT_EQ(got.b, eb);          \
     } while (0)
 
 }  // namespace
@@ -84,16 +84,17 @@ TEST(ColorModelTest, ModelsMatchPythonColorsys) {
                 RGBToHSV(r, g, b, &h, &s, &v);
                 RGBToHLS(&hh, &ll, &ss, r, g, b);
                 const Rgb back = FromHSV(h, s, v), back2 = FromHLS(hh, ll, ss);
-                ours << r << ' ' << g << ' ' << b << ' ' << h << ' ' << s << ' ' << v << ' ' << hh << ' ' << ll
-                     << ' ' << ss << ' ' << back.r << ' ' << back.g << ' ' << back.b << ' ' << back2.r << ' '
-                     << back2.g << ' ' << back2.b << '\n';
+                ours << r << ' ' << g << ' ' << b << ' ' << h << ' ' << s << ' ' << v << ' ' << hh << ' '
+                     << ll << ' ' << ss << ' ' << back.r << ' ' << back.g << ' ' << back.b << ' ' << back2.r
+                     << ' ' << back2.g << ' ' << back2.b << '\n';
             }
     TempFolder folder;
     WriteText(folder / "ours.txt", ours.str());
     const std::string script = R"(
 import colorsys
 bad = 0
-for line in open(')" + folder.path() + R"(/ours.txt'):
+for line in open(')" + folder.path() +
+                               R"(/ours.txt'):
     f = line.split()
     r, g, b = (int(x) for x in f[:3])
     h, s, v, hh, ll, ss = (float(x) for x in f[3:9])
@@ -156,14 +157,16 @@ y = np.clip(t(0.257)[a] + t(0.504)[b] + t(0.098)[c] + 16, 0, 255)
 u = np.clip(t(-0.148)[a] + t(-0.291)[b] + t(0.439)[c] + 128, 0, 255)
 v = np.clip(t(0.439)[a] + t(-0.368)[b] + t(-0.071)[c] + 128, 0, 255)
 want = np.stack([y, u, v], axis=1).astype(np.uint8).ravel()
-got = np.fromfile(')" + folder.path() + R"(/yuv.bin', dtype=np.uint8)
+got = np.fromfile(')" + folder.path() +
+                               R"(/yuv.bin', dtype=np.uint8)
 print('yuv', int(np.count_nonzero(want != got)))
 yy = t(1.164, 16)[a]
 r = np.clip(yy + t(1.596, 128)[c], 0, 255)
 g = np.clip(yy + t(-0.392, 128)[b] + t(-0.813, 128)[c], 0, 255)
 bb = np.clip(yy + t(2.017, 128)[b], 0, 255)
 want = np.stack([r, g, bb], axis=1).astype(np.uint8).ravel()
-got = np.fromfile(')" + folder.path() + R"(/rgb.bin', dtype=np.uint8)
+got = np.fromfile(')" + folder.path() +
+                               R"(/rgb.bin', dtype=np.uint8)
 print('rgb', int(np.count_nonzero(want != got)))
 )";
     EXPECT_EQ(RunPythonPeer(script, "imaging_yuv_all"), "yuv 0\nrgb 0\n");
@@ -204,9 +207,9 @@ TEST(HotImageTest, MappingClampsEmptyRangesAndNaN) {
         int index;
     };
     const Case cases[] = {
-        {0.5, 0, 256, 0},  {1, 0, 256, 1},   {300, 0, 256, 255}, {-5, 0, 256, 0},   {128, 0, 256, 128},
-        {5, 5, 5, 0},      {6, 5, 5, 255},   {4, 5, 5, 0},       {nan, 0, 256, 0},  {1e300, 0, 1, 255},
-        {1, nan, nan, 0},  {-1e300, 0, 1, 0},
+        {0.5, 0, 256, 0},   {1, 0, 256, 1},     {300, 0, 256, 255}, {-5, 0, 256, 0},
+        {128, 0, 256, 128}, {5, 5, 5, 0},       {6, 5, 5, 255},     {4, 5, 5, 0},
+        {nan, 0, 256, 0},   {1e300, 0, 1, 255}, {1, nan, nan, 0},   {-1e300, 0, 1, 0},
     };
     for (const Case& c : cases) {
         unsigned colour = 1;

@@ -27,8 +27,8 @@ struct Canvas {
     void Draw(int x0, int y0, int x1, int y1, int thickness, ILinePointCallback* cb, bool withBuffer = true) {
         std::vector<unsigned char> pattern(static_cast<size_t>(std::max(thickness, 1)));
         for (size_t k = 0; k < pattern.size(); ++k) pattern[k] = static_cast<unsigned char>(k + 1);
-        DrawLineOnBuffer(withBuffer ? pixels.data() : nullptr, PackPoint(x0, y0), PackPoint(x1, y1), width, height,
-                         width, 1, thickness, pattern.data(), cb);
+        DrawLineOnBuffer(withBuffer ? pixels.data() : nullptr, PackPoint(x0, y0), PackPoint(x1, y1), width,
+                         height, width, 1, thickness, pattern.data(), cb);
     }
     int At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
     int width, height;
@@ -95,7 +95,8 @@ TEST(DrawLineTest, MatchesAPythonModelOfTheSweep) {
     for (int k = 0; k < 10500; ++k) {
         const bool paint = k >= 10000;
         const int w = paint ? pick(1, 16) : pick(1, 300), h = paint ? pick(1, 16) : pick(1, 300);
-        const int x0 = pick(-20, w + 20), y0 = pick(-20, h + 20), x1 = pick(-20, w + 20), y1 = pick(-20, h + 20);
+        const int x0 = pick(-20, w + 20), y0 = pick(-20, h + 20), x1 = pick(-20, w + 20),
+                  y1 = pick(-20, h + 20);
         const int t = pick(0, paint ? 5 : 12);
         cases << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1 << ' ' << w << ' ' << h << ' ' << t << ' ' << paint
               << '\n';
@@ -112,7 +113,8 @@ TEST(DrawLineTest, MatchesAPythonModelOfTheSweep) {
     const std::string script = R"(
 import sys
 out = []
-for line in open(')" + folder.path() + R"(/cases.txt'):
+for line in open(')" + folder.path() +
+                               R"(/cases.txt'):
     x0, y0, x1, y1, w, h, t, paint = (int(v) for v in line.split())
     T = max(t, 1)
     reps = []

@@ -76,18 +76,18 @@ TEST(GradualLineTest, StrokesPastTheBordersStayInsideTheMask) {
     std::uniform_real_distribution<double> coord(-40, 60), width(0, 12);
     for (int k = 0; k < 300; ++k) {
         GuardedMask m(20, 15);
-        DrawGradualLine(20, 15, coord(rng), coord(rng), coord(rng), coord(rng), width(rng), width(rng), 1, 0.5,
-                        m.data());
+        DrawGradualLine(20, 15, coord(rng), coord(rng), coord(rng), coord(rng), width(rng), width(rng), 1,
+                        0.5, m.data());
         ASSERT_TRUE(m.GuardsIntact()) << k;
     }
 }
 
 TEST(GradualLineTest, DegenerateStrokes) {
     GuardedMask m(30, 30);
-    DrawGradualLine(30, 30, 10, 10, 10, 10, 3, 3, 1, 1, m.data());   // zero length
-    DrawGradualLine(30, 30, 5, 5, 20, 20, -1, 3, 1, 1, m.data());    // negative half width
-    DrawGradualLine(30, 30, 5, 5, 20, 20, 0, 0, 1, 1, m.data());     // no width at all
-    DrawGradualCircle(30, 30, 15, 15, 0, 1, m.data());               // no radius
+    DrawGradualLine(30, 30, 10, 10, 10, 10, 3, 3, 1, 1, m.data());  // zero length
+    DrawGradualLine(30, 30, 5, 5, 20, 20, -1, 3, 1, 1, m.data());   // negative half width
+    DrawGradualLine(30, 30, 5, 5, 20, 20, 0, 0, 1, 1, m.data());    // no width at all
+    DrawGradualCircle(30, 30, 15, 15, 0, 1, m.data());              // no radius
     DrawGradualCircle(30, 30, 15, 15, -2, 1, m.data());
     EXPECT_EQ(m.bytes, GuardedMask(30, 30).bytes);
 
@@ -168,7 +168,8 @@ TEST(GradualLineTest, MatchesAPythonModel) {
     cases.precision(17);
     for (int k = 0; k < 200; ++k) {
         const double x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
-        const double w0 = k % 10 == 0 ? 0.0 : width(rng), w1 = width(rng), i0 = intensity(rng), i1 = intensity(rng);
+        const double w0 = k % 10 == 0 ? 0.0 : width(rng), w1 = width(rng), i0 = intensity(rng),
+                     i1 = intensity(rng);
         cases << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1 << ' ' << w0 << ' ' << w1 << ' ' << i0 << ' ' << i1
               << '\n';
         std::vector<unsigned char> m(40 * 30, 0);
@@ -192,7 +193,8 @@ def cov(k):
     v = k * 255.0
     return 255 if v > 255.0 else (int(v) if v > 0.0 else 0)
 out = []
-for line in open(')" + folder.path() + R"(/strokes.txt'):
+for line in open(')" + folder.path() +
+                               R"(/strokes.txt'):
     x0, y0, x1, y1, w0, w1, i0, i1 = (float(v) for v in line.split())
     m = [0] * (W * H)
     L = math.sqrt((y0 - y1) ** 2 + (x0 - x1) ** 2)
