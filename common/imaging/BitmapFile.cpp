@@ -32,24 +32,15 @@ void PutInfoHeader(unsigned char* out, const BITMAPINFOHEADER& h) {
     PutLE(out + 36, h.biClrImportant, 4);
 }
 
+// The version 5 header opens with the 40-byte header's fields.
 void PutV5Header(unsigned char* out, const BITMAPV5HEADER& h) {
     std::memset(out, 0, sizeof(BITMAPV5HEADER));
-    PutLE(out + 0, h.bV5Size, 4);
-    PutLE(out + 4, static_cast<uint32_t>(h.bV5Width), 4);
-    PutLE(out + 8, static_cast<uint32_t>(h.bV5Height), 4);
-    PutLE(out + 12, h.bV5Planes, 2);
-    PutLE(out + 14, h.bV5BitCount, 2);
-    PutLE(out + 16, h.bV5Compression, 4);
-    PutLE(out + 20, h.bV5SizeImage, 4);
-    PutLE(out + 24, static_cast<uint32_t>(h.bV5XPelsPerMeter), 4);
-    PutLE(out + 28, static_cast<uint32_t>(h.bV5YPelsPerMeter), 4);
-    PutLE(out + 32, h.bV5ClrUsed, 4);
-    PutLE(out + 36, h.bV5ClrImportant, 4);
-    PutLE(out + 40, h.bV5RedMask, 4);
-    PutLE(out + 44, h.bV5GreenMask, 4);
-    PutLE(out + 48, h.bV5BlueMask, 4);
-    PutLE(out + 52, h.bV5AlphaMask, 4);
-    PutLE(out + 56, h.bV5CSType, 4);
+    const BITMAPINFOHEADER base = {h.bV5Size,          h.bV5Width,       h.bV5Height,      h.bV5Planes,
+                                   h.bV5BitCount,      h.bV5Compression, h.bV5SizeImage,   h.bV5XPelsPerMeter,
+                                   h.bV5YPelsPerMeter, h.bV5ClrUsed,     h.bV5ClrImportant};
+    PutInfoHeader(out, base);
+    const DWORD tail[] = {h.bV5RedMask, h.bV5GreenMask, h.bV5BlueMask, h.bV5AlphaMask, h.bV5CSType};
+    for (size_t k = 0; k < sizeof(tail) / sizeof(tail[0]); ++k) PutLE(out + 40 + 4 * k, tail[k], 4);
 }
 
 void PutTable(unsigned char* out, const uint32_t* table, int entries) {

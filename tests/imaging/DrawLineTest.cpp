@@ -178,13 +178,5 @@ for line in open(')" + folder.path() +
 sys.stdout.write('\n'.join(out) + '\n')
 )";
     const std::string model = RunPythonPeer(script, "imaging_line_model");
-    std::istringstream a(ours.str()), b(model), c(cases.str());
-    std::string la, lb, lc;
-    int mismatches = 0;
-    while (std::getline(c, lc)) {
-        std::getline(a, la);
-        std::getline(b, lb);
-        if (la != lb && ++mismatches < 4) ADD_FAILURE() << lc << "\nours:  " << la << "\nmodel: " << lb;
-    }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(CountModelMismatches(cases.str(), ours.str(), model), 0);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,4 +39,17 @@ inline uint32_t ReadLE32(const std::vector<unsigned char>& b, size_t at) {
 }
 inline uint16_t ReadLE16(const std::vector<unsigned char>& b, size_t at) {
     return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// Compares our output with a model's, line by line (one line per case); reports the first few.
+inline int CountModelMismatches(const std::string& cases, const std::string& ours, const std::string& model) {
+    std::istringstream a(ours), b(model), c(cases);
+    std::string la, lb, lc;
+    int mismatches = 0;
+    while (std::getline(c, lc)) {
+        std::getline(a, la);
+        std::getline(b, lb);
+        if (la != lb && ++mismatches < 4) ADD_FAILURE() << lc << "\nours:  " << la << "\nmodel: " << lb;
+    }
+    return mismatches;
 }
