@@ -118,6 +118,20 @@ function(zolt_add_test_area area)
     PROPERTIES TIMEOUT 300 LABELS ${area})
 endfunction()
 
+# Fuzz harnesses of a test area (<area>/fuzz/*_fuzz.cc), each built with the corpus runner of
+# tests/base/fuzz and run over its seed corpus <area>/fuzz/corpus/<name> as a test.
+function(zolt_add_fuzz_corpus_tests area libs)
+  file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/*_fuzz.cc)
+  foreach(fuzz_source IN LISTS fuzz_sources)
+    get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
+    add_executable(${fuzz_name} ${fuzz_source} ${CMAKE_CURRENT_SOURCE_DIR}/base/fuzz/corpus_runner.cc)
+    target_link_libraries(${fuzz_name} PRIVATE ${libs} Threads::Threads)
+    add_test(NAME ${fuzz_name}.corpus
+      COMMAND ${fuzz_name} ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/corpus/${fuzz_name})
+    set_tests_properties(${fuzz_name}.corpus PROPERTIES LABELS ${area} TIMEOUT 300)
+  endforeach()
+endfunction()
+
 # tests/support: fixtures shared by every test area (pipeline kit, fake device, simulated board,
 # stream generator), one static library that every test executable links.
 function(zolt_add_test_support)
