@@ -113,14 +113,8 @@ function(zolt_add_test_area area)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/extra.cmake)
     include(${CMAKE_CURRENT_SOURCE_DIR}/${area}/extra.cmake)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT 300 LABELS ${area})
-endfunction()
-
-# Fuzz harnesses of a test area (<area>/fuzz/*_fuzz.cc), each built with the corpus runner of
-# tests/base/fuzz and run over its seed corpus <area>/fuzz/corpus/<name> as a test.
-function(zolt_add_fuzz_corpus_tests area libs)
+  # Fuzz harnesses (fuzz/*_fuzz.cc): each runs its seed corpus (fuzz/corpus/<name>) as a test;
+  # tests/base/fuzz/run_libfuzzer.sh builds the same harnesses for libFuzzer where clang exists.
   file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/*_fuzz.cc)
   foreach(fuzz_source IN LISTS fuzz_sources)
     get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
@@ -130,6 +124,9 @@ function(zolt_add_fuzz_corpus_tests area libs)
       COMMAND ${fuzz_name} ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/corpus/${fuzz_name})
     set_tests_properties(${fuzz_name}.corpus PROPERTIES LABELS ${area} TIMEOUT 300)
   endforeach()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES TIMEOUT 300 LABELS ${area})
 endfunction()
 
 # tests/support: fixtures shared by every test area (pipeline kit, fake device, simulated board,
