@@ -114,7 +114,9 @@ void DrawGradualLine(int width, int height, double x0, double y0, double x1, dou
         if (quad.Inside(v, y)) {
             while (v + 1 < width && quad.Inside(v + 1, y)) ++v;
         } else {
-            v = std::min(right - 1, width - 1);
+            // The inside columns of a row are one run and s lies right of it: walking left from s
+            // finds the same end as walking from the bound, without crossing the whole box.
+            v = std::min({right - 1, width - 1, v - 1});
             while (v >= u && !quad.Inside(v, y)) --v;
             if (v < u) continue;
         }
