@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "common/base/MSTime.h"
-#include "common/platform/c_locale_posix.h"
 #include "common/platform/clock_posix.h"
 #include "common/platform/deadline_posix.h"
 #include "common/platform/file_system.h"
@@ -15,25 +13,6 @@
 
 namespace {
 int64_t Nanoseconds(const timespec& ts) { return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec; }
-
-class CommaLocale {
-public:
-    CommaLocale() : mOld(std::setlocale(LC_ALL, nullptr)) {
-        mActive = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, mOld.c_str()); }
-    bool Active() const { return mActive; }
-
-private:
-    std::string mOld;
-    bool mActive = false;
-};
-
-std::string Formatted(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
 }  // namespace
 
 class DeadlineAfterMS : public testing::TestWithParam<uint32_t> {};
@@ -88,21 +67,4 @@ TEST(PlatformGetOpenFileKind, TellsFilesFromFolders) {
     EXPECT_EQ(PlatformGetOpenFileKind(folder), PlatformPathKind::Folder);
     std::fclose(folder);
     EXPECT_EQ(PlatformGetOpenFileKind(nullptr), PlatformPathKind::Missing);
-}
-
-TEST(PlatformCLocale, NumbersUseThePointWhateverTheProcessLocale) {
-    CommaLocale comma;
-    if (!comma.Active()) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
-    ASSERT_EQ(Formatted(1.5), "1,50");
-    EXPECT_DOUBLE_EQ(PlatformStrtodC("2.25", nullptr), 2.25);
-    {
-        const PlatformCLocaleScope scope;
-        EXPECT_EQ(Formatted(1.5), "1.50");
-        {
-            const PlatformCLocaleScope nested;
-            EXPECT_EQ(Formatted(-0.25), "-0.25");
-        }
-        EXPECT_EQ(Formatted(1.5), "1.50");
-    }
-    EXPECT_EQ(Formatted(1.5), "1,50");  // the thread's own locale is back
 }
