@@ -1,0 +1,84 @@
+#include "dataprocess/acquisition/CDataFollowBufferList.h"
+
+#include <cstring>
+
+namespace {
+constexpr int64_t kMaxSpanFrames = 3;
+}
+
+CDataFollowBufferList::CDataFollowBufferList() : mTotalBytes(0) {}
+
+CDataFollowBufferList::~CDataFollowBufferList() { Clear(); }
+
+void CDataFollowBufferList::AddItem(tagDATAFOLLOWBUFFER* item) {
+    if (item == nullptr) return;
+    mItems.AddData(item, -1);
+    mTotalBytes += item->GetLength();
+}
+
+void CDataFollowBufferList::AddCopy(const tagDATAFOLLOWBUFFER& item) {
+    AddItem(new tagDATAFOLLOWBUFFER(item));
+}
+
+tagDATAFOLLOWBUFFER* CDataFollowBufferList::TakeHead() {
+    auto* item = static_cast<tagDATAFOLLOWBUFFER*>(const_cast<void*>(mItems.DeleteHead()));
+    if (item != nullptr) mTotalBytes -= item->GetLength();
+    return item;
+}
+
+tagDATAFOLLOWBUFFER* CDataFollowBufferList::GetHead() {
+    return static_cast<tagDATAFOLLOWBUFFER*>(const_cast<void*>(mItems.GetHead()));
+}
+
+tagDATAFOLLOWBUFFER* CDataFollowBufferList::GetTail() {
+    return static_cast<tagDATAFOLLOWBUFFER*>(const_cast<void*>(mItems.GetTail()));
+}
+
+tagDATAFOLLOWBUFFER* CDataFollowBufferList::GetAt(int index) {
+    return static_cast<tagDATAFOLLOWBUFFER*>(const_cast<void*>(mItems.GetAt(index)));
+}
+
+int CDataFollowBufferList::GetCount() const { return mItems.GetCount(); }
+
+int64_t CDataFollowBufferList::GetTotalBytes() const { return mTotalBytes; }
+
+void CDataFollowBufferList::Clear() {
+    while (tagDATAFOLLOWBUFFER* item = TakeHead()) delete item;
+    mTotalBytes = 0;
+}
+
+int CDataFollowBufferList::PopData(void* destination, int n) {
+    if (n <= 0 || destination == nullptr) return 0;
+    auto* out = static_cast<unsigned char*>(destination);
+    int copied = 0;
+    while (copied < n) {
+        tagDATAFOLLOWBUFFER* item = GetHead();
+        if (item == nullptr) break;
+        const uint32_t length = item->GetLength();
+        const uint32_t wanted = static_cast<uint32_t>(n - copied);
+        if (length <= wanted) {
+            if (length > 0) std::memcpy(out + copied, item->data->GetBuffer(), length);
+            copied += static_cast<int>(length);
+            delete TakeHead();
+            continue;
+        }
+        // The rest goes into a block of its own: other queues may share the old one.
+        const unsigned char* bytes = item->data->GetBuffer();
+        std::memcpy(out + copied, bytes, wanted);
+        auto* rest = new CBaseBuffer();
+        rest->SetBuffer(bytes + wanted, length - wanted);
+        item->data = CSmartPtr<CBaseBuffer>(rest);
+        mTotalBytes -= wanted;
+        copied += static_cast<int>(wanted);
+    }
+    return copied;
+}
+
+int CDataFollowBufferList::SpansBeyond(uint32_t maxAgeMs) {
+    tagDATAFOLLOWBUFFER* first = GetHead();
+    tagDATAFOLLOWBUFFER* last = GetTail();
+    if (first == nullptr || last == nullptr || last->frameIndex < first->frameIndex) return 0;
+    const int32_t span = static_cast<int32_t>(static_cast<uint32_t>(last->frameIndex - first->frameIndex));
+    const int64_t age = static_cast<int32_t>(static_cast<uint32_t>(last->timeStamp - first->timeStamp));
+    return span > kMaxSpanFrames && age > static_cast<int64_t>(maxAgeMs) ? 1 : 0;
+}
