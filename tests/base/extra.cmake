@@ -14,3 +14,8 @@ foreach(fuzz_source IN LISTS fuzz_sources)
     COMMAND ${fuzz_name} ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/corpus/${fuzz_name})
   set_tests_properties(${fuzz_name}.corpus PROPERTIES LABELS ${area} TIMEOUT 300)
 endforeach()
+
+# The stack-dump tests look up their own functions by name, file and line: debug information in
+# the program, and its functions in the dynamic symbol table.
+target_compile_options(${target} PRIVATE -g)
+set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
