@@ -8,6 +8,7 @@
 #include "common/comm/SocketPacket.h"
 #include "common/comm/socket_send_internal.h"
 #include "common/platform/socket_posix.h"
+#include "common/platform/udp_posix.h"
 
 static constexpr uint32_t kSliceSize = 8192;
 
@@ -100,9 +101,12 @@ void BoradcastRaw(uint64_t socket, uint16_t port, const char* data, int length, 
         if (socket == kInvalidSocket) return;
     }
     if (PlatformSocketSetBroadcast(socket, sendTimeoutMs) && data != nullptr && length > 0) {
+        PlatformIPv4Address to;
+        PlatformBroadcastAddress(&to, port);
         for (int offset = 0; offset < length;) {
             const uint32_t slice = static_cast<uint32_t>(length - offset) < kSliceSize ? length - offset : kSliceSize;
-            const int64_t n = PlatformSocketSendBroadcast(socket, port, data + offset, slice);
+            const int64_t n =
+                PlatformSocketSendTo(socket, data + offset, slice, PlatformAddressOf(to), kPlatformIPv4AddressSize);
             if (n < 0) {
                 DbgOutputA(DBG_LEVEL_INFO, "send failed, error(%d) ----\r\n", PlatformSocketError());
                 break;

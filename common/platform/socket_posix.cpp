@@ -155,14 +155,6 @@ int64_t PlatformSocketSendTo(uint64_t socket, const void* data, uint32_t length,
     return n;
 }
 
-int64_t PlatformSocketSendBroadcast(uint64_t socket, uint16_t port, const void* data, uint32_t length) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-    return PlatformSocketSendTo(socket, data, length, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
-}
-
 int64_t PlatformSocketRecv(uint64_t socket, void* buffer, uint32_t length) {
     ssize_t n;
     do {

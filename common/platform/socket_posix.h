@@ -39,8 +39,6 @@ uint64_t PlatformSocketSendAll2(uint64_t socket, const void* head, uint64_t head
 // One datagram to the given address; the bytes sent or -1.
 int64_t PlatformSocketSendTo(uint64_t socket, const void* data, uint32_t length, const sockaddr* to,
                              uint32_t toLength);
-// One datagram to the IPv4 broadcast address (255.255.255.255) at the port; the bytes sent or -1.
-int64_t PlatformSocketSendBroadcast(uint64_t socket, uint16_t port, const void* data, uint32_t length);
 // One receive that never waits; the bytes received, 0 at the end, -1 on failure.
 int64_t PlatformSocketRecv(uint64_t socket, void* buffer, uint32_t length);
 int64_t PlatformSocketRecvFrom(uint64_t socket, void* buffer, uint32_t length, sockaddr* from,
