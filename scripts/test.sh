@@ -2,6 +2,7 @@
 # Installs what is missing, builds with AddressSanitizer + UBSan and runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$root/scripts/check_platform_boundary.sh" "$root"
 bash "$root/scripts/deps.sh"
 source "$root/scripts/ccache_env.sh"
 build=$root/build/asan

@@ -11,8 +11,8 @@
 #include "common/base/FormatString.h"
 #include "common/base/width_convert_internal.h"
 #include "common/platform/clock_posix.h"
-#include "common/platform/debug_output.h"
 #include "common/platform/process_ids.h"
+#include "common/platform/process_wide/debug_output.h"
 
 namespace {
 struct CallbackRecord {

@@ -1,7 +1,5 @@
 #include "common/base/DigitalValue.h"
 
-#include <locale.h>
-
 #include <charconv>
 #include <cinttypes>
 #include <climits>
@@ -15,16 +13,11 @@
 #include "common/base/string_split_internal.h"
 #include "common/base/text_compare_internal.h"
 #include "common/base/text_digits_internal.h"
+#include "common/platform/c_locale_posix.h"
 
 const int gDigitalTypeSize[DIGITAL_TYPE_COUNT] = {1, 1, 4, 2, 2, 4, 4, 8, 8, 4, 8};
 
 namespace {
-// Real numbers in files always use ".", whatever the process locale says.
-locale_t CLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return locale;
-}
-
 template <typename T>
 void Store(void* dest, T value) {
     std::memcpy(dest, &value, sizeof(value));
@@ -102,7 +95,7 @@ void DigtalStringToValue(const char* text, int length, void* dest, unsigned int 
     const size_t n = text == nullptr ? 0 : (length < 0 ? TextLength(text) : static_cast<size_t>(length));
     if (type >= 9) {
         BoundedText copy(text == nullptr ? "" : text, n);
-        const double value = strtod_l(copy.c_str(), nullptr, CLocale());
+        const double value = PlatformStrtodC(copy.c_str(), nullptr);
         if (type == 9)
             Store(dest, static_cast<float>(value));
         else

@@ -1,14 +1,12 @@
 #include "common/base/GetFileMD5.h"
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "common/base/MD5.h"
+#include "common/platform/file_system.h"
 
 namespace {
 
@@ -34,15 +32,15 @@ size_t ReadChunk(FILE* file, unsigned char* chunk) {
 // The whole digest, or false when the file turns out unreadable (a folder opens on Linux but
 // cannot be read).
 bool DigestFile(FILE* file, unsigned char out[16]) {
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (PlatformGetOpenFileKind(file) != PlatformPathKind::File) {
         return false;
     }
-    if (fseeko(file, 0, SEEK_END) != 0) {
+    // long is 64 bits here: files beyond 2 GiB seek and tell alike.
+    if (std::fseek(file, 0, SEEK_END) != 0) {
         return false;
     }
-    const off_t size = ftello(file);
-    if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
+    const long size = std::ftell(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
         return false;
     }
     MD5 md5;

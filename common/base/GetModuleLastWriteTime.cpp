@@ -9,7 +9,7 @@ const char* GetModuleLastWriteTimeA() {
     thread_local char text[64];
     text[0] = '\0';
     SYSTEMTIME written;
-    if (PlatformGetFileTimes("/proc/self/exe", nullptr, nullptr, &written))
+    if (PlatformGetProgramWriteTime(&written))
         std::snprintf(text, sizeof text, "%04d/%02d/%02d_%02d:%02d:%02d", written.wYear, written.wMonth, written.wDay,
                       written.wHour, written.wMinute, written.wSecond);
     return text;

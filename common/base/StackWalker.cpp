@@ -9,9 +9,9 @@
 #include "common/base/DbgOutput.h"
 #include "common/base/GetFileVersion.h"
 #include "common/base/width_convert_internal.h"
-#include "common/platform/debug_output.h"
-#include "common/platform/last_error.h"
 #include "common/platform/process_ids.h"
+#include "common/platform/process_wide/debug_output.h"
+#include "common/platform/process_wide/last_error.h"
 #include "common/platform/stack_capture_posix.h"
 #include "common/platform/symbolizer_posix.h"
 

@@ -1,15 +1,14 @@
 #include "common/comm/SocketRaw.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <netinet/in.h>
 #include <new>
 
 #include "common/base/DbgOutput.h"
 #include "common/comm/SocketPacket.h"
 #include "common/comm/socket_send_internal.h"
 #include "common/platform/socket_posix.h"
+#include "common/platform/udp_posix.h"
 
 static constexpr uint32_t kSliceSize = 8192;
 
@@ -70,9 +69,8 @@ int RecvTCPRaw(uint64_t socket, unsigned char** out, int* length) {
 
 int RecvUDPRaw(uint64_t socket, sockaddr* from, int fromLength, unsigned char** out, int* length) {
     if (out == nullptr || length == nullptr) return 0;
-    sockaddr_in scratch{};
-    uint32_t size = from != nullptr && fromLength > 0 ? static_cast<uint32_t>(fromLength) : sizeof(scratch);
-    sockaddr* address = from != nullptr && fromLength > 0 ? from : reinterpret_cast<sockaddr*>(&scratch);
+    sockaddr* address = from != nullptr && fromLength > 0 ? from : nullptr;
+    uint32_t size = address != nullptr ? static_cast<uint32_t>(fromLength) : 0;
     const int result = RecvRaw(socket, address, &size, out, length,
                                {"RecvUDPRaw recv invalid, socket=%d, expect:%d, actual:%d, error=%d\r\n",
                                 "RecvUDPRaw socket closed, nSocketFD = %d\r\n"});
@@ -103,14 +101,12 @@ void BoradcastRaw(uint64_t socket, uint16_t port, const char* data, int length, 
         if (socket == kInvalidSocket) return;
     }
     if (PlatformSocketSetBroadcast(socket, sendTimeoutMs) && data != nullptr && length > 0) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+        PlatformIPv4Address to;
+        PlatformBroadcastAddress(&to, port);
         for (int offset = 0; offset < length;) {
             const uint32_t slice = static_cast<uint32_t>(length - offset) < kSliceSize ? length - offset : kSliceSize;
-            const int64_t n = PlatformSocketSendTo(socket, data + offset, slice, reinterpret_cast<const sockaddr*>(&to),
-                                                   sizeof(to));
+            const int64_t n =
+                PlatformSocketSendTo(socket, data + offset, slice, PlatformAddressOf(to), kPlatformIPv4AddressSize);
             if (n < 0) {
                 DbgOutputA(DBG_LEVEL_INFO, "send failed, error(%d) ----\r\n", PlatformSocketError());
                 break;

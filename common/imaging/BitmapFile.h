@@ -1,7 +1,7 @@
 #pragma once
 // Pixel buffers as DIB sections and BMP files (40-byte and version 5 headers).
 // Heights follow the DIB sign rule: a positive height is a top-down picture.
-#include "common/platform/gdi_objects.h"
+#include "common/platform/process_wide/gdi_objects.h"
 #include "common/platform/win_types.h"
 #include "common/platform/zolt_common_export.h"
 

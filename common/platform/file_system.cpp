@@ -14,6 +14,12 @@ PlatformPathKind PlatformGetPathKind(const char* path) {
     return S_ISDIR(st.st_mode) ? PlatformPathKind::Folder : PlatformPathKind::File;
 }
 
+PlatformPathKind PlatformGetOpenFileKind(std::FILE* file) {
+    struct stat st;
+    if (file == nullptr || fstat(fileno(file), &st) != 0) return PlatformPathKind::Missing;
+    return S_ISDIR(st.st_mode) ? PlatformPathKind::Folder : PlatformPathKind::File;
+}
+
 bool PlatformGetFileIdentity(const char* path, uint64_t* device, uint64_t* inode) {
     struct stat st;
     if (path == nullptr || stat(path, &st) != 0) return false;

@@ -2,12 +2,15 @@
 // What the file system says about one path, and the calls that create or remove entries.
 // Paths are UTF-8 with "/" separators.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 enum class PlatformPathKind { Missing, File, Folder };
 
 // Follows symbolic links; a dangling link counts as missing.
 PlatformPathKind PlatformGetPathKind(const char* path);
+// What an open file is (a folder opens for reading on Linux); Missing when it cannot be told.
+PlatformPathKind PlatformGetOpenFileKind(std::FILE* file);
 // Device and inode of the entry the path names (links followed).
 bool PlatformGetFileIdentity(const char* path, uint64_t* device, uint64_t* inode);
 bool PlatformCreateFolder(const char* path);

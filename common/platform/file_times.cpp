@@ -21,3 +21,7 @@ bool PlatformGetFileTimes(const char* path, SYSTEMTIME* creation, SYSTEMTIME* ac
     Convert(sx.stx_mtime, write);
     return true;
 }
+
+bool PlatformGetProgramWriteTime(SYSTEMTIME* write) {
+    return PlatformGetFileTimes("/proc/self/exe", nullptr, nullptr, write);
+}

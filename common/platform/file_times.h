@@ -4,3 +4,5 @@
 #include "common/platform/win_types.h"
 
 bool PlatformGetFileTimes(const char* path, SYSTEMTIME* creation, SYSTEMTIME* access, SYSTEMTIME* write);
+// Last write time of the running program's own file.
+bool PlatformGetProgramWriteTime(SYSTEMTIME* write);

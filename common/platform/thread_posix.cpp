@@ -17,6 +17,8 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include "common/platform/deadline_posix.h"
+
 struct PlatformThread {
     pthread_t thread{};
     PlatformThreadEntry entry = nullptr;
@@ -190,14 +192,7 @@ bool PlatformTerminateThread(PlatformThread* thread, uint32_t waitMs) {
     pthread_cancel(thread->thread);
     // pthread_timedjoin_np (wall clock) rather than the monotonic variant: the sanitizers
     // intercept only this one, and the bound is a safety net, not a measured time.
-    timespec deadline;
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_sec += waitMs / 1000;
-    deadline.tv_nsec += static_cast<long>(waitMs % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
+    const timespec deadline = PlatformDeadlineAfterMS(CLOCK_REALTIME, waitMs);
     if (pthread_timedjoin_np(thread->thread, nullptr, &deadline) == 0) {
         ThreadRegistry& r = Registry();
         std::lock_guard<std::mutex> guard(r.mutex);

@@ -136,7 +136,7 @@ struct BITMAPFILEHEADER {
 #pragma pack(pop)
 static_assert(sizeof(BITMAPFILEHEADER) == 14, "BITMAPFILEHEADER is 14 bytes");
 
-// GDI objects (bitmaps, regions) are handles of the registry in gdi_objects.h.
+// GDI objects (bitmaps, regions) are handles of the registry in process_wide/gdi_objects.h.
 typedef void* HGDIOBJ;
 typedef HGDIOBJ HBITMAP;
 typedef HGDIOBJ HRGN;

@@ -1,9 +1,9 @@
 #pragma once
 // Number and locale handling of the radar configuration text: values are read and written the
 // same way whatever the process locale says.
-#include <locale.h>
-
 #include <string_view>
+
+#include "common/platform/c_locale_posix.h"
 
 // Optional sign and decimal digits up to the first other character; no digits give 0; values
 // beyond the int range saturate.
@@ -19,13 +19,4 @@ double RadarConfig_FiniteOrZero(double value);
 
 // Makes the "C" locale the calling thread's locale for its lifetime, so printf-style formats
 // write "." as decimal point; the thread's previous locale comes back on every exit.
-class CRadarConfigCLocale {
-public:
-    CRadarConfigCLocale();
-    ~CRadarConfigCLocale();
-    CRadarConfigCLocale(const CRadarConfigCLocale&) = delete;
-    CRadarConfigCLocale& operator=(const CRadarConfigCLocale&) = delete;
-
-private:
-    locale_t mPrevious;
-};
+using CRadarConfigCLocale = PlatformCLocaleScope;

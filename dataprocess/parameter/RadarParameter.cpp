@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "dataprocess/parameter/RadarEnumWords_internal.h"
-#include "dataprocess/parameter/home_folder_posix_internal.h"
+#include "common/platform/home_folder_posix.h"
 
 const int g_QuilletD_Default_2DFFTPeakThreshold_Value[16] = {
     0, 0, 0, 12000, 10992, 10000, 8992, 8000, 6992, 6000, 6000, 6000, 6000, 6000, 6000, 6000,

@@ -6,7 +6,7 @@
 
 #include "common/imaging/BitmapFile.h"
 #include "common/imaging/bitmap_info_internal.h"
-#include "common/platform/gdi_objects.h"
+#include "common/platform/process_wide/gdi_objects.h"
 #include "tests/imaging/imaging_test_util.h"
 
 namespace {

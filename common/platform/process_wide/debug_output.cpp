@@ -1,12 +1,13 @@
-#include "common/platform/debug_output.h"
+#include "common/platform/process_wide/debug_output.h"
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
-#include "common/platform/clock_posix.h"
+#include "common/platform/process_wide/tick_count.h"
 
 namespace {
 bool ForcedByEnvironment() {

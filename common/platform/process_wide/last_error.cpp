@@ -1,4 +1,4 @@
-#include "common/platform/last_error.h"
+#include "common/platform/process_wide/last_error.h"
 
 namespace {
 thread_local DWORD tLastError = 0;

@@ -1,4 +1,4 @@
-#include "dataprocess/parameter/home_folder_posix_internal.h"
+#include "common/platform/home_folder_posix.h"
 
 #include <pwd.h>
 #include <unistd.h>

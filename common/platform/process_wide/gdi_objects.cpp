@@ -1,4 +1,4 @@
-#include "common/platform/gdi_objects.h"
+#include "common/platform/process_wide/gdi_objects.h"
 
 #include <cstdlib>
 #include <cstring>
