@@ -58,8 +58,8 @@ void ForLine(const tagComplex* line, ptrdiff_t step, int n, Fn&& fn) {
 }
 
 // The best cell of a line of n > 0 cells and its position in the line.
-template <bool kMax, class Key>
-int BestOfLine(const tagComplex* line, ptrdiff_t step, int n, Key keyOf, tagComplex* out) {
+template <bool kMax, class Step, class Key>
+int BestOfLineWith(const tagComplex* line, Step step, int n, Key keyOf, tagComplex* out) {
     int at = 0;
     double bestKey = keyOf(line[0]);
     int j = 1;
@@ -73,15 +73,36 @@ int BestOfLine(const tagComplex* line, ptrdiff_t step, int n, Key keyOf, tagComp
             break;
         }
     }
+    // A new best is rare: eight comparisons against the best so far, independent of each other,
+    // and only a block that holds a better key is walked again in order. One comparison after
+    // another would wait on each update of the best.
+    auto better = [](double key, double best) { return kMax ? key > best : key < best; };
+    for (; j + 8 <= n; j += 8) {
+        bool any = false;
+        for (int t = 0; t < 8; ++t) any |= better(keyOf(line[(j + t) * step]), bestKey);
+        if (!any) continue;
+        for (int t = 0; t < 8; ++t) {
+            const double key = keyOf(line[(j + t) * step]);
+            if (!better(key, bestKey)) continue;
+            bestKey = key;
+            at = j + t;
+        }
+    }
     for (; j < n; ++j) {
         const double key = keyOf(line[j * step]);
-        if (kMax ? key > bestKey : key < bestKey) {
-            bestKey = key;
-            at = j;
-        }
+        if (!better(key, bestKey)) continue;
+        bestKey = key;
+        at = j;
     }
     *out = line[at * step];
     return at;
+}
+
+// The same with the common step of 1 known to the compiler.
+template <bool kMax, class Key>
+int BestOfLine(const tagComplex* line, ptrdiff_t step, int n, Key keyOf, tagComplex* out) {
+    if (step == 1) return BestOfLineWith<kMax>(line, std::integral_constant<ptrdiff_t, 1>{}, n, keyOf, out);
+    return BestOfLineWith<kMax>(line, step, n, keyOf, out);
 }
 
 // Runs body with the maximum flag as a constant.
@@ -137,13 +158,22 @@ CComplexMat CComplexMat::StatisticsCol(eMATRIX_STATISTICS_TYPE type, MatrixKeyFu
                 out[k] = cell;
                 best[static_cast<size_t>(k)] = keyOf(cell);
             });
+            constexpr bool kMax = decltype(wantMax)::value;
+            // A column's best stops being NaN at its first number and never becomes NaN again:
+            // once no column holds one, the plain comparison is all that is left to make.
+            bool anyNaN = true;
             for (int i = 1; i < sel.rows; ++i) {
                 const int rowIndex = sel.rowStart + i * sel.rowStep;
+                if (anyNaN) {
+                    anyNaN = false;
+                    for (double b : best) anyNaN = anyNaN || std::isnan(b);
+                }
                 ForLine(sel.Row(i), step, sel.cols, [&](int k, const tagComplex& cell) {
                     const double candidate = keyOf(cell);
-                    if (!Replaces<decltype(wantMax)::value>(candidate, best[static_cast<size_t>(k)])) return;
+                    double& b = best[static_cast<size_t>(k)];
+                    if (anyNaN ? !Replaces<kMax>(candidate, b) : !(kMax ? candidate > b : candidate < b)) return;
                     out[k] = cell;
-                    best[static_cast<size_t>(k)] = candidate;
+                    b = candidate;
                     bestRow[static_cast<size_t>(k)] = rowIndex;
                 });
             }
