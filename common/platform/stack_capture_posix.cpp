@@ -75,7 +75,8 @@ timespec DeadlineAfter(uint32_t milliseconds) {
 // True when an answer was counted before the deadline.
 bool WaitAnswer(const timespec* deadline) {
     for (;;) {
-        int rc = deadline != nullptr ? sem_clockwait(&gAnswered, CLOCK_MONOTONIC, deadline) : sem_wait(&gAnswered);
+        int rc =
+            deadline != nullptr ? sem_clockwait(&gAnswered, CLOCK_MONOTONIC, deadline) : sem_wait(&gAnswered);
         if (rc == 0) return true;
         if (errno != EINTR) return false;
     }
@@ -88,7 +89,8 @@ __attribute__((noinline)) void PlatformCaptureOwnStack(std::vector<uint64_t>& fr
     std::vector<void*> buffer(64);
     int count;
     // Grown until the whole stack fits.
-    while ((count = backtrace(buffer.data(), static_cast<int>(buffer.size()))) == static_cast<int>(buffer.size()))
+    while ((count = backtrace(buffer.data(), static_cast<int>(buffer.size()))) ==
+           static_cast<int>(buffer.size()))
         buffer.resize(buffer.size() * 2);
     // Frames above this one differ between builds (a sanitizer wraps backtrace): start after the
     // return into the caller, which is known exactly.
@@ -159,7 +161,8 @@ bool PlatformThreadPriorities(int threadId, int* priority, int* nice) {
     int field = 3;
     bool found = false;
     char* save = nullptr;
-    for (char* token = strtok_r(p + 1, " ", &save); token != nullptr; token = strtok_r(nullptr, " ", &save), ++field) {
+    for (char* token = strtok_r(p + 1, " ", &save); token != nullptr;
+         token = strtok_r(nullptr, " ", &save), ++field) {
         if (field == 18) values[0] = std::strtol(token, nullptr, 10);
         if (field == 19) {
             values[1] = std::strtol(token, nullptr, 10);
@@ -173,7 +176,8 @@ bool PlatformThreadPriorities(int threadId, int* priority, int* nice) {
     return true;
 }
 
-bool PlatformReadProcessMemory(int processId, uint64_t address, void* buffer, uint32_t size, uint32_t* bytesRead) {
+bool PlatformReadProcessMemory(int processId, uint64_t address, void* buffer, uint32_t size,
+                               uint32_t* bytesRead) {
     if (bytesRead != nullptr) *bytesRead = 0;
     if (buffer == nullptr || size == 0) return false;
     iovec local{buffer, size};
