@@ -32,6 +32,9 @@ struct AnswerSlot {
 };
 AnswerSlot gSlot;
 std::atomic<int> gTarget{0};
+// Set by the handler once the slot is filled: publishes the slot to the requester explicitly
+// (the semaphore only wakes it).
+std::atomic<bool> gSlotFilled{false};
 sem_t gAnswered;
 std::mutex gRequestLock;  // one request at a time
 std::once_flag gInstallOnce;
@@ -44,6 +47,7 @@ void AnswerSignal(int, siginfo_t*, void* context) {
         gSlot.count = backtrace(gSlot.frames, kSlotFrames);
         const auto* uc = static_cast<const ucontext_t*>(context);
         gSlot.interrupted = uc != nullptr ? static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]) : 0;
+        gSlotFilled.store(true, std::memory_order_release);
         sem_post(&gAnswered);
     }
     errno = savedErrno;
@@ -107,6 +111,7 @@ bool PlatformCaptureThreadStack(int threadId, std::vector<uint64_t>& frames, uin
     std::call_once(gInstallOnce, Install);
     if (!gInstalled || threadId <= 0) return false;
     std::lock_guard<std::mutex> guard(gRequestLock);
+    gSlotFilled.store(false, std::memory_order_relaxed);
     gTarget.store(threadId);
     if (syscall(SYS_tgkill, getpid(), threadId, PlatformStackSignal()) != 0) {
         gTarget.store(0);
@@ -119,6 +124,8 @@ bool PlatformCaptureThreadStack(int threadId, std::vector<uint64_t>& frames, uin
         if (gTarget.compare_exchange_strong(expected, 0)) return false;
         WaitAnswer(nullptr);
     }
+    while (!gSlotFilled.load(std::memory_order_acquire)) {
+    }  // already true: the handler set it before it posted
     // The handler's own frames and the signal trampoline come before the interrupted frame.
     int first = 1;
     for (int i = 0; i < gSlot.count; ++i) {

@@ -276,18 +276,18 @@ struct ParkingGate {
 }  // namespace
 
 // Distinct bodies: identical functions would be folded into one by the compiler.
-volatile int gParkedMarkerSink = 0;
+std::atomic<int> gParkedMarkerSink{0};
 __attribute__((noinline)) void ParkedMarkerAlpha(ParkingGate* gate) {
     gate->Park();
-    gParkedMarkerSink = 1;
+    gParkedMarkerSink.store(1, std::memory_order_relaxed);
 }
 __attribute__((noinline)) void ParkedMarkerBravo(ParkingGate* gate) {
     gate->Park();
-    gParkedMarkerSink = 2;
+    gParkedMarkerSink.store(2, std::memory_order_relaxed);
 }
 __attribute__((noinline)) void ParkedMarkerCharlie(ParkingGate* gate) {
     gate->Park();
-    gParkedMarkerSink = 3;
+    gParkedMarkerSink.store(3, std::memory_order_relaxed);
 }
 
 namespace {
