@@ -1,5 +1,6 @@
 // Sum, mean, maximum and minimum of CComplexMat selections, per column, per row or in all.
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "dataprocess/math/CComplexMat.h"
@@ -7,9 +8,10 @@
 #include "dataprocess/math/MatrixRange_internal.h"
 
 namespace {
+bool IsSum(eMATRIX_STATISTICS_TYPE type) { return type == MATRIX_STATISTICS_SUM || type == MATRIX_STATISTICS_MEAN; }
+
 bool KnownType(eMATRIX_STATISTICS_TYPE type) {
-    return type == MATRIX_STATISTICS_SUM || type == MATRIX_STATISTICS_MEAN || type == MATRIX_STATISTICS_MAX ||
-           type == MATRIX_STATISTICS_MIN;
+    return IsSum(type) || type == MATRIX_STATISTICS_MAX || type == MATRIX_STATISTICS_MIN;
 }
 
 // The default key read in place; a caller's key through its pointer.
@@ -21,58 +23,7 @@ struct CallerKey {
     double operator()(const tagComplex& cell) const { return fn(cell); }
 };
 
-// One reduction over cells visited in order. Among equal keys the first cell stays; a NaN key
-// never wins, not even as the first cell.
-template <class Key>
-class Reduction {
-public:
-    Reduction(eMATRIX_STATISTICS_TYPE type, Key key) : mType(type), mKey(key) {}
-
-    void Visit(const tagComplex& cell, int row, int col) {
-        if (mType == MATRIX_STATISTICS_SUM || mType == MATRIX_STATISTICS_MEAN) {
-            mResult.re += cell.re;
-            mResult.im += cell.im;
-        } else if (mCount == 0 || Better(mKey(cell))) {
-            mResult = cell;
-            mBestKey = mKey(cell);
-            mRow = row;
-            mCol = col;
-        }
-        ++mCount;
-    }
-
-    // (0, 0) when nothing was visited.
-    tagComplex Result() const {
-        if (mType == MATRIX_STATISTICS_MEAN && mCount > 0) return tagComplex{mResult.re / mCount, mResult.im / mCount};
-        return mResult;
-    }
-
-    // Whether a winner's index is to be reported.
-    bool HasIndex() const { return mCount > 0 && (mType == MATRIX_STATISTICS_MAX || mType == MATRIX_STATISTICS_MIN); }
-    int Row() const { return mRow; }
-    int Col() const { return mCol; }
-
-private:
-    bool Better(double key) const {
-        if (std::isnan(mBestKey)) return !std::isnan(key);
-        return mType == MATRIX_STATISTICS_MAX ? key > mBestKey : key < mBestKey;
-    }
-
-    eMATRIX_STATISTICS_TYPE mType;
-    Key mKey;
-    tagComplex mResult{0.0, 0.0};
-    double mBestKey = 0.0;
-    int mRow = 0, mCol = 0;
-    int mCount = 0;
-};
-
-CellSelection Select(const CComplexMat& m, tagMATRIX_OPERATOR_RANGE* rowRange, tagMATRIX_OPERATOR_RANGE* colRange) {
-    return SelectCells(m.buffer.GetArray(), m.nRows, m.nCols, rowRange, colRange);
-}
-
 // Runs body with the key as a callable: the default one inlined, a caller's through its pointer.
-// The bodies take the type by copy: a caller may pass an unknown value, which must only be
-// compared, never read back from memory as the enumeration.
 template <class Body>
 void WithKey(MatrixKeyFunc key, Body&& body) {
     if (key == nullptr || key == GetComplexRealPart) {
@@ -81,27 +32,155 @@ void WithKey(MatrixKeyFunc key, Body&& body) {
         body(CallerKey{key});
     }
 }
-} // namespace
 
+// (0, 0) for no cells; the mean divides the sum by the count.
+tagComplex SumResult(tagComplex sum, int count, eMATRIX_STATISTICS_TYPE type) {
+    if (type == MATRIX_STATISTICS_MEAN && count > 0) return tagComplex{sum.re / count, sum.im / count};
+    return sum;
+}
+
+// Whether a key takes the place of the best so far. Among equal keys the first cell stays; a
+// NaN key never wins, not even as the first cell: any number replaces it.
+template <bool kMax>
+bool Replaces(double key, double best) {
+    if (kMax ? key > best : key < best) return true;
+    return std::isnan(best) && !std::isnan(key);
+}
+
+// Calls fn(j, cell) for the n cells of a line, step cells apart.
+template <class Fn>
+void ForLine(const tagComplex* line, ptrdiff_t step, int n, Fn&& fn) {
+    if (step == 1) {
+        for (int j = 0; j < n; ++j) fn(j, line[j]);
+    } else {
+        for (int j = 0; j < n; ++j) fn(j, line[j * step]);
+    }
+}
+
+// The best cell of a line of n > 0 cells and its position in the line.
+template <bool kMax, class Step, class Key>
+int BestOfLineWith(const tagComplex* line, Step step, int n, Key keyOf, tagComplex* out) {
+    int at = 0;
+    double bestKey = keyOf(line[0]);
+    int j = 1;
+    // A NaN first key gives way to the first number; past that the best is never NaN again.
+    if (std::isnan(bestKey)) {
+        for (; j < n; ++j) {
+            const double key = keyOf(line[j * step]);
+            if (std::isnan(key)) continue;
+            bestKey = key;
+            at = j++;
+            break;
+        }
+    }
+    // A new best is rare: eight comparisons against the best so far, independent of each other,
+    // and only a block that holds a better key is walked again in order. One comparison after
+    // another would wait on each update of the best.
+    auto better = [](double key, double best) { return kMax ? key > best : key < best; };
+    for (; j + 8 <= n; j += 8) {
+        bool any = false;
+        for (int t = 0; t < 8; ++t) any |= better(keyOf(line[(j + t) * step]), bestKey);
+        if (!any) continue;
+        for (int t = 0; t < 8; ++t) {
+            const double key = keyOf(line[(j + t) * step]);
+            if (!better(key, bestKey)) continue;
+            bestKey = key;
+            at = j + t;
+        }
+    }
+    for (; j < n; ++j) {
+        const double key = keyOf(line[j * step]);
+        if (!better(key, bestKey)) continue;
+        bestKey = key;
+        at = j;
+    }
+    *out = line[at * step];
+    return at;
+}
+
+// The same with the common step of 1 known to the compiler.
+template <bool kMax, class Key>
+int BestOfLine(const tagComplex* line, ptrdiff_t step, int n, Key keyOf, tagComplex* out) {
+    if (step == 1) return BestOfLineWith<kMax>(line, std::integral_constant<ptrdiff_t, 1>{}, n, keyOf, out);
+    return BestOfLineWith<kMax>(line, step, n, keyOf, out);
+}
+
+// Runs body with the maximum flag as a constant.
+template <class Body>
+void WithDirection(eMATRIX_STATISTICS_TYPE type, Body&& body) {
+    if (type == MATRIX_STATISTICS_MAX) {
+        body(std::true_type{});
+    } else {
+        body(std::false_type{});
+    }
+}
+
+CellSelection Select(const CComplexMat& m, tagMATRIX_OPERATOR_RANGE* rowRange, tagMATRIX_OPERATOR_RANGE* colRange) {
+    return SelectCells(m.buffer.GetArray(), m.nRows, m.nCols, rowRange, colRange);
+}
+
+tagComplex SumOfLine(const tagComplex* line, ptrdiff_t step, int n) {
+    tagComplex sum{0.0, 0.0};
+    ForLine(line, step, n, [&](int, const tagComplex& cell) {
+        sum.re += cell.re;
+        sum.im += cell.im;
+    });
+    return sum;
+}
+}  // namespace
+
+// The type is checked before anything else reads it: a caller may pass a value outside the
+// enumeration, which is only compared.
 CComplexMat CComplexMat::StatisticsCol(eMATRIX_STATISTICS_TYPE type, MatrixKeyFunc key, int* index,
                                        tagMATRIX_OPERATOR_RANGE* rowRange, tagMATRIX_OPERATOR_RANGE* colRange) const {
     const CellSelection sel = Select(*this, rowRange, colRange);
     CComplexMat result(1, sel.cols, 1, 0.0, 0.0);
-    if (!KnownType(type)) return result;
+    if (!KnownType(type) || sel.rows == 0) return result;
     tagComplex* out = result.buffer.GetArray();
-    WithKey(key, [&, type](auto keyFn) {
-        // One reduction per column, fed row by row: the cells are read in memory order, and each
-        // column still sees its cells top to bottom.
-        std::vector<Reduction<decltype(keyFn)>> columns(static_cast<size_t>(sel.cols), {type, keyFn});
-        ForEachSelectedCell(sel, [&](int i, int k, const tagComplex& cell) {
-            columns[static_cast<size_t>(k)].Visit(cell, sel.rowStart + i * sel.rowStep, sel.colStart + k * sel.colStep);
-        });
-        for (int k = 0; k < sel.cols; ++k) {
-            const auto& reduction = columns[static_cast<size_t>(k)];
-            out[k] = reduction.Result();
-            if (index != nullptr && reduction.HasIndex()) index[k] = reduction.Row();
+    const ptrdiff_t step = sel.colStep;
+    // Row by row, one running result per column: the cells are read in memory order, and each
+    // column still sees its cells top to bottom.
+    if (IsSum(type)) {
+        for (int i = 0; i < sel.rows; ++i) {
+            ForLine(sel.Row(i), step, sel.cols, [&](int k, const tagComplex& cell) {
+                out[k].re += cell.re;
+                out[k].im += cell.im;
+            });
         }
+        for (int k = 0; k < sel.cols; ++k) out[k] = SumResult(out[k], sel.rows, type);
+        return result;
+    }
+    std::vector<double> best(static_cast<size_t>(sel.cols));
+    std::vector<int> bestRow(static_cast<size_t>(sel.cols), sel.rowStart);
+    WithDirection(type, [&](auto wantMax) {
+        WithKey(key, [&](auto keyOf) {
+            ForLine(sel.Row(0), step, sel.cols, [&](int k, const tagComplex& cell) {
+                out[k] = cell;
+                best[static_cast<size_t>(k)] = keyOf(cell);
+            });
+            constexpr bool kMax = decltype(wantMax)::value;
+            // A column's best stops being NaN at its first number and never becomes NaN again:
+            // once no column holds one, the plain comparison is all that is left to make.
+            bool anyNaN = true;
+            for (int i = 1; i < sel.rows; ++i) {
+                const int rowIndex = sel.rowStart + i * sel.rowStep;
+                if (anyNaN) {
+                    anyNaN = false;
+                    for (double b : best) anyNaN = anyNaN || std::isnan(b);
+                }
+                ForLine(sel.Row(i), step, sel.cols, [&](int k, const tagComplex& cell) {
+                    const double candidate = keyOf(cell);
+                    double& b = best[static_cast<size_t>(k)];
+                    if (anyNaN ? !Replaces<kMax>(candidate, b) : !(kMax ? candidate > b : candidate < b)) return;
+                    out[k] = cell;
+                    b = candidate;
+                    bestRow[static_cast<size_t>(k)] = rowIndex;
+                });
+            }
+        });
     });
+    if (index != nullptr)
+        for (int k = 0; k < sel.cols; ++k) index[k] = bestRow[static_cast<size_t>(k)];
     return result;
 }
 
@@ -109,18 +188,20 @@ CComplexMat CComplexMat::StatisticsRow(eMATRIX_STATISTICS_TYPE type, MatrixKeyFu
                                        tagMATRIX_OPERATOR_RANGE* rowRange, tagMATRIX_OPERATOR_RANGE* colRange) const {
     const CellSelection sel = Select(*this, rowRange, colRange);
     CComplexMat result(1, sel.rows, 1, 0.0, 0.0);
-    if (!KnownType(type)) return result;
+    if (!KnownType(type) || sel.cols == 0) return result;
     tagComplex* out = result.buffer.GetArray();
-    WithKey(key, [&, type](auto keyFn) {
-        const ptrdiff_t step = sel.colStep;
-        for (int i = 0; i < sel.rows; ++i) {
-            Reduction<decltype(keyFn)> reduction(type, keyFn);
-            const tagComplex* row = sel.Row(i);
-            const int rowIndex = sel.rowStart + i * sel.rowStep;
-            for (int j = 0; j < sel.cols; ++j) reduction.Visit(row[j * step], rowIndex, sel.colStart + j * sel.colStep);
-            out[i] = reduction.Result();
-            if (index != nullptr && reduction.HasIndex()) index[i] = reduction.Col();
-        }
+    const ptrdiff_t step = sel.colStep;
+    if (IsSum(type)) {
+        for (int i = 0; i < sel.rows; ++i) out[i] = SumResult(SumOfLine(sel.Row(i), step, sel.cols), sel.cols, type);
+        return result;
+    }
+    WithDirection(type, [&](auto wantMax) {
+        WithKey(key, [&](auto keyOf) {
+            for (int i = 0; i < sel.rows; ++i) {
+                const int at = BestOfLine<decltype(wantMax)::value>(sel.Row(i), step, sel.cols, keyOf, &out[i]);
+                if (index != nullptr) index[i] = sel.colStart + at * sel.colStep;
+            }
+        });
     });
     return result;
 }
@@ -128,18 +209,40 @@ CComplexMat CComplexMat::StatisticsRow(eMATRIX_STATISTICS_TYPE type, MatrixKeyFu
 tagComplex CComplexMat::StatisticsAll(eMATRIX_STATISTICS_TYPE type, MatrixKeyFunc key, int* index,
                                       tagMATRIX_OPERATOR_RANGE* rowRange, tagMATRIX_OPERATOR_RANGE* colRange) const {
     const CellSelection sel = Select(*this, rowRange, colRange);
-    if (!KnownType(type)) return tagComplex{0.0, 0.0};
-    tagComplex result{0.0, 0.0};
-    WithKey(key, [&, type](auto keyFn) {
-        Reduction<decltype(keyFn)> reduction(type, keyFn);
-        ForEachSelectedCell(sel, [&](int i, int j, const tagComplex& cell) {
-            reduction.Visit(cell, sel.rowStart + i * sel.rowStep, sel.colStart + j * sel.colStep);
-        });
-        if (index != nullptr && reduction.HasIndex()) {
-            index[0] = reduction.Row();
-            index[1] = reduction.Col();
+    if (!KnownType(type) || sel.Empty()) return tagComplex{0.0, 0.0};
+    const ptrdiff_t step = sel.colStep;
+    if (IsSum(type)) {
+        tagComplex sum{0.0, 0.0};
+        for (int i = 0; i < sel.rows; ++i) {
+            ForLine(sel.Row(i), step, sel.cols, [&](int, const tagComplex& cell) {
+                sum.re += cell.re;
+                sum.im += cell.im;
+            });
         }
-        result = reduction.Result();
+        return SumResult(sum, sel.rows * sel.cols, type);
+    }
+    // The best of each row, then the best of those in row order: the first of equal keys
+    // still wins, and a NaN still only stays when nothing else comes.
+    tagComplex best{0.0, 0.0};
+    int bestRow = 0, bestCol = 0;
+    WithDirection(type, [&](auto wantMax) {
+        WithKey(key, [&](auto keyOf) {
+            double bestKey = 0.0;
+            for (int i = 0; i < sel.rows; ++i) {
+                tagComplex cell;
+                const int at = BestOfLine<decltype(wantMax)::value>(sel.Row(i), step, sel.cols, keyOf, &cell);
+                const double candidate = keyOf(cell);
+                if (i > 0 && !Replaces<decltype(wantMax)::value>(candidate, bestKey)) continue;
+                best = cell;
+                bestKey = candidate;
+                bestRow = sel.rowStart + i * sel.rowStep;
+                bestCol = sel.colStart + at * sel.colStep;
+            }
+        });
     });
-    return result;
+    if (index != nullptr) {
+        index[0] = bestRow;
+        index[1] = bestCol;
+    }
+    return best;
 }

@@ -196,9 +196,16 @@ void CComplexMat::ApplyColWindow(const double* window, int count, tagMATRIX_OPER
     for (int k = 0; k < n; ++k) {
         const double w = window[k];
         tagComplex* row = sel.Row(k);
-        for (int j = 0; j < sel.cols; ++j) {
-            row[j * step].re *= w;
-            row[j * step].im *= w;
+        if (step == 1) {
+            for (int j = 0; j < sel.cols; ++j) {
+                row[j].re *= w;
+                row[j].im *= w;
+            }
+        } else {
+            for (int j = 0; j < sel.cols; ++j) {
+                row[j * step].re *= w;
+                row[j * step].im *= w;
+            }
         }
     }
 }

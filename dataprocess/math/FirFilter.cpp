@@ -56,22 +56,45 @@ fa_fir_filter_t* InitDesigned(int frameLen, Design design) {
     return CreateState(frameLen, taps, coef);
 }
 
+// Sum over j < n of x[-j] * h[j], in that order (the results are fixed to the last bit).
+inline double Convolve(const double* x, const double* h, int n) {
+    double sum = 0.0;
+    for (int j = 0; j < n; ++j) sum += x[-j] * h[j];
+    return sum;
+}
+
 // One piece of at most frame_len samples. The history afterwards is the last taps - 1 samples
 // actually received, so calls shorter than a frame keep the stream continuous.
 void FilterPiece(fa_fir_filter_t* s, const double* in, double* out, int count) {
     const int history = s->taps - 1;
     std::memcpy(s->buf + history, in, static_cast<size_t>(count) * sizeof(double));
-    for (int i = 0; i < count; ++i) out[i] = fa_conv(&s->buf[history + i], s->coef, s->taps);
+    const double* line = s->buf + history;
+    const double* h = s->coef;
+    const int taps = s->taps;
+    // Four outputs at a time: four independent sums, each still added in its own fixed order,
+    // instead of one chain of additions waiting on the last.
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const double* x = line + i;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int j = 0; j < taps; ++j) {
+            s0 += x[-j] * h[j];
+            s1 += x[1 - j] * h[j];
+            s2 += x[2 - j] * h[j];
+            s3 += x[3 - j] * h[j];
+        }
+        out[i] = s0;
+        out[i + 1] = s1;
+        out[i + 2] = s2;
+        out[i + 3] = s3;
+    }
+    for (; i < count; ++i) out[i] = Convolve(line + i, h, taps);
     if (history > 0)
         std::memmove(s->buf, s->buf + count, static_cast<size_t>(history) * sizeof(double));
 }
 }  // namespace
 
-double fa_conv(const double* x, const double* h, int n) {
-    double sum = 0.0;
-    for (int j = 0; j < n; ++j) sum += x[-j] * h[j];
-    return sum;
-}
+double fa_conv(const double* x, const double* h, int n) { return Convolve(x, h, n); }
 
 int fa_fir_lpf_cof(double** out, int n, double fc, const double* win) {
     if (out == nullptr || win == nullptr || n <= 0) return 0;
@@ -144,7 +167,7 @@ int fa_fir_filter_flush(fa_fir_filter_t* state, double* out) {
     // History followed by zeros, in a scratch line: the frame may be shorter than the history.
     std::vector<double> line(static_cast<size_t>(2 * history), 0.0);
     std::memcpy(line.data(), state->buf, static_cast<size_t>(history) * sizeof(double));
-    for (int i = 0; i < history; ++i) out[i] = fa_conv(&line[static_cast<size_t>(history + i)], state->coef, state->taps);
+    for (int i = 0; i < history; ++i) out[i] = Convolve(&line[static_cast<size_t>(history + i)], state->coef, state->taps);
     std::memset(state->buf, 0, static_cast<size_t>(state->buf_len) * sizeof(double));
     return history;
 }

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <random>
 
 #include "dataprocess/acquisition/CDataFollowBufferList.h"
@@ -95,6 +96,7 @@ struct SpanCase {
     uint32_t lastStamp;
     int expected;
 };
+void PrintTo(const SpanCase& c, std::ostream* out) { *out << c.name; }
 
 class SpansBeyond : public ::testing::TestWithParam<SpanCase> {};
 

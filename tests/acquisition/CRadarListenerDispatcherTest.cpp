@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,7 @@ struct RemovalCase {
     int remover;  // index of the listener whose callback removes
     int removed;  // index of the listener it removes
 };
+void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.name; }
 
 class RemovalInCallback : public ::testing::TestWithParam<RemovalCase> {};
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "MatrixTestSupport.h"
 #include "NumpyReference.h"
@@ -125,4 +127,76 @@ TEST(CComplexMatStatistics, ColumnMeansAgreeWithNumpy) {
     const int job = numpy.Add("mean_cols", {m});
     ASSERT_TRUE(numpy.Run());
     EXPECT_TRUE(NearMatrix(m.StatisticsCol(MATRIX_STATISTICS_MEAN), numpy.Result(job), 1e-14));
+}
+
+double ImaginaryKey(const tagComplex& cell) { return cell.im; }
+
+// Every type over strided selections, against one cell at a time in the order the rules name:
+// sums in row (column) order, the first best key kept, bit for bit.
+TEST(CComplexMatStatistics, StridedSelectionsMatchACellByCellModel) {
+    std::mt19937 rng(3107);
+    const CComplexMat m = RandomMatrix(rng, 23, 19);
+    // Spans that are whole multiples of their steps, which the ranges keep as they are.
+    tagMATRIX_OPERATOR_RANGE rowsTemplate{2, 22, 3};
+    tagMATRIX_OPERATOR_RANGE colsTemplate{1, 18, 2};
+    std::vector<int> rows, cols;
+    for (int r = 2; r <= 22; r += 3) rows.push_back(r);
+    for (int c = 1; c <= 18; c += 2) cols.push_back(c);
+    for (auto type : {MATRIX_STATISTICS_SUM, MATRIX_STATISTICS_MEAN, MATRIX_STATISTICS_MAX, MATRIX_STATISTICS_MIN}) {
+        SCOPED_TRACE(type);
+        // One line of cells (given as matrix indices) reduced the slow way.
+        auto reduce = [&](const std::vector<std::pair<int, int>>& line, int* at) {
+            tagComplex sum{0, 0}, best{0, 0};
+            double bestKey = 0;
+            for (size_t n = 0; n < line.size(); ++n) {
+                const tagComplex c = m.GetOneValue(line[n].first, line[n].second);
+                sum.re += c.re;
+                sum.im += c.im;
+                const bool better = type == MATRIX_STATISTICS_MAX ? c.im > bestKey : c.im < bestKey;
+                if (n == 0 || better) {
+                    best = c;
+                    bestKey = c.im;
+                    *at = static_cast<int>(n);
+                }
+            }
+            if (type == MATRIX_STATISTICS_SUM) return sum;
+            if (type == MATRIX_STATISTICS_MEAN) return tagComplex{sum.re / line.size(), sum.im / line.size()};
+            return best;
+        };
+        const bool hasIndex = type == MATRIX_STATISTICS_MAX || type == MATRIX_STATISTICS_MIN;
+        tagMATRIX_OPERATOR_RANGE r = rowsTemplate, c = colsTemplate;
+        std::vector<int> index(cols.size(), -1);
+        const CComplexMat perCol = m.StatisticsCol(type, ImaginaryKey, index.data(), &r, &c);
+        for (size_t k = 0; k < cols.size(); ++k) {
+            std::vector<std::pair<int, int>> line;
+            for (int row : rows) line.push_back({row, cols[k]});
+            int at = -1;
+            EXPECT_TRUE(SameCell(reduce(line, &at), perCol.GetOneValue(0, static_cast<int>(k)))) << "column " << k;
+            if (hasIndex) {
+                EXPECT_EQ(rows[static_cast<size_t>(at)], index[k]);
+            }
+        }
+        r = rowsTemplate, c = colsTemplate;
+        index.assign(rows.size(), -1);
+        const CComplexMat perRow = m.StatisticsRow(type, ImaginaryKey, index.data(), &r, &c);
+        std::vector<std::pair<int, int>> all;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            std::vector<std::pair<int, int>> line;
+            for (int col : cols) line.push_back({rows[i], col});
+            all.insert(all.end(), line.begin(), line.end());
+            int at = -1;
+            EXPECT_TRUE(SameCell(reduce(line, &at), perRow.GetOneValue(0, static_cast<int>(i)))) << "row " << i;
+            if (hasIndex) {
+                EXPECT_EQ(cols[static_cast<size_t>(at)], index[i]);
+            }
+        }
+        r = rowsTemplate, c = colsTemplate;
+        int where[2] = {-1, -1};
+        int at = -1;
+        EXPECT_TRUE(SameCell(reduce(all, &at), m.StatisticsAll(type, ImaginaryKey, where, &r, &c)));
+        if (hasIndex) {
+            EXPECT_EQ(all[static_cast<size_t>(at)].first, where[0]);
+            EXPECT_EQ(all[static_cast<size_t>(at)].second, where[1]);
+        }
+    }
 }

@@ -127,10 +127,15 @@ TEST(FirStreaming, EqualsConvolutionForFullShortAndOverlongCalls) {
         {25, 35},                    // calls longer than a frame
         {60},
     };
+    // Bit for bit: each output is fa_conv's sum in its order, however the calls cut the stream.
+    std::vector<double> padded(6, 0.0);
+    padded.insert(padded.end(), x.begin(), x.end());
     for (const auto& plan : plans) {
         fa_fir_filter_t* f = fa_fir_filter_coff_init(10, 7, h.data());
         ASSERT_NE(f, nullptr);
-        ExpectNear(Stream(f, x, plan), reference, 1e-12);
+        const std::vector<double> y = Stream(f, x, plan);
+        ExpectNear(y, reference, 1e-12);
+        for (size_t k = 0; k < y.size(); ++k) EXPECT_EQ(y[k], fa_conv(&padded[6 + k], h.data(), 7)) << "k=" << k;
         fa_fir_filter_uninit(f);
     }
 }
