@@ -14,7 +14,7 @@ int main() {
   text.Format("%d-%s", 42, "ok");
   DbgOutputSetDisplayType(2);
   DbgOutputAddCallback(CountLine, nullptr);
-  DbgOutputA(2, "consumer %s\r\n", text.GetString());
+  DbgOutputA(DBG_LEVEL_INFO, "consumer %s\r\n", text.GetString());
   DbgOutputDelAllCallback();
   if (std::strcmp(text.GetString(), "42-ok") != 0 || gLines != 1) {
     std::printf("consumer: unexpected result\n");
