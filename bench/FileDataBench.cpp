@@ -44,10 +44,13 @@ BenchFiles& Files() {
     return files;
 }
 
+// Each case asks for the files before its timed loop: the first one to do so writes the
+// 256 MiB, which must not count as a read.
 void BM_ReadFileDataA(benchmark::State& state) {
+    const std::string source = Files().Source();
     for (auto _ : state) {
         uint8_t* data = nullptr;
-        benchmark::DoNotOptimize(ReadFileDataA(Files().Source().c_str(), &data));
+        benchmark::DoNotOptimize(ReadFileDataA(source.c_str(), &data));
         ReleaseFileData(data);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
@@ -60,9 +63,10 @@ void BM_Cat(benchmark::State& state) {
 }
 
 void BM_CopyFileWithCallback(benchmark::State& state) {
+    const std::string source = Files().Source();
+    const std::string destination = Files().Destination();
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            CopyFileWithCallback(Files().Source().c_str(), Files().Destination().c_str(), nullptr, 0));
+        benchmark::DoNotOptimize(CopyFileWithCallback(source.c_str(), destination.c_str(), nullptr, 0));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
 

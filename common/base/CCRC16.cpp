@@ -2,7 +2,7 @@
 
 #include "common/base/CRC16Table.h"
 #include "common/base/bit_reverse_internal.h"
-#include "common/base/crc16_update_internal.h"
+#include "common/base/crc_slicing_internal.h"
 
 CCRC16::CCRC16() {
     SetPolyParameter_MODBUS();
@@ -15,6 +15,11 @@ void CCRC16::SetPolyParameter(uint16_t poly, uint16_t initial, int initialAsRegi
     mReflected = reflected;
     mFinalXor = finalXor;
     InitCRC16Table(poly, reflected, mTable);
+    if (reflected) {
+        BuildRightCrcSlices(mTable, mSlices);
+    } else {
+        BuildLeftCrcSlices(mTable, mSlices);
+    }
     mCRC = mStartValue;
 }
 
@@ -36,7 +41,8 @@ void CCRC16::AppendData(const unsigned char* data, int length) {
     if (!data || length <= 0) {
         return;
     }
-    mCRC = UpdateCRC16(mTable, mCRC, mReflected, data, static_cast<size_t>(length));
+    const size_t bytes = static_cast<size_t>(length);
+    mCRC = mReflected ? UpdateRightCrcSliced(mSlices, mCRC, data, bytes) : UpdateLeftCrcSliced(mSlices, mCRC, data, bytes);
 }
 
 uint16_t CCRC16::GetResult() const {

@@ -38,4 +38,5 @@ private:
     int mReflected;
     uint16_t mFinalXor;
     uint16_t mTable[256];
+    uint16_t mSlices[16][256];  // sixteen-bytes-per-step tables derived from mTable
 };

@@ -1,6 +1,7 @@
 #include "common/base/CCRC32.h"
 
 #include "common/base/bit_reverse_internal.h"
+#include "common/base/crc_slicing_internal.h"
 
 namespace {
 
@@ -35,21 +36,27 @@ void CCRC32::SetPolyParameter(uint32_t poly, uint32_t initial, uint32_t finalXor
     mReflectOutput = reflectOutput;
     mFinalXor = finalXor;
     InitCRC32Table(poly, reflectTableAndInput, mTable);
+    if (reflectTableAndInput) {
+        // A reflected table fed reflected bytes is the most-significant-bit-first CRC kept
+        // reversed: run that on the bytes as they are, without reversing each one.
+        uint32_t normal[256];
+        for (uint32_t i = 0; i < 256; ++i) normal[i] = ReverseBits32(mTable[ReverseBits8(static_cast<uint8_t>(i))]);
+        BuildLeftCrcSlices(normal, mSlices);
+    } else {
+        BuildRightCrcSlices(mTable, mSlices);
+    }
 }
 
 void CCRC32::AppendData(const unsigned char* data, int length) {
     if (!data || length <= 0) {
         return;
     }
+    const size_t bytes = static_cast<size_t>(length);
     uint32_t crc = mCRC;
     if (mReflectTableAndInput) {
-        for (int i = 0; i < length; ++i) {
-            crc = (crc >> 8) ^ mTable[(crc ^ ReverseBits8(data[i])) & 0xFF];
-        }
+        crc = ReverseBits32(UpdateLeftCrcSliced(mSlices, ReverseBits32(crc), data, bytes));
     } else {
-        for (int i = 0; i < length; ++i) {
-            crc = (crc >> 8) ^ mTable[(crc ^ data[i]) & 0xFF];
-        }
+        crc = UpdateRightCrcSliced(mSlices, crc, data, bytes);
     }
     mCRC = crc;
 }

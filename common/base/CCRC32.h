@@ -27,4 +27,7 @@ private:
     int mReflectOutput;
     uint32_t mFinalXor;
     uint32_t mTable[256];
+    // Sixteen-bytes-per-step tables derived from mTable (most-significant-bit-first ones when the
+    // input is reflected).
+    uint32_t mSlices[16][256];
 };

@@ -1,7 +1,8 @@
 #include "common/base/CRC16Table.h"
 
+#include <cstddef>
+
 #include "common/base/bit_reverse_internal.h"
-#include "common/base/crc16_update_internal.h"
 
 void InitCRC16Table(uint16_t poly, int reflected, uint16_t table[256]) {
     if (!table) {
@@ -27,6 +28,21 @@ void InitCRC16Table(uint16_t poly, int reflected, uint16_t table[256]) {
             table[i] = crc;
         }
     }
+}
+
+// Byte at a time: the caller's table is all there is to go on.
+static uint16_t UpdateCRC16(const uint16_t* table, uint16_t crc, int reflected,
+                            const unsigned char* data, size_t length) {
+    if (reflected) {
+        for (size_t i = 0; i < length; ++i) {
+            crc = static_cast<uint16_t>((crc >> 8) ^ table[(crc ^ data[i]) & 0xFF]);
+        }
+    } else {
+        for (size_t i = 0; i < length; ++i) {
+            crc = static_cast<uint16_t>((crc << 8) ^ table[((crc >> 8) ^ data[i]) & 0xFF]);
+        }
+    }
+    return crc;
 }
 
 uint16_t CalculateCRC16(uint16_t* table, uint16_t initial, int initialAsRegister, int reflected,

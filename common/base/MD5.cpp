@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/base/little_endian_internal.h"
+
 namespace {
 
 inline uint32_t RotateLeft(uint32_t x, int n) {
@@ -180,18 +182,9 @@ void MD5::transform(const unsigned char block[64]) {
 }
 
 void MD5::encode(const uint32_t* input, unsigned char* output, size_t length) {
-    for (size_t i = 0, j = 0; j < length; ++i, j += 4) {
-        output[j] = static_cast<unsigned char>(input[i]);
-        output[j + 1] = static_cast<unsigned char>(input[i] >> 8);
-        output[j + 2] = static_cast<unsigned char>(input[i] >> 16);
-        output[j + 3] = static_cast<unsigned char>(input[i] >> 24);
-    }
+    for (size_t i = 0, j = 0; j < length; ++i, j += 4) PutLE32(output + j, input[i]);
 }
 
 void MD5::decode(const unsigned char* input, uint32_t* output, size_t length) {
-    for (size_t i = 0, j = 0; j < length; ++i, j += 4) {
-        output[i] = static_cast<uint32_t>(input[j]) | (static_cast<uint32_t>(input[j + 1]) << 8) |
-                    (static_cast<uint32_t>(input[j + 2]) << 16) |
-                    (static_cast<uint32_t>(input[j + 3]) << 24);
-    }
+    for (size_t i = 0, j = 0; j < length; ++i, j += 4) output[i] = GetLE32(input + j);
 }

@@ -4,14 +4,18 @@
 #include <cstring>
 
 #include "common/base/DbgOutput.h"
+#include "common/base/little_endian_internal.h"
 #include "common/comm/SocketRaw.h"
-#include "common/comm/socket_packet_internal.h"
+#include "common/comm/socket_packet_reader_internal.h"
+#include "common/comm/socket_payload_pool_internal.h"
 #include "common/comm/socket_rate_internal.h"
 #include "common/comm/socket_thread_guard_internal.h"
 #include "common/platform/socket_posix.h"
 
 static constexpr uint32_t kRecvPollMs = 100;
 static constexpr int kRecvThreadStackSize = 0x400000;
+// Receives in one pass at most, so that a stop is seen between passes.
+static constexpr int kReadsPerPass = 16;
 
 IClientSocketListener::~IClientSocketListener() = default;
 
@@ -21,7 +25,8 @@ void IClientSocketListener::OnClientDisconnectFromServer(uint64_t, uint64_t) {}
 
 CSocketClient::CSocketClient()
     : mSocketFD(kInvalidSocket),
-      mRecvState{},
+      mPayloads(new SocketPayloadPool),
+      mReader(new SocketPacketReader(mPayloads.get())),
       mCancel(0),
       mRawMode(0),
       mCheckCode(1),
@@ -88,7 +93,7 @@ int CSocketClient::Create(const char* host, uint16_t port, int raw, int checkCod
         return 0;
     }
     PlatformSocketSetNonBlocking(socket, true);
-    ResetSocketPacketRecv(&mRecvState);
+    mReader->Reset();
     mRawMode = raw;
     mCheckCode = checkCode;
     mpListener = listener;
@@ -97,7 +102,12 @@ int CSocketClient::Create(const char* host, uint16_t port, int raw, int checkCod
 
     char threadName[128];
     std::snprintf(threadName, sizeof(threadName), "TCPRecv_%s", name != nullptr ? name : "");
-    mRecvThread.StartThread(threadName, this, 0, 0, kRecvThreadStackSize, 0);
+    if (StartReceiveThread(threadName) == 0) {
+        // Nothing would ever read the socket or report its end.
+        DbgOutputA(DBG_LEVEL_ERROR, "CSocketClient::Create: thread %s failed to start\r\n", threadName);
+        Close();
+        return 0;
+    }
 
     if (raw == 0 && SendHandshake(socket) == 0) {
         DbgOutputA(DBG_LEVEL_INFO, "CSocketClient::SendData: Failed, sock=%d!!\r\n", static_cast<int>(socket));
@@ -107,13 +117,15 @@ int CSocketClient::Create(const char* host, uint16_t port, int raw, int checkCod
     return 1;
 }
 
+int CSocketClient::StartReceiveThread(const char* name) {
+    return mRecvThread.StartThread(name, this, 0, 0, kRecvThreadStackSize, 0);
+}
+
 int CSocketClient::SendHandshake(uint64_t socket) {
     unsigned char handshake[kSocketHandshakeSize];
-    for (int i = 0; i < 4; ++i) {
-        handshake[i] = static_cast<unsigned char>(kSocketHandshakeMagic >> (8 * i));
-        handshake[4 + i] = static_cast<unsigned char>(kSocketHandshakeVersion >> (8 * i));
-    }
-    for (int i = 0; i < 8; ++i) handshake[8 + i] = static_cast<unsigned char>(socket >> (8 * i));
+    PutLE32(handshake, kSocketHandshakeMagic);
+    PutLE32(handshake + 4, kSocketHandshakeVersion);
+    PutLE64(handshake + 8, socket);
     // The receive thread may already have dropped a connection the peer closed at once.
     if (AcquireSendSocket() != socket) {
         ReleaseSendSocket();
@@ -143,7 +155,7 @@ void CSocketClient::Close() {
         PlatformSocketShutdown(socket);
     }
     mRecvThread.StopThread();
-    ResetSocketPacketRecv(&mRecvState);
+    mReader->Reset();
     CloseTakenSocket(socket);
     mpListener = nullptr;
     mUserData = 0;
@@ -217,19 +229,17 @@ void CSocketClient::RecvClientSocketData(uint64_t socket) {
         delete[] data;
         return;
     }
-    if (RecvTCPPacket(socket, mCheckCode, &mRecvState) == 0) {
-        ResetSocketPacketRecv(&mRecvState);
+    // Every complete packet goes out at once: further bytes may take long to come.
+    const bool broken = !mReader->Drain(socket, mCheckCode, kReadsPerPass, [&](SocketPacketView& packet) {
+        const int keep = mpListener != nullptr ? mpListener->OnClientReceiveData(
+                                                     mUserData, socket, packet.payload, static_cast<int>(packet.length))
+                                               : 1;
+        UpdateSocketRate(mRecvBytes, mRecvRate, mRecvRateTime, packet.length);
+        mPayloads->Give(packet.owned.release(), packet.length);
+        return keep != 0;
+    });
+    if (broken) {
+        mReader->Reset();
         PlatformSocketShutdown(socket);
-        return;
     }
-    if (mRecvState.complete == 0) return;
-    const uint32_t length = SocketPacketLength(&mRecvState);
-    if (length > 0) {
-        if (mpListener != nullptr &&
-            mpListener->OnClientReceiveData(mUserData, socket, mRecvState.payload, static_cast<int>(length)) == 0) {
-            PlatformSocketShutdown(socket);
-        }
-        UpdateSocketRate(mRecvBytes, mRecvRate, mRecvRateTime, length);
-    }
-    ResetSocketPacketRecv(&mRecvState);
 }

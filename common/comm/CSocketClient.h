@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "common/base/CBaseLock.h"
@@ -12,6 +13,9 @@
 #include "common/base/IThreadFuncInterface.h"
 #include "common/comm/SocketPacket.h"
 #include "common/platform/zolt_common_export.h"
+
+class SocketPacketReader;
+class SocketPayloadPool;
 
 class ZOLT_COMMON_API IClientSocketListener {
 public:
@@ -32,7 +36,8 @@ public:
     virtual uint64_t SocketCreate() = 0;
     virtual int SocketConnect(uint64_t socket, const char* host, uint16_t port, int* cancel) = 0;
 
-    // Connects and starts the receive thread named "TCPRecv_" + name; 1 when connected.
+    // Connects and starts the receive thread named "TCPRecv_" + name; 1 when connected. A thread
+    // that fails to start gives 0 with the connection closed again.
     int Create(const char* host, uint16_t port, int raw, int checkCode, IClientSocketListener* listener,
                uint64_t userData, const char* name);
     // Ends the connection and the thread; a Create waiting in its connect gives up.
@@ -43,6 +48,10 @@ public:
     int SendData(uint64_t destination, const void* data, int length);
     int GetSendBytesPerSecond();
     int GetRecvBytesPerSecond();
+
+protected:
+    // Starts the receive thread with this object as its body; 1 when it runs.
+    virtual int StartReceiveThread(const char* name);
 
 private:
     void RecvClientSocketData(uint64_t socket);
@@ -57,7 +66,8 @@ private:
 
     CBaseLock mClientLock;
     std::atomic<uint64_t> mSocketFD;
-    tagSOCKETPACKETRECV mRecvState;
+    std::unique_ptr<SocketPayloadPool> mPayloads;  // large payloads, reused once delivered
+    std::unique_ptr<SocketPacketReader> mReader;  // the receive thread's
     int mCancel;  // written by Close on any thread, read by the connect: __atomic access only
     int mRawMode;
     int mCheckCode;

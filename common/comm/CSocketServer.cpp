@@ -1,12 +1,15 @@
 #include "common/comm/CSocketServer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "common/base/DbgOutput.h"
+#include "common/base/little_endian_internal.h"
 #include "common/comm/SocketConnect.h"
 #include "common/comm/SocketRaw.h"
-#include "common/comm/socket_packet_internal.h"
+#include "common/comm/socket_packet_reader_internal.h"
+#include "common/comm/socket_payload_pool_internal.h"
 #include "common/comm/socket_rate_internal.h"
 #include "common/comm/socket_send_internal.h"
 #include "common/comm/socket_thread_guard_internal.h"
@@ -14,6 +17,8 @@
 
 static constexpr uint32_t kServerWaitMs = 100;
 static constexpr int kServerThreadStackSize = 0x400000;
+// Receives of one client in one pass at most: a fast sender cannot starve the others.
+static constexpr int kReadsPerPass = 16;
 // Sends run under the client lock: a client that stops reading is dropped after this long
 // instead of stalling the relay and Close.
 static constexpr uint32_t kServerSendTimeoutMs = 5000;
@@ -40,7 +45,8 @@ CSocketServer::CSocketServer()
       mSendRateTime(0),
       mRecvBytes(0),
       mRecvRate(0),
-      mRecvRateTime(0) {}
+      mRecvRateTime(0),
+      mPayloads(new SocketPayloadPool) {}
 
 CSocketServer::~CSocketServer() { Close(); }
 
@@ -65,18 +71,25 @@ int CSocketServer::Create(uint16_t port, int raw, int checkCode, IServerSocketLi
     mServerSocketFD = socket;
 
     const char* tail = name != nullptr ? name : "";
-    char threadName[128];
-    std::snprintf(threadName, sizeof(threadName), "TCPAccept_%s", tail);
-    mAcceptThread.StartThread(threadName, this, ThreadValue(&mAcceptThread), 0, kServerThreadStackSize, 0);
-    mRecvIdleEvent.Reset();
-    std::snprintf(threadName, sizeof(threadName), "TCPRecv_%s", tail);
-    mRecvThread.StartThread(threadName, this, ThreadValue(&mRecvThread), 0, kServerThreadStackSize, 0);
-    mDispatchEvent.Reset();
-    std::snprintf(threadName, sizeof(threadName), "TCPDispatch_%s", tail);
-    mDispatchThread.StartThread(threadName, this, ThreadValue(&mDispatchThread), 0, kServerThreadStackSize, 0);
-    mCloseEvent.Reset();
-    std::snprintf(threadName, sizeof(threadName), "TCPClose_%s", tail);
-    mCloseThread.StartThread(threadName, this, ThreadValue(&mCloseThread), 0, kServerThreadStackSize, 0);
+    const struct {
+        CBaseThread* thread;
+        CBaseEvent* wake;  // reset before its thread starts
+        const char* prefix;
+    } workers[] = {{&mAcceptThread, nullptr, "TCPAccept_"},
+                   {&mRecvThread, &mRecvIdleEvent, "TCPRecv_"},
+                   {&mDispatchThread, &mDispatchEvent, "TCPDispatch_"},
+                   {&mCloseThread, &mCloseEvent, "TCPClose_"}};
+    for (const auto& worker : workers) {
+        if (worker.wake != nullptr) worker.wake->Reset();
+        char threadName[128];
+        std::snprintf(threadName, sizeof(threadName), "%s%s", worker.prefix, tail);
+        if (StartServerThread(worker.thread, threadName) == 0) {
+            // A server missing one of its threads would accept clients it never serves.
+            DbgOutputA(DBG_LEVEL_ERROR, "CSocketServer::Create: thread %s failed to start\r\n", threadName);
+            Close();
+            return 0;
+        }
+    }
 
     DbgOutputA(DBG_LEVEL_INFO, "server bind to(%d), mSocketFD=%d, %s\r\n", port, static_cast<int>(socket),
                raw != 0 ? "raw socket" : "packet socket");
@@ -117,6 +130,10 @@ void CSocketServer::Close() {
     }
     mpListener = nullptr;
     mUserData = 0;
+}
+
+int CSocketServer::StartServerThread(CBaseThread* thread, const char* name) {
+    return thread->StartThread(name, this, ThreadValue(thread), 0, kServerThreadStackSize, 0);
 }
 
 int CSocketServer::IsCreated() { return mServerSocketFD.load() != kInvalidSocket ? 1 : 0; }
@@ -282,7 +299,6 @@ int CSocketServer::RecvPass() {
 void CSocketServer::QueueMessage_Locked(tagCLIENTSOCKETINFO* client, uint64_t destination, unsigned char* data,
                                         int length) {
     client->queue.AddData(new tagCLIENTSOCKETBUFFER{destination, data, length});
-    mDispatchEvent.Set();
     UpdateSocketRate(mRecvBytes, mRecvRate, mRecvRateTime, static_cast<uint64_t>(length));
 }
 
@@ -293,25 +309,36 @@ void CSocketServer::RecvClientSocketData(tagCLIENTSOCKETINFO* client) {
         if (RecvTCPRaw(client->socket, &data, &length) == 0) PlatformSocketShutdown(client->socket);
         if (data != nullptr && length > 0) {
             QueueMessage_Locked(client, kSocketDestServer, data, length);
+            mDispatchEvent.Set();
         } else {
             delete[] data;
         }
         return;
     }
-    tagSOCKETPACKETRECV* state = &client->recvState;
-    if (RecvTCPPacket(client->socket, mCheckCode, state) == 0) {
-        ResetSocketPacketRecv(state);
+    if (client->reader == nullptr) client->reader = new SocketPacketReader(mPayloads.get());
+    // Every complete packet is queued, with one wake of the dispatch thread for all of them.
+    bool queued = false;
+    const bool broken = !client->reader->Drain(client->socket, mCheckCode, kReadsPerPass, [&](SocketPacketView& packet) {
+        // The queue owns its payloads: a large one changes owner, a small one is copied out of
+        // the reused buffer.
+        unsigned char* data = packet.owned.release();
+        if (data == nullptr) {
+            data = mPayloads->Take(packet.length);
+            if (data == nullptr) {
+                DbgOutputA(DBG_LEVEL_INFO, "RecvOnePackage: cannot allocate %u bytes\r\n", packet.length);
+                return false;
+            }
+            std::memcpy(data, packet.payload, packet.length);
+        }
+        QueueMessage_Locked(client, packet.destination, data, static_cast<int>(packet.length));
+        queued = true;
+        return true;
+    });
+    if (queued) mDispatchEvent.Set();
+    if (broken) {
+        client->reader->Reset();
         PlatformSocketShutdown(client->socket);
-        return;
     }
-    if (state->complete == 0) return;
-    if (state->payload != nullptr) {
-        // The payload changes owner: it is relayed without a copy.
-        QueueMessage_Locked(client, SocketPacketDestination(state), state->payload,
-                            static_cast<int>(SocketPacketLength(state)));
-        state->payload = nullptr;
-    }
-    ResetSocketPacketRecv(state);
 }
 
 int CSocketServer::DispatchPass() {
@@ -328,18 +355,12 @@ int CSocketServer::DispatchPass() {
             }
         }
     }
-    // Freed after the lock: releasing large payloads must not hold up reception.
+    // Released after the lock: that must not hold up reception.
     for (tagCLIENTSOCKETBUFFER* message : done) {
-        delete[] message->data;
+        mPayloads->Give(message->data, static_cast<uint32_t>(message->length));
         delete message;
     }
     return 1;
-}
-
-static uint64_t ReadLE(const unsigned char* p, int bytes) {
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
-    return value;
 }
 
 void CSocketServer::ProcessClientSocketData(tagCLIENTSOCKETINFO* sender, tagCLIENTSOCKETBUFFER* message) {
@@ -357,9 +378,9 @@ void CSocketServer::ProcessClientSocketData(tagCLIENTSOCKETINFO* sender, tagCLIE
         }
     } else if (destination == kSocketDestHandshake) {
         const unsigned char* p = message->data;
-        if (message->length >= static_cast<int>(kSocketHandshakeSize) && ReadLE(p, 4) == kSocketHandshakeMagic &&
-            ReadLE(p + 4, 4) == kSocketHandshakeVersion) {
-            sender->clientId = ReadLE(p + 8, 8);
+        if (message->length >= static_cast<int>(kSocketHandshakeSize) && GetLE32(p) == kSocketHandshakeMagic &&
+            GetLE32(p + 4) == kSocketHandshakeVersion) {
+            sender->clientId = GetLE64(p + 8);
         }
     } else {
         SendData(destination, message->data, message->length);
@@ -395,7 +416,8 @@ void CSocketServer::DestroyClientSocket(tagCLIENTSOCKETINFO* client) {
         delete[] message->data;
         delete message;
     }
-    ResetSocketPacketRecv(&client->recvState);
+    delete client->reader;
+    client->reader = nullptr;
     PlatformSocketShutdown(client->socket);
     PlatformSocketClose(client->socket);
 }

@@ -5,6 +5,7 @@
 // in raw mode every received chunk goes to the listener.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "common/base/CBaseEvent.h"
 #include "common/base/CBaseLock.h"
@@ -15,6 +16,9 @@
 #include "common/base/IThreadFuncInterface.h"
 #include "common/comm/SocketPacket.h"
 #include "common/platform/zolt_common_export.h"
+
+class SocketPacketReader;
+class SocketPayloadPool;
 
 // One received message waiting for the dispatch thread.
 struct tagCLIENTSOCKETBUFFER {
@@ -33,7 +37,7 @@ struct tagCLIENTSOCKETINFO {
     int busy;  // sends (or the accept callback) in progress: not removed meanwhile
     uint64_t userData;  // the listener's own, 0 at accept
     CPtrListCtrl queue;  // of tagCLIENTSOCKETBUFFER*
-    tagSOCKETPACKETRECV recvState;
+    SocketPacketReader* reader;  // packet-mode reception, made at the first receive
 };
 
 class ZOLT_COMMON_API IServerSocketListener {
@@ -59,7 +63,7 @@ public:
     virtual uint64_t SocketAccept(uint64_t listeningSocket) = 0;
 
     // Listens and starts the threads "TCPAccept_", "TCPRecv_", "TCPDispatch_" and "TCPClose_"
-    // + name; 1 on success.
+    // + name; 1 on success. A thread that fails to start gives 0 with everything closed again.
     int Create(uint16_t port, int raw, int checkCode, IServerSocketListener* listener, uint64_t userData,
                const char* name);
     // Stops everything; every client gets its OnServerCloseClient.
@@ -79,6 +83,10 @@ public:
     void BroadcastData(uint64_t exceptSocket, const void* data, int length);
     int GetSendBytesPerSecond();
     int GetRecvBytesPerSecond();
+
+protected:
+    // Starts one of the server's threads with this object as its body; 1 when it runs.
+    virtual int StartServerThread(CBaseThread* thread, const char* name);
 
 private:
     int AcceptPass();
@@ -114,4 +122,5 @@ private:
     std::atomic<uint64_t> mRecvBytes;
     std::atomic<uint32_t> mRecvRate;
     std::atomic<uint32_t> mRecvRateTime;
+    std::unique_ptr<SocketPayloadPool> mPayloads;  // payloads go back here once dispatched
 };

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/base/DbgOutput.h"
+#include "common/base/little_endian_internal.h"
 #include "common/comm/socket_packet_internal.h"
 #include "common/comm/socket_send_internal.h"
 #include "common/platform/socket_posix.h"
@@ -12,24 +13,10 @@
 // Set once at start-up, before any socket exists; read by every sender and receiver.
 static uint32_t sMatchCode = 0;
 
-static void PutLE(unsigned char* out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-static uint64_t GetLE(const unsigned char* in, int bytes) {
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | in[i];
-    return value;
-}
-
-uint32_t SocketPacketTag(const tagSOCKETPACKETRECV* state) { return static_cast<uint32_t>(GetLE(state->header, 4)); }
-uint32_t SocketPacketCode(const tagSOCKETPACKETRECV* state) {
-    return static_cast<uint32_t>(GetLE(state->header + 4, 4));
-}
-uint64_t SocketPacketDestination(const tagSOCKETPACKETRECV* state) { return GetLE(state->header + 8, 8); }
-uint32_t SocketPacketLength(const tagSOCKETPACKETRECV* state) {
-    return static_cast<uint32_t>(GetLE(state->header + 16, 4));
-}
+uint32_t SocketPacketTag(const tagSOCKETPACKETRECV* state) { return GetLE32(state->header); }
+uint32_t SocketPacketCode(const tagSOCKETPACKETRECV* state) { return GetLE32(state->header + 4); }
+uint64_t SocketPacketDestination(const tagSOCKETPACKETRECV* state) { return GetLE64(state->header + 8); }
+uint32_t SocketPacketLength(const tagSOCKETPACKETRECV* state) { return GetLE32(state->header + 16); }
 
 void ResetSocketPacketRecv(tagSOCKETPACKETRECV* state) {
     delete[] state->payload;
@@ -43,10 +30,10 @@ uint32_t GetSocketMatchCode() { return sMatchCode; }
 int SendTCPPacketWithin(uint64_t socket, uint64_t destination, const void* data, int length, uint32_t timeoutMs) {
     if (data == nullptr || length <= 0) return 0;
     unsigned char header[kSocketPacketHeaderSize];
-    PutLE(header, kSocketPacketTag, 4);
-    PutLE(header + 4, sMatchCode, 4);
-    PutLE(header + 8, destination, 8);
-    PutLE(header + 16, static_cast<uint32_t>(length), 4);
+    PutLE32(header, kSocketPacketTag);
+    PutLE32(header + 4, sMatchCode);
+    PutLE64(header + 8, destination);
+    PutLE32(header + 16, static_cast<uint32_t>(length));
     // Header and payload leave in one gathered send: no joined copy of the payload is made.
     const uint64_t total = kSocketPacketHeaderSize + static_cast<uint64_t>(length);
     const uint64_t sent = PlatformSocketSendAll2(socket, header, kSocketPacketHeaderSize, data,
@@ -70,30 +57,36 @@ static uint32_t RecvSome(uint64_t socket, unsigned char* out, uint32_t want) {
     return static_cast<uint32_t>(n);
 }
 
-// Checks a header that has just completed and allocates its payload.
-static bool AcceptHeader(tagSOCKETPACKETRECV* state, int checkCode) {
-    state->payloadBytes = 0;
-    const uint32_t tag = SocketPacketTag(state);
+bool SocketPacketHeaderValid(const unsigned char* header, int checkCode) {
+    const uint32_t tag = GetLE32(header);
     if (tag != kSocketPacketTag) {
         DbgOutputA(DBG_LEVEL_INFO, "RecvOnePackage: tag not match, expect:0x%08x, actual is 0x%08x\r\n",
                    kSocketPacketTag, tag);
         return false;
     }
-    const uint32_t code = SocketPacketCode(state);
+    const uint32_t code = GetLE32(header + 4);
     if (checkCode != 0 && sMatchCode != 0 && code != sMatchCode) {
         DbgOutputA(DBG_LEVEL_INFO, "RecvOnePackage: code not match, expect:%lu, actual is %lu\r\n",
                    static_cast<unsigned long>(sMatchCode), static_cast<unsigned long>(code));
         return false;
     }
-    delete[] state->payload;
-    state->payload = nullptr;
-    const uint32_t length = SocketPacketLength(state);
+    const uint32_t length = GetLE32(header + 16);
     // The length comes from the wire: cap it before it sizes an allocation.
     if (length > kMaxSocketPacketPayload) {
         DbgOutputA(DBG_LEVEL_INFO, "RecvOnePackage: length %u above the limit %u\r\n", length,
                    kMaxSocketPacketPayload);
         return false;
     }
+    return true;
+}
+
+// Checks a header that has just completed and allocates its payload.
+static bool AcceptHeader(tagSOCKETPACKETRECV* state, int checkCode) {
+    state->payloadBytes = 0;
+    if (!SocketPacketHeaderValid(state->header, checkCode)) return false;
+    delete[] state->payload;
+    state->payload = nullptr;
+    const uint32_t length = SocketPacketLength(state);
     if (length == 0) {
         state->complete = 1;
         return true;

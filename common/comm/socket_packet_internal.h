@@ -1,5 +1,5 @@
 #pragma once
-// Reading a receive state's header and resetting the state.
+// Reading and checking packet headers, and resetting a receive state.
 #include <cstdint>
 
 #include "common/comm/SocketPacket.h"
@@ -8,5 +8,8 @@ uint32_t SocketPacketTag(const tagSOCKETPACKETRECV* state);
 uint32_t SocketPacketCode(const tagSOCKETPACKETRECV* state);
 uint64_t SocketPacketDestination(const tagSOCKETPACKETRECV* state);
 uint32_t SocketPacketLength(const tagSOCKETPACKETRECV* state);
+// A complete header's tag, match code (checked when checkCode is non-zero and the own code is
+// set) and length limit; false with the trace line of the first that fails.
+bool SocketPacketHeaderValid(const unsigned char* header, int checkCode);
 // Frees the payload and zeroes the state.
 void ResetSocketPacketRecv(tagSOCKETPACKETRECV* state);

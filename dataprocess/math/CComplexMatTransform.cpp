@@ -168,12 +168,23 @@ void CComplexMat::ApplyRowWindow(const double* window, int count, tagMATRIX_OPER
     const CellSelection sel = Select(*this, rowRange, colRange);
     if (window == nullptr) return;
     const int n = std::min(sel.cols, count);
-    for (int i = 0; i < sel.rows; ++i)
-        for (int k = 0; k < n; ++k) {
-            tagComplex& c = sel.At(i, k);
-            c.re *= window[k];
-            c.im *= window[k];
+    const ptrdiff_t step = sel.colStep;
+    for (int i = 0; i < sel.rows; ++i) {
+        tagComplex* row = sel.Row(i);
+        if (step == 1) {
+            for (int k = 0; k < n; ++k) {
+                const double w = window[k];
+                row[k].re *= w;
+                row[k].im *= w;
+            }
+        } else {
+            for (int k = 0; k < n; ++k) {
+                const double w = window[k];
+                row[k * step].re *= w;
+                row[k * step].im *= w;
+            }
         }
+    }
 }
 
 void CComplexMat::ApplyColWindow(const double* window, int count, tagMATRIX_OPERATOR_RANGE* rowRange,
@@ -181,12 +192,15 @@ void CComplexMat::ApplyColWindow(const double* window, int count, tagMATRIX_OPER
     const CellSelection sel = Select(*this, rowRange, colRange);
     if (window == nullptr) return;
     const int n = std::min(sel.rows, count);
-    for (int k = 0; k < n; ++k)
+    const ptrdiff_t step = sel.colStep;
+    for (int k = 0; k < n; ++k) {
+        const double w = window[k];
+        tagComplex* row = sel.Row(k);
         for (int j = 0; j < sel.cols; ++j) {
-            tagComplex& c = sel.At(k, j);
-            c.re *= window[k];
-            c.im *= window[k];
+            row[j * step].re *= w;
+            row[j * step].im *= w;
         }
+    }
 }
 
 void CComplexMat::RowShift(tagMATRIX_OPERATOR_RANGE* rowRange, tagMATRIX_OPERATOR_RANGE* colRange) {

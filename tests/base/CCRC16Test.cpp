@@ -206,3 +206,23 @@ TEST(CCRC16, CcittFalseMatchesPythonCrcHqx) {
     crc.AppendData(data.data(), static_cast<int>(data.size()));
     EXPECT_EQ(crc.GetResult(), expected);
 }
+
+// Eight bytes go per step: every length and alignment around the step, for every preset.
+TEST(CCRC16, EveryLengthAndAlignmentMatchesTheBitwiseReference) {
+    std::mt19937 rng(16);
+    const auto data = RandomBytes(rng, 40);
+    for (const Preset& preset : kPresets) {
+        SCOPED_TRACE(preset.name);
+        for (size_t offset = 0; offset < 8; ++offset) {
+            for (size_t length = 0; offset + length <= data.size(); ++length) {
+                const std::vector<unsigned char> piece(data.begin() + offset, data.begin() + offset + length);
+                CCRC16 crc;
+                (crc.*preset.set)();
+                crc.AppendData(data.data() + offset, static_cast<int>(length));
+                ASSERT_EQ(crc.GetResult(), ReferenceCRC16(preset.poly, preset.init, preset.reflected,
+                                                          preset.reflected, preset.xorout, piece))
+                    << offset << "+" << length;
+            }
+        }
+    }
+}

@@ -173,3 +173,31 @@ TEST(CCRC32, CksumParametersMatchCoreutilsCksum) {
     std::remove(path.c_str());
     rmdir(dir.c_str());
 }
+
+// Eight bytes go per step: every length and alignment around the step, both input flags. The
+// input flag 0 model: the non-reflected table in a right-shifting update, one byte at a time.
+TEST(CCRC32, EveryLengthAndAlignmentMatchesTheByteModels) {
+    std::mt19937 rng(8);
+    const auto data = RandomBytes(rng, 64);
+    uint32_t normalTable[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        normalTable[i] = ReferenceNormalCRC32(0x1EDC6F41, 0, 0, {static_cast<unsigned char>(i)});
+    }
+    for (size_t offset = 0; offset < 8; ++offset) {
+        for (size_t length = 0; offset + length <= data.size(); ++length) {
+            const std::vector<unsigned char> piece(data.begin() + offset, data.begin() + offset + length);
+            CCRC32 reflected;
+            reflected.SetPolyParameter(0x1EDC6F41, 0x89ABCDEF, 0x5A5A5A5A, 1, 1);
+            reflected.AppendData(data.data() + offset, static_cast<int>(length));
+            EXPECT_EQ(reflected.GetResult(), ReferenceNormalCRC32(0x1EDC6F41, Reflect32(0x89ABCDEF), 0x5A5A5A5A, piece))
+                << offset << "+" << length;
+
+            uint32_t reg = 0x89ABCDEF;
+            for (unsigned char byte : piece) reg = (reg >> 8) ^ normalTable[(reg ^ byte) & 0xFF];
+            CCRC32 normal;
+            normal.SetPolyParameter(0x1EDC6F41, 0x89ABCDEF, 0x5A5A5A5A, 0, 0);
+            normal.AppendData(data.data() + offset, static_cast<int>(length));
+            EXPECT_EQ(normal.GetResult(), reg ^ 0x5A5A5A5Au) << offset << "+" << length;
+        }
+    }
+}

@@ -16,6 +16,29 @@ uint64_t MonotonicMS() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
+
+// A tick reading bracketed by two readings of the reference clock.
+struct Bracketed {
+    uint64_t before;
+    uint32_t tick;
+    uint64_t after;
+};
+Bracketed ReadTick() {
+    Bracketed r;
+    r.before = MonotonicMS();
+    r.tick = MS_GetTime();
+    r.after = MonotonicMS();
+    return r;
+}
+
+// The ticks' difference lies between the reference's shortest and longest span of the two
+// readings (1 ms either way for the cut to whole milliseconds), however long the thread was held
+// between them on a busy machine.
+void ExpectTicksFollowTheReference(const Bracketed& first, const Bracketed& second) {
+    const uint64_t elapsed = static_cast<uint32_t>(second.tick - first.tick);
+    EXPECT_GE(elapsed + 1, second.before - first.after);
+    EXPECT_LE(elapsed, second.after - first.before + 1);
+}
 }  // namespace
 
 TEST(MS_Sleep, ZeroAndNegativeReturnAtOnceNonZero) {
@@ -37,25 +60,20 @@ TEST(MS_BusyDelay, ReturnsTheElapsedNanosecondTicks) {
 }
 
 TEST(MS_GetTime, FollowsTheMonotonicClock) {
-    uint32_t t0 = MS_GetTime();
-    uint64_t m0 = MonotonicMS();
+    const Bracketed first = ReadTick();
     MS_Sleep(20);
-    uint32_t t1 = MS_GetTime();
-    uint64_t m1 = MonotonicMS();
-    EXPECT_NEAR(static_cast<double>(static_cast<uint32_t>(t1 - t0)), static_cast<double>(m1 - m0), 2.0);
+    ExpectTicksFollowTheReference(first, ReadTick());
 }
 
 // Runs in a child whose tick starts just below 2^32 (ZOLT_TICK_OFFSET_MS); see the next test.
 TEST(MSTimeChild, DISABLED_DifferenceAcrossTheWrapIsTheElapsedTime) {
     ASSERT_NE(std::getenv("ZOLT_TICK_OFFSET_MS"), nullptr);
-    uint32_t t0 = MS_GetTime();
-    uint64_t m0 = MonotonicMS();
-    ASSERT_GT(t0, 0xFFFFFFFFu - 60000u) << "the child started too late to see the wrap";
-    while (MS_GetTime() >= t0) MS_Sleep(20);
-    uint32_t t1 = MS_GetTime();
-    uint64_t m1 = MonotonicMS();
-    EXPECT_LT(t1, t0);  // it did wrap
-    EXPECT_NEAR(static_cast<double>(static_cast<uint32_t>(t1 - t0)), static_cast<double>(m1 - m0), 2.0);
+    const Bracketed first = ReadTick();
+    ASSERT_GT(first.tick, 0xFFFFFFFFu - 60000u) << "the child started too late to see the wrap";
+    while (MS_GetTime() >= first.tick) MS_Sleep(20);
+    const Bracketed second = ReadTick();
+    EXPECT_LT(second.tick, first.tick);  // it did wrap
+    ExpectTicksFollowTheReference(first, second);
 }
 
 TEST(MS_GetTime, DifferenceAcrossTheWrapIsTheElapsedTime) {

@@ -5,3 +5,8 @@ target_compile_definitions(${target} PRIVATE ZOLT_EXPECTED_FILE_VERSION="${zolt_
 
 # Fuzz harnesses (fuzz/*_fuzz.cc), their seed corpora run as tests.
 zolt_add_fuzz_harnesses(${area})
+
+# The stack-dump tests look up their own functions by name, file and line: debug information in
+# the program, and its functions in the dynamic symbol table.
+target_compile_options(${target} PRIVATE -g)
+set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)

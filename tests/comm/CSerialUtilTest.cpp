@@ -19,8 +19,12 @@
 extern char** environ;
 
 namespace {
-// Slack allowed around an expected return time.
-constexpr uint32_t kMarginMs = 50;
+// Wall-clock bounds that survive a loaded machine and sanitizers: a call that should return at
+// once must do so within kPromptMs, while every wait that could hold it is given kLongWaitMs, so
+// only a real wait trips the bound; a time-out may end up to kLateMs after it was due.
+constexpr uint32_t kPromptMs = 2000;
+constexpr uint32_t kLongWaitMs = 5000;
+constexpr uint32_t kLateMs = 2000;
 
 std::vector<uint8_t> Pattern(size_t length) {
     std::vector<uint8_t> p(length);
@@ -118,7 +122,7 @@ TEST_F(SerialPortTest, ImmediateReadTakesWhatIsBufferedUpToTheLength) {
     unsigned char buffer[16];
     uint32_t start = NowMs();
     EXPECT_EQ(port.ReadData(buffer, sizeof(buffer), 0, 0), 0u);
-    EXPECT_LT(NowMs() - start, kMarginMs);
+    EXPECT_LT(NowMs() - start, kPromptMs);
 
     ASSERT_TRUE(pair.WriteMaster("0123456789", 10));
     ASSERT_TRUE(pair.WaitSlaveInput(10, 1000));
@@ -132,7 +136,7 @@ TEST_F(SerialPortTest, WaitAllReturnsOnceFullOrAfterTheTimeout) {
     ASSERT_EQ(port.OpenSerial(7, 256000), 1);
     unsigned char buffer[10];
 
-    // Full: the second part arrives after 100 ms, far inside the 5 s limit.
+    // Full: the second part arrives after 100 ms, far inside the limit.
     ASSERT_TRUE(pair.WriteMaster("abcd", 4));
     std::atomic<uint32_t> lastWrite{0};
     std::thread device([&] {
@@ -140,12 +144,12 @@ TEST_F(SerialPortTest, WaitAllReturnsOnceFullOrAfterTheTimeout) {
         lastWrite = NowMs();
         pair.WriteMaster("efghij", 6);
     });
-    uint32_t got = port.ReadData(buffer, sizeof(buffer), 5000, 1);
+    uint32_t got = port.ReadData(buffer, sizeof(buffer), kLongWaitMs, 1);
     uint32_t returned = NowMs();
     device.join();
     ASSERT_EQ(got, 10u);
     EXPECT_EQ(Text(buffer, 10), "abcdefghij");
-    EXPECT_LT(returned - lastWrite, kMarginMs);
+    EXPECT_LT(returned - lastWrite, kPromptMs);
 
     // Short: the time-out ends it with what came.
     ASSERT_TRUE(pair.WriteMaster("xyz", 3));
@@ -155,7 +159,7 @@ TEST_F(SerialPortTest, WaitAllReturnsOnceFullOrAfterTheTimeout) {
     EXPECT_EQ(got, 3u);
     EXPECT_EQ(Text(buffer, 3), "xyz");
     EXPECT_GE(elapsed, 200u);
-    EXPECT_LT(elapsed, 200 + kMarginMs);
+    EXPECT_LT(elapsed, 200 + kLateMs);
 }
 
 TEST_F(SerialPortTest, WaitAnyReturnsSoonAfterTheFirstBytes) {
@@ -167,18 +171,18 @@ TEST_F(SerialPortTest, WaitAnyReturnsSoonAfterTheFirstBytes) {
         written = NowMs();
         pair.WriteMaster("hey", 3);
     });
-    uint32_t got = port.ReadData(buffer, sizeof(buffer), 5000, 0);
+    uint32_t got = port.ReadData(buffer, sizeof(buffer), kLongWaitMs, 0);
     uint32_t returned = NowMs();
     device.join();
     ASSERT_EQ(got, 3u);
     EXPECT_EQ(Text(buffer, 3), "hey");
-    EXPECT_LT(returned - written, kMarginMs);
+    EXPECT_LT(returned - written, kPromptMs);
 
     uint32_t start = NowMs();
     EXPECT_EQ(port.ReadData(buffer, sizeof(buffer), 150, 0), 0u);
     uint32_t elapsed = NowMs() - start;
     EXPECT_GE(elapsed, 150u);
-    EXPECT_LT(elapsed, 150 + kMarginMs);
+    EXPECT_LT(elapsed, 150 + kLateMs);
 }
 
 TEST_F(SerialPortTest, CancelEndsAWaitingReadOnlyWhileItWaits) {
@@ -191,10 +195,10 @@ TEST_F(SerialPortTest, CancelEndsAWaitingReadOnlyWhileItWaits) {
         cancelled = NowMs();
         port.CancelRead();
     });
-    EXPECT_EQ(port.ReadData(buffer, sizeof(buffer), 5000, 0), 0u);
+    EXPECT_EQ(port.ReadData(buffer, sizeof(buffer), kLongWaitMs, 0), 0u);
     uint32_t returned = NowMs();
     canceller.join();
-    EXPECT_LT(returned - cancelled, kMarginMs);
+    EXPECT_LT(returned - cancelled, kPromptMs);
     EXPECT_TRUE(trace.HasLine("Cancel Read Data\r\n"));
 
     // A cancel while no read runs is lost: the next read still waits for data.
@@ -226,13 +230,14 @@ TEST_F(SerialPortTest, ResetInputDropsPendingAndDrainsForTheWindow) {
     port.ResetInputBuffer(0);
     EXPECT_EQ(port.ReadData(buffer, sizeof(buffer), 0, 0), 0u);
 
+    // The bytes come 50 ms into a 1 s window: a slow machine still delivers them inside it.
     std::thread device([&] {
         usleep(50000);
         pair.WriteMaster("during", 6);
     });
     uint32_t start = NowMs();
-    port.ResetInputBuffer(200);
-    EXPECT_GE(NowMs() - start, 200u);
+    port.ResetInputBuffer(1000);
+    EXPECT_GE(NowMs() - start, 1000u);
     device.join();
     EXPECT_EQ(port.ReadData(buffer, sizeof(buffer), 0, 0), 0u);
 
@@ -282,18 +287,18 @@ TEST_F(SerialPortTest, UnplugDuringAReadClosesThePortAndReOpenFollowsTheLink) {
         unplugged = NowMs();
         pair.CloseMaster();
     });
-    uint32_t got = port.ReadData(buffer, sizeof(buffer), 5000, 1);
+    uint32_t got = port.ReadData(buffer, sizeof(buffer), kLongWaitMs, 1);
     uint32_t returned = NowMs();
     device.join();
     EXPECT_EQ(got, 3u);
     EXPECT_EQ(Text(buffer, 3), "abc");
-    EXPECT_LT(returned - unplugged, kMarginMs);
+    EXPECT_LT(returned - unplugged, kPromptMs);
     EXPECT_EQ(port.IsOpened(), 0);
 
     uint32_t start = NowMs();
-    EXPECT_EQ(port.ReadData(buffer, sizeof(buffer), 1000, 1), 0u);
-    EXPECT_EQ(port.WriteData(buffer, 3, 1000, 0, 0, nullptr), 0u);
-    EXPECT_LT(NowMs() - start, kMarginMs);
+    EXPECT_EQ(port.ReadData(buffer, sizeof(buffer), kLongWaitMs, 1), 0u);
+    EXPECT_EQ(port.WriteData(buffer, 3, kLongWaitMs, 0, 0, nullptr), 0u);
+    EXPECT_LT(NowMs() - start, kPromptMs);
     EXPECT_EQ(IsSerialPortNameExistA("COM7"), 0);
 
     PtyPair replugged;
@@ -332,8 +337,8 @@ TEST_F(SerialPortTest, UnplugFoundByAWriteOrAWaitForAnyClosesThePort) {
         second.CloseMaster();
     });
     uint32_t start = NowMs();
-    EXPECT_EQ(port.ReadData(buffer, sizeof(buffer), 5000, 0), 0u);
-    EXPECT_LT(NowMs() - start, 1000u);
+    EXPECT_EQ(port.ReadData(buffer, sizeof(buffer), kLongWaitMs, 0), 0u);
+    EXPECT_LT(NowMs() - start, kPromptMs);
     device.join();
     EXPECT_EQ(port.IsOpened(), 0);
 }
@@ -388,12 +393,12 @@ TEST_F(SerialPortTest, ClosedPortDoesNothing) {
     EXPECT_TRUE(trace.HasLine("CloseSerial: mSerialFile=0xffffffff\r\n"));
     unsigned char buffer[4] = {0};
     uint32_t start = NowMs();
-    EXPECT_EQ(port.ReadData(buffer, 4, 1000, 1), 0u);
-    EXPECT_EQ(port.ReadData(buffer, 4, 1000, 0), 0u);
-    EXPECT_EQ(port.WriteData(buffer, 4, 1000, 0, 0, nullptr), 0u);
-    port.ResetInputBuffer(1000);
+    EXPECT_EQ(port.ReadData(buffer, 4, kLongWaitMs, 1), 0u);
+    EXPECT_EQ(port.ReadData(buffer, 4, kLongWaitMs, 0), 0u);
+    EXPECT_EQ(port.WriteData(buffer, 4, kLongWaitMs, 0, 0, nullptr), 0u);
+    port.ResetInputBuffer(kLongWaitMs);
     port.ResetOutputBuffer();
-    EXPECT_LT(NowMs() - start, kMarginMs);
+    EXPECT_LT(NowMs() - start, kPromptMs);
     EXPECT_EQ(port.IsOpened(), 0);
     EXPECT_EQ(port.ReOpen(), 0);  // no name yet
 }

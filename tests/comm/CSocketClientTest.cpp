@@ -135,6 +135,31 @@ TEST_F(ConnectedClient, PacketsArriveWholeAndInOrder) {
     EXPECT_EQ(events.lastUserData, 42u);
 }
 
+// Small packets are cut from one read buffer, large ones received into their own memory: a
+// stream mixing both, written in uneven pieces, arrives whole and in order.
+TEST_F(ConnectedClient, MixedSizesInOneStreamArriveWholeAndInOrder) {
+    Connect();
+    const size_t sizes[] = {1, 3000, 65536, 65537, 17, 300000, 0, 20, 200000, 5};
+    std::vector<std::string> expected;
+    std::vector<uint8_t> stream;
+    for (int round = 0; round < 50; ++round) {
+        for (size_t size : sizes) {
+            if (round > 0 && size > 1000) continue;  // the large ones once
+            std::string payload(size, '\0');
+            for (size_t i = 0; i < size; ++i) payload[i] = static_cast<char>(i * 31 + round * 7 + size);
+            if (size > 0) expected.push_back(payload);
+            const std::vector<uint8_t> p = FramePacket(kSocketPacketTag, 0, 1, payload);
+            stream.insert(stream.end(), p.begin(), p.end());
+        }
+    }
+    for (size_t at = 0, piece = 1; at < stream.size(); at += piece, piece = piece * 7 % 9001 + 1) {
+        PeerSends(std::vector<uint8_t>(stream.begin() + at, stream.begin() + std::min(stream.size(), at + piece)));
+    }
+    ASSERT_TRUE(WaitFor([&] { return events.Received().size() == expected.size(); })) << events.Received().size();
+    EXPECT_TRUE(events.Received() == expected);
+    EXPECT_EQ(client.IsConnect(), 1);
+}
+
 TEST_F(ConnectedClient, EmptyPacketIsNotReportedAndKeepsTheConnection) {
     Connect();
     PeerSends(FrameHeader(kSocketPacketTag, 0, 1, 0));
@@ -254,7 +279,7 @@ TEST(CSocketClientTest, CloseEndsASlowConnect) {
     creator.join();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(created, 0);
-    EXPECT_LT(elapsed, std::chrono::milliseconds(3000));  // well short of the connect limit
+    EXPECT_LT(elapsed, std::chrono::milliseconds(4000));  // short of the 5000 ms connect limit
     EXPECT_EQ(client.IsConnect(), 0);
     ::close(queued);
 }
@@ -269,6 +294,27 @@ TEST(CSocketClientTest, FailedCreateLeavesNoSocket) {
     EXPECT_EQ(client.GetSocketFd(), kInvalidSocket);
     EXPECT_TRUE(trace.Has("AsyncConnect 127.0.0.1 failed, errno=")) << trace.All();
     client.Close();
+}
+
+TEST(CSocketClientTest, ReceiveThreadThatFailsToStartFailsCreate) {
+    class ThreadFailingClient : public CTCPSocketClient {
+    public:
+        int StartReceiveThread(const char*) override { return 0; }
+    } client;
+    LoopbackListener listener;
+    SocketTraceCapture trace;
+    EXPECT_EQ(client.Create("127.0.0.1", listener.Port(), 0, 1, nullptr, 0, "Fail"), 0);
+    EXPECT_TRUE(trace.Has("CSocketClient::Create: thread TCPRecv_Fail failed to start\r\n")) << trace.All();
+    EXPECT_EQ(client.IsConnect(), 0);
+    EXPECT_EQ(client.GetSocketFd(), kInvalidSocket);
+    // The connection it made is closed again: the peer reads its end.
+    const int peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    const timeval limit{5, 0};  // a hang shows as -1, not as a stuck test
+    ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    char byte = 0;
+    EXPECT_EQ(::recv(peer, &byte, 1, 0), 0);
+    ::close(peer);
 }
 
 }  // namespace

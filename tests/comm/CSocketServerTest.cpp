@@ -152,6 +152,27 @@ TEST_F(SocketServerTest, RelaysByDestination) {
     server.UnlockClient();
 }
 
+// Many packets in one burst, small ones and one beyond the read buffer, reach the listener
+// whole and in order.
+TEST_F(SocketServerTest, BurstOfPacketsReachesTheListenerInOrder) {
+    Create();
+    RawPeer peer(port);
+    ASSERT_TRUE(WaitClients(1));
+    std::vector<uint8_t> burst;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        std::string payload = std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'x') + ";";
+        if (i == 1500) payload = std::string(400000, 'L') + ";";
+        expected += payload;
+        const std::vector<uint8_t> p = FramePacket(kSocketPacketTag, 0, kSocketDestServer, payload);
+        burst.insert(burst.end(), p.begin(), p.end());
+    }
+    ASSERT_TRUE(WriteAll(peer.fd, burst.data(), burst.size()));
+    ASSERT_TRUE(WaitFor([&] { return events.ReceivedText().size() >= expected.size(); }));
+    EXPECT_TRUE(events.ReceivedText() == expected);
+    EXPECT_EQ(events.Received().size(), 3000u);
+}
+
 TEST_F(SocketServerTest, ClientWithoutHandshakeKeepsNoId) {
     Create();
     RawPeer quiet(port);
@@ -369,5 +390,47 @@ TEST_F(SocketServerTest, TalksWithTheClientClass) {
     client.Close();
     EXPECT_TRUE(WaitClients(0));
 }
+
+// A server whose thread named by failPrefix cannot start; it remembers the threads that did.
+class ThreadFailingServer : public CTCPSocketServer {
+public:
+    explicit ThreadFailingServer(std::string prefix) : failPrefix(std::move(prefix)) {}
+    int StartServerThread(CBaseThread* thread, const char* name) override {
+        if (std::string(name).rfind(failPrefix, 0) == 0) return 0;
+        const int started = CTCPSocketServer::StartServerThread(thread, name);
+        if (started != 0) startedThreads.push_back(thread);
+        return started;
+    }
+    std::string failPrefix;
+    std::vector<CBaseThread*> startedThreads;
+};
+
+class ServerThreadStartFailure : public testing::TestWithParam<const char*> {};
+
+TEST_P(ServerThreadStartFailure, CreateGivesZeroWithEverythingStopped) {
+    const uint16_t port = ClosedLoopbackPort();
+    ThreadFailingServer server(GetParam());
+    SocketTraceCapture trace;
+    EXPECT_EQ(server.Create(port, 0, 1, nullptr, 0, "Fail"), 0);
+    EXPECT_TRUE(trace.Has(std::string("CSocketServer::Create: thread ") + GetParam() + "Fail failed to start\r\n"))
+        << trace.All();
+    EXPECT_EQ(server.IsCreated(), 0);
+    EXPECT_EQ(server.GetServerFd(), kInvalidSocket);
+    for (CBaseThread* thread : server.startedThreads) EXPECT_EQ(thread->IsThreadExit(), 1) << thread->GetThreadName();
+    // The listening socket is closed: nothing answers, and the port can be taken again.
+    const int refused = ConnectLoopback(port);
+    EXPECT_LT(refused, 0);
+    if (refused >= 0) ::close(refused);
+    CTCPSocketServer again;
+    EXPECT_EQ(again.Create(port, 0, 1, nullptr, 0, "Again"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachThread, ServerThreadStartFailure,
+                         testing::Values("TCPAccept_", "TCPRecv_", "TCPDispatch_", "TCPClose_"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name.pop_back();  // the trailing '_'
+                             return name;
+                         });
 
 }  // namespace

@@ -15,14 +15,11 @@ echo "== find_package(ZOLT)"
 cmake -S "$source" -B "$scratch/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$scratch/cmake-build" >/dev/null
-LD_LIBRARY_PATH="$prefix/lib" "$scratch/cmake-build/consumer"
+LD_LIBRARY_PATH="$prefix/lib" "$scratch/cmake-build/consumer" "$scratch"
 
 echo "== pkg-config"
 pcdir=$(dirname "$(find "$prefix" -name zolt-common.pc | head -n 1)")
-modules=zolt-common
-[ -f "$pcdir/zolt-dataprocess.pc" ] && modules="$modules zolt-dataprocess"
-defs=""
-[ -f "$pcdir/zolt-dataprocess.pc" ] && defs="-DZOLT_HAVE_DATAPROCESS=1"
 # shellcheck disable=SC2046,SC2086
-g++ $flags $defs -o "$scratch/consumer-pc" "$source/main.cpp" $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs $modules)
-LD_LIBRARY_PATH="$prefix/lib" "$scratch/consumer-pc"
+g++ $flags -o "$scratch/consumer-pc" "$source/main.cpp" \
+  $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs zolt-common zolt-dataprocess)
+LD_LIBRARY_PATH="$prefix/lib" "$scratch/consumer-pc" "$scratch"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "dataprocess/registers/CQuilletDRegisterGenerator_internal.h"
@@ -45,6 +46,7 @@ struct DEdgeCase {
     uint32_t reg;
     int64_t value;
 };
+void PrintTo(const DEdgeCase& c, std::ostream* out) { *out << c.name; }
 
 const DEdgeCase kDEdgeCases[] = {
     {"CW has no steps", [](auto& c) { c.waveType = RADAR_WAVE_CW; }, 0, kConfig, 0x56, 0x0000},

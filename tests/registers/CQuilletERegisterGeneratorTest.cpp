@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "dataprocess/registers/CQuilletERegisterGenerator_internal.h"
@@ -57,6 +58,7 @@ struct EEdgeCase {
     uint32_t reg;
     int64_t value;
 };
+void PrintTo(const EEdgeCase& c, std::ostream* out) { *out << c.name; }
 
 tagRADAR_CHIPCONFIG_INFO& C(tagRADARPARAMETER& p) { return p.chipConfigInfo; }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,7 @@ struct MaskCase {
     int offset, rate, size;
     uint8_t mask;
 };
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name; }
 
 // Phase ends at 2.5 samples/µs: 50, 1100, 1475, 2492.5.
 const MaskCase kMaskCases[] = {
@@ -173,6 +175,7 @@ struct FpgaCase {
     int chipType, sourceType, dspOutputType, rxBits, rawSampleRate;
     const char* items;
 };
+void PrintTo(const FpgaCase& c, std::ostream* out) { *out << c.name; }
 
 const FpgaCase kFpgaCases[] = {
     {"Quillet D", 0, RADAR_SOURCE_DEVKX2, 1, 3, 4, ""},
@@ -304,6 +307,7 @@ struct BadInput {
     const char* name;
     void (*configure)(tagRADARPARAMETER&);
 };
+void PrintTo(const BadInput& c, std::ostream* out) { *out << c.name; }
 
 tagRADAR_CHIPCONFIG_INFO& C(tagRADARPARAMETER& p) { return p.chipConfigInfo; }
 

@@ -1,0 +1,113 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "common/base/DbgOutput.h"
+#include "common/base/little_endian_internal.h"
+#include "common/comm/SocketPacket.h"
+#include "common/comm/socket_packet_internal.h"
+#include "common/comm/socket_packet_reader_internal.h"
+#include "common/comm/socket_payload_pool_internal.h"
+#include "common/platform/socket_posix.h"
+
+// Payloads above kLargePayload bypass the buffer, so a packet that must fit always does; one
+// receive takes at most kReadSize bytes, room for many small packets.
+static constexpr uint32_t kLargePayload = 64u << 10;
+static constexpr size_t kReadSize = 64u << 10;
+static constexpr size_t kReadBufferSize = kSocketPacketHeaderSize + kLargePayload + kReadSize;
+
+SocketPacketReader::SocketPacketReader(SocketPayloadPool* pool)
+    : mPool(pool),
+      mBegin(0), mEnd(0), mLargeDestination(0), mLargeLength(0), mLargeBytes(0), mLastWasLarge(false), mFilledRoom(false) {}
+
+SocketPacketReader::~SocketPacketReader() = default;
+
+void SocketPacketReader::Reset() {
+    mBegin = mEnd = 0;
+    mLarge.reset();
+    mLargeLength = mLargeBytes = 0;
+    mLastWasLarge = false;
+}
+
+int SocketPacketReader::Fill(uint64_t socket) {
+    unsigned char* to;
+    size_t room;
+    if (mLarge != nullptr) {
+        to = mLarge.get() + mLargeBytes;
+        room = mLargeLength - mLargeBytes;
+    } else {
+        if (mBuffer.empty()) mBuffer.resize(kReadBufferSize);
+        if (mBegin > 0) {  // what is left is the start of one packet
+            std::memmove(mBuffer.data(), mBuffer.data() + mBegin, mEnd - mBegin);
+            mEnd -= mBegin;
+            mBegin = 0;
+        }
+        to = mBuffer.data() + mEnd;
+        room = std::min(mBuffer.size() - mEnd, kReadSize);
+        // After a large packet the next is likely large too: take its header alone, so that its
+        // payload goes straight into its own memory instead of through the buffer.
+        if (mLastWasLarge && mEnd < kSocketPacketHeaderSize) room = kSocketPacketHeaderSize - mEnd;
+    }
+    const int64_t n = PlatformSocketRecv(socket, to, static_cast<uint32_t>(room));
+    mFilledRoom = n == static_cast<int64_t>(room);
+    if (n > 0) {
+        if (mLarge != nullptr) {
+            mLargeBytes += static_cast<uint32_t>(n);
+        } else {
+            mEnd += static_cast<size_t>(n);
+        }
+        return 1;
+    }
+    if (n == 0) {
+        DbgOutputA(DBG_LEVEL_INFO, "RecvTCPPacket socket closed, nSocketFD = %d\r\n", static_cast<int>(socket));
+        return 0;
+    }
+    const int error = PlatformSocketError();
+    if (error == EAGAIN || error == EWOULDBLOCK) return 1;
+    DbgOutputA(DBG_LEVEL_INFO, "RecvTCPPacket: nRecvBytes = %d, error=%d\r\n", -1, error);
+    return 0;
+}
+
+int SocketPacketReader::Next(int checkCode, SocketPacketView* out) {
+    if (mLarge == nullptr) {
+        const size_t held = mEnd - mBegin;
+        if (held < kSocketPacketHeaderSize) return 0;
+        const unsigned char* header = mBuffer.data() + mBegin;
+        if (!SocketPacketHeaderValid(header, checkCode)) return -1;
+        const uint64_t destination = GetLE64(header + 8);
+        const uint32_t length = GetLE32(header + 16);
+        if (length <= kLargePayload) {
+            if (held < kSocketPacketHeaderSize + length) return 0;
+            out->destination = destination;
+            out->payload = length > 0 ? header + kSocketPacketHeaderSize : nullptr;
+            out->length = length;
+            out->owned.reset();
+            mLastWasLarge = false;
+            mBegin += kSocketPacketHeaderSize + length;
+            if (mBegin == mEnd) mBegin = mEnd = 0;
+            return 1;
+        }
+        mLarge.reset(mPool != nullptr ? mPool->Take(length) : new (std::nothrow) unsigned char[length]);
+        if (mLarge == nullptr) {
+            DbgOutputA(DBG_LEVEL_INFO, "RecvOnePackage: cannot allocate %u bytes\r\n", length);
+            return -1;
+        }
+        // The buffered start of the payload moves over; the rest is received in place.
+        const size_t buffered = held - kSocketPacketHeaderSize < length ? held - kSocketPacketHeaderSize : length;
+        std::memcpy(mLarge.get(), header + kSocketPacketHeaderSize, buffered);
+        mBegin += kSocketPacketHeaderSize + buffered;
+        if (mBegin == mEnd) mBegin = mEnd = 0;
+        mLargeDestination = destination;
+        mLargeLength = length;
+        mLargeBytes = static_cast<uint32_t>(buffered);
+    }
+    if (mLargeBytes < mLargeLength) return 0;
+    out->destination = mLargeDestination;
+    out->payload = mLarge.get();
+    out->length = mLargeLength;
+    out->owned = std::move(mLarge);
+    mLargeLength = mLargeBytes = 0;
+    mLastWasLarge = true;
+    return 1;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Packet-mode reception for the socket classes: one large read into a reused buffer, then every
+// complete packet is cut from it, so a stream of small packets costs one receive per buffer
+// rather than two per packet. A payload too large for the buffer is received straight into an
+// allocation of its own size, which the caller then owns.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct SocketPacketView {
+    uint64_t destination;
+    const unsigned char* payload;  // valid until the next call on the reader; null when length is 0
+    uint32_t length;
+    std::unique_ptr<unsigned char[]> owned;  // the payload's own allocation, when it has one
+};
+
+class SocketPayloadPool;
+
+class SocketPacketReader {
+public:
+    // Large payloads come from the pool when one is given (it must outlive the reader).
+    explicit SocketPacketReader(SocketPayloadPool* pool = nullptr);
+    ~SocketPacketReader();
+    SocketPacketReader(const SocketPacketReader&) = delete;
+    SocketPacketReader& operator=(const SocketPacketReader&) = delete;
+
+    // One receive of what the socket holds now; 0 (with its trace line) on a read error or the
+    // peer's end, else 1 (also when nothing was there).
+    int Fill(uint64_t socket);
+    // The next complete packet: 1 with *out set, 0 when none is complete yet, -1 for a bad
+    // header (tag, match code, length; with its trace line) or a payload that cannot be allocated.
+    int Next(int checkCode, SocketPacketView* out);
+    // Drops everything received so far.
+    void Reset();
+
+    // Receives until the socket is drained, at most readLimit times (so that one busy socket
+    // cannot hold its thread for ever), and calls deliver(SocketPacketView&) for every complete
+    // packet with a payload; deliver returns false when the connection is to end. False when it
+    // is to end (read error, peer's end, bad header, or deliver said so).
+    template <class Deliver>
+    bool Drain(uint64_t socket, int checkCode, int readLimit, Deliver&& deliver) {
+        for (int read = 0; read < readLimit; ++read) {
+            if (Fill(socket) == 0) return false;
+            for (;;) {
+                SocketPacketView packet;
+                const int next = Next(checkCode, &packet);
+                if (next == 0) break;
+                if (next < 0) return false;
+                if (packet.length > 0 && !deliver(packet)) return false;
+            }
+            if (!mFilledRoom) break;
+        }
+        return true;
+    }
+
+private:
+    SocketPayloadPool* mPool;
+    std::vector<unsigned char> mBuffer;
+    size_t mBegin;
+    size_t mEnd;
+    std::unique_ptr<unsigned char[]> mLarge;
+    uint64_t mLargeDestination;
+    uint32_t mLargeLength;
+    uint32_t mLargeBytes;
+    bool mLastWasLarge;
+    bool mFilledRoom;
+};
