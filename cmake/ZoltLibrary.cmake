@@ -113,6 +113,17 @@ function(zolt_add_test_area area)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/extra.cmake)
     include(${CMAKE_CURRENT_SOURCE_DIR}/${area}/extra.cmake)
   endif()
+  # Fuzz harnesses (fuzz/*_fuzz.cc): each runs its seed corpus (fuzz/corpus/<name>) as a test;
+  # tests/base/fuzz/run_libfuzzer.sh builds the same harnesses for libFuzzer where clang exists.
+  file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/*_fuzz.cc)
+  foreach(fuzz_source IN LISTS fuzz_sources)
+    get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
+    add_executable(${fuzz_name} ${fuzz_source} ${CMAKE_CURRENT_SOURCE_DIR}/base/fuzz/corpus_runner.cc)
+    target_link_libraries(${fuzz_name} PRIVATE ${libs} Threads::Threads)
+    add_test(NAME ${fuzz_name}.corpus
+      COMMAND ${fuzz_name} ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/corpus/${fuzz_name})
+    set_tests_properties(${fuzz_name}.corpus PROPERTIES LABELS ${area} TIMEOUT 300)
+  endforeach()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT 300 LABELS ${area})
@@ -132,23 +143,6 @@ function(zolt_add_test_support)
   target_precompile_headers(zolt_test_support PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
     "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
-endfunction()
-
-# Fuzz harnesses of a test area (<area>/fuzz/*_fuzz.cc): each runs its seed corpus
-# (<area>/fuzz/corpus/<name>) as a test, through the corpus runner of tests/base/fuzz.
-# tests/base/fuzz/run_libfuzzer.sh builds the same harnesses for libFuzzer where clang exists.
-function(zolt_add_fuzz_harnesses area)
-  get_property(libs GLOBAL PROPERTY ZOLT_INTERNAL_LIBS)
-  list(REVERSE libs)
-  file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/*_fuzz.cc)
-  foreach(fuzz_source IN LISTS fuzz_sources)
-    get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
-    add_executable(${fuzz_name} ${fuzz_source} ${CMAKE_CURRENT_SOURCE_DIR}/base/fuzz/corpus_runner.cc)
-    target_link_libraries(${fuzz_name} PRIVATE ${libs} Threads::Threads)
-    add_test(NAME ${fuzz_name}.corpus
-      COMMAND ${fuzz_name} ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/corpus/${fuzz_name})
-    set_tests_properties(${fuzz_name}.corpus PROPERTIES LABELS ${area} TIMEOUT 300)
-  endforeach()
 endfunction()
 
 function(zolt_add_benchmark source)

@@ -54,7 +54,8 @@ void CDelayPostMsgEngine::Stop() {
     mWakeEvent.Set();
     if (mThread.GetThreadHandle() != nullptr && PlatformCurrentThread() == mThread.GetThreadHandle()) {
         // Waiting here would wait for this very thread; the worker discards the queue as it leaves.
-        DbgOutputA(DBG_LEVEL_WARNING, "CDelayPostMsgEngine::Stop called on the DelayMsg thread, it ends after this pass\r\n");
+        DbgOutputA(DBG_LEVEL_WARNING,
+                   "CDelayPostMsgEngine::Stop called on the DelayMsg thread, it ends after this pass\r\n");
         return;
     }
     mThread.StopThread();
@@ -100,13 +101,15 @@ void CDelayPostMsgEngine::RemoveMatching(Match match, int purge) {
 void CDelayPostMsgEngine::RemoveDelayPostMsg(HWND owner, HWND target, unsigned int message, int purge) {
     RemoveMatching(
         [&](const DelayMsg& msg) {
-            return msg.owner == owner && msg.target == target && (message == kAnyMessage || msg.message == message);
+            return msg.owner == owner && msg.target == target &&
+                   (message == kAnyMessage || msg.message == message);
         },
         purge);
 }
 
 void CDelayPostMsgEngine::RemoveAllDelayPostMsg(unsigned int message, int purge) {
-    RemoveMatching([&](const DelayMsg& msg) { return message == kAnyMessage || msg.message == message; }, purge);
+    RemoveMatching([&](const DelayMsg& msg) { return message == kAnyMessage || msg.message == message; },
+                   purge);
 }
 
 CDelayPostMsgEngine::DelayMsg* CDelayPostMsgEngine::TakeDue(uint32_t now) {
@@ -131,8 +134,8 @@ int CDelayPostMsgEngine::ThreadLoop(uint64_t) {
                 if (msg == nullptr) break;
                 PostMessageW(msg->target, msg->message, msg->wParam, msg->lParam);
                 if (msg->callback != nullptr)
-                    msg->callback->OnDelayMsgPosted(msg->owner, msg->target, msg->message, msg->wParam, msg->lParam,
-                                                    msg->userData);
+                    msg->callback->OnDelayMsgPosted(msg->owner, msg->target, msg->message, msg->wParam,
+                                                    msg->lParam, msg->userData);
                 delete msg;
             }
         }

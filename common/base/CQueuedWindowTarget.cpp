@@ -28,7 +28,8 @@ bool CQueuedWindowTarget::TakeTargetMessage(UINT message, MSG* out) {
 
 bool CQueuedWindowTarget::WaitMessage(uint32_t milliseconds, MSG* out) {
     std::unique_lock<std::mutex> guard(mLock);
-    if (!mArrived.wait_for(guard, std::chrono::milliseconds(milliseconds), [this] { return !mQueue.empty(); }))
+    if (!mArrived.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                           [this] { return !mQueue.empty(); }))
         return false;
     if (out != nullptr) *out = mQueue.front();
     mQueue.pop_front();

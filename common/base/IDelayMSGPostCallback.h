@@ -8,6 +8,6 @@
 class ZOLT_COMMON_API IDelayMSGPostCallback {
 public:
     virtual ~IDelayMSGPostCallback() = default;
-    virtual void OnDelayMsgPosted(HWND owner, HWND target, unsigned int message, uint64_t wParam, int64_t lParam,
-                                  uint64_t userData) = 0;
+    virtual void OnDelayMsgPosted(HWND owner, HWND target, unsigned int message, uint64_t wParam,
+                                  int64_t lParam, uint64_t userData) = 0;
 };

@@ -156,8 +156,8 @@ int StackWalker::LoadModules() {
     return mModulesLoaded;
 }
 
-int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context, PReadProcessMemoryRoutine readMemoryFunction,
-                               void* userData) {
+int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context,
+                               PReadProcessMemoryRoutine readMemoryFunction, void* userData) {
     std::lock_guard<std::recursive_mutex> guard(gWalkLock);
     PlatformSymbolizer* symbolizer = mpInternal != nullptr ? mpInternal->symbolizer : nullptr;
     if (symbolizer == nullptr) {
@@ -197,7 +197,8 @@ int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context, PReadProc
         }
         if (entry->offset != 0) {
             PlatformFrameSymbol* symbol = new PlatformFrameSymbol;
-            const unsigned failed = PlatformSymbolizerLookup(symbolizer, entry->offset, firstExact && i == 0, symbol);
+            const unsigned failed =
+                PlatformSymbolizerLookup(symbolizer, entry->offset, firstExact && i == 0, symbol);
             if (failed & kPlatformNoSymbol) {
                 OnDbgHelpErr("SymGetSymFromAddr64", kErrorInvalidAddress, entry->offset);
             } else {
@@ -237,8 +238,10 @@ int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context, PReadProc
     return 1;
 }
 
-int StackWalker::myReadProcMem(HANDLE process, uint64_t baseAddress, void* buffer, DWORD size, DWORD* bytesRead) {
-    if (gReadMemory != nullptr) return gReadMemory(process, baseAddress, buffer, size, bytesRead, gReadMemoryUserData);
+int StackWalker::myReadProcMem(HANDLE process, uint64_t baseAddress, void* buffer, DWORD size,
+                               DWORD* bytesRead) {
+    if (gReadMemory != nullptr)
+        return gReadMemory(process, baseAddress, buffer, size, bytesRead, gReadMemoryUserData);
     const int target = gReadMemoryProcess != 0 ? gReadMemoryProcess : PlatformProcessId();
     uint32_t read = 0;
     const bool ok = PlatformReadProcessMemory(target, baseAddress, buffer, size, &read);
@@ -248,7 +251,8 @@ int StackWalker::myReadProcMem(HANDLE process, uint64_t baseAddress, void* buffe
 
 void StackWalker::OnSymInit(const char*, DWORD, const char*) {}
 
-void StackWalker::OnLoadModule(const char*, const char*, uint64_t, DWORD, DWORD, const char*, const char*, uint64_t) {}
+void StackWalker::OnLoadModule(const char*, const char*, uint64_t, DWORD, DWORD, const char*, const char*,
+                               uint64_t) {}
 
 void StackWalker::OnCallstackEntry(CallstackEntryType type, CallstackEntry& entry) {
     if (type == lastEntry || entry.offset == 0) return;
@@ -259,8 +263,8 @@ void StackWalker::OnCallstackEntry(CallstackEntryType type, CallstackEntry& entr
     // Room for the longest texts; the line itself is cut to kMaxLineLength - 1 characters.
     char line[kMaxLineLength * 3];
     if (entry.lineFileName[0] != '\0') {
-        std::snprintf(line, sizeof line, "%s (%d): %s\r\n", entry.lineFileName, static_cast<int>(entry.lineNumber),
-                      name);
+        std::snprintf(line, sizeof line, "%s (%d): %s\r\n", entry.lineFileName,
+                      static_cast<int>(entry.lineNumber), name);
     } else {
         const char* module = entry.moduleName[0] != '\0' ? entry.moduleName : "(module-name not available)";
         std::snprintf(line, sizeof line, "%p (%s): %s: %s\r\n", reinterpret_cast<void*>(entry.offset), module,

@@ -42,7 +42,8 @@ public:
     // Options 63; the lines go to the debugger output and, when given, into outputFile.
     StackWalker(const wchar_t* outputFile = nullptr, DWORD processId = 0, HANDLE process = nullptr);
     // A non-null symbolPath is kept and sets option 0x10 (build the search path).
-    StackWalker(int options, const char* symbolPath, const wchar_t* outputFile, DWORD processId, HANDLE process);
+    StackWalker(int options, const char* symbolPath, const wchar_t* outputFile, DWORD processId,
+                HANDLE process);
     virtual ~StackWalker();
     StackWalker(const StackWalker&) = delete;
     StackWalker& operator=(const StackWalker&) = delete;
@@ -55,7 +56,8 @@ public:
     int ShowCallstack(DWORD threadId = 0, const CONTEXT* context = nullptr,
                       PReadProcessMemoryRoutine readMemoryFunction = nullptr, void* userData = nullptr);
     // The read-memory function given to the running walk, else process_vm_readv.
-    static int myReadProcMem(HANDLE process, uint64_t baseAddress, void* buffer, DWORD size, DWORD* bytesRead);
+    static int myReadProcMem(HANDLE process, uint64_t baseAddress, void* buffer, DWORD size,
+                             DWORD* bytesRead);
 
     // Options bits consulted.
     static constexpr int kOptionFileVersion = 0x08;
@@ -72,7 +74,8 @@ protected:
     virtual void OnOutput(const char* text);
 
 private:
-    void Init(int options, const char* symbolPath, const wchar_t* outputFile, DWORD processId, HANDLE process);
+    void Init(int options, const char* symbolPath, const wchar_t* outputFile, DWORD processId,
+              HANDLE process);
 
     StackWalkerInternal* mpInternal;
     HANDLE mhProcess;

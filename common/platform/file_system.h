@@ -2,6 +2,7 @@
 // What the file system says about one path, and the calls that create or remove entries.
 // Paths are UTF-8 with "/" separators.
 #include <cstdint>
+#include <string>
 
 enum class PlatformPathKind { Missing, File, Folder };
 
@@ -13,3 +14,11 @@ bool PlatformCreateFolder(const char* path);
 bool PlatformRemoveFolder(const char* path);
 // Removes a file or a symbolic link itself (never what a link points to).
 bool PlatformDeleteFile(const char* path);
+// Renames without ever replacing an existing destination (false then).
+bool PlatformRenameNoReplace(const char* from, const char* to);
+// True for a symbolic link itself (not followed).
+bool PlatformIsSymbolicLink(const char* path);
+// The absolute form of path: the links of its existing leading part resolved, "." and ".."
+// applied, the part that does not exist yet appended as written. False for null, "" or an
+// entry that exists but cannot be resolved (a dangling link).
+bool PlatformCanonicalPath(const char* path, std::string* out);

@@ -32,6 +32,9 @@ struct AnswerSlot {
 };
 AnswerSlot gSlot;
 std::atomic<int> gTarget{0};
+// Set by the handler once the slot is filled: publishes the slot to the requester explicitly
+// (the semaphore only wakes it).
+std::atomic<bool> gSlotFilled{false};
 sem_t gAnswered;
 std::mutex gRequestLock;  // one request at a time
 std::once_flag gInstallOnce;
@@ -44,6 +47,7 @@ void AnswerSignal(int, siginfo_t*, void* context) {
         gSlot.count = backtrace(gSlot.frames, kSlotFrames);
         const auto* uc = static_cast<const ucontext_t*>(context);
         gSlot.interrupted = uc != nullptr ? static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]) : 0;
+        gSlotFilled.store(true, std::memory_order_release);
         sem_post(&gAnswered);
     }
     errno = savedErrno;
@@ -75,7 +79,8 @@ timespec DeadlineAfter(uint32_t milliseconds) {
 // True when an answer was counted before the deadline.
 bool WaitAnswer(const timespec* deadline) {
     for (;;) {
-        int rc = deadline != nullptr ? sem_clockwait(&gAnswered, CLOCK_MONOTONIC, deadline) : sem_wait(&gAnswered);
+        int rc =
+            deadline != nullptr ? sem_clockwait(&gAnswered, CLOCK_MONOTONIC, deadline) : sem_wait(&gAnswered);
         if (rc == 0) return true;
         if (errno != EINTR) return false;
     }
@@ -88,7 +93,8 @@ __attribute__((noinline)) void PlatformCaptureOwnStack(std::vector<uint64_t>& fr
     std::vector<void*> buffer(64);
     int count;
     // Grown until the whole stack fits.
-    while ((count = backtrace(buffer.data(), static_cast<int>(buffer.size()))) == static_cast<int>(buffer.size()))
+    while ((count = backtrace(buffer.data(), static_cast<int>(buffer.size()))) ==
+           static_cast<int>(buffer.size()))
         buffer.resize(buffer.size() * 2);
     // Frames above this one differ between builds (a sanitizer wraps backtrace): start after the
     // return into the caller, which is known exactly.
@@ -105,6 +111,7 @@ bool PlatformCaptureThreadStack(int threadId, std::vector<uint64_t>& frames, uin
     std::call_once(gInstallOnce, Install);
     if (!gInstalled || threadId <= 0) return false;
     std::lock_guard<std::mutex> guard(gRequestLock);
+    gSlotFilled.store(false, std::memory_order_relaxed);
     gTarget.store(threadId);
     if (syscall(SYS_tgkill, getpid(), threadId, PlatformStackSignal()) != 0) {
         gTarget.store(0);
@@ -117,6 +124,8 @@ bool PlatformCaptureThreadStack(int threadId, std::vector<uint64_t>& frames, uin
         if (gTarget.compare_exchange_strong(expected, 0)) return false;
         WaitAnswer(nullptr);
     }
+    while (!gSlotFilled.load(std::memory_order_acquire)) {
+    }  // already true: the handler set it before it posted
     // The handler's own frames and the signal trampoline come before the interrupted frame.
     int first = 1;
     for (int i = 0; i < gSlot.count; ++i) {
@@ -159,7 +168,8 @@ bool PlatformThreadPriorities(int threadId, int* priority, int* nice) {
     int field = 3;
     bool found = false;
     char* save = nullptr;
-    for (char* token = strtok_r(p + 1, " ", &save); token != nullptr; token = strtok_r(nullptr, " ", &save), ++field) {
+    for (char* token = strtok_r(p + 1, " ", &save); token != nullptr;
+         token = strtok_r(nullptr, " ", &save), ++field) {
         if (field == 18) values[0] = std::strtol(token, nullptr, 10);
         if (field == 19) {
             values[1] = std::strtol(token, nullptr, 10);
@@ -173,7 +183,8 @@ bool PlatformThreadPriorities(int threadId, int* priority, int* nice) {
     return true;
 }
 
-bool PlatformReadProcessMemory(int processId, uint64_t address, void* buffer, uint32_t size, uint32_t* bytesRead) {
+bool PlatformReadProcessMemory(int processId, uint64_t address, void* buffer, uint32_t size,
+                               uint32_t* bytesRead) {
     if (bytesRead != nullptr) *bytesRead = 0;
     if (buffer == nullptr || size == 0) return false;
     iovec local{buffer, size};

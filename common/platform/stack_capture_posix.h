@@ -26,4 +26,5 @@ std::vector<int> PlatformListThreads();
 bool PlatformThreadPriorities(int threadId, int* priority, int* nice);
 
 // Reads another process's memory (process_vm_readv); false when nothing could be read.
-bool PlatformReadProcessMemory(int processId, uint64_t address, void* buffer, uint32_t size, uint32_t* bytesRead);
+bool PlatformReadProcessMemory(int processId, uint64_t address, void* buffer, uint32_t size,
+                               uint32_t* bytesRead);

@@ -59,11 +59,11 @@ struct Libdw {
     bool Load(const std::string& name) {
         library = PlatformLoadLibrary(name.c_str());
         if (library == nullptr) return false;
-        if (Bind(begin, "dwfl_begin") && Bind(end, "dwfl_end") && Bind(procReport, "dwfl_linux_proc_report") &&
-            Bind(procFindElf, "dwfl_linux_proc_find_elf") && Bind(reportEnd, "dwfl_report_end") &&
-            Bind(addrModule, "dwfl_addrmodule") && Bind(addrInfo, "dwfl_module_addrinfo") &&
-            Bind(getSrc, "dwfl_module_getsrc") && Bind(lineInfo, "dwfl_lineinfo") &&
-            Bind(getDwarf, "dwfl_module_getdwarf"))
+        if (Bind(begin, "dwfl_begin") && Bind(end, "dwfl_end") &&
+            Bind(procReport, "dwfl_linux_proc_report") && Bind(procFindElf, "dwfl_linux_proc_find_elf") &&
+            Bind(reportEnd, "dwfl_report_end") && Bind(addrModule, "dwfl_addrmodule") &&
+            Bind(addrInfo, "dwfl_module_addrinfo") && Bind(getSrc, "dwfl_module_getsrc") &&
+            Bind(lineInfo, "dwfl_lineinfo") && Bind(getDwarf, "dwfl_module_getdwarf"))
             return true;
         PlatformFreeLibrary(library);
         library = nullptr;
@@ -117,7 +117,8 @@ bool RefreshSession(SharedSession& shared, const std::string& libdwName) {
     }
     unsigned long long generation[2] = {0, 0};
     dl_iterate_phdr(ReadGeneration, generation);
-    if (shared.session != nullptr && generation[0] == shared.adds && generation[1] == shared.subs) return true;
+    if (shared.session != nullptr && generation[0] == shared.adds && generation[1] == shared.subs)
+        return true;
     if (shared.session != nullptr) shared.dw.end(shared.session);
     shared.moduleTypes.clear();
     shared.callbacks.find_elf = shared.dw.procFindElf;
@@ -213,9 +214,9 @@ unsigned PlatformSymbolizerLookup(PlatformSymbolizer* symbolizer, uint64_t addre
     if (module != nullptr) {
         Dwfl_Line* line = shared.dw.getSrc(module, at);
         int lineNumber = 0;
-        const char* file = line != nullptr ? shared.dw.lineInfo(line, nullptr, &lineNumber, nullptr, nullptr,
-                                                                    nullptr)
-                                           : nullptr;
+        const char* file = line != nullptr
+                               ? shared.dw.lineInfo(line, nullptr, &lineNumber, nullptr, nullptr, nullptr)
+                               : nullptr;
         if (file != nullptr && lineNumber > 0) {
             CopyText(out->file, file);
             out->line = static_cast<uint32_t>(lineNumber);
@@ -331,7 +332,8 @@ std::string PlatformUserName() {
     passwd* found = nullptr;
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384u);
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return {};
     return found->pw_name != nullptr ? found->pw_name : "";
 }
 

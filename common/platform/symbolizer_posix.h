@@ -31,7 +31,7 @@ struct PlatformModule {
     std::string path;
     std::string name;
     uint64_t base;
-    uint32_t size;  // span of the loadable segments
+    uint32_t size;           // span of the loadable segments
     const char* symbolType;  // "-exported-", "SYM" or "PDB"
 };
 

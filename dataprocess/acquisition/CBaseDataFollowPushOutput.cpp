@@ -9,17 +9,11 @@ namespace {
 constexpr uint32_t kBacklogAgeMs = 500;
 constexpr uint32_t kReportIntervalMs = 1000;
 constexpr int kForwardThreadStack = 0x400000;
-
-CBaseDataFollowPushOutput* AsPushOutput(const void* child) {
-    return dynamic_cast<CBaseDataFollowPushOutput*>(
-        static_cast<IBaseDataFollowFilter*>(const_cast<void*>(child)));
-}
 }  // namespace
 
 CBaseDataFollowPushOutput::CBaseDataFollowPushOutput()
     : mResetFlag(0),
       mState(0),
-      mOutputCount(0),
       mExitFlag(0),
       mBusy(0),
       mSpaceEvent(nullptr, 0),
@@ -59,20 +53,13 @@ void CBaseDataFollowPushOutput::Start() {
     }
     mLastBacklogReport = 0;
     mState = 1;
-    {
-        CAutoBaseLock guard(&mOutputLock);
-        mRunningOutputs.clear();
-        const int count = mOutputList.GetCount();
-        for (int i = 0; i < count; ++i)
-            if (CBaseDataFollowPushOutput* child = AsPushOutput(mOutputList.GetAt(i)))
-                mRunningOutputs.push_back(child);
-        if (count > 0) {
-            CBaseStringA threadName;
-            threadName.Format("%s_Write", mName.GetString());
-            mThread.StartThread(threadName.GetString(), this, 1, 0, kForwardThreadStack, 0);
-            for (CBaseDataFollowPushOutput* child : mRunningOutputs) child->Start();
-        }
+    mOutputs.CollectChildren();
+    if (mOutputs.GetCount() > 0) {
+        CBaseStringA threadName;
+        threadName.Format("%s_Write", mName.GetString());
+        mThread.StartThread(threadName.GetString(), this, 1, 0, kForwardThreadStack, 0);
     }
+    mOutputs.StartChildren();
     DbgOutputA(DBG_LEVEL_INFO, "Filter<%s> Start ---\r\n", mName.GetString());
 }
 
@@ -88,7 +75,7 @@ void CBaseDataFollowPushOutput::PrepareStop() {
     mState = 0;
     mSpaceEvent.Set();
     mDataEvent.Set();
-    for (CBaseDataFollowPushOutput* child : mRunningOutputs) child->PrepareStop();
+    mOutputs.PrepareStopChildren();
     DbgOutputA(DBG_LEVEL_INFO, "<%s> PrepareStop --- !\r\n", mName.GetString());
 }
 
@@ -97,8 +84,7 @@ void CBaseDataFollowPushOutput::FinishStop() {
     CAutoBaseLock control(&mControlLock);
     DbgOutputA(DBG_LEVEL_INFO, "<%s> FinishStop +++ !\r\n", mName.GetString());
     mThread.StopThread();
-    for (CBaseDataFollowPushOutput* child : mRunningOutputs) child->FinishStop();
-    mRunningOutputs.clear();
+    mOutputs.FinishStopChildren();
     OnStop();
     {
         CAutoBaseLock guard(&mQueueLock);
@@ -130,53 +116,14 @@ const char* CBaseDataFollowPushOutput::GetName() { return mName.GetString(); }
 int CBaseDataFollowPushOutput::GetState() { return mState; }
 
 int CBaseDataFollowPushOutput::AddOutput(IBaseDataFollowFilter* child) {
-    CAutoBaseLock guard(&mOutputLock);
-    if (mState != 0) {
-        DbgOutputA(DBG_LEVEL_WARNING, "%s: Cannot add output when source started!\r\n", mName.GetString());
-        return 0;
-    }
-    if (child == nullptr) return 0;
-    if (mOutputList.FindFirst(child) < 0) {
-        DbgOutputA(DBG_LEVEL_INFO, "%s: Add Output <%s>!\r\n", mName.GetString(), child->GetName());
-        mOutputList.AddData(child, -1);
-        mOutputCount = mOutputList.GetCount();
-    } else {
-        DbgOutputA(DBG_LEVEL_WARNING, "%s: Output<%s> Already add!\r\n", mName.GetString(), child->GetName());
-    }
-    return 1;
+    return mOutputs.Add(child, mName.GetString(), mState != 0);
 }
 
 int CBaseDataFollowPushOutput::DelOutput(IBaseDataFollowFilter* child) {
-    CAutoBaseLock guard(&mOutputLock);
-    if (mState != 0) {
-        DbgOutputA(DBG_LEVEL_WARNING, "%s: Cannot add output when source started!\r\n", mName.GetString());
-        return 0;
-    }
-    const int index = child != nullptr ? mOutputList.FindFirst(child) : -1;
-    if (index < 0) {
-        DbgOutputA(DBG_LEVEL_WARNING, "%s: Output<%s> Not found!\r\n", mName.GetString(),
-                   child != nullptr ? child->GetName() : "");
-        return 0;
-    }
-    mOutputList.DeleteAt(index, 1);
-    mOutputCount = mOutputList.GetCount();
-    return 1;
+    return mOutputs.Del(child, mName.GetString(), mState != 0);
 }
 
-void CBaseDataFollowPushOutput::DelAllOutput() {
-    CAutoBaseLock guard(&mOutputLock);
-    // A running tree taken apart would leave its children running on, orphaned.
-    if (mState != 0) {
-        DbgOutputA(DBG_LEVEL_WARNING, "%s: Cannot add output when source started!\r\n", mName.GetString());
-        return;
-    }
-    for (int i = mOutputList.GetCount() - 1; i >= 0; --i) {
-        auto* child = static_cast<IBaseDataFollowFilter*>(const_cast<void*>(mOutputList.GetAt(i)));
-        if (child != nullptr) child->DelAllOutput();
-        mOutputList.DeleteAt(i, 1);
-    }
-    mOutputCount = 0;
-}
+void CBaseDataFollowPushOutput::DelAllOutput() { mOutputs.DelAll(mName.GetString(), mState != 0); }
 
 void CBaseDataFollowPushOutput::DumpPerformance(const char* indent, int depth) {
     CBaseStringA prefix;
@@ -190,12 +137,7 @@ void CBaseDataFollowPushOutput::DumpPerformance(const char* indent, int depth) {
     GetPerformanceInfo(&text);
     DbgOutputA(DBG_LEVEL_INFO, "%s%s transfer used %.3fs, %s\r\n", prefix.GetString(), mName.GetString(),
                static_cast<double>(kernelMs + userMs) / 1000.0, text.GetString());
-    CAutoBaseLock guard(&mOutputLock);
-    const int count = mOutputList.GetCount();
-    for (int i = 0; i < count; ++i) {
-        auto* child = static_cast<IBaseDataFollowFilter*>(const_cast<void*>(mOutputList.GetAt(i)));
-        if (child != nullptr) child->DumpPerformance(indent, depth + 1);
-    }
+    mOutputs.DumpChildren(indent, depth + 1);
 }
 
 void CBaseDataFollowPushOutput::GetPerformanceInfo(CBaseStringA* text) {
@@ -208,15 +150,7 @@ int CBaseDataFollowPushOutput::HasIncompleteData() {
         CAutoBaseLock guard(&mQueueLock);
         if (mQueue.GetCount() > 0) return 1;
     }
-    CAutoBaseLock guard(&mOutputLock);
-    const int count = mOutputList.GetCount();
-    for (int i = 0; i < count; ++i) {
-        auto* child = static_cast<IBaseDataFollowFilter*>(const_cast<void*>(mOutputList.GetAt(i)));
-        if (child == nullptr) continue;
-        CBaseDataFollowPushOutput* output = AsPushOutput(child);
-        if ((output != nullptr && output->HasUnprocessedData()) || child->HasIncompleteData()) return 1;
-    }
-    return 0;
+    return mOutputs.ChildrenIncomplete();
 }
 
 void CBaseDataFollowPushOutput::ApplyBacklogRule() {
@@ -242,7 +176,7 @@ void CBaseDataFollowPushOutput::ApplyBacklogRule() {
 }
 
 void CBaseDataFollowPushOutput::OutputData(const tagDATAFOLLOWBUFFER* item) {
-    if (mState == 0 || mOutputCount == 0 || item == nullptr || item->GetLength() == 0) return;
+    if (mState == 0 || mOutputs.GetCount() == 0 || item == nullptr || item->GetLength() == 0) return;
     bool wake;
     {
         CAutoBaseLock guard(&mQueueLock);
@@ -258,7 +192,7 @@ void CBaseDataFollowPushOutput::OutputData(const tagDATAFOLLOWBUFFER* item) {
 int CBaseDataFollowPushOutput::OutputDataList(uint64_t frameIndex, CDataFollowBufferList* items) {
     if (frameIndex == 1) DbgOutputA(DBG_LEVEL_INFO, "Receive First Frame\r\n");
     if (mState == 0) return 0;
-    if (items == nullptr || items->GetCount() == 0 || mOutputCount == 0) return 1;
+    if (items == nullptr || items->GetCount() == 0 || mOutputs.GetCount() == 0) return 1;
     bool wake;
     {
         CAutoBaseLock guard(&mQueueLock);
@@ -282,7 +216,7 @@ bool CBaseDataFollowPushOutput::TakeForwardSleeping() {
 }
 
 void CBaseDataFollowPushOutput::ForwardItem(tagDATAFOLLOWBUFFER* item, int resetFlag) {
-    for (CBaseDataFollowPushOutput* child : mRunningOutputs) {
+    for (CBaseDataFollowPushOutput* child : mOutputs.Running()) {
         if (mExitFlag || mState == 0) break;
         child->PushData(item, resetFlag);
     }

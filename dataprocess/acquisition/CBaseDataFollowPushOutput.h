@@ -8,15 +8,14 @@
 // pipeline thread (a callback stopping its own tree would wait for itself).
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "common/base/CBaseEvent.h"
 #include "common/base/CBaseLock.h"
 #include "common/base/CBaseStringA.h"
 #include "common/base/CBaseThread.h"
-#include "common/base/CPtrListCtrl.h"
 #include "common/base/IThreadFuncInterface.h"
 #include "dataprocess/acquisition/CDataFollowBufferList.h"
+#include "dataprocess/acquisition/CDataFollowOutputList.h"
 #include "dataprocess/acquisition/IBaseDataFollowFilter.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
@@ -77,13 +76,7 @@ private:
     std::atomic<int> mResetFlag;
     CBaseStringA mName;
     std::atomic<int> mState;
-    CBaseLock mOutputLock;
-    CPtrListCtrl mOutputList;
-    std::atomic<int> mOutputCount;
-    // The children as started. The list cannot change while started, so the forward thread and
-    // PrepareStop walk this copy without the output lock: a child blocked in its PushData must
-    // not keep its parent's stop from reaching it.
-    std::vector<CBaseDataFollowPushOutput*> mRunningOutputs;
+    CDataFollowOutputList mOutputs;
     // Serialises Start, PrepareStop and FinishStop of this node.
     CBaseLock mControlLock;
     std::atomic<int> mExitFlag;

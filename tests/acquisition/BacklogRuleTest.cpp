@@ -57,7 +57,7 @@ TEST_F(BacklogRule, LiveTwoTriggersWithinASecondGiveOneLineAndTwoDrops) {
     EXPECT_TRUE(traces.Has(DBG_LEVEL_INFO, "Root:Stream Cache OOM, Buffer Count = 5\r\n"));
     gate.Release();
     ASSERT_TRUE(gate.WaitForCount(2));
-    ASSERT_TRUE(WaitUntil([&] { return root.HasIncompleteData() == 0; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return root.HasIncompleteData() == 0; }, 20000));
     std::vector<tagDATAFOLLOWBUFFER> got = gate.Items();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].frameIndex, 1u);

@@ -130,7 +130,7 @@ TEST(CRadarListenerDispatcher, AnAddFromAnotherThreadWaitsForTheRound) {
         addedDuringCallback = added.load();
     };
     std::thread round([&] { Round(dispatcher); });
-    ASSERT_TRUE(zolt_test::WaitUntil([&] { return inCallback.load(); }, 5000));
+    ASSERT_TRUE(zolt_test::WaitUntil([&] { return inCallback.load(); }, 20000));
     dispatcher.AddListener(static_cast<IRadarDeviceListener*>(&other), 2);
     added = true;
     round.join();

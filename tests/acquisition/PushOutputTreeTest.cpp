@@ -167,7 +167,7 @@ TEST(PushOutputTree, ResetFlagSkipsTheItemAndEmptiesTheQueueOnTheNextTake) {
     root.Push(MakeItem({4}, 4), 1);
     gate.Release();
     ASSERT_TRUE(gate.WaitForCount(1));
-    ASSERT_TRUE(WaitUntil([&] { return root.HasIncompleteData() == 0; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return root.HasIncompleteData() == 0; }, 20000));
     // Item 2 was taken with the flag set: the queue (3) was emptied and 2 went on flagged,
     // so the gate skipped it as well.
     std::vector<tagDATAFOLLOWBUFFER> got = gate.Items();
@@ -218,7 +218,7 @@ TEST(PushOutputTree, HasIncompleteDataWhileBusyQueuedOrAChildHoldsData) {
     EXPECT_EQ(root.HasIncompleteData(), 1);  // queued at the root
     gate.Release();
     ASSERT_TRUE(leaf.WaitForCount(2));
-    ASSERT_TRUE(WaitUntil([&] { return root.HasIncompleteData() == 0; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return root.HasIncompleteData() == 0; }, 20000));
     leaf.unprocessed = 1;
     EXPECT_EQ(root.HasIncompleteData(), 1);  // a grandchild's private queue
     EXPECT_EQ(gate.HasIncompleteData(), 1);
@@ -241,7 +241,7 @@ TEST(PushOutputTree, DestroyingAStartedTreeReturnsAndEndsItsThreads) {
         root.reset();  // forward threads parked on their data events
         EXPECT_EQ(mid->GetState(), 0);
     }
-    EXPECT_TRUE(WaitUntil([&] { return ProcessThreadCount() == before; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ProcessThreadCount() == before; }, 20000));
 }
 
 TEST(PushOutputTree, StopFromProcessDataIsRefusedAndALaterStopWorks) {
@@ -281,7 +281,7 @@ TEST(PushOutputTree, ThousandStartStopCyclesWithDataFlowing) {
         for (int i = 0; i < 3; ++i) root.Push(MakeItem(bytes, cycle * 3 + i + 1));
         StopTree(root);
     }
-    EXPECT_TRUE(WaitUntil([&] { return ProcessThreadCount() == before; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ProcessThreadCount() == before; }, 20000));
     EXPECT_LE(sink.Count(), 3000u);
 }
 

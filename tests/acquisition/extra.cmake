@@ -3,3 +3,9 @@ add_test(NAME AcquisitionExports.DynamicSymbolTable
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/${area}/programs/check_exports.sh $<TARGET_FILE:ZOLT_DataProcess>)
 set_tests_properties(AcquisitionExports.DynamicSymbolTable PROPERTIES LABELS ${area})
 add_dependencies(${target} ZOLT_DataProcess)
+
+# A recorder process the tests kill (kept as .cc so the area's *.cpp glob leaves it out).
+add_executable(acquisition_gzip_recorder ${CMAKE_CURRENT_SOURCE_DIR}/${area}/programs/gzip_recorder_main.cc)
+target_link_libraries(acquisition_gzip_recorder PRIVATE ${libs} Threads::Threads)
+add_dependencies(${target} acquisition_gzip_recorder)
+target_compile_definitions(${target} PRIVATE ZOLT_GZIP_RECORDER="$<TARGET_FILE:acquisition_gzip_recorder>")

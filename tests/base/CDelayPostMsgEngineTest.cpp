@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -43,8 +42,8 @@ public:
     void OnDelayMsgPosted(HWND owner, HWND target, unsigned int message, uint64_t wParam, int64_t lParam,
                           uint64_t userData) override {
         std::lock_guard<std::mutex> guard(mLock);
-        mPosted.push_back(Posted{owner, target, message, wParam, lParam, userData, SteadyMs(),
-                                 std::this_thread::get_id()});
+        mPosted.push_back(
+            Posted{owner, target, message, wParam, lParam, userData, SteadyMs(), std::this_thread::get_id()});
     }
     std::vector<Posted> Snapshot() {
         std::lock_guard<std::mutex> guard(mLock);
@@ -143,7 +142,8 @@ TEST(CDelayPostMsgEngine, StopDiscardsTheQueueAndStartRunsAgain) {
     CQueuedWindowTarget window;
     CDelayPostMsgEngine engine;
     engine.Start();
-    for (unsigned int i = 0; i < 5; ++i) engine.DelayPostMsg(150, Owner(1), window.GetHwnd(), i, 0, 0, nullptr, 0);
+    for (unsigned int i = 0; i < 5; ++i)
+        engine.DelayPostMsg(150, Owner(1), window.GetHwnd(), i, 0, 0, nullptr, 0);
     engine.Stop();
     EXPECT_EQ(engine.UpdateNextPostTime(), 0xFFFFFFFFu);
     EXPECT_TRUE(Drain(window, 300).empty());
@@ -161,12 +161,17 @@ TEST(CDelayPostMsgEngine, RemovalMatchesOwnerTargetAndNumber) {
     // Queued: (owner 1, window, 1), (owner 1, window, 2), (owner 2, window, 1), (owner 1, other, 1 as 4).
     const Case cases[] = {
         {"every number of one pair",
-         [](CDelayPostMsgEngine& e, HWND w, HWND) { e.RemoveDelayPostMsg(Owner(1), w, kAny, 0); }, {1, 4}},
+         [](CDelayPostMsgEngine& e, HWND w, HWND) { e.RemoveDelayPostMsg(Owner(1), w, kAny, 0); },
+         {1, 4}},
         {"one number of one pair",
-         [](CDelayPostMsgEngine& e, HWND w, HWND) { e.RemoveDelayPostMsg(Owner(1), w, 2, 0); }, {1, 1, 4}},
-        {"another owner only", [](CDelayPostMsgEngine& e, HWND w, HWND) { e.RemoveDelayPostMsg(Owner(2), w, 1, 0); },
+         [](CDelayPostMsgEngine& e, HWND w, HWND) { e.RemoveDelayPostMsg(Owner(1), w, 2, 0); },
+         {1, 1, 4}},
+        {"another owner only",
+         [](CDelayPostMsgEngine& e, HWND w, HWND) { e.RemoveDelayPostMsg(Owner(2), w, 1, 0); },
          {1, 2, 4}},
-        {"all of one number", [](CDelayPostMsgEngine& e, HWND, HWND) { e.RemoveAllDelayPostMsg(1, 0); }, {2, 4}},
+        {"all of one number",
+         [](CDelayPostMsgEngine& e, HWND, HWND) { e.RemoveAllDelayPostMsg(1, 0); },
+         {2, 4}},
         {"all", [](CDelayPostMsgEngine& e, HWND, HWND) { e.RemoveAllDelayPostMsg(kAny, 0); }, {}},
     };
     for (const Case& c : cases) {
@@ -234,7 +239,7 @@ public:
         ++calls;
         if (message == 1) {
             engine->DelayPostMsg(0, Owner(1), window, 2, 0, 0, this, 0);  // due at once, same pass
-            engine->RemoveAllDelayPostMsg(3, 0);                         // a queued one, not due yet
+            engine->RemoveAllDelayPostMsg(3, 0);                          // a queued one, not due yet
         } else if (message == 2) {
             engine->Stop();
         }

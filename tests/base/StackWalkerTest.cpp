@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -48,8 +47,8 @@ public:
 
 protected:
     void OnCallstackEntry(CallstackEntryType type, CallstackEntry& entry) override {
-        entries.push_back(Entry{type, entry.offset, entry.undName, entry.lineFileName, entry.lineNumber,
-                                entry.moduleName});
+        entries.push_back(
+            Entry{type, entry.offset, entry.undName, entry.lineFileName, entry.lineNumber, entry.moduleName});
         if (mFormat) StackWalker::OnCallstackEntry(type, entry);
     }
     void OnOutput(const char* text) override { output.push_back(text); }
@@ -62,7 +61,8 @@ private:
 // Walks from inside a function of its own, known by name, file and line span; exported, so that
 // the dynamic symbol table names it too.
 const int kWalkMarkerFirstLine = __LINE__ + 1;
-__attribute__((noinline, visibility("default"))) void StackMarkerWalkHere(RecordingWalker* walker, int* result) {
+__attribute__((noinline, visibility("default"))) void StackMarkerWalkHere(RecordingWalker* walker,
+                                                                          int* result) {
     *result = walker->ShowCallstack();
     asm volatile("" ::: "memory");  // keeps the call from becoming a tail call
 }
@@ -127,7 +127,8 @@ TEST(StackWalker, CallingThreadEntriesNameTheCallerWithFileAndLine) {
     ASSERT_GE(walker.entries.size(), 3u);
     EXPECT_EQ(walker.entries.front().type, StackWalker::firstEntry);
     EXPECT_EQ(walker.entries.back().type, StackWalker::lastEntry);
-    for (size_t i = 1; i + 1 < walker.entries.size(); ++i) EXPECT_EQ(walker.entries[i].type, StackWalker::nextEntry);
+    for (size_t i = 1; i + 1 < walker.entries.size(); ++i)
+        EXPECT_EQ(walker.entries[i].type, StackWalker::nextEntry);
     // The walker's own frames are dropped: the first entry is the function that asked.
     const RecordingWalker::Entry& first = walker.entries.front();
     EXPECT_EQ(first.name, "StackMarkerWalkHere");
@@ -138,8 +139,10 @@ TEST(StackWalker, CallingThreadEntriesNameTheCallerWithFileAndLine) {
     // The closing entry repeats the last frame.
     EXPECT_EQ(walker.entries.back().address, walker.entries[walker.entries.size() - 2].address);
     ASSERT_GE(walker.output.size(), 2u);
-    EXPECT_EQ(walker.output.front(), "ShowCallstack: thread id=" + std::to_string(PlatformThreadId()) + "\r\n");
-    EXPECT_EQ(walker.output.back(), "ShowCallstack End: thread id=" + std::to_string(PlatformThreadId()) + "\r\n\r\n");
+    EXPECT_EQ(walker.output.front(),
+              "ShowCallstack: thread id=" + std::to_string(PlatformThreadId()) + "\r\n");
+    EXPECT_EQ(walker.output.back(),
+              "ShowCallstack End: thread id=" + std::to_string(PlatformThreadId()) + "\r\n\r\n");
 }
 
 TEST(StackWalker, DefaultLinesCarryFileAndLine) {
@@ -149,7 +152,8 @@ TEST(StackWalker, DefaultLinesCarryFileAndLine) {
     ASSERT_EQ(result, 1);
     ASSERT_GE(walker.output.size(), 3u);
     // "%s (%d): %s\r\n" for the marker's frame.
-    const std::regex line(".*StackWalkerTest\\.cpp \\((\\d+)\\): StackMarkerWalkHere\\(RecordingWalker\\*, int\\*\\)\r\n");
+    const std::regex line(
+        ".*StackWalkerTest\\.cpp \\((\\d+)\\): StackMarkerWalkHere\\(RecordingWalker\\*, int\\*\\)\r\n");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(walker.output[1], match, line)) << walker.output[1];
     // Nothing for the closing entry: one line per frame between the framing lines.
@@ -171,7 +175,8 @@ TEST(StackWalker, WithoutLibdwLinesHaveNoFileName) {
     EXPECT_NE(walker.output[1].find("StackMarkerWalkHere(RecordingWalker*, int*)"), std::string::npos)
         << walker.output[1];
     // Without line information there is no line lookup to fail.
-    EXPECT_EQ(std::find(walker.errors.begin(), walker.errors.end(), "SymGetLineFromAddr64"), walker.errors.end());
+    EXPECT_EQ(std::find(walker.errors.begin(), walker.errors.end(), "SymGetLineFromAddr64"),
+              walker.errors.end());
 }
 
 TEST(StackWalker, WithoutSymbolizerNothingIsWalked) {
@@ -201,8 +206,8 @@ TEST(StackWalker, ModulesAreReportedWithTheirSymbolTypes) {
             searchPath = path;
             user = name;
         }
-        void OnLoadModule(const char*, const char* module, uint64_t base, DWORD size, DWORD result, const char* type,
-                          const char*, uint64_t version) override {
+        void OnLoadModule(const char*, const char* module, uint64_t base, DWORD size, DWORD result,
+                          const char* type, const char*, uint64_t version) override {
             EXPECT_NE(base, 0u) << module;
             EXPECT_GT(size, 0u) << module;
             EXPECT_EQ(result, 0u);
@@ -271,18 +276,18 @@ struct ParkingGate {
 }  // namespace
 
 // Distinct bodies: identical functions would be folded into one by the compiler.
-volatile int gParkedMarkerSink = 0;
+std::atomic<int> gParkedMarkerSink{0};
 __attribute__((noinline)) void ParkedMarkerAlpha(ParkingGate* gate) {
     gate->Park();
-    gParkedMarkerSink = 1;
+    gParkedMarkerSink.store(1, std::memory_order_relaxed);
 }
 __attribute__((noinline)) void ParkedMarkerBravo(ParkingGate* gate) {
     gate->Park();
-    gParkedMarkerSink = 2;
+    gParkedMarkerSink.store(2, std::memory_order_relaxed);
 }
 __attribute__((noinline)) void ParkedMarkerCharlie(ParkingGate* gate) {
     gate->Park();
-    gParkedMarkerSink = 3;
+    gParkedMarkerSink.store(3, std::memory_order_relaxed);
 }
 
 namespace {
@@ -362,7 +367,8 @@ TEST(DumpAllThreadsStack, OneSectionPerThreadAndAThreadBlockingTheSignalIsSkippe
     }
     EXPECT_NE(sections[alpha].text.find("ParkedMarkerAlpha"), std::string::npos) << sections[alpha].text;
     EXPECT_NE(sections[bravo].text.find("ParkedMarkerBravo"), std::string::npos) << sections[bravo].text;
-    EXPECT_NE(sections[charlie].text.find("ParkedMarkerCharlie"), std::string::npos) << sections[charlie].text;
+    EXPECT_NE(sections[charlie].text.find("ParkedMarkerCharlie"), std::string::npos)
+        << sections[charlie].text;
     EXPECT_EQ(sections[alpha].text.find("ParkedMarkerBravo"), std::string::npos);
     EXPECT_TRUE(sections[blocking].text.empty());
     EXPECT_NE(sections[PlatformThreadId()].text.find("DumpAllThreadsStack"), std::string::npos);
@@ -380,7 +386,8 @@ TEST(DumpAllThreadsStack, OneSectionPerThreadAndAThreadBlockingTheSignalIsSkippe
     EXPECT_EQ(headers, static_cast<int>(tasks.size()));
     EXPECT_EQ(completes, static_cast<int>(tasks.size()));
     char header[64];
-    std::snprintf(header, sizeof header, "THREAD ID=0x%08X, base priority=", static_cast<unsigned>(alpha.load()));
+    std::snprintf(header, sizeof header,
+                  "THREAD ID=0x%08X, base priority=", static_cast<unsigned>(alpha.load()));
     bool seen = false;
     for (const auto& entry : trace.Lines()) seen = seen || entry.second.find(header) != std::string::npos;
     EXPECT_TRUE(seen) << header;

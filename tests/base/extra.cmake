@@ -3,9 +3,6 @@ zolt_stamp_version(${target})
 zolt_file_version(zolt_base_file_version)
 target_compile_definitions(${target} PRIVATE ZOLT_EXPECTED_FILE_VERSION="${zolt_base_file_version}")
 
-# Fuzz harnesses (fuzz/*_fuzz.cc), their seed corpora run as tests.
-zolt_add_fuzz_harnesses(${area})
-
 # The stack-dump tests look up their own functions by name, file and line: debug information in
 # the program, and its functions in the dynamic symbol table.
 target_compile_options(${target} PRIVATE -g)

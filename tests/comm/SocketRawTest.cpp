@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
-#include <cstdlib>
-#include <cstring>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "SocketTestPeer.h"
 #include "common/comm/SocketPacket.h"
@@ -32,7 +32,10 @@ TEST(SocketRawTest, StreamRoundTripAndEmptyReads) {
     EXPECT_EQ(RecvTCPRaw(mine, nullptr, &length), 0);
 
     ASSERT_EQ(SendTCPRaw(static_cast<uint64_t>(pair.fd[1]), "raw bytes", 9), 1);
-    ASSERT_TRUE(WaitFor([&] { pollfd p{pair.fd[0], POLLIN, 0}; return ::poll(&p, 1, 0) == 1; }));
+    ASSERT_TRUE(WaitFor([&] {
+        pollfd p{pair.fd[0], POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }));
     ASSERT_EQ(RecvTCPRaw(mine, &data, &length), 1);
     EXPECT_EQ(Take(data, length), "raw bytes");
 
@@ -64,7 +67,8 @@ TEST(SocketRawTest, SlowReaderGetsEverything) {
     std::vector<uint8_t> got;
     std::thread reader([&] {
         while (got.size() < payload.size()) {
-            std::vector<uint8_t> part = ReadExactly(server, std::min<size_t>(1 << 20, payload.size() - got.size()));
+            std::vector<uint8_t> part =
+                ReadExactly(server, std::min<size_t>(1 << 20, payload.size() - got.size()));
             if (part.empty()) break;
             got.insert(got.end(), part.begin(), part.end());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -102,8 +106,8 @@ TEST(SocketRawTest, EmptyDatagramDoesNotHoldBackTheNext) {
     ASSERT_TRUE(WaitFor([&] {
         unsigned char* data = nullptr;
         int length = 0;
-        if (RecvUDPRaw(static_cast<uint64_t>(receiver.fd), reinterpret_cast<sockaddr*>(&from), sizeof(from), &data,
-                       &length) != 1) {
+        if (RecvUDPRaw(static_cast<uint64_t>(receiver.fd), reinterpret_cast<sockaddr*>(&from), sizeof(from),
+                       &data, &length) != 1) {
             return true;
         }
         if (data != nullptr) received = Take(data, length);
@@ -115,7 +119,8 @@ TEST(SocketRawTest, EmptyDatagramDoesNotHoldBackTheNext) {
 
 TEST(SocketRawTest, DatagramSendChecksArguments) {
     UdpSocket receiver;
-    EXPECT_EQ(SendUDPRaw(static_cast<uint64_t>(receiver.fd), receiver.to(), sizeof(sockaddr_in), "abc", 0), 0);
+    EXPECT_EQ(SendUDPRaw(static_cast<uint64_t>(receiver.fd), receiver.to(), sizeof(sockaddr_in), "abc", 0),
+              0);
     EXPECT_EQ(SendUDPRaw(static_cast<uint64_t>(receiver.fd), nullptr, 0, "abc", 3), 0);
     unsigned char* data = nullptr;
     int length = 0;
@@ -142,16 +147,9 @@ TEST(SocketRawTest, DISABLED_BroadcastInsideNamespace) {
 }
 
 TEST(SocketRawTest, BroadcastReachesLocalListener) {
-    // Broadcasts never leave this machine: they go out in a network namespace of our own whose
-    // only interface is its loopback.
-    if (std::system("unshare -rn true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no user network namespaces";
-    char self[4096] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    const std::string command = std::string("unshare -rn sh -c 'ip link set lo up && ip route add broadcast "
-                                            "255.255.255.255 dev lo table local && \"") +
-                                self + "\" --gtest_also_run_disabled_tests "
-                                       "--gtest_filter=SocketRawTest.DISABLED_BroadcastInsideNamespace' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    const int status = RunInPrivateNetwork("SocketRawTest.DISABLED_BroadcastInsideNamespace");
+    if (status < 0) GTEST_SKIP() << "no user network namespaces";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "SocketTestPeer.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "common/base/DbgOutput.h"
 
@@ -13,10 +19,18 @@ SocketTraceCapture::SocketTraceCapture() { DbgOutputAddCallback(&SocketTraceCapt
 
 SocketTraceCapture::~SocketTraceCapture() { DbgOutputDelCallback(&SocketTraceCapture::OnLine); }
 
-void SocketTraceCapture::OnLine(void* self, int, const char* line, int length) {
+void SocketTraceCapture::OnLine(void* self, int level, const char* line, int length) {
     auto* capture = static_cast<SocketTraceCapture*>(self);
     std::lock_guard<std::mutex> lock(capture->mMutex);
     capture->mLines.emplace_back(line, static_cast<size_t>(length));
+    capture->mLevels.push_back(level);
+}
+
+int SocketTraceCapture::LevelOf(const std::string& fragment) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (size_t i = 0; i < mLines.size(); ++i)
+        if (mLines[i].find(fragment) != std::string::npos) return mLevels[i];
+    return -1;
 }
 
 bool SocketTraceCapture::Has(const std::string& fragment) const { return Count(fragment) > 0; }
@@ -43,11 +57,13 @@ static sockaddr_in Loopback(uint16_t port) {
     return address;
 }
 
-LoopbackListener::LoopbackListener(int backlog) : mFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), mPort(0) {
+LoopbackListener::LoopbackListener(int backlog)
+    : mFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), mPort(0) {
     sockaddr_in address = Loopback(0);
     socklen_t size = sizeof(address);
     if (mFd < 0 || ::bind(mFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(mFd, backlog) != 0 || ::getsockname(mFd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::listen(mFd, backlog) != 0 ||
+        ::getsockname(mFd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         return;
     }
     mPort = ntohs(address.sin_port);
@@ -66,7 +82,8 @@ int LoopbackListener::Accept(int timeoutMs) {
 int ConnectLoopback(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_in address = Loopback(port);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+        return fd;
     if (fd >= 0) ::close(fd);
     return -1;
 }
@@ -102,7 +119,8 @@ std::vector<uint8_t> FrameHeader(uint32_t tag, uint32_t code, uint64_t destinati
     return out;
 }
 
-std::vector<uint8_t> FramePacket(uint32_t tag, uint32_t code, uint64_t destination, const std::string& payload) {
+std::vector<uint8_t> FramePacket(uint32_t tag, uint32_t code, uint64_t destination,
+                                 const std::string& payload) {
     std::vector<uint8_t> out = FrameHeader(tag, code, destination, static_cast<uint32_t>(payload.size()));
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
@@ -124,7 +142,8 @@ std::vector<uint8_t> ReadExactly(int fd, size_t length, int timeoutMs) {
     std::vector<uint8_t> out;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (out.size() < length) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd entry{fd, POLLIN, 0};
         if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
@@ -137,6 +156,101 @@ std::vector<uint8_t> ReadExactly(int fd, size_t length, int timeoutMs) {
     return out;
 }
 
-uint32_t LE32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint32_t LE32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 
 uint64_t LE64(const uint8_t* p) { return LE32(p) | (static_cast<uint64_t>(LE32(p + 4)) << 32); }
+
+PythonProcess::PythonProcess(const std::string& script) : mPid(-1), mOutput(-1) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    mPid = ::fork();
+    if (mPid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::execl("/usr/bin/python3", "python3", "-u", "-c", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    mOutput = out[0];
+}
+
+PythonProcess::~PythonProcess() {
+    if (mPid > 0) {
+        ::kill(mPid, SIGTERM);
+        int status = 0;
+        ::waitpid(mPid, &status, 0);
+    }
+    if (mOutput >= 0) ::close(mOutput);
+}
+
+std::string PythonProcess::ReadLine(int timeoutMs) {
+    for (;;) {
+        const size_t end = mPending.find('\n');
+        if (end != std::string::npos) {
+            std::string line = mPending.substr(0, end);
+            mPending.erase(0, end + 1);
+            return line;
+        }
+        pollfd p{mOutput, POLLIN, 0};
+        if (mOutput < 0 || ::poll(&p, 1, timeoutMs) <= 0) return std::string();
+        char chunk[256];
+        const ssize_t n = ::read(mOutput, chunk, sizeof chunk);
+        if (n <= 0) return std::string();
+        mPending.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+uint16_t FreeUdpPort() {
+    const int fd = BoundUdpSocket("127.0.0.1");
+    if (fd < 0) return 0;
+    sockaddr_in bound{};
+    socklen_t size = sizeof(bound);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+    ::close(fd);
+    return ntohs(bound.sin_port);
+}
+
+int BoundUdpSocket(const char* ip) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, ip, &local.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendDatagram(int fd, const char* ip, uint16_t port, const std::string& data) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, ip, &to.sin_addr);
+    return ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)) ==
+           static_cast<ssize_t>(data.size());
+}
+
+int RunInPrivateNetwork(const std::string& gtestFilter) {
+    if (std::system("unshare -rn true >/dev/null 2>&1") != 0) return -1;
+    char self[4096] = {};
+    if (::readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return -1;
+    const std::string command = std::string(
+                                    "unshare -rn sh -c 'ip link set lo up && ip route add broadcast "
+                                    "255.255.255.255 dev lo table local && \"") +
+                                self + "\" --gtest_also_run_disabled_tests --gtest_filter=" + gtestFilter +
+                                "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+int ThreadCount() {
+    int count = 0;
+    if (DIR* folder = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(folder)) count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(folder);
+    }
+    return count;
+}

@@ -17,11 +17,14 @@ public:
     bool Has(const std::string& fragment) const;
     int Count(const std::string& fragment) const;
     std::string All() const;
+    // The level of the first line holding the fragment, -1 when none does.
+    int LevelOf(const std::string& fragment) const;
 
 private:
     static void OnLine(void* self, int level, const char* line, int length);
     mutable std::mutex mMutex;
     std::vector<std::string> mLines;
+    std::vector<int> mLevels;
 };
 
 // A TCP listener on 127.0.0.1 at a free port.
@@ -55,7 +58,8 @@ struct LocalSocketPair {
 };
 
 // A framed packet as a peer of another program would build it.
-std::vector<uint8_t> FramePacket(uint32_t tag, uint32_t code, uint64_t destination, const std::string& payload);
+std::vector<uint8_t> FramePacket(uint32_t tag, uint32_t code, uint64_t destination,
+                                 const std::string& payload);
 std::vector<uint8_t> FrameHeader(uint32_t tag, uint32_t code, uint64_t destination, uint32_t length);
 
 bool WriteAll(int fd, const void* data, size_t length);
@@ -79,3 +83,34 @@ bool WaitFor(Cond cond, int timeoutMs) {
     }
     return true;
 }
+
+// A python3 program (Debian's, by full path) running beside the test; stopped by its pid.
+class PythonProcess {
+public:
+    explicit PythonProcess(const std::string& script);
+    ~PythonProcess();
+    PythonProcess(const PythonProcess&) = delete;
+    PythonProcess& operator=(const PythonProcess&) = delete;
+    // One line of its standard output without the line end; empty after the milliseconds.
+    std::string ReadLine(int timeoutMs = 10000);
+
+private:
+    int mPid;
+    int mOutput;
+    std::string mPending;
+};
+
+// A UDP port on 127.0.0.1 that was free a moment ago.
+uint16_t FreeUdpPort();
+// A datagram socket bound to the address at any port, or -1.
+int BoundUdpSocket(const char* ip);
+// Sends one datagram to ip:port from the socket; true when it went out whole.
+bool SendDatagram(int fd, const char* ip, uint16_t port, const std::string& data);
+
+// Runs this test program, filtered, inside a network namespace of its own whose only interface
+// is its loopback (with a broadcast route), so that broadcasts never leave it. The exit status,
+// or -1 when no such namespace can be made (the caller skips).
+int RunInPrivateNetwork(const std::string& gtestFilter);
+
+// The threads of this process now (/proc/self/task).
+int ThreadCount();

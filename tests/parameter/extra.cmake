@@ -49,6 +49,3 @@ foreach(entry IN LISTS key_row_cases)
       -P ${CMAKE_CURRENT_SOURCE_DIR}/${area}/programs/check_compile_fails.cmake)
   set_tests_properties(RadarConfigKeyRows.${name} PROPERTIES LABELS ${area})
 endforeach()
-
-# Fuzz harness of the loader (fuzz/*_fuzz.cc), its seed corpus run as a test.
-zolt_add_fuzz_harnesses(${area})

@@ -332,4 +332,98 @@ std::vector<int> ParseResultListenerFake::Consumed() {
     return mConsumed;
 }
 
+ScriptedSource::ScriptedSource(const char* name) { SetName(name); }
+
+ScriptedSource::~ScriptedSource() {
+    // ReadBlock uses this object's members: stop while they live.
+    if (GetState() != 0) Stop();
+}
+
+void ScriptedSource::AddBlock(std::vector<uint8_t> bytes) {
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mScript.push_back(Step{std::move(bytes), 0});
+    }
+    mChanged.notify_all();
+}
+
+void ScriptedSource::AddPause(int milliseconds) {
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mScript.push_back(Step{{}, milliseconds});
+    }
+    mChanged.notify_all();
+}
+
+void ScriptedSource::SetReadHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mHook = std::move(hook);
+}
+
+bool ScriptedSource::WaitScriptDone(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return mScript.empty(); });
+}
+
+std::vector<const CBaseBuffer*> ScriptedSource::ReadBlocks() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mRead;
+}
+
+int ScriptedSource::ReadThreadStarts() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mStarts;
+}
+
+int ScriptedSource::ReadThreadEnds() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mEnds;
+}
+
+void ScriptedSource::OnReadThreadStart() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mStopping = false;
+    ++mStarts;
+}
+
+void ScriptedSource::OnReadThreadEnd() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    ++mEnds;
+}
+
+int ScriptedSource::ReadBlock(CBaseBuffer* block) {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        hook = mHook;
+    }
+    if (hook) hook();
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (mScript.empty()) {
+        // Like a device read with a short time-out.
+        mChanged.wait_for(lock, std::chrono::milliseconds(5), [&] { return mStopping || !mScript.empty(); });
+        return 0;
+    }
+    Step step = std::move(mScript.front());
+    if (step.pauseMs > 0) {
+        mChanged.wait_for(lock, std::chrono::milliseconds(step.pauseMs), [&] { return mStopping; });
+        mScript.pop_front();
+        mChanged.notify_all();
+        return 0;
+    }
+    mScript.pop_front();
+    block->SetBuffer(step.bytes.data(), static_cast<uint32_t>(step.bytes.size()));
+    mRead.push_back(block);
+    mChanged.notify_all();
+    return static_cast<int>(step.bytes.size());
+}
+
+void ScriptedSource::OnPrepareStop() {
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mStopping = true;
+    }
+    mChanged.notify_all();
+}
+
 }  // namespace zolt_test

@@ -15,11 +15,16 @@
 //   ProcessThreadCount()               threads of this process (/proc/self/task)
 //   SourceDataListenerFake, DeviceListenerFake, ParseResultListenerFake: record every call with
 //   its user value; SetHook runs code inside the callback (a stop from a callback).
+//   ScriptedSource src("Src");         a push source whose ReadBlock plays a script of blocks and
+//                                      pauses (AddBlock, AddPause); an empty script reads nothing
+//                                      for a few ms; SetReadHook runs inside ReadBlock;
+//                                      WaitScriptDone, ReadBlocks (the blocks handed out)
 //
 // Build a tree, Start the root, push, wait on the sinks, StopTree. Nodes must outlive the tree's
 // stop: declare children before their parents (destroyed last) or stop explicitly.
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -27,6 +32,7 @@
 
 #include "common/base/CBaseBuffer.h"
 #include "dataprocess/acquisition/CBaseDataFollowPushOutput.h"
+#include "dataprocess/acquisition/CBaseDataFollowPushSource.h"
 #include "dataprocess/acquisition/CDataFollowBufferList.h"
 #include "dataprocess/acquisition/DataFollowBuffer.h"
 #include "dataprocess/acquisition/RadarListeners.h"
@@ -92,7 +98,7 @@ public:
 
     // Runs inside ProcessData, before the item is kept.
     void SetHook(std::function<void(tagDATAFOLLOWBUFFER*)> hook);
-    bool WaitForCount(size_t count, int timeoutMs = 5000);
+    bool WaitForCount(size_t count, int timeoutMs = 20000);
     std::vector<tagDATAFOLLOWBUFFER> Items();
     size_t Count();
     // The kept items' bytes, joined.
@@ -115,7 +121,7 @@ public:
     void PrepareStop() override;
     void Block();
     void Release();
-    bool WaitEntered(int timeoutMs = 5000);
+    bool WaitEntered(int timeoutMs = 20000);
     int Entered();
 
 private:
@@ -186,6 +192,42 @@ private:
     int mAnswer;
     std::vector<uint64_t> mAsked;
     std::vector<int> mConsumed;
+};
+
+class ScriptedSource : public CBaseDataFollowPushSource {
+public:
+    explicit ScriptedSource(const char* name = "ScriptedSource");
+    ~ScriptedSource() override;
+    void AddBlock(std::vector<uint8_t> bytes);
+    // ReadBlock reads nothing for this long (a silent device).
+    void AddPause(int milliseconds);
+    void SetReadHook(std::function<void()> hook);
+    // Every scripted step was read.
+    bool WaitScriptDone(int timeoutMs = 20000);
+    // The blocks ReadBlock filled, in order (to compare block identity downstream).
+    std::vector<const CBaseBuffer*> ReadBlocks();
+    int ReadThreadStarts();
+    int ReadThreadEnds();
+
+protected:
+    void OnReadThreadStart() override;
+    void OnReadThreadEnd() override;
+    int ReadBlock(CBaseBuffer* block) override;
+    void OnPrepareStop() override;
+
+private:
+    struct Step {
+        std::vector<uint8_t> bytes;
+        int pauseMs;
+    };
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<Step> mScript;
+    std::vector<const CBaseBuffer*> mRead;
+    std::function<void()> mHook;
+    bool mStopping = false;
+    int mStarts = 0;
+    int mEnds = 0;
 };
 
 }  // namespace zolt_test

@@ -1,0 +1,408 @@
+#include "common/comm/CSocketFileServer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "common/base/DbgOutput.h"
+#include "common/base/FileList.h"
+#include "common/base/FolderTree.h"
+#include "common/base/GetFileMD5.h"
+#include "common/base/file_fully_internal.h"
+#include "common/comm/net_file_protocol_internal.h"
+#include "common/platform/file_system.h"
+
+static_assert(sizeof(long) == 8, "file offsets are 64-bit longs");
+
+struct CSocketFileServer::tagOPENFILE {
+    int socket;
+    FILE* file;
+    uint64_t handle;
+};
+
+IServerFolderPathInterface::~IServerFolderPathInterface() = default;
+
+void IServerFolderPathInterface::OnGetFolderPath(int, char out[260], uint64_t) {
+    if (out != nullptr) out[0] = '\0';
+}
+
+// Only the plain C modes: anything else ("x", ",ccs=") would reach the runtime unchecked.
+static bool IsPlainOpenMode(const char* mode) {
+    if (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') return false;
+    bool plus = false;
+    bool binary = false;
+    for (const char* p = mode + 1; *p != '\0'; ++p) {
+        if (*p == '+' && !plus) {
+            plus = true;
+        } else if (*p == 'b' && !binary) {
+            binary = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The stream's size with its position kept; 0 when either cannot be read.
+static uint64_t StreamSize(FILE* file) {
+    const long position = std::ftell(file);
+    if (position < 0) return 0;
+    uint64_t size = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
+        size = end < 0 ? 0 : static_cast<uint64_t>(end);
+    }
+    std::fseek(file, position, SEEK_SET);
+    return size;
+}
+
+static bool SeekTo(FILE* file, uint64_t offset) {
+    return offset <= static_cast<uint64_t>(LONG_MAX) &&
+           std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+CSocketFileServer::CSocketFileServer()
+    : mpFolderPathInterface(nullptr), mFolderPathUserData(0), mNextHandle(0) {}
+
+CSocketFileServer::~CSocketFileServer() {
+    // No handler may run once the members below are gone.
+    Close();
+    CloseAllClientOpenFile(-1);
+}
+
+int CSocketFileServer::Create(uint16_t port, const char* name) {
+    return CSocketServer::Create(port, 0, 1, this, 0, name);
+}
+
+int CSocketFileServer::SetServedRoot(const char* folder) {
+    CAutoBaseLock lock(&mLock);
+    mServedRoot.clear();
+    if (folder == nullptr) return 1;
+    std::string root;
+    if (!PlatformCanonicalPath(folder, &root) ||
+        PlatformGetPathKind(root.c_str()) != PlatformPathKind::Folder) {
+        DbgOutputA(DBG_LEVEL_INFO, "CSocketFileServer::SetServedRoot: no folder %s\r\n", folder);
+        return 0;
+    }
+    mServedRoot = root;
+    return 1;
+}
+
+bool CSocketFileServer::ResolvePath(const char* wirePath, std::string* local) {
+    // An empty path used to mean the current folder, so "empty folder" of "" wiped it.
+    if (wirePath[0] == '\0') return false;
+    if (mServedRoot.empty()) {
+        *local = wirePath;
+        return true;
+    }
+    const std::string joined = wirePath[0] == '/' ? std::string(wirePath) : mServedRoot + "/" + wirePath;
+    std::string canonical;
+    const bool inside = PlatformCanonicalPath(joined.c_str(), &canonical) &&
+                        (mServedRoot == "/" || canonical == mServedRoot ||
+                         canonical.compare(0, mServedRoot.size() + 1, mServedRoot + "/") == 0);
+    if (!inside) {
+        DbgOutputA(DBG_LEVEL_INFO, "CSocketFileServer: path %s outside the served folder\r\n", wirePath);
+        return false;
+    }
+    *local = canonical;
+    return true;
+}
+
+void CSocketFileServer::AddClientOpenFileToList(int socket, FILE* file, uint64_t handle) {
+    CAutoBaseLock lock(&mLock);
+    mOpenFileList.AddData(new tagOPENFILE{socket, file, handle});
+}
+
+void CSocketFileServer::DelClientOpenFileFromList(int socket, FILE* file) {
+    CAutoBaseLock lock(&mLock);
+    for (int i = 0; i < mOpenFileList.GetCount(); ++i) {
+        const tagOPENFILE* record = static_cast<const tagOPENFILE*>(mOpenFileList.GetAt(i));
+        if (record->socket == socket && record->file == file) {
+            mOpenFileList.DeleteAt(i, 1);
+            delete record;
+            return;
+        }
+    }
+}
+
+void CSocketFileServer::CloseAllClientOpenFile(int socket) {
+    CAutoBaseLock lock(&mLock);
+    for (int i = mOpenFileList.GetCount() - 1; i >= 0; --i) {
+        const tagOPENFILE* record = static_cast<const tagOPENFILE*>(mOpenFileList.GetAt(i));
+        if (socket != -1 && record->socket != socket) continue;
+        std::fclose(record->file);
+        mOpenFileList.DeleteAt(i, 1);
+        delete record;
+    }
+}
+
+FILE* CSocketFileServer::FindClientFile_Locked(int socket, uint64_t handle) {
+    if (handle == 0) return nullptr;
+    for (int i = 0; i < mOpenFileList.GetCount(); ++i) {
+        const tagOPENFILE* record = static_cast<const tagOPENFILE*>(mOpenFileList.GetAt(i));
+        if (record->socket == socket && record->handle == handle) return record->file;
+    }
+    return nullptr;
+}
+
+int CSocketFileServer::OnServerReceiveData(uint64_t, tagCLIENTSOCKETINFO* client, const void* data,
+                                           int length) {
+    tagNETFILEHEADER header;
+    if (!ReadNetFileRecord(data, length, &header) || header.version.Get() != kNetFileVersion) {
+        DbgOutputA(DBG_LEVEL_INFO, "%s: Net File Version NOT MATCH\r\n",
+                   "CSocketFileServer::OnServerReceiveData");
+        return 0;
+    }
+    const uint64_t socket = client->socket;
+    // Held for the whole request: the close thread may end this client's streams meanwhile.
+    CAutoBaseLock lock(&mLock);
+    switch (header.type.Get()) {
+        case NETFILE_REQ_FOLDERPATH:
+            OnRequestFolderPath(socket, data, length);
+            break;
+        case NETFILE_REQ_OPEN:
+            OnRequestOpen(socket, data, length);
+            break;
+        case NETFILE_REQ_CLOSE:
+            OnRequestClose(socket, data, length);
+            break;
+        case NETFILE_REQ_DELETE:
+            OnRequestDelete(socket, data, length);
+            break;
+        case NETFILE_REQ_RENAME:
+            OnRequestRename(socket, data, length);
+            break;
+        case NETFILE_REQ_GETSIZE:
+            OnRequestGetSize(socket, data, length);
+            break;
+        case NETFILE_REQ_READ:
+            OnRequestRead(socket, data, length);
+            break;
+        case NETFILE_REQ_WRITE:
+            OnRequestWrite(socket, data, length);
+            break;
+        case NETFILE_REQ_GETMD5:
+            OnRequestGetMD5(socket, data, length);
+            break;
+        case NETFILE_REQ_GETFOLDERLIST:
+            OnRequestGetFolderList(socket, data, length);
+            break;
+        case NETFILE_REQ_MKDIR:
+            OnRequestMakeDirectory(socket, data, length);
+            break;
+        case NETFILE_REQ_RMDIR:
+            OnRequestRemoveDirectory(socket, data, length);
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+void CSocketFileServer::OnServerCloseClient(uint64_t, tagCLIENTSOCKETINFO* client) {
+    CloseAllClientOpenFile(static_cast<int>(client->socket));
+}
+
+// The reply's header: the request's sequence and cookie, the reply type.
+static void SetReplyHeader(tagNETFILEHEADER* reply, const void* request, uint32_t type) {
+    tagNETFILEHEADER header;
+    std::memcpy(&header, request, sizeof(header));
+    SetNetFileHeader(reply, header.sequence.Get(), type, header.cookie.Get());
+}
+
+void CSocketFileServer::ReplyResult(uint64_t socket, const void* request, uint32_t type, int32_t result) {
+    tagSOCKETFILERESRESULT reply;
+    SetReplyHeader(&reply.header, request, type);
+    reply.result.Set(result);
+    SendData(socket, &reply, sizeof(reply));
+}
+
+void CSocketFileServer::OnRequestFolderPath(uint64_t socket, const void* data, int length) {
+    tagSOCKETFILEREQFOLDERPATH request;
+    if (!ReadNetFileRecord(data, length, &request)) return;
+    tagSOCKETFILERESFOLDERPATH reply;
+    std::memset(&reply, 0, sizeof(reply));
+    SetReplyHeader(&reply.header, data, NETFILE_RES_FOLDERPATH);
+    if (mpFolderPathInterface != nullptr) {
+        mpFolderPathInterface->OnGetFolderPath(request.index.Get(), reply.path, mFolderPathUserData);
+        TerminateNetFileText(reply.path);
+    }
+    SendData(socket, &reply, sizeof(reply));
+}
+
+void CSocketFileServer::OnRequestOpen(uint64_t socket, const void* data, int length) {
+    tagSOCKETFILEREQOPEN request;
+    if (!ReadNetFileRecord(data, length, &request)) return;
+    TerminateNetFileText(request.path);
+    TerminateNetFileText(request.mode);
+    uint64_t handle = 0;
+    std::string path;
+    if (ResolvePath(request.path, &path)) {
+        FILE* file = nullptr;
+        if (IsPlainOpenMode(request.mode)) {
+            file = std::fopen(path.c_str(), request.mode);
+        } else {
+            errno = EINVAL;
+        }
+        if (file == nullptr) {
+            DbgOutputA(DBG_LEVEL_INFO, "openfile %s failed:%s\r\n", request.path, std::strerror(errno));
+        } else {
+            handle = ++mNextHandle;
+            AddClientOpenFileToList(static_cast<int>(socket), file, handle);
+        }
+    }
+    tagSOCKETFILERESOPEN reply;
+    SetReplyHeader(&reply.header, data, NETFILE_RES_OPEN);
+    reply.value.Set(handle);
+    SendData(socket, &reply, sizeof(reply));
+}
+
+void CSocketFileServer::OnRequestClose(uint64_t socket, const void* data, int length) {
+    tagSOCKETFILEREQCLOSE request;
+    if (!ReadNetFileRecord(data, length, &request)) return;
+    FILE* file = FindClientFile_Locked(static_cast<int>(socket), request.handle.Get());
+    if (file != nullptr) {
+        DelClientOpenFileFromList(static_cast<int>(socket), file);
+        std::fclose(file);
+    }
+    ReplyResult(socket, data, NETFILE_RES_CLOSE, 1);
+}
+
+void CSocketFileServer::OnRequestDelete(uint64_t socket, const void* data, int length) {
+    tagSOCKETFILEREQDELETE request;
+    if (!ReadNetFileRecord(data, length, &request)) return;
+    TerminateNetFileText(request.path);
+    std::string path;
+    if (ResolvePath(request.path, &path)) std::remove(path.c_str());
+    ReplyResult(socket, data, NETFILE_RES_DELETE, 1);
+}
+
+void CSocketFileServer::OnRequestRename(uint64_t socket, const void* data, int length) {
+    tagSOCKETFILEREQRENAME request;
+    if (!ReadNetFileRecord(data, length, &request)) return;
+    TerminateNetFileText(request.path);
+    TerminateNetFileText(request.newPath);
+    std::string from;
+    std::string to;
+    if (ResolvePath(request.path, &from) && ResolvePath(request.newPath, &to)) {
+        PlatformRenameNoReplace(from.c_str(), to.c_str());
+    }
+    ReplyResult(socket, data, NETFILE_RES_RENAME, 1);
+}
+
+void CSocketFileServer::OnRequestGetSize(uint64_t socket, const void* data, int length) {
+    tagSOCKETFILEREQGETSIZE request;
+    if (!ReadNetFileRecord(data, length, &request)) return;
+    FILE* file = FindClientFile_Locked(static_cast<int>(socket), request.handle.Get());
+    tagSOCKETFILERESGETSIZE reply;
+    SetReplyHeader(&reply.header, data, NETFILE_RES_GETSIZE);
+    reply.value.Set(file != nullptr ? StreamSize(file) : 0);
+    SendData(socket, &reply, sizeof(reply));
+}
+
+void CSocketFileServer::OnRequestRead(uint64_t socket, const void* data, int length) {
+    tagSOCKETFILEREQREAD request;
+    if (!ReadNetFileRecord(data, length, &request)) return;
+    FILE* file = FindClientFile_Locked(static_cast<int>(socket), request.handle.Get());
+    const uint64_t offset = request.offset.Get();
+    // Never allocate what the wire asks for: at most the cap and what the file still holds.
+    uint64_t wanted = 0;
+    if (file != nullptr) {
+        const uint64_t size = StreamSize(file);
+        wanted = std::min<uint64_t>(request.length.Get(), kMaxNetFileReadLength);
+        wanted = offset < size ? std::min(wanted, size - offset) : 0;
+    }
+    std::vector<unsigned char> reply(sizeof(tagSOCKETFILERESREAD) + wanted);
+    uint64_t count = 0;
+    if (wanted > 0 && SeekTo(file, offset)) {
+        count = ReadFileFully(file, reply.data() + sizeof(tagSOCKETFILERESREAD), wanted);
+    }
+    tagSOCKETFILERESREAD head;
+    SetReplyHeader(&head.header, data, NETFILE_RES_READ);
+    head.count.Set(static_cast<uint32_t>(count));
+    std::memcpy(reply.data(), &head, sizeof(head));
+    SendData(socket, reply.data(), static_cast<int>(sizeof(head) + count));
+}
+
+void CSocketFileServer::OnRequestWrite(uint64_t socket, const void* data, int length) {
+    tagSOCKETFILEREQWRITE request;
+    if (!ReadNetFileRecord(data, length, &request)) return;
+    const uint64_t n = request.length.Get();
+    if (sizeof(request) + n > static_cast<uint64_t>(length)) return;
+    FILE* file = FindClientFile_Locked(static_cast<int>(socket), request.handle.Get());
+    uint64_t written = 0;
+    if (file != nullptr && SeekTo(file, request.offset.Get())) {
+        written = WriteFileFully(file, static_cast<const unsigned char*>(data) + sizeof(request), n);
+        std::fflush(file);
+    }
+    ReplyResult(socket, data, NETFILE_RES_WRITE, static_cast<int32_t>(written));
+}
+
+void CSocketFileServer::OnRequestGetMD5(uint64_t socket, const void* data, int length) {
+    tagSOCKETFILEREQGETMD5 request;
+    if (!ReadNetFileRecord(data, length, &request)) return;
+    TerminateNetFileText(request.path);
+    tagSOCKETFILERESGETMD5 reply;
+    SetReplyHeader(&reply.header, data, NETFILE_RES_GETMD5);
+    std::memset(reply.md5, 0, sizeof(reply.md5));
+    std::string path;
+    if (ResolvePath(request.path, &path)) GetFileMD5(path.c_str(), reply.md5);
+    SendData(socket, &reply, sizeof(reply));
+}
+
+// The names joined by "/", in listing order.
+static std::string JoinNames(CPtrListCtrl* names) {
+    std::string text;
+    for (int i = 0; i < names->GetCount(); ++i) {
+        if (i > 0) text += '/';
+        text += static_cast<const char*>(names->GetAt(i));
+    }
+    return text;
+}
+
+void CSocketFileServer::OnRequestGetFolderList(uint64_t socket, const void* data, int length) {
+    tagSOCKETFILEREQGETFOLDERLIST request;
+    if (!ReadNetFileRecord(data, length, &request)) return;
+    TerminateNetFileText(request.path);
+    std::string folderText;
+    std::string fileText;
+    std::string path;
+    if (ResolvePath(request.path, &path)) {
+        CPtrListCtrl folders;
+        CPtrListCtrl files;
+        GetLocalFolderFileListA(path.c_str(), &folders, &files, nullptr, 0, 0);
+        folderText = JoinNames(&folders);
+        fileText = JoinNames(&files);
+        FreeFileListA(&folders);
+        FreeFileListA(&files);
+    }
+    tagSOCKETFILERESGETFOLDERLIST head;
+    SetReplyHeader(&head.header, data, NETFILE_RES_GETFOLDERLIST);
+    head.folderLength.Set(static_cast<int32_t>(folderText.size()));
+    head.fileLength.Set(static_cast<int32_t>(fileText.size()));
+    std::vector<unsigned char> reply(sizeof(head) + folderText.size() + fileText.size());
+    std::memcpy(reply.data(), &head, sizeof(head));
+    std::memcpy(reply.data() + sizeof(head), folderText.data(), folderText.size());
+    std::memcpy(reply.data() + sizeof(head) + folderText.size(), fileText.data(), fileText.size());
+    SendData(socket, reply.data(), static_cast<int>(reply.size()));
+}
+
+void CSocketFileServer::OnRequestMakeDirectory(uint64_t socket, const void* data, int length) {
+    tagSOCKETFILEREQMKDIR request;
+    if (!ReadNetFileRecord(data, length, &request)) return;
+    TerminateNetFileText(request.path);
+    std::string path;
+    if (ResolvePath(request.path, &path)) PlatformCreateFolder(path.c_str());
+    ReplyResult(socket, data, NETFILE_RES_MKDIR, 1);
+}
+
+void CSocketFileServer::OnRequestRemoveDirectory(uint64_t socket, const void* data, int length) {
+    tagSOCKETFILEREQRMDIR request;
+    if (!ReadNetFileRecord(data, length, &request)) return;
+    TerminateNetFileText(request.path);
+    std::string path;
+    if (ResolvePath(request.path, &path)) RemoveFileA(path.c_str(), nullptr, 1, 1);
+    ReplyResult(socket, data, NETFILE_RES_RMDIR, 1);
+}

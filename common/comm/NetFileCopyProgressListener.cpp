@@ -1,0 +1,5 @@
+#include "common/comm/NetFileCopyProgressListener.h"
+
+INetFileCopyProgressListener::~INetFileCopyProgressListener() = default;
+
+INetFolderCopyProgressListener::~INetFolderCopyProgressListener() = default;

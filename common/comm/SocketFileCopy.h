@@ -1,0 +1,30 @@
+#pragma once
+// Whole files and folder trees between this machine and a socket file server, through a
+// connected CSocketFileClient. A file is written under a random "FileCopy_*.tmp" name beside
+// its destination and takes its final name only once every byte arrived; an existing
+// destination is never replaced (the copy then fails).
+#include <cstdint>
+
+#include "common/comm/CSocketFileClient.h"
+#include "common/comm/NetFileCopyProgressListener.h"
+#include "common/platform/zolt_common_export.h"
+
+// timeoutMs (0 = none) bounds each file's whole transfer and each single read or write.
+// 1 when every byte arrived and localPath was created.
+ZOLT_COMMON_API int SocketFileCopyFromServer(CSocketFileClient* client, const char* remotePath,
+                                             const char* localPath, uint64_t timeoutMs,
+                                             INetFileCopyProgressListener* listener, uint64_t userData);
+// 1 when every byte was written remotely. The server's final rename always answers 1, so an
+// upload onto an existing remote name is reported as done although that file was kept.
+ZOLT_COMMON_API int SocketFileCopyToServer(CSocketFileClient* client, const char* localPath,
+                                           const char* remotePath, uint64_t timeoutMs,
+                                           INetFileCopyProgressListener* listener, uint64_t userData);
+// Depth first, subfolders before files; failures are skipped. Names the server lists as ".",
+// "..", "" or holding "\\" are skipped, paths never grow past 259 characters, and local links
+// to folders are not entered.
+ZOLT_COMMON_API void SocketFolderCopyFromServer(CSocketFileClient* client, const char* remoteFolder,
+                                                const char* localFolder, uint64_t timeoutMs,
+                                                INetFolderCopyProgressListener* listener, uint64_t userData);
+ZOLT_COMMON_API void SocketFolderCopyToServer(CSocketFileClient* client, const char* localFolder,
+                                              const char* remoteFolder, uint64_t timeoutMs,
+                                              INetFolderCopyProgressListener* listener, uint64_t userData);

@@ -1,0 +1,17 @@
+#pragma once
+// Pieces shared by the socket and HTTP file copies.
+#include <cstdint>
+
+// Blocks of a copy.
+constexpr uint32_t kNetFileCopyBlockSize = 0x80000;
+
+// A random "FileCopy_<10>.tmp" name in the destination's folder (cut at its last "/" or "\\";
+// none: the current folder), written into out[260].
+void MakeNetFileCopyTempPath(const char* destination, char out[260]);
+// Gives the finished temporary file the destination's name without replacing anything; on
+// failure the temporary file is deleted. 1 on success.
+int CommitNetFileCopy(const char* tempPath, const char* destination);
+// Bytes per millisecond, 0 when no millisecond passed.
+double NetFileCopySpeed(uint64_t bytes, uint32_t milliseconds);
+// "<direction> file <path>, used <ms>ms, speed is <KB/s> K/s!!" when time has passed since start.
+void TraceNetFileCopySpeed(const char* direction, const char* path, uint32_t start, uint64_t done);

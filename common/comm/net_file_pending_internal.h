@@ -1,0 +1,28 @@
+#pragma once
+// A socket file client's request in flight, and how a reply reaches it.
+#include <cstdint>
+
+class CBaseEvent;
+class CBaseStringA;
+
+// One request in flight, on its caller's stack. A reply is stored only when its type is the
+// one the request expects, and only into the destination the request set.
+struct tagNETFILEPENDING {
+    uint32_t sequence = 0;
+    uint32_t replyType = 0;
+    CBaseEvent* event = nullptr;
+    int stored = 0;
+    char* text = nullptr;         // 2: char[260]
+    uint64_t* value64 = nullptr;  // 4, 12
+    int32_t* value32 = nullptr;   // 6, 8, 10, 16, 22, 24
+    void* buffer = nullptr;       // 14
+    uint32_t capacity = 0;
+    uint32_t* count = nullptr;
+    unsigned char* md5 = nullptr;     // 18
+    CBaseStringA* folders = nullptr;  // 20
+    CBaseStringA* files = nullptr;
+};
+
+// Stores a reply of the expected type whose length holds what it announces into the request's
+// destination; false (nothing stored) otherwise.
+bool StoreNetFileReply(tagNETFILEPENDING* pending, uint32_t type, const unsigned char* data, int length);

@@ -1,0 +1,373 @@
+#include "dataprocess/acquisition/CBaseDataFollowPushSource.h"
+
+#include <cmath>
+
+#include "common/base/DbgOutput.h"
+#include "common/base/MSTime.h"
+#include "dataprocess/acquisition/CBaseDataFollowPushOutput.h"
+#include "dataprocess/acquisition/pipeline_thread_mark_internal.h"
+#include "dataprocess/parameter/RadarParameter.h"
+
+namespace {
+constexpr int kThreadStack = 0x400000;
+constexpr uint32_t kReportIntervalMs = 1000;
+constexpr int32_t kReplayAheadFrames = 3;
+constexpr int kMaxSpanFrames = 3;
+constexpr double kDspLateBaseMs = 10000.0;
+constexpr uint32_t kReplayStartDelayMs = 20;
+
+bool IsReplay() { return gRadarParameter.fileReplayMode != 0; }
+
+// 10 s plus one frame's chirp-and-frame time, in whole milliseconds; a sum that is not a finite
+// positive number adds nothing, a huge one saturates.
+double DspLateLimitMs() {
+    const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
+    const double sumUs = chip.chirpStartTimeUS + chip.chirpUpTimeUS + chip.chirpDownTimeUS +
+                         chip.chirpStopTimeUS + chip.framePreTimeUS + chip.frameNOPTimeUS;
+    double extraMs = std::trunc(sumUs / 1000.0);
+    if (!(extraMs > 0.0)) extraMs = 0.0;
+    if (extraMs > 4294967295.0) extraMs = 4294967295.0;
+    return kDspLateBaseMs + extraMs;
+}
+}  // namespace
+
+CBaseDataFollowPushSource::CBaseDataFollowPushSource()
+    : mResetFlag(0),
+      mState(0),
+      mResumeEvent(nullptr, 1),
+      mReaderExit(0),
+      mSpaceEvent(nullptr, 0),
+      mParkedEvent(nullptr, 0),
+      mWriterExit(0),
+      mDataEvent(nullptr, 0),
+      mFrameCounter(0),
+      mLastBacklogReport(0),
+      mQueueLimitBytes(kDefaultQueueLimitBytes) {
+    mResumeEvent.Set();
+}
+
+CBaseDataFollowPushSource::~CBaseDataFollowPushSource() {
+    if (mState != 0) Stop();
+}
+
+int CBaseDataFollowPushSource::RefuseOnPipelineThread(const char* operation) {
+    if (!IsPipelineThread()) return 0;
+    DbgOutputA(DBG_LEVEL_WARNING, "<%s> %s refused on a pipeline thread!\r\n", mName.GetString(), operation);
+    return 1;
+}
+
+void CBaseDataFollowPushSource::AddSourceDataListener(IRadarSourceDataListener* listener, uint64_t user) {
+    mSourceDataListeners.AddListener(listener, user);
+}
+
+void CBaseDataFollowPushSource::DelSourceDataListener(IRadarSourceDataListener* listener) {
+    mSourceDataListeners.DelListener(listener);
+}
+
+void CBaseDataFollowPushSource::DelAllSourceDataListener() { mSourceDataListeners.DelAllListener(); }
+
+void CBaseDataFollowPushSource::Start() {
+    CAutoBaseLock control(&mControlLock);
+    if (mState != 0) {
+        DbgOutputA(DBG_LEVEL_INFO, "<%s> Already Start!\r\n", mName.GetString());
+        return;
+    }
+    mFrameCounter = 0;
+    mResetFlag = 0;
+    mState = 1;
+    mResumeEvent.Set();
+    mParkedEvent.Reset();
+    mLastBacklogReport = 0;
+    DbgOutputA(DBG_LEVEL_INFO, "Filter<%s> Start +++\r\n", mName.GetString());
+    // Children first, so that they are ready before data flows.
+    mOutputs.CollectChildren();
+    mOutputs.StartChildren();
+    DbgOutputA(DBG_LEVEL_INFO, "Filter<%s> OnStart Start\r\n", mName.GetString());
+    if (!IsReplay() && gRadarParameter.dataSaveInfo.saveData != 0) mSaver.StartSaveToFile();
+    OnStart();
+    CBaseStringA threadName;
+    mReaderExit = 0;
+    mSpaceEvent.Reset();
+    threadName.Format("%s_Read", mName.GetString());
+    mReaderThread.StartThread(threadName.GetString(), this, 0, 0, kThreadStack, 0);
+    mWriterExit = 0;
+    mDataEvent.Reset();
+    threadName.Format("%s_Write", mName.GetString());
+    mWriterThread.StartThread(threadName.GetString(), this, 1, 0, kThreadStack, 0);
+    DbgOutputA(DBG_LEVEL_INFO, "Filter<%s> Start ---\r\n", mName.GetString());
+}
+
+void CBaseDataFollowPushSource::Stop() {
+    if (RefuseOnPipelineThread("Stop")) return;
+    CAutoBaseLock control(&mControlLock);
+    if (mState == 0) {
+        DbgOutputA(DBG_LEVEL_INFO, "<%s> Has Stopped!\r\n", mName.GetString());
+        return;
+    }
+    DbgOutputA(DBG_LEVEL_INFO, "<%s> Stop +++ !\r\n", mName.GetString());
+    mState = 0;
+    mResumeEvent.Set();
+    mReaderExit = 1;
+    mSpaceEvent.Set();
+    mWriterExit = 1;
+    mDataEvent.Set();
+    OnPrepareStop();
+    mOutputs.PrepareStopChildren();
+    mReaderThread.StopThread();
+    mWriterThread.StopThread();
+    OnStop();
+    mSaver.StopSaveToFile();
+    mOutputs.FinishStopChildren();
+    mCarry.Clear();
+    {
+        CAutoBaseLock guard(&mQueueLock);
+        mQueue.Clear();
+    }
+    DbgOutputA(DBG_LEVEL_INFO, "<%s> Stop --- !\r\n", mName.GetString());
+}
+
+void CBaseDataFollowPushSource::Pause() {
+    if (RefuseOnPipelineThread("Pause")) return;
+    CAutoBaseLock control(&mControlLock);
+    if (mState == 0) {
+        DbgOutputA(DBG_LEVEL_INFO, "Source<%s> has Stopped!\r\n", mName.GetString());
+        return;
+    }
+    // Paused already: the reader is parked and would never signal again.
+    if (mState == 2) return;
+    mResumeEvent.Reset();
+    mState = 2;
+    mSpaceEvent.Set();
+    mParkedEvent.Wait();
+    OnPause();
+}
+
+void CBaseDataFollowPushSource::Resume() {
+    CAutoBaseLock control(&mControlLock);
+    if (mState == 0) {
+        DbgOutputA(DBG_LEVEL_INFO, "Source<%s> has Stopped!\r\n", mName.GetString());
+        return;
+    }
+    mState = 1;
+    mResumeEvent.Set();
+    OnResume();
+}
+
+void CBaseDataFollowPushSource::ResetData() { mResetFlag = 1; }
+
+void CBaseDataFollowPushSource::OnStart() {}
+
+void CBaseDataFollowPushSource::OnStop() {}
+
+void CBaseDataFollowPushSource::OnPause() {}
+
+void CBaseDataFollowPushSource::OnResume() {}
+
+void CBaseDataFollowPushSource::SetName(const char* name) { mName.Set(name); }
+
+const char* CBaseDataFollowPushSource::GetName() { return mName.GetString(); }
+
+int CBaseDataFollowPushSource::GetState() { return mState; }
+
+int CBaseDataFollowPushSource::AddOutput(IBaseDataFollowFilter* child) {
+    return mOutputs.Add(child, mName.GetString(), mState != 0);
+}
+
+int CBaseDataFollowPushSource::DelOutput(IBaseDataFollowFilter* child) {
+    return mOutputs.Del(child, mName.GetString(), mState != 0);
+}
+
+void CBaseDataFollowPushSource::DelAllOutput() { mOutputs.DelAll(mName.GetString(), mState != 0); }
+
+void CBaseDataFollowPushSource::DumpPerformance(const char* indent, int /*depth*/) {
+    uint64_t readKernel = 0, readUser = 0, writeKernel = 0, writeUser = 0;
+    if (!mReaderThread.IsThreadExit())
+        GetThreadRunTimeInfoIn_Win32(mReaderThread.GetThreadHandle(), &readKernel, &readUser);
+    if (!mWriterThread.IsThreadExit())
+        GetThreadRunTimeInfoIn_Win32(mWriterThread.GetThreadHandle(), &writeKernel, &writeUser);
+    CBaseStringA text;
+    GetPerformanceInfo(&text);
+    const char* prefix = indent != nullptr ? indent : "";
+    DbgOutputA(DBG_LEVEL_INFO, "%s%s used time(krnl, user): read=%.3fs, %.3fs; transfer=%.3fs, %.3fs, %s\r\n",
+               prefix, mName.GetString(), readKernel / 1000.0, readUser / 1000.0, writeKernel / 1000.0,
+               writeUser / 1000.0, text.GetString());
+    mOutputs.DumpChildren(prefix, 1);
+    DbgOutputA(DBG_LEVEL_INFO, "Dump End\r\n");
+}
+
+void CBaseDataFollowPushSource::GetPerformanceInfo(CBaseStringA* text) {
+    if (text != nullptr) text->Free();
+}
+
+int CBaseDataFollowPushSource::HasIncompleteData() {
+    {
+        CAutoBaseLock guard(&mQueueLock);
+        if (mQueue.GetCount() > 0) return 1;
+    }
+    return mOutputs.ChildrenIncomplete();
+}
+
+int64_t CBaseDataFollowPushSource::GetQueuedBytes() {
+    CAutoBaseLock guard(&mQueueLock);
+    return mQueue.GetTotalBytes();
+}
+
+void CBaseDataFollowPushSource::ReportStreamCacheOOM(int count) {
+    const uint32_t now = MS_GetTime();
+    const uint32_t last = mLastBacklogReport;
+    if (last != 0 && static_cast<uint32_t>(now - last) <= kReportIntervalMs) return;
+    mLastBacklogReport = now;
+    DbgOutputA(DBG_LEVEL_INFO, "%s:Stream Cache OOM, Buffer Count = %d\r\n", mName.GetString(), count);
+}
+
+int CBaseDataFollowPushSource::ThreadLoop(uint64_t value) {
+    CPipelineThreadMark mark;
+    if (value == 0)
+        ReaderLoop();
+    else
+        WriterLoop();
+    return 0;
+}
+
+void CBaseDataFollowPushSource::ReaderLoop() {
+    if (IsReplay()) MS_Sleep(kReplayStartDelayMs);
+    OnReadThreadStart();
+    while (!mReaderExit) {
+        if (mState == 2) {
+            mParkedEvent.Set();
+            mResumeEvent.Wait();
+            mParkedEvent.Reset();
+            continue;
+        }
+        auto* block = new CBaseBuffer();
+        const int length = ReadBlock(block);
+        if (length <= 0) {
+            delete block;
+            continue;
+        }
+        if (block->GetAvailSize() != static_cast<uint32_t>(length))
+            block->SetAvailSize(static_cast<uint32_t>(length));
+        if (block->GetAvailSize() == 0) {
+            delete block;
+            continue;
+        }
+        QueueBlock(block);
+    }
+    OnReadThreadEnd();
+}
+
+void CBaseDataFollowPushSource::QueueBlock(CBaseBuffer* block) {
+    auto* item = new tagDATAFOLLOWBUFFER();
+    item->data = CSmartPtr<CBaseBuffer>(block);
+    mQueueLock.Lock();
+    if (IsReplay()) {
+        tagDATAFOLLOWBUFFER* first = mQueue.GetHead();
+        tagDATAFOLLOWBUFFER* last = mQueue.GetTail();
+        if (first != nullptr && last->frameIndex >= first->frameIndex &&
+            static_cast<int32_t>(static_cast<uint32_t>(last->frameIndex - first->frameIndex)) >
+                kReplayAheadFrames) {
+            mQueueLock.Unlock();
+            mSpaceEvent.Wait();
+            mQueueLock.Lock();
+        }
+    } else {
+        // A writer held up by a child must not grow the queue without bound.
+        int dropped = 0;
+        const int64_t limit = mQueueLimitBytes;
+        while (mQueue.GetCount() > 0 && mQueue.GetTotalBytes() + item->GetLength() > limit) {
+            delete mQueue.TakeHead();
+            ++dropped;
+        }
+        if (dropped > 0) ReportStreamCacheOOM(mQueue.GetCount() + dropped);
+    }
+    item->timeStamp = MS_GetTime();
+    item->frameIndex = mFrameCounter.fetch_add(1);
+    mQueue.AddItem(item);
+    mQueueLock.Unlock();
+    mDataEvent.Set();
+}
+
+int CBaseDataFollowPushSource::IsLateForDsp(int span, int32_t age) {
+    if (IsReplay() || gRadarParameter.chipConfigInfo.dspOutputType == 0) return 0;
+    return span > kMaxSpanFrames && static_cast<double>(age) > DspLateLimitMs() ? 1 : 0;
+}
+
+void CBaseDataFollowPushSource::HandleItem(tagDATAFOLLOWBUFFER* item, int span, int32_t age, bool* stopList) {
+    const unsigned char* bytes = item->data->GetBuffer();
+    const int length = static_cast<int>(item->GetLength());
+    if (item->channel != 0) {
+        const int channel = item->channel;
+        const int subIndex = item->subIndex;
+        mSourceDataListeners.Dispatch<IRadarSourceDataListener>(
+            [&](IRadarSourceDataListener* l, uint64_t user) {
+                l->OnRadarExtraDataAvailble(channel, subIndex, bytes, length, user);
+            });
+        return;
+    }
+    mSourceDataListeners.Dispatch<IRadarSourceDataListener>([&](IRadarSourceDataListener* l, uint64_t user) {
+        l->OnRadarSourceDataAvailble(bytes, length, user);
+    });
+    const int resetFlag = mResetFlag;
+    if (resetFlag) {
+        *stopList = true;
+        return;
+    }
+    if (IsLateForDsp(span, age)) {
+        ReportStreamCacheOOM(span);
+        return;
+    }
+    for (CBaseDataFollowPushOutput* child : mOutputs.Running()) {
+        if (mWriterExit || mState == 0) break;
+        child->PushData(item, resetFlag);
+    }
+}
+
+void CBaseDataFollowPushSource::WriterLoop() {
+    mDataEvent.Wait();
+    CDataFollowBufferList local;
+    while (!mWriterExit) {
+        if (mState == 2) {
+            mResumeEvent.Wait();
+            continue;
+        }
+        tagDATAFOLLOWBUFFER* item;
+        int span = 0;
+        int32_t age = 0;
+        {
+            CAutoBaseLock guard(&mQueueLock);
+            item = mQueue.TakeHead();
+            tagDATAFOLLOWBUFFER* first = mQueue.GetHead();
+            tagDATAFOLLOWBUFFER* last = mQueue.GetTail();
+            if (first != nullptr) {
+                if (last->frameIndex >= first->frameIndex)
+                    span = static_cast<int>(static_cast<uint32_t>(last->frameIndex - first->frameIndex));
+                age = static_cast<int32_t>(static_cast<uint32_t>(last->timeStamp - first->timeStamp));
+            }
+        }
+        mSpaceEvent.Set();
+        if (item == nullptr) {
+            mDataEvent.Wait();
+            continue;
+        }
+        if (!IsReplay()) mSaver.SaveBlock(item->data->GetBuffer(), item->GetLength());
+        if (gRadarParameter.chipConfigInfo.MCUDataWrapper != 0) {
+            UnpackMCUDataWrapper(&mCarry, item->data->GetBuffer(), static_cast<int>(item->GetLength()),
+                                 &mFrameCounter, &local);
+            delete item;
+        } else {
+            local.AddItem(item);
+        }
+        bool stopList = false;
+        for (int i = 0; i < local.GetCount() && !stopList; ++i)
+            HandleItem(local.GetAt(i), span, age, &stopList);
+        local.Clear();
+        if (mResetFlag) {
+            mCarry.Clear();
+            {
+                CAutoBaseLock guard(&mQueueLock);
+                mQueue.Clear();
+            }
+            mResetFlag = 0;
+        }
+    }
+}

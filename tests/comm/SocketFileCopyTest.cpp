@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "NetFileTestKit.h"
+#include "SocketTestPeer.h"
+#include "common/comm/CSocketFileServer.h"
+#include "common/comm/SocketFileCopy.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+std::string Pattern(size_t size, unsigned seed) {
+    std::string data(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (char& c : data) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return data;
+}
+
+// Records every listener call in order; may set a speed limit after a given progress call.
+class CopyEvents : public INetFolderCopyProgressListener {
+public:
+    void OnNetFileCopyProgress(uint64_t userData, uint64_t done, uint64_t total, double,
+                               uint64_t* limit) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(*limit, 0u);
+        lastUserData = userData;
+        progress.push_back({done, total});
+        calls.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
+        blockTimes.push_back(Clock::now());
+        if (static_cast<int>(progress.size()) >= limitFromCall) *limit = speedLimit;
+    }
+    void OnNetFolderCopyFolder(uint64_t, const char* folder) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(std::string("folder ") + folder);
+    }
+    void OnNetFolderCopyFile(uint64_t, const char* remote, const char* local) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(std::string("file ") + remote + " " + local);
+    }
+
+    std::mutex mutex;
+    std::vector<std::pair<uint64_t, uint64_t>> progress;
+    std::vector<std::string> calls;
+    std::vector<Clock::time_point> blockTimes;
+    uint64_t lastUserData = 0;
+    uint64_t speedLimit = 0;
+    int limitFromCall = 1;
+};
+
+class SocketCopyTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const uint16_t port = ClosedLoopbackPort();
+        ASSERT_EQ(server.Create(port, "CopyServer"), 1);
+        ASSERT_EQ(client.Create("127.0.0.1", port, "CopyClient"), 1);
+        std::filesystem::create_directories(dir / "remote");
+        std::filesystem::create_directories(dir / "local");
+    }
+    void TearDown() override {
+        client.Close();
+        EXPECT_TRUE(NamesStartingWith(dir.Path(), "FileCopy_").empty());
+    }
+    bool Same(const std::string& a, const std::string& b) {
+        return RunShell("cmp -s '" + a + "' '" + b + "'") == 0;
+    }
+
+    SocketTraceCapture trace;
+    ScratchFolder dir;
+    CSocketFileServer server;
+    CSocketFileClient client;
+};
+
+struct SizeCase {
+    const char* name;
+    size_t size;
+    std::vector<uint64_t> progress;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class SocketCopySizes : public SocketCopyTest, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SocketCopySizes, BothWaysMatchByteForByte) {
+    const SizeCase& c = GetParam();
+    const std::string source = dir / "remote/source.bin";
+    WriteTextFile(source, Pattern(c.size, 7));
+    CopyEvents down;
+    EXPECT_EQ(
+        SocketFileCopyFromServer(&client, source.c_str(), (dir / "local/copy.bin").c_str(), 0, &down, 42), 1);
+    EXPECT_TRUE(Same(source, dir / "local/copy.bin"));
+    std::vector<uint64_t> done;
+    for (const auto& p : down.progress) {
+        done.push_back(p.first);
+        EXPECT_EQ(p.second, c.size);
+    }
+    EXPECT_EQ(done, c.progress);
+    if (!c.progress.empty()) {
+        EXPECT_EQ(down.lastUserData, 42u);
+    }
+
+    CopyEvents up;
+    EXPECT_EQ(SocketFileCopyToServer(&client, (dir / "local/copy.bin").c_str(),
+                                     (dir / "remote/back.bin").c_str(), 0, &up, 7),
+              1);
+    EXPECT_TRUE(Same(source, dir / "remote/back.bin"));
+    EXPECT_EQ(up.progress.size(), c.progress.size());
+    EXPECT_TRUE(trace.Has("download file " + source + ", used "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SocketCopySizes,
+                         testing::Values(SizeCase{"Empty", 0, {}}, SizeCase{"OneByte", 1, {1}},
+                                         SizeCase{"ThreeBlocks", 1200000, {524288, 1048576, 1200000}},
+                                         SizeCase{"ThreeMebibytes",
+                                                  3u << 20,
+                                                  {524288, 1048576, 1572864, 2097152, 2621440, 3145728}}),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
+TEST_F(SocketCopyTest, AnExistingLocalFileIsKeptAndTheCopyFails) {
+    WriteTextFile(dir / "remote/f", "new content");
+    WriteTextFile(dir / "local/f", "existing");
+    EXPECT_EQ(SocketFileCopyFromServer(&client, (dir / "remote/f").c_str(), (dir / "local/f").c_str(), 0,
+                                       nullptr, 0),
+              0);
+    EXPECT_EQ(ReadTextFile(dir / "local/f"), "existing");
+}
+
+TEST_F(SocketCopyTest, FailuresLeaveNoTemporaryFile) {
+    EXPECT_EQ(SocketFileCopyFromServer(&client, (dir / "remote/missing").c_str(), (dir / "local/m").c_str(),
+                                       0, nullptr, 0),
+              0);
+    EXPECT_TRUE(trace.Has("NetFile(" + (dir / "remote/missing") + ") open failed\r\n"));
+    EXPECT_FALSE(PathExists(dir / "local/m"));
+    EXPECT_EQ(SocketFileCopyFromServer(&client, (dir / "remote/missing").c_str(),
+                                       (dir / "nofolder/m").c_str(), 0, nullptr, 0),
+              0);
+    EXPECT_TRUE(trace.Has("local file(" + dir.Path() + "/nofolder/FileCopy_"));
+    EXPECT_EQ(SocketFileCopyToServer(&client, (dir / "local/missing").c_str(), (dir / "remote/m").c_str(), 0,
+                                     nullptr, 0),
+              0);
+    WriteTextFile(dir / "local/f", "data");
+    EXPECT_EQ(SocketFileCopyToServer(&client, (dir / "local/f").c_str(), (dir / "nofolder/m").c_str(), 0,
+                                     nullptr, 0),
+              0);
+}
+
+TEST_F(SocketCopyTest, ADestinationWithoutAFolderUsesTheCurrentFolder) {
+    WriteTextFile(dir / "remote/f", "here");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(chdir((dir / "local").c_str()), 0);
+    EXPECT_EQ(SocketFileCopyFromServer(&client, (dir / "remote/f").c_str(), "plain.bin", 0, nullptr, 0), 1);
+    EXPECT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(ReadTextFile(dir / "local/plain.bin"), "here");
+}
+
+TEST_F(SocketCopyTest, ASpeedLimitFromTheListenerSlowsTheFollowingBlocks) {
+    WriteTextFile(dir / "remote/two", Pattern(2 * 524288, 3));
+    CopyEvents events;
+    events.speedLimit = 100000;
+    const auto start = Clock::now();
+    EXPECT_EQ(SocketFileCopyFromServer(&client, (dir / "remote/two").c_str(), (dir / "local/two").c_str(), 0,
+                                       &events, 0),
+              1);
+    ASSERT_EQ(events.blockTimes.size(), 2u);
+    EXPECT_GE(
+        std::chrono::duration_cast<std::chrono::milliseconds>(events.blockTimes[1] - events.blockTimes[0])
+            .count(),
+        5242);
+    EXPECT_GE(MsSince(start), 5242);
+}
+
+TEST_F(SocketCopyTest, TheTimeLimitStopsAtTheNextBlockBoundary) {
+    WriteTextFile(dir / "remote/three", Pattern(3 * 524288, 4));
+    WriteTextFile(dir / "local/three", Pattern(3 * 524288, 4));
+    CopyEvents events;
+    events.speedLimit = 300000;  // about 1.7 s for each following block
+    EXPECT_EQ(SocketFileCopyFromServer(&client, (dir / "remote/three").c_str(), (dir / "local/down").c_str(),
+                                       1000, &events, 0),
+              0);
+    EXPECT_EQ(events.progress.size(), 2u);
+    EXPECT_FALSE(PathExists(dir / "local/down"));
+    CopyEvents upEvents;
+    upEvents.speedLimit = 300000;
+    EXPECT_EQ(SocketFileCopyToServer(&client, (dir / "local/three").c_str(), (dir / "remote/up").c_str(),
+                                     1000, &upEvents, 0),
+              0);
+    EXPECT_EQ(upEvents.progress.size(), 2u);
+    EXPECT_FALSE(PathExists(dir / "remote/up"));
+}
+
+void MakeTree(const std::string& root) {
+    std::filesystem::create_directories(root + "/a/deep");
+    std::filesystem::create_directories(root + "/b");
+    std::filesystem::create_directories(root + "/empty");
+    WriteTextFile(root + "/top.txt", "top");
+    WriteTextFile(root + "/a/one.bin", Pattern(700000, 1));
+    WriteTextFile(root + "/a/deep/two.bin", Pattern(10, 2));
+    WriteTextFile(root + "/b/three", "");
+}
+
+TEST_F(SocketCopyTest, TreesCopyBothWaysDepthFirstWithFoldersBeforeFiles) {
+    MakeTree(dir / "remote/tree");
+    std::filesystem::create_directories(dir / "local/tree");
+    CopyEvents down;
+    SocketFolderCopyFromServer(&client, (dir / "remote/tree").c_str(), (dir / "local/tree").c_str(), 0, &down,
+                               0);
+    EXPECT_EQ(RunShell("diff -r '" + (dir / "remote/tree") + "' '" + (dir / "local/tree") + "'"), 0);
+    const std::string r = dir / "remote/tree";
+    const std::string l = dir / "local/tree";
+    std::vector<std::string> expected = {
+        "folder " + l + "/a",
+        "folder " + l + "/a/deep",
+        "file " + r + "/a/deep/two.bin " + l + "/a/deep/two.bin",
+        "progress 10/10",
+        "file " + r + "/a/one.bin " + l + "/a/one.bin",
+        "progress 524288/700000",
+        "progress 700000/700000",
+        "folder " + l + "/b",
+        "file " + r + "/b/three " + l + "/b/three",
+        "folder " + l + "/empty",
+        "file " + r + "/top.txt " + l + "/top.txt",
+        "progress 3/3",
+    };
+    EXPECT_EQ(down.calls, expected);
+
+    std::filesystem::create_directories(dir / "remote/back");
+    CopyEvents up;
+    SocketFolderCopyToServer(&client, (dir / "local/tree").c_str(), (dir / "remote/back").c_str(), 0, &up, 0);
+    EXPECT_EQ(RunShell("diff -r '" + (dir / "local/tree") + "' '" + (dir / "remote/back") + "'"), 0);
+    ASSERT_GE(up.calls.size(), 2u);
+    EXPECT_EQ(up.calls[0], "folder " + (dir / "remote/back/a"));
+    EXPECT_EQ(up.calls[1], "folder " + (dir / "remote/back/a/deep"));
+}
+
+TEST_F(SocketCopyTest, AnEmptyRemoteFolderCreatesNothingAndCallsNobody) {
+    std::filesystem::create_directories(dir / "remote/empty");
+    CopyEvents events;
+    SocketFolderCopyFromServer(&client, (dir / "remote/empty").c_str(), (dir / "local").c_str(), 0, &events,
+                               0);
+    EXPECT_TRUE(events.calls.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "local"));
+}
+
+TEST_F(SocketCopyTest, UploadsDoNotEnterLinkedFolders) {
+    std::filesystem::create_directories(dir / "local/tree/real");
+    WriteTextFile(dir / "local/tree/real/f", "f");
+    std::filesystem::create_directory_symlink(dir / "local/tree", dir / "local/tree/loop");
+    std::filesystem::create_directories(dir / "remote/up");
+    SocketFolderCopyToServer(&client, (dir / "local/tree").c_str(), (dir / "remote/up").c_str(), 0, nullptr,
+                             0);
+    EXPECT_EQ(ReadTextFile(dir / "remote/up/real/f"), "f");
+    EXPECT_FALSE(PathExists(dir / "remote/up/loop"));
+}
+
+// A scripted server: each request gets the reply the function builds (none when it is empty).
+class ScriptedServer {
+public:
+    explicit ScriptedServer(std::function<std::string(const NetReply&)> respond)
+        : mRespond(std::move(respond)) {}
+    ~ScriptedServer() {
+        mStop = true;
+        if (mThread.joinable()) mThread.join();
+    }
+    void Start() {
+        mThread = std::thread([this] {
+            if (!fake.Accept()) return;
+            while (!mStop) {
+                const NetReply request = fake.NextRequest(100);
+                if (!request.arrived) continue;
+                std::lock_guard<std::mutex> lock(mMutex);
+                requests.push_back(request);
+                const std::string body = mRespond(request);
+                fake.Reply(NetMessage(request.Sequence(), request.Type() + 1, request.Cookie()).Get() + body);
+            }
+        });
+    }
+    std::vector<NetReply> Requests() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return requests;
+    }
+    FakeFileServer fake;
+
+private:
+    std::function<std::string(const NetReply&)> mRespond;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+    std::mutex mMutex;
+    std::vector<NetReply> requests;
+};
+
+std::string U32(uint32_t v) { return NetMessage(0, 0, 0).U32(v).Get().substr(20); }
+std::string U64(uint64_t v) { return NetMessage(0, 0, 0).U64(v).Get().substr(20); }
+
+TEST(SocketCopyFromLiar, ASizeOfZeroForAFileWithDataFails) {
+    ScratchFolder dir;
+    ScriptedServer liar([](const NetReply& request) -> std::string {
+        switch (request.Type()) {
+            case 3:
+                return U64(5);
+            case 11:
+                return U64(0);
+            case 13:
+                return U32(1) + "x";
+            default:
+                return U32(1);
+        }
+    });
+    liar.Start();
+    CSocketFileClient client;
+    ASSERT_EQ(client.Create("127.0.0.1", liar.fake.Port(), "Liar"), 1);
+    EXPECT_EQ(SocketFileCopyFromServer(&client, "/remote", (dir / "local").c_str(), 0, nullptr, 0), 0);
+    EXPECT_FALSE(PathExists(dir / "local"));
+    EXPECT_TRUE(NamesStartingWith(dir.Path(), "FileCopy_").empty());
+    client.Close();
+}
+
+TEST(SocketCopyFromLiar, ListedDotsAndBackslashesAreSkipped) {
+    ScratchFolder dir;
+    std::filesystem::create_directories(dir / "inner");
+    std::atomic<int> lists{0};
+    ScriptedServer liar([&](const NetReply& request) -> std::string {
+        if (request.Type() != 19) return U32(0);
+        // Only the top folder lists anything: a client that followed "." would ask forever.
+        if (lists++ > 0) return U32(0) + U32(0);
+        const std::string folders = "./../a\\b//ok";
+        const std::string files = "../evil/./x\\y";
+        return U32(static_cast<uint32_t>(folders.size())) + U32(static_cast<uint32_t>(files.size())) +
+               folders + files;
+    });
+    liar.Start();
+    CSocketFileClient client;
+    ASSERT_EQ(client.Create("127.0.0.1", liar.fake.Port(), "Liar"), 1);
+    CopyEvents events;
+    SocketFolderCopyFromServer(&client, "/remote", (dir / "inner").c_str(), 0, &events, 0);
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"folder " + (dir / "inner/ok"),
+                                                      "file /remote/evil " + (dir / "inner/evil")}));
+    EXPECT_EQ(lists.load(), 2);
+    EXPECT_FALSE(PathExists(dir / "evil"));
+    client.Close();
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+#!/usr/bin/env bash
+# The file-transfer harnesses under libFuzzer: run_libfuzzer.sh [seconds per harness] [harness...]
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+FUZZ_HARNESS_DIR=$here FUZZ_MAX_LEN=${FUZZ_MAX_LEN:-1200} exec "$here/../../base/fuzz/run_libfuzzer.sh" "$@"
