@@ -1,5 +1,7 @@
 // Configuration load and save with 1k, 10k and 100k register items, beside a memchr line scan
-// of the same text: the time per item should stay flat as the file grows.
+// of the same text: the time per item should stay flat as the file grows. A section of unknown
+// keys loads against the same number of comment lines: with no trace receiver, an unknown line
+// should cost about what a comment line does.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -64,8 +66,34 @@ void BM_MemchrLineScan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A [NETDATA] section of `lines` lines, each an unknown key or a comment.
+std::string SectionOfLines(int64_t lines, bool unknownKeys) {
+    std::string text = "[NETDATA]\r\n";
+    for (int64_t i = 0; i < lines; ++i) {
+        text += unknownKeys ? "NoSuchKey" : "#NoSuchKey";
+        text += std::to_string(i) + " = 12345\r\n";
+    }
+    return text + "\r\n";
+}
+
+void LoadLines(benchmark::State& state, bool unknownKeys) {
+    const std::string text = SectionOfLines(state.range(0), unknownKeys);
+    auto p = std::make_unique<tagRADARPARAMETER>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ZOLT_Interface_RadarParameter_LoadFromBuffer(text.data(), int(text.size()), p.get()));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+
+void BM_RadarConfigLoadUnknownKeys(benchmark::State& state) { LoadLines(state, true); }
+// The baseline: as many comment lines, which the loader skips without a trace.
+void BM_RadarConfigLoadCommentLines(benchmark::State& state) { LoadLines(state, false); }
+
 }  // namespace
 
+BENCHMARK(BM_RadarConfigLoadUnknownKeys)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RadarConfigLoadCommentLines)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RadarConfigLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RadarConfigSave)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemchrLineScan)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

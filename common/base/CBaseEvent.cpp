@@ -9,7 +9,8 @@ CBaseEvent::CBaseEvent(CBaseLock* lock, int manualReset)
     : mWaiting(0), mhEvent(nullptr), mpLock(lock), mIsExternalLock(lock != nullptr ? 1 : 0) {
     if (mpLock == nullptr) mpLock = new CBaseLock;
     mhEvent = PlatformCreateEvent(manualReset != 0);
-    if (mhEvent == nullptr) DbgOutputA(4, "Event(%p) Construct: cannot create event (condition)\r\n", this);
+    if (mhEvent == nullptr)
+        DbgOutputA(DBG_LEVEL_ERROR, "Event(%p) Construct: cannot create event (condition)\r\n", this);
 }
 
 CBaseEvent::~CBaseEvent() {

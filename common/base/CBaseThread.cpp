@@ -34,7 +34,8 @@ CBaseThread::~CBaseThread() {
         // no longer touches this object.
         mThreadNeedExit = 1;
         PlatformThread* self = mhThread.exchange(nullptr);
-        DbgOutputA(3, "thread object destroyed by its own thread, detached, name=%s, tid=%lu(0x%08x)\r\n",
+        DbgOutputA(DBG_LEVEL_WARNING,
+                   "thread object destroyed by its own thread, detached, name=%s, tid=%lu(0x%08x)\r\n",
                    mThreadName, static_cast<unsigned long>(mThreadID.load()), mThreadID.load());
         PlatformDetachThread(self, true);
         return;
@@ -53,8 +54,9 @@ void CBaseThread::AskStopFromOwnThread(const char* operation) {
     mThreadNeedExit = 1;
     mRunEvent.Set();
     uint32_t tid = mThreadID;
-    DbgOutputA(3, "%s called by the thread itself, it ends after this pass, name=%s, tid=%lu(0x%08x)\r\n", operation,
-               mThreadName, static_cast<unsigned long>(tid), tid);
+    DbgOutputA(DBG_LEVEL_WARNING,
+               "%s called by the thread itself, it ends after this pass, name=%s, tid=%lu(0x%08x)\r\n",
+               operation, mThreadName, static_cast<unsigned long>(tid), tid);
 }
 
 int CBaseThread::StartThread(const char* name, IThreadFuncInterface* body, uint64_t value, int priority,
@@ -95,11 +97,12 @@ int CBaseThread::StartThread(const char* name, IThreadFuncInterface* body, uint6
         if (created == nullptr) mThreadExit = 1;
     }
     if (created == nullptr) {
-        DbgOutputA(2, "thread create failed, thread name=%s\r\n", name != nullptr ? nameCopy : "unknown");
+        DbgOutputA(DBG_LEVEL_INFO, "thread create failed, thread name=%s\r\n",
+                   name != nullptr ? nameCopy : "unknown");
         return 0;
     }
-    DbgOutputA(2, "thread create success, thread handle=0x%08x, id=%d, name=%s\r\n", PlatformThreadSerial(created),
-               static_cast<int>(tid), nameCopy);
+    DbgOutputA(DBG_LEVEL_INFO, "thread create success, thread handle=0x%08x, id=%d, name=%s\r\n",
+               PlatformThreadSerial(created), static_cast<int>(tid), nameCopy);
     return 1;
 }
 
@@ -111,7 +114,8 @@ void CBaseThread::WrapThreadFunc() {
     const uint32_t tid = mThreadID;
     IThreadFuncInterface* body = mpThreadFunc;
     const uint64_t value = mThreadValue;
-    DbgOutputA(2, "thread information, name=%s, tid=%lu(0x%08x)\r\n", name, static_cast<unsigned long>(tid), tid);
+    DbgOutputA(DBG_LEVEL_INFO, "thread information, name=%s, tid=%lu(0x%08x)\r\n", name,
+               static_cast<unsigned long>(tid), tid);
 
     // At least one pass, even when a stop was asked before the thread first ran; a stop only
     // takes effect between passes.
@@ -122,20 +126,22 @@ void CBaseThread::WrapThreadFunc() {
         again = body->ThreadLoop(value);
     }
     if (PlatformCurrentThreadOrphaned()) {
-        DbgOutputA(2, "thread exit, name=%s, tid=%lu(0x%08x)\r\n", name, static_cast<unsigned long>(tid), tid);
+        DbgOutputA(DBG_LEVEL_INFO, "thread exit, name=%s, tid=%lu(0x%08x)\r\n", name,
+                   static_cast<unsigned long>(tid), tid);
         return;
     }
 
     const int autoDetach = mAutoDetach;
     mThreadExit = 1;
-    DbgOutputA(2, "thread exit, name=%s, tid=%lu(0x%08x)\r\n", name, static_cast<unsigned long>(tid), tid);
+    DbgOutputA(DBG_LEVEL_INFO, "thread exit, name=%s, tid=%lu(0x%08x)\r\n", name,
+               static_cast<unsigned long>(tid), tid);
     if (autoDetach) {
         mThreadID = 0;
         // Whoever takes the handle owns it: a stop that took it first joins this thread.
         PlatformThread* self = mhThread.exchange(nullptr);
         if (self == nullptr) return;
         PlatformDetachThread(self, false);
-        DbgOutputA(2, "thread auto detach exit over, name=%s, tid=%lu(0x%08x)\r\n", name,
+        DbgOutputA(DBG_LEVEL_INFO, "thread auto detach exit over, name=%s, tid=%lu(0x%08x)\r\n", name,
                    static_cast<unsigned long>(tid), tid);
     }
 }
@@ -150,11 +156,11 @@ void CBaseThread::StopThread() {
     mRunEvent.Set();
     if (PlatformThread* thread = mhThread.exchange(nullptr)) {
         uint32_t tid = mThreadID;
-        DbgOutputA(2, "prepare exit thread..., name=%s, tid=%lu(0x%08x)\r\n", mThreadName,
+        DbgOutputA(DBG_LEVEL_INFO, "prepare exit thread..., name=%s, tid=%lu(0x%08x)\r\n", mThreadName,
                    static_cast<unsigned long>(tid), tid);
         PlatformJoinThread(thread);
-        DbgOutputA(2, "thread exit over, name=%s, tid=%lu(0x%08x)\r\n", mThreadName, static_cast<unsigned long>(tid),
-                   tid);
+        DbgOutputA(DBG_LEVEL_INFO, "thread exit over, name=%s, tid=%lu(0x%08x)\r\n", mThreadName,
+                   static_cast<unsigned long>(tid), tid);
     }
     mThreadID = 0;
     mThreadExit = 1;
@@ -170,7 +176,8 @@ void CBaseThread::StopThreadImmediate() {
     if (PlatformThread* thread = mhThread.exchange(nullptr)) {
         uint32_t tid = mThreadID;
         if (!PlatformTerminateThread(thread, kCancelWaitMs))
-            DbgOutputA(3, "thread did not reach a cancellation point, detached, name=%s, tid=%lu(0x%08x)\r\n",
+            DbgOutputA(DBG_LEVEL_WARNING,
+                       "thread did not reach a cancellation point, detached, name=%s, tid=%lu(0x%08x)\r\n",
                        mThreadName, static_cast<unsigned long>(tid), tid);
     }
     mThreadID = 0;

@@ -66,6 +66,14 @@ void BuildLine(CBaseStringA& line, const char* message) {
     line.Append(message, -1);
 }
 
+// Whether a line traced now reaches the sink or a callback. Formatting is skipped when nothing
+// would take the line, so a caller that traces every bad input line stays cheap.
+bool AnyReceiver() {
+    const int displayType = gDisplayType.load();
+    if (displayType == 1 || (displayType == 0 && DebugOutputIsActive())) return true;
+    return !tDelivering && TheChannel().count.load() > 0;
+}
+
 void Emit(int level, const char* message) {
     CBaseStringA line;
     BuildLine(line, message);
@@ -93,6 +101,7 @@ void Emit(int level, const char* message) {
 }  // namespace
 
 void DbgOutputA(int level, const char* format, ...) {
+    if (!AnyReceiver()) return;
     va_list args;
     va_start(args, format);
     char* message = FormatStringValistA(nullptr, format == nullptr ? "" : format, args);
@@ -103,6 +112,7 @@ void DbgOutputA(int level, const char* format, ...) {
 }
 
 void DbgOutputW(int level, const wchar_t* format, ...) {
+    if (!AnyReceiver()) return;
     va_list args;
     va_start(args, format);
     int length = 0;

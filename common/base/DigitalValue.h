@@ -1,13 +1,77 @@
 #pragma once
 // Numbers of eleven element types read from text and written as text: the values of the radar
 // configuration file and of the settings files.
+#include <cstdint>
+
 #include "common/platform/zolt_common_export.h"
 
 class CBaseStringA;
 
-// Element types: 0 uint8, 1 int8, 2 int32, 3 int16, 4 uint16, 5 int32, 6 uint32, 7 int64,
-// 8 uint64, 9 float, 10 double.
-enum { DIGITAL_TYPE_COUNT = 11 };
+// Element types of the number lists. LONG and INT are both signed 32-bit and behave alike.
+enum eDIGITAL_TYPE {
+    DIGITAL_TYPE_UINT8 = 0,
+    DIGITAL_TYPE_INT8 = 1,
+    DIGITAL_TYPE_LONG = 2,
+    DIGITAL_TYPE_INT16 = 3,
+    DIGITAL_TYPE_UINT16 = 4,
+    DIGITAL_TYPE_INT = 5,
+    DIGITAL_TYPE_UINT32 = 6,
+    DIGITAL_TYPE_INT64 = 7,
+    DIGITAL_TYPE_UINT64 = 8,
+    DIGITAL_TYPE_FLOAT = 9,
+    DIGITAL_TYPE_DOUBLE = 10,
+    DIGITAL_TYPE_COUNT = 11,
+};
+
+// The C++ element of each type, for callers that check a buffer against its type at compile time.
+template <int Type>
+struct DigitalTypeElement;
+template <>
+struct DigitalTypeElement<DIGITAL_TYPE_UINT8> {
+    using type = uint8_t;
+};
+template <>
+struct DigitalTypeElement<DIGITAL_TYPE_INT8> {
+    using type = int8_t;
+};
+template <>
+struct DigitalTypeElement<DIGITAL_TYPE_LONG> {
+    using type = int32_t;
+};
+template <>
+struct DigitalTypeElement<DIGITAL_TYPE_INT16> {
+    using type = int16_t;
+};
+template <>
+struct DigitalTypeElement<DIGITAL_TYPE_UINT16> {
+    using type = uint16_t;
+};
+template <>
+struct DigitalTypeElement<DIGITAL_TYPE_INT> {
+    using type = int32_t;
+};
+template <>
+struct DigitalTypeElement<DIGITAL_TYPE_UINT32> {
+    using type = uint32_t;
+};
+template <>
+struct DigitalTypeElement<DIGITAL_TYPE_INT64> {
+    using type = int64_t;
+};
+template <>
+struct DigitalTypeElement<DIGITAL_TYPE_UINT64> {
+    using type = uint64_t;
+};
+template <>
+struct DigitalTypeElement<DIGITAL_TYPE_FLOAT> {
+    using type = float;
+};
+template <>
+struct DigitalTypeElement<DIGITAL_TYPE_DOUBLE> {
+    using type = double;
+};
+template <int Type>
+using DigitalTypeElement_t = typename DigitalTypeElement<Type>::type;
 
 // Size in bytes of each element type.
 ZOLT_COMMON_API extern const int gDigitalTypeSize[DIGITAL_TYPE_COUNT];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 const int gEnableRegisterIndex[5] = {0, 1, 2, 3, 9};
 const int gGainRegisterIndex[4] = {6, 8, 10, 11};
@@ -224,14 +225,25 @@ void CopyRow(const uint16_t (*rows)[4], int rowCount, int row, uint16_t* out) {
 
 }  // namespace
 
-const double* OstrelTable_GetGainValueTable(int& count) {
+// Callers get a writable copy: a write there cannot reach the words the library looks up.
+double* OstrelTable_GetGainValueTable(int& count) {
+    static double* const values = [] {
+        static double copy[OSTREL_GAIN_ROW_COUNT];
+        std::copy(std::begin(kGainValues), std::end(kGainValues), copy);
+        return copy;
+    }();
     count = OSTREL_GAIN_ROW_COUNT;
-    return kGainValues;
+    return values;
 }
 
-const double* OstrelTable_GetPhaseValueTable(int& count) {
+double* OstrelTable_GetPhaseValueTable(int& count) {
+    static double* const values = [] {
+        static double copy[OSTREL_PHASE_ROW_COUNT];
+        std::copy(std::begin(kPhaseValues), std::end(kPhaseValues), copy);
+        return copy;
+    }();
     count = OSTREL_PHASE_ROW_COUNT;
-    return kPhaseValues;
+    return values;
 }
 
 int OstrelTable_GetGainIndex(const double* values, int count, double x) {

@@ -16,9 +16,11 @@ extern ZOLT_DATAPROCESS_API const int gEnableRegisterIndex[5];
 extern ZOLT_DATAPROCESS_API const int gGainRegisterIndex[4];
 extern ZOLT_DATAPROCESS_API const int gPhaseRegisterIndex[4];
 
-// The tables are constant: callers read them through the returned pointer.
-ZOLT_DATAPROCESS_API const double* OstrelTable_GetGainValueTable(int& count);
-ZOLT_DATAPROCESS_API const double* OstrelTable_GetPhaseValueTable(int& count);
+// The gain (16) and phase (64) values, one per table row. The pointer stays valid for the
+// library's life; it points at the caller's copy, so writing there changes none of the
+// library's own lookups.
+ZOLT_DATAPROCESS_API double* OstrelTable_GetGainValueTable(int& count);
+ZOLT_DATAPROCESS_API double* OstrelTable_GetPhaseValueTable(int& count);
 
 // Index of the value nearest x by plain difference (the first of equally near values);
 // 0 for a count below 2 or a null table.

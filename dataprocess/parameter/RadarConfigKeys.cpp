@@ -1,44 +1,10 @@
-#include <climits>
-
+#include "dataprocess/parameter/RadarConfigKeyRows_internal.h"
 #include "dataprocess/parameter/RadarConfigKeys_internal.h"
 
 namespace {
-// One accessor per field: the reader and the writer reach the field through the same lambda.
-#define FIELD(member) [](tagRADARPARAMETER& p) -> void* { return static_cast<void*>(&(p.member)); }
+using namespace RadarConfigRow;
 
-constexpr tagRADAR_CONFIG_KEY Dec(const char* key, RadarConfigFieldFunc field, const char* comment = nullptr,
-                                  int minimum = INT_MIN) {
-    return {key, RADAR_CONFIG_DECIMAL, field, 0, 0, "%d", RADAR_CONFIG_WRITE_ALL, comment, nullptr, minimum};
-}
-// Read only: an alias of a written key.
-constexpr tagRADAR_CONFIG_KEY DecAlias(const char* key, RadarConfigFieldFunc field) {
-    return {key,     RADAR_CONFIG_DECIMAL,   field,   0,       0,
-            nullptr, RADAR_CONFIG_WRITE_ALL, nullptr, nullptr, INT_MIN};
-}
-constexpr tagRADAR_CONFIG_KEY Hex(const char* key, RadarConfigFieldFunc field) {
-    return {key, RADAR_CONFIG_HEX, field, 0, 0, "0x%04x", RADAR_CONFIG_WRITE_ALL, nullptr, nullptr, INT_MIN};
-}
-constexpr tagRADAR_CONFIG_KEY Float(const char* key, RadarConfigFieldFunc field, const char* format) {
-    return {key, RADAR_CONFIG_FLOAT, field, 0, 0, format, RADAR_CONFIG_WRITE_ALL, nullptr, nullptr, INT_MIN};
-}
-constexpr tagRADAR_CONFIG_KEY Word(const char* key, RadarConfigFieldFunc field,
-                                   const tagRADAR_ENUM_TABLE& words, const char* comment = nullptr) {
-    return {key, RADAR_CONFIG_WORD, field, 0, 0, "%s", RADAR_CONFIG_WRITE_ALL, comment, &words, INT_MIN};
-}
-constexpr tagRADAR_CONFIG_KEY Text(const char* key, RadarConfigFieldFunc field, int capacity) {
-    return {key,  RADAR_CONFIG_TEXT,      field,   capacity, 0,
-            "%s", RADAR_CONFIG_WRITE_ALL, nullptr, nullptr,  INT_MIN};
-}
-constexpr tagRADAR_CONFIG_KEY Array(const char* key, RadarConfigFieldFunc field, int capacity,
-                                    int digitalType, const char* format, int writeCount,
-                                    const char* comment = nullptr) {
-    return {key,    RADAR_CONFIG_ARRAY, field,   capacity, digitalType,
-            format, writeCount,         comment, nullptr,  INT_MIN};
-}
-constexpr tagRADAR_CONFIG_KEY Special(const char* key, int kind, RadarConfigFieldFunc field = nullptr,
-                                      const char* format = nullptr) {
-    return {key, kind, field, 0, 0, format, RADAR_CONFIG_WRITE_ALL, nullptr, nullptr, INT_MIN};
-}
+#define FIELD(member) RADAR_CONFIG_FIELD(member)
 
 const tagRADAR_CONFIG_KEY kProtocolKeys[] = {
     Dec("SupportVersion", FIELD(protocolInfo.SupportVersion)),
@@ -51,7 +17,7 @@ const tagRADAR_CONFIG_KEY kProtocolKeys[] = {
 
 const tagRADAR_CONFIG_KEY kNetDataKeys[] = {
     Dec("EnableOutput", FIELD(netDataInfo.EnableOutput)),
-    Text("ServerAddr", FIELD(netDataInfo.ServerAddr), sizeof(tagRADAR_NETDATA_INFO::ServerAddr)),
+    Text("ServerAddr", FIELD(netDataInfo.ServerAddr)),
     Dec("DataPort", FIELD(netDataInfo.DataPort)),
     Dec("CmdPort", FIELD(netDataInfo.CmdPort)),
 };
@@ -74,7 +40,7 @@ const tagRADAR_CONFIG_KEY kDataSaveKeys[] = {
     Dec("fileNameUseSystemTime", FIELD(dataSaveInfo.fileNameUseSystemTime)),
     Dec("dataSizeLimitMB", FIELD(dataSaveInfo.dataSizeLimitMB)),
     Dec("dataCountLimit", FIELD(dataSaveInfo.dataCountLimit)),
-    Text("dataPath", FIELD(dataSaveInfo.dataPath), sizeof(tagRADAR_DATASAVE_INFO::dataPath)),
+    Text("dataPath", FIELD(dataSaveInfo.dataPath)),
 };
 
 const tagRADAR_CONFIG_KEY kBgRemoveKeys[] = {
@@ -96,8 +62,10 @@ const tagRADAR_CONFIG_KEY kObjectDetectKeys[] = {
     Dec("multiObjectTrack", FIELD(objectDetectInfo.multiObjectTrack)),
     Float("objectMinEnergy", FIELD(objectDetectInfo.objectMinEnergy), "%.1f"),
     Word("objectDetectType", FIELD(objectDetectInfo.objectDetectType), gRadarObjectDetectTypeWords),
-    Array("horzAngleRxIndex", FIELD(objectDetectInfo.horzAngleRxIndex), 256, 5, "%d", RADAR_CONFIG_WRITE_K),
-    Array("vertAngleRxIndex", FIELD(objectDetectInfo.vertAngleRxIndex), 256, 5, "%d", RADAR_CONFIG_WRITE_K),
+    Array<DIGITAL_TYPE_INT, 256>("horzAngleRxIndex", FIELD(objectDetectInfo.horzAngleRxIndex), "%d",
+                                 RADAR_CONFIG_WRITE_K),
+    Array<DIGITAL_TYPE_INT, 256>("vertAngleRxIndex", FIELD(objectDetectInfo.vertAngleRxIndex), "%d",
+                                 RADAR_CONFIG_WRITE_K),
     Float("MOD_ObjectAreaRadius", FIELD(objectDetectInfo.MOD_ObjectAreaRadius), "%.2f"),
     Float("MOD_TrackMaxDistance", FIELD(objectDetectInfo.MOD_TrackMaxDistance), "%.2f"),
     Dec("MPT_InterpolationRate", FIELD(objectDetectInfo.MPT_InterpolationRate)),
@@ -129,17 +97,18 @@ const tagRADAR_CONFIG_KEY kVitalSignKeys[] = {
 const tagRADAR_CONFIG_KEY kCalibrationKeys[] = {
     Dec("SaturateThreshold", FIELD(calibrationInfo.SaturateThreshold)),
     Dec("IsIVCMCalibration", FIELD(calibrationInfo.IsIVCMCalibration)),
-    Array("IVCMOffset", FIELD(calibrationInfo.IVCMOffset), 16, 5, "%d", RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_INT, 16>("IVCMOffset", FIELD(calibrationInfo.IVCMOffset), "%d",
+                                RADAR_CONFIG_WRITE_ALL),
     Float("antennaSpace", FIELD(calibrationInfo.antennaSpace), "%.3f"),
     Float("horzAngleScale", FIELD(calibrationInfo.horzAngleScale), "%.3f"),
     Float("vertAngleScale", FIELD(calibrationInfo.vertAngleScale), "%.3f"),
     Float("horzAngleCompensation", FIELD(calibrationInfo.horzAngleCompensation), "%.3f"),
     Float("vertAngleCompensation", FIELD(calibrationInfo.vertAngleCompensation), "%.3f"),
     Dec("IsPhaseCalibration", FIELD(calibrationInfo.IsPhaseCalibration)),
-    Array("phaseCalibration_RxBase", FIELD(calibrationInfo.phaseCalibration_RxBase), 256, 5, "%d",
-          RADAR_CONFIG_WRITE_K),
-    Array("phaseCalibration_Result", FIELD(calibrationInfo.phaseCalibration_Result), 256, 10, "%.4f",
-          RADAR_CONFIG_WRITE_K),
+    Array<DIGITAL_TYPE_INT, 256>("phaseCalibration_RxBase", FIELD(calibrationInfo.phaseCalibration_RxBase),
+                                 "%d", RADAR_CONFIG_WRITE_K),
+    Array<DIGITAL_TYPE_DOUBLE, 256>("phaseCalibration_Result", FIELD(calibrationInfo.phaseCalibration_Result),
+                                    "%.4f", RADAR_CONFIG_WRITE_K),
     Float("PDCodeOffset", FIELD(calibrationInfo.PDCodeOffset), "%.9f"),
     Float("PDCodeCoefA0", FIELD(calibrationInfo.PDCodeCoefA0), "%.9f"),
     Float("PDCodeCoefA1", FIELD(calibrationInfo.PDCodeCoefA1), "%.9f"),
@@ -150,26 +119,29 @@ const tagRADAR_CONFIG_KEY kCalibrationKeys[] = {
     Float("PDTempCoefA1", FIELD(calibrationInfo.PDTempCoefA1), "%.9f"),
     Float("PDTempCoefA2", FIELD(calibrationInfo.PDTempCoefA2), "%.9f"),
     Dec("RxNeedRemap", FIELD(calibrationInfo.RxNeedRemap)),
-    Array("remapRxIndex", FIELD(calibrationInfo.remapRxIndex), 16, 5, "%d", RADAR_CONFIG_WRITE_K),
+    Array<DIGITAL_TYPE_INT, 16>("remapRxIndex", FIELD(calibrationInfo.remapRxIndex), "%d",
+                                RADAR_CONFIG_WRITE_K),
 };
 
 const tagRADAR_CONFIG_KEY kOstrelKeys[] = {
     Dec("useOstrel", FIELD(ostrelConfigInfo.useOstrel)),
     Dec("txRotation", FIELD(ostrelConfigInfo.txRotation)),
-    Array("channelEnable", FIELD(ostrelConfigInfo.channelEnable), 4, 2, "%d", RADAR_CONFIG_WRITE_ALL),
-    Array("txGain", FIELD(ostrelConfigInfo.txGain), 4, 10, "%.2f", RADAR_CONFIG_WRITE_ALL),
-    Array("phase", FIELD(ostrelConfigInfo.phase), 4, 10, "%.2f", RADAR_CONFIG_WRITE_ALL),
-    Array("channel0Register", FIELD(ostrelConfigInfo.channelRegister[0]), 18, 4, "0x%04x",
-          RADAR_CONFIG_WRITE_ALL),
-    Array("channel1Register", FIELD(ostrelConfigInfo.channelRegister[1]), 18, 4, "0x%04x",
-          RADAR_CONFIG_WRITE_ALL),
-    Array("channel2Register", FIELD(ostrelConfigInfo.channelRegister[2]), 18, 4, "0x%04x",
-          RADAR_CONFIG_WRITE_ALL),
-    Array("channel3Register", FIELD(ostrelConfigInfo.channelRegister[3]), 18, 4, "0x%04x",
-          RADAR_CONFIG_WRITE_ALL),
-    Array("globalRegister", FIELD(ostrelConfigInfo.globalRegister), 4, 4, "0x%04x", RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_LONG, 4>("channelEnable", FIELD(ostrelConfigInfo.channelEnable), "%d",
+                                RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_DOUBLE, 4>("txGain", FIELD(ostrelConfigInfo.txGain), "%.2f", RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_DOUBLE, 4>("phase", FIELD(ostrelConfigInfo.phase), "%.2f", RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_UINT16, 18>("channel0Register", FIELD(ostrelConfigInfo.channelRegister[0]), "0x%04x",
+                                   RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_UINT16, 18>("channel1Register", FIELD(ostrelConfigInfo.channelRegister[1]), "0x%04x",
+                                   RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_UINT16, 18>("channel2Register", FIELD(ostrelConfigInfo.channelRegister[2]), "0x%04x",
+                                   RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_UINT16, 18>("channel3Register", FIELD(ostrelConfigInfo.channelRegister[3]), "0x%04x",
+                                   RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_UINT16, 4>("globalRegister", FIELD(ostrelConfigInfo.globalRegister), "0x%04x",
+                                  RADAR_CONFIG_WRITE_ALL),
     Dec("phaseShiftEnable", FIELD(ostrelConfigInfo.phaseShiftEnable)),
-    Special("channelPhase", RADAR_CONFIG_CHANNEL_PHASE, FIELD(ostrelConfigInfo.channelPhase), "%.2f"),
+    ChannelPhase("channelPhase", FIELD(ostrelConfigInfo.channelPhase), "%.2f"),
 };
 
 const tagRADAR_CONFIG_KEY kExtraWaveKeys[] = {
@@ -177,17 +149,19 @@ const tagRADAR_CONFIG_KEY kExtraWaveKeys[] = {
     Dec("chirpCombineMode", FIELD(extraWaveInfo.chirpCombineMode)),
     Dec("extraWaveCount", FIELD(extraWaveInfo.extraWaveCount)),
     Dec("dataProcessWaveIndex", FIELD(extraWaveInfo.dataProcessWaveIndex)),
-    Array("extraIdleFreq", FIELD(extraWaveInfo.extraIdleFreq), 4, 10, "%.4e", RADAR_CONFIG_WRITE_ALL),
-    Array("extraTopFreq", FIELD(extraWaveInfo.extraTopFreq), 4, 10, "%.4e", RADAR_CONFIG_WRITE_ALL),
-    Array("phaseCalibrationTimeUS", FIELD(extraWaveInfo.phaseCalibrationTimeUS), 4, 5, "%d",
-          RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_DOUBLE, 4>("extraIdleFreq", FIELD(extraWaveInfo.extraIdleFreq), "%.4e",
+                                  RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_DOUBLE, 4>("extraTopFreq", FIELD(extraWaveInfo.extraTopFreq), "%.4e",
+                                  RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_INT, 4>("phaseCalibrationTimeUS", FIELD(extraWaveInfo.phaseCalibrationTimeUS), "%d",
+                               RADAR_CONFIG_WRITE_ALL),
 };
 
 #define CHIP(member) FIELD(chipConfigInfo.member)
 
 const tagRADAR_CONFIG_KEY kChipConfigKeys[] = {
     Dec("chipAddrSupport", CHIP(chipAddrSupport)),
-    Array("chipAddr", CHIP(chipAddr), 4, 4, "0x%x", RADAR_CONFIG_WRITE_JOINED),
+    Array<DIGITAL_TYPE_UINT16, 4>("chipAddr", CHIP(chipAddr), "0x%x", RADAR_CONFIG_WRITE_JOINED),
     Dec("registerAutoBootupEnable", CHIP(registerAutoBootupEnable)),
     Word("registerBitType", CHIP(registerBitType), gRadarRegisterBitTypeWords),
     Word("fpgaRegisterBitType", CHIP(fpgaRegisterBitType), gRadarRegisterBitTypeWords),
@@ -216,11 +190,12 @@ const tagRADAR_CONFIG_KEY kChipConfigKeys[] = {
     Dec("UARTBaudrate", CHIP(UARTBaudrate)),
     Float("idleFreq", CHIP(idleFreq), "%.4e"),
     Float("topFreq", CHIP(topFreq), "%.4e"),
-    Array("TxChannelBit", CHIP(TxChannelBit), 4, 5, "%d", RADAR_CONFIG_WRITE_CHIPS),
-    Array("RxChannelBit", CHIP(RxChannelBit), 4, 5, "%d", RADAR_CONFIG_WRITE_CHIPS),
-    Array("TxPOutdBm", CHIP(TxPOutdBm), 4, 10, "%.2f", RADAR_CONFIG_WRITE_CHIPS,
-          "#TxPOutdBm = fPOut_dBm, ..."),
-    Array("RxGaindB", CHIP(RxGaindB), 4, 10, "%.2f", RADAR_CONFIG_WRITE_CHIPS, "#RxGaindB = fGain_dB, ..."),
+    Array<DIGITAL_TYPE_INT, 4>("TxChannelBit", CHIP(TxChannelBit), "%d", RADAR_CONFIG_WRITE_CHIPS),
+    Array<DIGITAL_TYPE_INT, 4>("RxChannelBit", CHIP(RxChannelBit), "%d", RADAR_CONFIG_WRITE_CHIPS),
+    Array<DIGITAL_TYPE_DOUBLE, 4>("TxPOutdBm", CHIP(TxPOutdBm), "%.2f", RADAR_CONFIG_WRITE_CHIPS,
+                                  "#TxPOutdBm = fPOut_dBm, ..."),
+    Array<DIGITAL_TYPE_DOUBLE, 4>("RxGaindB", CHIP(RxGaindB), "%.2f", RADAR_CONFIG_WRITE_CHIPS,
+                                  "#RxGaindB = fGain_dB, ..."),
     Dec("samplesPerSecond", CHIP(samplesPerSecond)),
     Dec("samplesPerChirp", CHIP(samplesPerChirp)),
     Dec("bytesPerFrame", CHIP(bytesPerFrame)),
@@ -263,7 +238,8 @@ const tagRADAR_CONFIG_KEY kChipConfigKeys[] = {
     Dec("2DFFTPeakDetectVelocityMax", CHIP(_2DFFTPeakDetectVelocityMax)),
     Dec("2DFFTPeakActiveFrameCount", CHIP(_2DFFTPeakActiveFrameCount)),
     Dec("2DFFTPeakInactiveFrameCount", CHIP(_2DFFTPeakInactiveFrameCount)),
-    Array("2DFFTPeakThreshold", CHIP(_2DFFTPeakThreshold), 16, 5, "%d", RADAR_CONFIG_WRITE_ALL),
+    Array<DIGITAL_TYPE_INT, 16>("2DFFTPeakThreshold", CHIP(_2DFFTPeakThreshold), "%d",
+                                RADAR_CONFIG_WRITE_ALL),
     Dec("IIREnable", CHIP(IIREnable)),
     Dec("IIRCoef", CHIP(IIRCoef)),
     Dec("AdcOvfDetectEnable", CHIP(AdcOvfDetectEnable)),

@@ -1,6 +1,7 @@
 #pragma once
 // The one key table of the radar configuration text: the reader and the writer both walk it,
 // so a key's spelling, kind, field and format are stated once.
+#include "common/base/DigitalValue.h"
 #include "dataprocess/parameter/RadarEnumWords_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
@@ -10,7 +11,7 @@ enum eRADAR_CONFIG_KEY_KIND {
     RADAR_CONFIG_FLOAT,          // double
     RADAR_CONFIG_WORD,           // int holding an enumeration number
     RADAR_CONFIG_TEXT,           // char[capacity]
-    RADAR_CONFIG_ARRAY,          // capacity elements of digitalType (2, 5: int; 4: uint16; 10: double)
+    RADAR_CONFIG_ARRAY,          // capacity elements of digitalType
     RADAR_CONFIG_CHANNEL_PHASE,  // 4 doubles appended to the channelPhase list per line
     RADAR_CONFIG_CASCADING_MODE,
     RADAR_CONFIG_TX_OFF,
@@ -29,6 +30,7 @@ enum eRADAR_CONFIG_WRITE_COUNT {
     RADAR_CONFIG_WRITE_JOINED,  // the whole capacity, separated but with no trailing separator
 };
 
+// The field of a row; RadarConfigKeyRows_internal.h builds rows only for fields of the right type.
 typedef void* (*RadarConfigFieldFunc)(tagRADARPARAMETER& parameter);
 
 struct tagRADAR_CONFIG_KEY {
@@ -36,7 +38,7 @@ struct tagRADAR_CONFIG_KEY {
     int kind;         // eRADAR_CONFIG_KEY_KIND
     RadarConfigFieldFunc field;
     int capacity;                      // array elements or text bytes
-    int digitalType;                   // arrays: the element type of ParseDigitalArrayValue
+    eDIGITAL_TYPE digitalType;         // arrays: the element type of ParseDigitalArrayValue
     const char* format;                // one value; null for keys that are read but never written
     int writeCount;                    // eRADAR_CONFIG_WRITE_COUNT, arrays only
     const char* comment;               // whole lines the writer puts before the key, or null

@@ -70,7 +70,7 @@ void ReadArray(const tagRADAR_CONFIG_KEY& key, std::string_view value, void* fie
     const int count = std::min(ParseDigitalArrayValue(value.data(), LengthOf(value), ",;", 2, 0,
                                                       key.digitalType, parsed, key.capacity),
                                key.capacity);
-    if (key.digitalType == 10) {
+    if (key.digitalType == DIGITAL_TYPE_DOUBLE) {
         for (int i = 0; i < count; ++i) {
             double v;
             std::memcpy(&v, parsed + i * size, sizeof v);
@@ -137,11 +137,11 @@ bool ApplyGainKey(int kind, std::string_view value, tagRADARPARAMETER& parameter
             UpdateTxGain(stores, chip);
             break;
         case RADAR_CONFIG_TX_GAIN_CODE:
-            ParseDigitalArrayValue(value.data(), length, ",;", 2, 0, 5, stores.txGainCode, 4);
+            ParseDigitalArrayValue(value.data(), length, ",;", 2, 0, DIGITAL_TYPE_INT, stores.txGainCode, 4);
             UpdateTxGain(stores, chip);
             break;
         default:
-            ParseDigitalArrayValue(value.data(), length, ",;", 2, 0, 5, stores.rxGainCode, 4);
+            ParseDigitalArrayValue(value.data(), length, ",;", 2, 0, DIGITAL_TYPE_INT, stores.rxGainCode, 4);
             UpdateRxGain(stores, chip);
             break;
     }
@@ -185,7 +185,7 @@ void ApplyRxType(std::string_view value, tagRADAR_CHIPCONFIG_INFO& chip) {
 
 void ReadChannelPhase(std::string_view value, CPtrListCtrl& list) {
     double phases[4] = {};
-    ParseDigitalArrayValue(value.data(), LengthOf(value), ",;", 2, 0, 10, phases, 4);
+    ParseDigitalArrayValue(value.data(), LengthOf(value), ",;", 2, 0, DIGITAL_TYPE_DOUBLE, phases, 4);
     for (double phase : phases) list.AddData(RadarParameter_PhaseToItem(RadarConfig_FiniteOrZero(phase)));
 }
 
@@ -257,9 +257,11 @@ void ReadChipConfigSection(const tagRADAR_CONFIG_SECTION& section, std::string_v
     chip._1DFFTOutputStartRow = 0;
     chip._1DFFTOutputRows = -1;
     ReadSection(section, body, parameter);
+    // Chirps first: the rows are bounded by the count the record keeps, so a saved file reloads
+    // to the same values.
+    if (chip.chirpsPerFrame < 1) chip.chirpsPerFrame = 1;
     if (chip._1DFFTOutputRows < 1 || chip._1DFFTOutputRows > chip.chirpsPerFrame)
         chip._1DFFTOutputRows = chip.chirpsPerFrame;
-    if (chip.chirpsPerFrame < 1) chip.chirpsPerFrame = 1;
     if (chip._1DFFTWinCoefSize >= chip._1DFFTCalcSize) chip._1DFFTWinCoefEnable = 0;
     const int64_t winEnd = static_cast<int64_t>(chip._1DFFTWinCoefSize) + chip._1DFFTWinCoefStart;
     if (chip._1DFFTCalcSize < winEnd) {

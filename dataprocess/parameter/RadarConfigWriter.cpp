@@ -27,10 +27,10 @@ int ChannelValueCount(tagRADARPARAMETER& parameter, int capacity) {
 
 void AppendElement(CBaseStringA& out, const tagRADAR_CONFIG_KEY& key, const void* field, int i) {
     switch (key.digitalType) {
-        case 4:
+        case DIGITAL_TYPE_UINT16:
             out.AppendFormat(key.format, static_cast<unsigned>(static_cast<const uint16_t*>(field)[i]));
             break;
-        case 10:
+        case DIGITAL_TYPE_DOUBLE:
             out.AppendFormat(key.format, static_cast<const double*>(field)[i]);
             break;
         default:

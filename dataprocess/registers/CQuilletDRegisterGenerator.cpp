@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "common/base/DbgOutput.h"
 #include "dataprocess/parameter/RadarGainTable.h"
 #include "dataprocess/parameter/RadarParameterEnums.h"
 
@@ -41,16 +40,12 @@ int QuilletD_WindowCode(int windowType) {
 
 void CQuilletDRegisterGenerator::GenerateChipRegisters(int chip, CPtrCtrl* stopList,
                                                        CPtrCtrl* configList, CPtrCtrl* startList) {
-    if (mWaveType < RADAR_WAVE_CW || mWaveType > RADAR_WAVE_TRI_CW) {
-        DbgOutputA(3, "%s: waveType %d unknown, using SAW_CW\r\n", "CQuilletDRegisterGenerator",
-                   mWaveType);
-        mWaveType = RADAR_WAVE_SAW_CW;
-    }
+    CheckWaveType("CQuilletDRegisterGenerator");
     static const uint32_t kStop[][2] = {{0x40, 0x4207}, {0x41, 0x0004}, {0x09, 0xE901},
                                         {0x01, 0x0000}, {0x67, 0x0000}, {0x72, 0x0650}};
     for (const auto& item : kStop) RadarRegister_AppendItem(stopList, item[0], item[1]);
 
-    const tagQUILLET_CHIRP_TIMING timing = QuantizeChirpTiming();
+    const tagQUILLET_CHIRP_TIMING timing = QuilletRegister_QuantizeChirpTiming(*this, kTickNS, kRefMHz);
     AppendWaveRegisters(chip, timing, configList);
     AppendGainRegisters(configList);
     AppendDataPathRegisters(configList);
@@ -60,60 +55,13 @@ void CQuilletDRegisterGenerator::GenerateChipRegisters(int chip, CPtrCtrl* stopL
     AppendStartRegisters(chip, follower, startList);
 }
 
-tagQUILLET_CHIRP_TIMING CQuilletDRegisterGenerator::QuantizeChirpTiming() {
-    return QuilletRegister_QuantizeChirpTiming(*this, kTickNS, kRefMHz);
-}
-
 void CQuilletDRegisterGenerator::AppendWaveRegisters(int chip, const tagQUILLET_CHIRP_TIMING& timing,
                                                      CPtrCtrl* list) {
     uint8_t pattern = 0;
-    int follower = 0;
-    if (!QuilletRegister_SlotPattern(mChipCount, mTxUseTDM, chip, pattern, follower) &&
-        !mPatternTraced) {
-        DbgOutputA(3, "%s: chipCount %d has no Tx slot pattern, using the pattern without TDM\r\n",
-                   "CQuilletDRegisterGenerator", mChipCount);
-        mPatternTraced = true;
-    }
-    int status[4];
-    QuilletRegister_PhaseStatus(mWaveType, status);
-    const int phaseTicks[4] = {timing.startTicks, timing.upTicks, timing.downTicks, timing.stopTicks};
-    const uint32_t total = static_cast<uint32_t>(timing.totalTicks);
-    const uint32_t pre = static_cast<uint32_t>(QuilletRegister_FrameTicks(mFramePreTimeUS, kTickNS));
-    const uint32_t nop = static_cast<uint32_t>(QuilletRegister_FrameTicks(mFrameNOPTimeUS, kTickNS));
-    int integerPart = 0;
-    int fraction = 0;
-    QuilletRegister_FrequencyWord(timing.startFreq3MHz, kRefMHz, integerPart, fraction);
-    const uint32_t f = static_cast<uint32_t>(fraction) & 0xFFFFFF;
-    const uint32_t up = static_cast<uint32_t>(timing.upStep);
-    const uint32_t down = static_cast<uint32_t>(timing.downStep);
-    const uint32_t q = static_cast<uint32_t>(QuilletRegister_Frame2PDUnits(mFrame2PDTimeUS));
-
-    RadarRegister_AppendItem(list, 0x42, QuilletRegister_High(total));
-    RadarRegister_AppendItem(list, 0x43, QuilletRegister_Low(total));
-    RadarRegister_AppendItem(
-        list, 0x44, static_cast<uint32_t>(QuilletRegister_ChirpsInFrame(mChirpsPerFrame, mChipCount, mWaveType)));
-    for (int k = 0; k < 4; ++k) {
-        RadarRegister_AppendItem(list, 0x45 + 2 * k, QuilletRegister_PhaseWord(status[k], phaseTicks[k]));
-        RadarRegister_AppendItem(list, 0x46 + 2 * k,
-                               QuilletRegister_Low(static_cast<uint32_t>(phaseTicks[k])));
-    }
-    const uint32_t step = static_cast<uint32_t>(timing.stepTicks);
-    RadarRegister_AppendItem(list, 0x4D, QuilletRegister_High(step));
-    RadarRegister_AppendItem(list, 0x4E, QuilletRegister_Low(step));
-    RadarRegister_AppendItem(list, 0x4F, QuilletRegister_High(pre));
-    RadarRegister_AppendItem(list, 0x50, QuilletRegister_Low(pre));
-    RadarRegister_AppendItem(list, 0x51, QuilletRegister_High(nop));
-    RadarRegister_AppendItem(list, 0x52, QuilletRegister_Low(nop));
-    RadarRegister_AppendItem(list, 0x53, (static_cast<uint32_t>(integerPart) << 8 | f >> 16) & 0xFFFF);
-    RadarRegister_AppendItem(list, 0x54, f & 0xFFFF);
-    RadarRegister_AppendItem(list, 0x55, QuilletRegister_High(up));
-    RadarRegister_AppendItem(list, 0x56, QuilletRegister_Low(up));
-    RadarRegister_AppendItem(list, 0x57, QuilletRegister_High(down));
-    RadarRegister_AppendItem(list, 0x58, QuilletRegister_Low(down));
-    RadarRegister_AppendItem(list, 0x59, 0x0000);
-    RadarRegister_AppendItem(list, 0x5A, 0x0000);
-    RadarRegister_AppendItem(list, 0x5B, q);
-    RadarRegister_AppendItem(list, 0x5C, q);
+    tagQUILLET_WAVE_WORDS words = QuilletRegister_GeneratorWaveWords(
+        *this, "CQuilletDRegisterGenerator", chip, timing, kTickNS, kRefMHz, mPatternTraced, pattern);
+    words.fraction &= 0xFFFFFF;
+    QuilletRegister_AppendWaveRegisters(list, mWaveType, timing, words);
     RadarRegister_AppendItem(list, 0x5D, 0x1919);
     RadarRegister_AppendItem(list, 0x5E, static_cast<uint32_t>(pattern) << 8);
 }

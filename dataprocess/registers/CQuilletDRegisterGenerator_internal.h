@@ -52,7 +52,6 @@ public:
     int mIVCMOffset[4] = {};
 
 private:
-    tagQUILLET_CHIRP_TIMING QuantizeChirpTiming();
     void AppendWaveRegisters(int chip, const tagQUILLET_CHIRP_TIMING& timing, CPtrCtrl* list);
     void AppendGainRegisters(CPtrCtrl* list);
     void AppendDataPathRegisters(CPtrCtrl* list);

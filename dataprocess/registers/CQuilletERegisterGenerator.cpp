@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "common/base/DbgOutput.h"
 #include "dataprocess/parameter/RadarGainTable.h"
 #include "dataprocess/parameter/RadarParameterEnums.h"
 
@@ -25,17 +24,13 @@ int QuilletE_WindowCode(int windowType) {
 
 void CQuilletERegisterGenerator::GenerateChipRegisters(int chip, CPtrCtrl* stopList,
                                                        CPtrCtrl* configList, CPtrCtrl* startList) {
-    if (mWaveType < RADAR_WAVE_CW || mWaveType > RADAR_WAVE_TRI_CW) {
-        DbgOutputA(3, "%s: waveType %d unknown, using SAW_CW\r\n", "CQuilletERegisterGenerator",
-                   mWaveType);
-        mWaveType = RADAR_WAVE_SAW_CW;
-    }
+    CheckWaveType("CQuilletERegisterGenerator");
     static const uint32_t kStop[][2] = {{0x40, 0x4207}, {0x41, 0x0000}, {0x09, 0xE901},
                                         {0x01, 0x0000}, {0x67, 0x0000}, {0x72, 0x0650},
                                         {0x3A, 0x8410}, {0x77, 0x3200}};
     for (const auto& item : kStop) RadarRegister_AppendItem(stopList, item[0], item[1]);
 
-    const tagQUILLET_CHIRP_TIMING timing = QuantizeChirpTiming();
+    const tagQUILLET_CHIRP_TIMING timing = QuilletRegister_QuantizeChirpTiming(*this, kTickNS, kRefMHz);
     AppendWaveRegisters(chip, timing, configList);
     AppendGainRegisters(configList);
     AppendDataPathRegisters(chip, configList);
@@ -45,37 +40,13 @@ void CQuilletERegisterGenerator::GenerateChipRegisters(int chip, CPtrCtrl* stopL
     AppendStartRegisters(follower, startList);
 }
 
-tagQUILLET_CHIRP_TIMING CQuilletERegisterGenerator::QuantizeChirpTiming() {
-    return QuilletRegister_QuantizeChirpTiming(*this, kTickNS, kRefMHz);
-}
-
 void CQuilletERegisterGenerator::AppendWaveRegisters(int chip, const tagQUILLET_CHIRP_TIMING& timing,
                                                      CPtrCtrl* list) {
     uint8_t pattern = 0;
-    int follower = 0;
-    if (!QuilletRegister_SlotPattern(mChipCount, mTxUseTDM, chip, pattern, follower) &&
-        !mPatternTraced) {
-        DbgOutputA(3, "%s: chipCount %d has no Tx slot pattern, using the pattern without TDM\r\n",
-                   "CQuilletERegisterGenerator", mChipCount);
-        mPatternTraced = true;
-    }
-    int status[4];
-    QuilletRegister_PhaseStatus(mWaveType, status);
-    const int phaseTicks[4] = {timing.startTicks, timing.upTicks, timing.downTicks, timing.stopTicks};
-    const uint32_t total = static_cast<uint32_t>(timing.totalTicks);
-    const uint32_t pre = static_cast<uint32_t>(QuilletRegister_FrameTicks(mFramePreTimeUS, kTickNS));
-    // The sequencer adds 7 ticks of its own to the idle time.
-    const uint32_t nop =
-        static_cast<uint32_t>(QuilletRegister_FrameTicks(mFrameNOPTimeUS, kTickNS)) - 7u;
-    int integerPart = 0;
-    int fraction = 0;
-    QuilletRegister_FrequencyWord(timing.startFreq3MHz, kRefMHz, integerPart, fraction);
-    const uint32_t f = static_cast<uint32_t>(fraction);
-    const uint32_t up = static_cast<uint32_t>(timing.upStep);
-    const uint32_t down = static_cast<uint32_t>(timing.downStep);
-    const uint32_t q = static_cast<uint32_t>(QuilletRegister_Frame2PDUnits(mFrame2PDTimeUS));
-    const uint32_t n =
-        static_cast<uint32_t>(QuilletRegister_ChirpsInFrame(mChirpsPerFrame, mChipCount, mWaveType));
+    tagQUILLET_WAVE_WORDS words = QuilletRegister_GeneratorWaveWords(
+        *this, "CQuilletERegisterGenerator", chip, timing, kTickNS, kRefMHz, mPatternTraced, pattern);
+    words.chirpsWord |= mChipType == RADAR_CHIP_SENSOR_GEN2 ? 0x0C00u : 0x7C00u;
+    words.nopTicks -= 7u;  // the sequencer adds 7 ticks of its own to the idle time
 
     int a = 1;
     int b = 1;
@@ -86,31 +57,7 @@ void CQuilletERegisterGenerator::AppendWaveRegisters(int chip, const tagQUILLET_
                            us(timing.stopTicks), a, b, p);
     }
 
-    RadarRegister_AppendItem(list, 0x42, QuilletRegister_High(total));
-    RadarRegister_AppendItem(list, 0x43, QuilletRegister_Low(total));
-    RadarRegister_AppendItem(list, 0x44, n | (mChipType == RADAR_CHIP_SENSOR_GEN2 ? 0x0C00u : 0x7C00u));
-    for (int k = 0; k < 4; ++k) {
-        RadarRegister_AppendItem(list, 0x45 + 2 * k, QuilletRegister_PhaseWord(status[k], phaseTicks[k]));
-        RadarRegister_AppendItem(list, 0x46 + 2 * k,
-                               QuilletRegister_Low(static_cast<uint32_t>(phaseTicks[k])));
-    }
-    const uint32_t step = static_cast<uint32_t>(timing.stepTicks);
-    RadarRegister_AppendItem(list, 0x4D, QuilletRegister_High(step));
-    RadarRegister_AppendItem(list, 0x4E, QuilletRegister_Low(step));
-    RadarRegister_AppendItem(list, 0x4F, QuilletRegister_High(pre));
-    RadarRegister_AppendItem(list, 0x50, QuilletRegister_Low(pre));
-    RadarRegister_AppendItem(list, 0x51, QuilletRegister_High(nop));
-    RadarRegister_AppendItem(list, 0x52, QuilletRegister_Low(nop));
-    RadarRegister_AppendItem(list, 0x53, (static_cast<uint32_t>(integerPart) << 8 | f >> 16) & 0xFFFF);
-    RadarRegister_AppendItem(list, 0x54, f & 0xFFFF);
-    RadarRegister_AppendItem(list, 0x55, QuilletRegister_High(up));
-    RadarRegister_AppendItem(list, 0x56, QuilletRegister_Low(up));
-    RadarRegister_AppendItem(list, 0x57, QuilletRegister_High(down));
-    RadarRegister_AppendItem(list, 0x58, QuilletRegister_Low(down));
-    RadarRegister_AppendItem(list, 0x59, 0x0000);
-    RadarRegister_AppendItem(list, 0x5A, 0x0000);
-    RadarRegister_AppendItem(list, 0x5B, q);
-    RadarRegister_AppendItem(list, 0x5C, q);
+    QuilletRegister_AppendWaveRegisters(list, mWaveType, timing, words);
     RadarRegister_AppendItem(list, 0x5D, static_cast<uint32_t>(a) << 8 | static_cast<uint32_t>(b));
     RadarRegister_AppendItem(list, 0x5E, static_cast<uint32_t>(pattern) << 8 | (0x10u | static_cast<uint32_t>(p)));
     RadarRegister_AppendItem(list, 0x5F, 0x2D16);

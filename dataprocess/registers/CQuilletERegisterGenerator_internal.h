@@ -72,7 +72,6 @@ public:
     int mAutoBootup = 0;
 
 private:
-    tagQUILLET_CHIRP_TIMING QuantizeChirpTiming();
     void AppendWaveRegisters(int chip, const tagQUILLET_CHIRP_TIMING& timing, CPtrCtrl* list);
     void AppendGainRegisters(CPtrCtrl* list);
     void AppendDataPathRegisters(int chip, CPtrCtrl* list);

@@ -7,6 +7,9 @@ class CRadarWaveInfo {
 public:
     virtual ~CRadarWaveInfo() = default;
 
+    // An unknown wave type is played as a saw chirp, with a warning line naming the generator.
+    void CheckWaveType(const char* className);
+
     double mStartFreqMHz = 0.0;        // idleFreq / 1e6
     double mStopFreqMHz = 0.0;         // topFreq / 1e6
     double mActualStartFreqMHz = 0.0;  // replaced by the generator with the reached value

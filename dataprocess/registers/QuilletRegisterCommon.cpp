@@ -1,11 +1,11 @@
-#include "dataprocess/registers/QuilletRegisterCommon_internal.h"
-
 #include <cmath>
 #include <cstdint>
 
+#include "common/base/DbgOutput.h"
 #include "common/base/NumberDigits.h"
 #include "dataprocess/parameter/RadarNumberBounds_internal.h"
 #include "dataprocess/parameter/RadarParameterEnums.h"
+#include "dataprocess/registers/QuilletRegisterCommon_internal.h"
 
 namespace {
 
@@ -103,6 +103,68 @@ bool QuilletRegister_SlotPattern(int chipCount, int txUseTDM, int chip, uint8_t&
     pattern = BinStringToByteA(text, 8);
     follower = chip == 0 ? 0 : 1;
     return known;
+}
+
+void QuilletRegister_TracedSlotPattern(const char* className, int chipCount, int txUseTDM, int chip,
+                                       uint8_t& pattern, int& follower, bool& traced) {
+    if (QuilletRegister_SlotPattern(chipCount, txUseTDM, chip, pattern, follower) || traced) return;
+    DbgOutputA(DBG_LEVEL_WARNING,
+               "%s: chipCount %d has no Tx slot pattern, using the pattern without TDM\r\n", className,
+               chipCount);
+    traced = true;
+}
+
+tagQUILLET_WAVE_WORDS QuilletRegister_WaveWords(const tagQUILLET_CHIRP_TIMING& timing, double tickNS,
+                                                double refMHz, int chirpsPerFrame, int chipCount,
+                                                int waveType, double framePreTimeUS, double frameNOPTimeUS,
+                                                double frame2PDTimeUS) {
+    tagQUILLET_WAVE_WORDS words;
+    words.chirpsWord =
+        static_cast<uint32_t>(QuilletRegister_ChirpsInFrame(chirpsPerFrame, chipCount, waveType));
+    words.preTicks = static_cast<uint32_t>(QuilletRegister_FrameTicks(framePreTimeUS, tickNS));
+    words.nopTicks = static_cast<uint32_t>(QuilletRegister_FrameTicks(frameNOPTimeUS, tickNS));
+    int fraction = 0;
+    QuilletRegister_FrequencyWord(timing.startFreq3MHz, refMHz, words.integerPart, fraction);
+    words.fraction = static_cast<uint32_t>(fraction);
+    words.powerDown = static_cast<uint32_t>(QuilletRegister_Frame2PDUnits(frame2PDTimeUS));
+    return words;
+}
+
+void QuilletRegister_AppendWaveRegisters(CPtrCtrl* list, int waveType, const tagQUILLET_CHIRP_TIMING& timing,
+                                         const tagQUILLET_WAVE_WORDS& words) {
+    int status[4];
+    QuilletRegister_PhaseStatus(waveType, status);
+    const int phaseTicks[4] = {timing.startTicks, timing.upTicks, timing.downTicks, timing.stopTicks};
+    const uint32_t total = static_cast<uint32_t>(timing.totalTicks);
+    const uint32_t step = static_cast<uint32_t>(timing.stepTicks);
+    const uint32_t up = static_cast<uint32_t>(timing.upStep);
+    const uint32_t down = static_cast<uint32_t>(timing.downStep);
+    const uint32_t f = words.fraction;
+
+    RadarRegister_AppendItem(list, 0x42, QuilletRegister_High(total));
+    RadarRegister_AppendItem(list, 0x43, QuilletRegister_Low(total));
+    RadarRegister_AppendItem(list, 0x44, words.chirpsWord);
+    for (int k = 0; k < 4; ++k) {
+        RadarRegister_AppendItem(list, 0x45 + 2 * k, QuilletRegister_PhaseWord(status[k], phaseTicks[k]));
+        RadarRegister_AppendItem(list, 0x46 + 2 * k,
+                                 QuilletRegister_Low(static_cast<uint32_t>(phaseTicks[k])));
+    }
+    RadarRegister_AppendItem(list, 0x4D, QuilletRegister_High(step));
+    RadarRegister_AppendItem(list, 0x4E, QuilletRegister_Low(step));
+    RadarRegister_AppendItem(list, 0x4F, QuilletRegister_High(words.preTicks));
+    RadarRegister_AppendItem(list, 0x50, QuilletRegister_Low(words.preTicks));
+    RadarRegister_AppendItem(list, 0x51, QuilletRegister_High(words.nopTicks));
+    RadarRegister_AppendItem(list, 0x52, QuilletRegister_Low(words.nopTicks));
+    RadarRegister_AppendItem(list, 0x53, (static_cast<uint32_t>(words.integerPart) << 8 | f >> 16) & 0xFFFF);
+    RadarRegister_AppendItem(list, 0x54, f & 0xFFFF);
+    RadarRegister_AppendItem(list, 0x55, QuilletRegister_High(up));
+    RadarRegister_AppendItem(list, 0x56, QuilletRegister_Low(up));
+    RadarRegister_AppendItem(list, 0x57, QuilletRegister_High(down));
+    RadarRegister_AppendItem(list, 0x58, QuilletRegister_Low(down));
+    RadarRegister_AppendItem(list, 0x59, 0x0000);
+    RadarRegister_AppendItem(list, 0x5A, 0x0000);
+    RadarRegister_AppendItem(list, 0x5B, words.powerDown);
+    RadarRegister_AppendItem(list, 0x5C, words.powerDown);
 }
 
 int QuilletRegister_ChirpsInFrame(int chirpsPerFrame, int chipCount, int waveType) {

@@ -65,6 +65,48 @@ uint32_t QuilletRegister_RawSizeCode(int rawSampleSize);
 // Size code of register 0x09 by the range FFT size.
 uint32_t QuilletRegister_RangeFFTSizeCode(int rangeFFTSize);
 
+// QuilletRegister_SlotPattern with one warning line per generator (traced) for a chip count
+// that has no pattern.
+void QuilletRegister_TracedSlotPattern(const char* className, int chipCount, int txUseTDM, int chip,
+                                       uint8_t& pattern, int& follower, bool& traced);
+
+// What the two chips put into their wave registers beyond the quantized chirp itself.
+struct tagQUILLET_WAVE_WORDS {
+    uint32_t chirpsWord = 0;  // register 0x44
+    uint32_t preTicks = 0;
+    uint32_t nopTicks = 0;
+    int integerPart = 0;     // frequency word N
+    uint32_t fraction = 0;   // frequency word F, as the chip keeps it
+    uint32_t powerDown = 0;  // frame power-down units, registers 0x5B and 0x5C
+};
+
+// The frame's words as both chips form them: chirps in the frame, frame ticks of tickNS (times
+// truncated), the frequency word on the refMHz grid and the power-down units. Each chip adjusts
+// what it keeps differently.
+tagQUILLET_WAVE_WORDS QuilletRegister_WaveWords(const tagQUILLET_CHIRP_TIMING& timing, double tickNS,
+                                                double refMHz, int chirpsPerFrame, int chipCount,
+                                                int waveType, double framePreTimeUS, double frameNOPTimeUS,
+                                                double frame2PDTimeUS);
+
+// The words of QuilletRegister_WaveWords from a Quillet generator's settings, and the Tx slot
+// pattern of chip `chip` (traced once per generator through `traced` when the count has none).
+template <class Generator>
+tagQUILLET_WAVE_WORDS QuilletRegister_GeneratorWaveWords(const Generator& gen, const char* className,
+                                                         int chip, const tagQUILLET_CHIRP_TIMING& timing,
+                                                         double tickNS, double refMHz, bool& traced,
+                                                         uint8_t& pattern) {
+    int follower = 0;
+    QuilletRegister_TracedSlotPattern(className, gen.mChipCount, gen.mTxUseTDM, chip, pattern, follower,
+                                      traced);
+    return QuilletRegister_WaveWords(timing, tickNS, refMHz, gen.mChirpsPerFrame, gen.mChipCount,
+                                     gen.mWaveType, gen.mFramePreTimeUS, gen.mFrameNOPTimeUS,
+                                     gen.mFrame2PDTimeUS);
+}
+
+// Appends the wave registers 0x42 to 0x5C, which both chips build the same way.
+void QuilletRegister_AppendWaveRegisters(CPtrCtrl* list, int waveType, const tagQUILLET_CHIRP_TIMING& timing,
+                                         const tagQUILLET_WAVE_WORDS& words);
+
 // Data-type rules of the mode word (register 0x01).
 uint32_t QuilletRegister_ApplyDataTypeToMode(uint32_t mode, int dataType);
 

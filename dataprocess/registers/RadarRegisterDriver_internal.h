@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "common/base/CPtrCtrl.h"
+#include "dataprocess/parameter/RadarGainTable.h"
+#include "dataprocess/parameter/RadarNumberBounds_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/registers/CRadarWaveInfo_internal.h"
 #include "dataprocess/registers/RadarRegisterItem.h"
@@ -16,6 +18,45 @@ uint8_t RadarRegister_CalcSampleWaveMask(const tagRADAR_CHIPCONFIG_INFO& config)
 
 // The wave part every generator starts from; the actual frequencies start as the configured ones.
 void RadarRegister_FillWaveInfo(const tagRADARPARAMETER& record, CRadarWaveInfo& wave);
+
+// The record fields every generator family takes as they stand; a run overrides those its chips
+// take otherwise after this.
+template <class Generator>
+void RadarRegister_CopyFrameFields(const tagRADARPARAMETER& record, Generator& gen) {
+    const tagRADAR_CHIPCONFIG_INFO& config = record.chipConfigInfo;
+    gen.mChirpsPerFrame = config.chirpsPerFrame;
+    gen.mFramePreTimeUS = config.framePreTimeUS;
+    gen.mFrameNOPTimeUS = config.frameNOPTimeUS;
+    gen.mFrame2PDTimeUS = config.frame2PDTimeUS;
+    gen.mLowPower = config.enableLowPower;
+    gen.mRawSampleOffset = config.rawSampleOffset;
+    gen.mRawSampleRate = config.rawSampleRate;
+    gen.mRawSampleSize = config.rawSampleSize;
+    gen.mRangeFFTSize = config._1DFFTCalcSize;
+    gen.mRangeOutputStartCol = config._1DFFTOutputStartCol;
+    gen.mRangeOutputCols = config._1DFFTOutputCols;
+    gen.mChipCount = RadarParameter_GetBoundedChipCount(config.chipCount);
+    gen.mTxUseTDM = config.TxUseTDM;
+}
+
+// The Doppler output window, for the generators of chips with an on-chip Doppler FFT.
+template <class Generator>
+void RadarRegister_CopyDopplerWindow(const tagRADAR_CHIPCONFIG_INFO& config, Generator& gen) {
+    gen.mDopplerOutputStartCol = config._2DFFTOutputStartCol;
+    gen.mDopplerOutputCols = config._2DFFTOutputCols;
+    gen.mDopplerOutputStartRow = config._2DFFTOutputStartRow;
+    gen.mDopplerOutputRows = config._2DFFTOutputRows;
+}
+
+// Chip `chip`'s channels and gain rows; rxMask keeps the Rx channels the chip has.
+template <class Generator>
+void RadarRegister_CopyChipChannels(const tagRADAR_CHIPCONFIG_INFO& config, int chip, int chipType,
+                                    int rxMask, Generator& gen) {
+    gen.mTxChannelBit = config.TxChannelBit[chip];
+    gen.mRxChannelBit = config.RxChannelBit[chip] & rxMask;
+    gen.mTxGainIndex = GetMatchTxGainConfigIndexByPOut(chipType, config.TxPOutdBm[chip]);
+    gen.mRxGainIndex = GetMatchRxGainConfigIndexByGain(chipType, config.RxGaindB[chip]);
+}
 
 // The four lists of one chip, as the generators take them.
 struct tagRADAR_CHIP_LISTS {

@@ -17,23 +17,15 @@ int BoundedChipCount(const tagRADARPARAMETER& record) {
 
 template <typename Generator>
 void FillPerChip(const tagRADARPARAMETER& record, int chip, int chipType, Generator& gen) {
-    const tagRADAR_CHIPCONFIG_INFO& config = record.chipConfigInfo;
-    gen.mTxChannelBit = config.TxChannelBit[chip];
-    gen.mRxChannelBit = config.RxChannelBit[chip] & 0x3;
-    gen.mTxGainIndex = GetMatchTxGainConfigIndexByPOut(chipType, config.TxPOutdBm[chip]);
-    gen.mRxGainIndex = GetMatchRxGainConfigIndexByGain(chipType, config.RxGaindB[chip]);
+    RadarRegister_CopyChipChannels(record.chipConfigInfo, chip, chipType, 0x3, gen);
     std::copy(record.calibrationInfo.IVCMOffset + 4 * chip,
               record.calibrationInfo.IVCMOffset + 4 * chip + 4, gen.mIVCMOffset);
 }
 
-// The parameters both Quillet generators take from the record in the same way.
+// The link parameters both Quillet generators take from the record in the same way.
 template <typename Generator>
-void FillFrameAndLink(const tagRADARPARAMETER& record, Generator& gen) {
+void FillLink(const tagRADARPARAMETER& record, Generator& gen) {
     const tagRADAR_CHIPCONFIG_INFO& config = record.chipConfigInfo;
-    gen.mFramePreTimeUS = config.framePreTimeUS;
-    gen.mFrameNOPTimeUS = config.frameNOPTimeUS;
-    gen.mFrame2PDTimeUS = config.frame2PDTimeUS;
-    gen.mLowPower = config.enableLowPower;
     gen.mSPIMerged = config.SPIMerged;
     QuilletRegister_UartDivider(config.UARTBaudrate, gen.mUARTDiv, gen.mUARTFraction);
     gen.mIVCMCalibration = record.calibrationInfo.IsIVCMCalibration;
@@ -46,8 +38,8 @@ int RateOfQuilletE(int rate) {
 void FillQuilletE(const tagRADARPARAMETER& record, CQuilletERegisterGenerator& gen) {
     const tagRADAR_CHIPCONFIG_INFO& config = record.chipConfigInfo;
     gen.mChipType = config.chipType;
-    gen.mChirpsPerFrame = config.chirpsPerFrame;
-    FillFrameAndLink(record, gen);
+    RadarRegister_CopyFrameFields(record, gen);
+    FillLink(record, gen);
     gen.mSPIClockDiv = std::clamp(config.SPIClockDiv, 2, 128);
     gen.mIIREnable = config.IIREnable;
     gen.mIIRCoef = config.IIRCoef;
@@ -60,11 +52,8 @@ void FillQuilletE(const tagRADARPARAMETER& record, CQuilletERegisterGenerator& g
     gen.mCFarCoef2Value = std::clamp(config.CFarCoef2Value, 0, 255);
     gen.mCFarCoef3Value = std::clamp(config.CFarCoef3Value, 0, 255);
     gen.mNewDataFormat = config.newDataFormat;
-    gen.mRawSampleOffset = config.rawSampleOffset;
     gen.mRawSampleRate = RateOfQuilletE(config.rawSampleRate);
-    gen.mRawSampleSize = config.rawSampleSize;
     gen.mRangeWindowCode = QuilletE_WindowCode(config._1DFFTWindowType);
-    gen.mRangeFFTSize = config._1DFFTCalcSize;
     gen.mWinCoefSize = config._1DFFTWinCoefSize;
     gen.mWinCoefEnable = config._1DFFTWinCoefSize < config._1DFFTCalcSize ? config._1DFFTWinCoefEnable : 0;
     gen.mWinCoefStart = config._1DFFTWinCoefStart;
@@ -72,18 +61,11 @@ void FillQuilletE(const tagRADARPARAMETER& record, CQuilletERegisterGenerator& g
         gen.mWinCoefStart = static_cast<int>(
             std::clamp<int64_t>(static_cast<int64_t>(gen.mRangeFFTSize) - gen.mWinCoefSize, INT32_MIN, INT32_MAX));
     }
-    gen.mRangeOutputStartCol = config._1DFFTOutputStartCol;
-    gen.mRangeOutputCols = config._1DFFTOutputCols;
     gen.mRangeOutputStartRow = config._1DFFTOutputStartRow;
     gen.mRangeOutputRows = config._1DFFTOutputRows;
     gen.mDopplerWindowCode = QuilletE_WindowCode(config._2DFFTWindowType);
     gen.mDopplerFFTSize = config._2DFFTCalcSize;
-    gen.mDopplerOutputStartCol = config._2DFFTOutputStartCol;
-    gen.mDopplerOutputCols = config._2DFFTOutputCols;
-    gen.mDopplerOutputStartRow = config._2DFFTOutputStartRow;
-    gen.mDopplerOutputRows = config._2DFFTOutputRows;
-    gen.mChipCount = BoundedChipCount(record);
-    gen.mTxUseTDM = config.TxUseTDM;
+    RadarRegister_CopyDopplerWindow(config, gen);
     gen.mAutoBootup = config.registerAutoBootupEnable;
 }
 
@@ -96,17 +78,12 @@ void RadarRegister_RunQuilletD(tagRADARPARAMETER& record, CRadarWaveInfo& wave) 
     gen.mReserved = 0;
     gen.mStepModeFlag = 0;
     gen.mStepLength = 4;
-    gen.mChirpsPerFrame = config.chirpsPerFrame;
-    FillFrameAndLink(record, gen);
+    RadarRegister_CopyFrameFields(record, gen);
+    FillLink(record, gen);
     gen.mSPIClockDiv = std::clamp(config.SPIClockDiv, 3, 32);
     gen.mRawSampleOffset = std::min(config.rawSampleOffset, 1023);
-    gen.mRawSampleRate = config.rawSampleRate;
-    gen.mRawSampleSize = config.rawSampleSize;
     gen.mWindowCode = QuilletD_WindowCode(config._1DFFTWindowType);
-    gen.mRangeFFTSize = config._1DFFTCalcSize;
-    gen.mRangeOutputCols = config._1DFFTOutputCols;
     gen.mDopplerFFTSize = config._2DFFTCalcSize;
-    gen.mRangeOutputStartCol = config._1DFFTOutputStartCol;
     gen.mRangeOutputColsReg0D = config._1DFFTOutputCols;
     gen.mPeakGateMin = config._2DFFTPeakDetectGateMin;
     gen.mPeakGateMax = config._2DFFTPeakDetectGateMax;
@@ -115,11 +92,8 @@ void RadarRegister_RunQuilletD(tagRADARPARAMETER& record, CRadarWaveInfo& wave) 
     gen.mPeakActiveFrameCount = config._2DFFTPeakActiveFrameCount;
     gen.mPeakInactiveFrameCount = config._2DFFTPeakInactiveFrameCount;
     std::copy(config._2DFFTPeakThreshold, config._2DFFTPeakThreshold + 16, gen.mPeakThreshold);
-    const int chipCount = BoundedChipCount(record);
-    gen.mChipCount = chipCount;
-    gen.mTxUseTDM = config.TxUseTDM;
 
-    RadarRegister_ForEachChip(record, 0, chipCount, [&](int chip, const tagRADAR_CHIP_LISTS& lists) {
+    RadarRegister_ForEachChip(record, 0, gen.mChipCount, [&](int chip, const tagRADAR_CHIP_LISTS& lists) {
         FillPerChip(record, chip, RADAR_CHIP_SENSOR_GEN1, gen);
         gen.GenerateChipRegisters(chip, lists.chipStop, lists.chipConfig, lists.chipStart);
     });
@@ -150,7 +124,11 @@ void RadarRegister_RunVornVFrontChip(tagRADARPARAMETER& record, CRadarWaveInfo& 
     const int64_t txChannels = std::bitset<3>(static_cast<unsigned>(config.TxChannelBit[1]) & 0x7).count();
     gen.mChirpsPerFrame = static_cast<int>(
         std::clamp<int64_t>(config.chirpsPerFrame * txChannels, INT32_MIN, INT32_MAX));
-    FillFrameAndLink(record, gen);
+    gen.mFramePreTimeUS = config.framePreTimeUS;
+    gen.mFrameNOPTimeUS = config.frameNOPTimeUS;
+    gen.mFrame2PDTimeUS = config.frame2PDTimeUS;
+    gen.mLowPower = config.enableLowPower;
+    FillLink(record, gen);
     gen.mSPIClockDiv = std::clamp(config.SPIClockDiv, 2, 128);
     gen.mIIREnable = 1;
     gen.mIIRCoef = 5;

@@ -2,7 +2,6 @@
 // record, the per-chip loop and the record fields they write back.
 #include <algorithm>
 
-#include "common/base/DbgOutput.h"
 #include "dataprocess/parameter/RadarGainTable.h"
 #include "dataprocess/parameter/RadarNumberBounds_internal.h"
 #include "dataprocess/registers/CSarvoSeriesRegisterGenerator_internal.h"
@@ -12,13 +11,6 @@
 #include "dataprocess/registers/SocRegisterCommon_internal.h"
 
 namespace {
-
-// An unknown wave type is played as a saw chirp, as the Quillet generators do.
-void CheckWaveType(CRadarWaveInfo& gen, const char* className) {
-    if (gen.mWaveType >= RADAR_WAVE_CW && gen.mWaveType <= RADAR_WAVE_TRI_CW) return;
-    DbgOutputA(DBG_LEVEL_WARNING, "%s: waveType %d unknown, using SAW_CW\r\n", className, gen.mWaveType);
-    gen.mWaveType = RADAR_WAVE_SAW_CW;
-}
 
 // Later chips end their frame 1 us early so the chips' frames stay apart.
 double FrameNOPTime(const tagRADAR_CHIPCONFIG_INFO& config, int chip) {
@@ -30,24 +22,10 @@ double FrameNOPTime(const tagRADAR_CHIPCONFIG_INFO& config, int chip) {
 void FillSoc(const tagRADARPARAMETER& record, CSocRegisterGenerator& gen, int minSPIClockDiv) {
     const tagRADAR_CHIPCONFIG_INFO& config = record.chipConfigInfo;
     gen.mRefFreqMHz = 100.0;
-    gen.mChirpsPerFrame = config.chirpsPerFrame;
-    gen.mFramePreTimeUS = config.framePreTimeUS;
-    gen.mFrameNOPTimeUS = config.frameNOPTimeUS;
-    gen.mFrame2PDTimeUS = config.frame2PDTimeUS;
-    gen.mLowPower = config.enableLowPower;
+    RadarRegister_CopyFrameFields(record, gen);
+    RadarRegister_CopyDopplerWindow(config, gen);
     gen.mSPIClockDiv = std::clamp(config.SPIClockDiv, minSPIClockDiv, 1024);
-    gen.mRawSampleOffset = config.rawSampleOffset;
     gen.mRawSampleRate = std::clamp(config.rawSampleRate, 1, 255);
-    gen.mRawSampleSize = config.rawSampleSize;
-    gen.mRangeFFTSize = config._1DFFTCalcSize;
-    gen.mRangeOutputStartCol = config._1DFFTOutputStartCol;
-    gen.mRangeOutputCols = config._1DFFTOutputCols;
-    gen.mDopplerOutputStartCol = config._2DFFTOutputStartCol;
-    gen.mDopplerOutputCols = config._2DFFTOutputCols;
-    gen.mDopplerOutputStartRow = config._2DFFTOutputStartRow;
-    gen.mDopplerOutputRows = config._2DFFTOutputRows;
-    gen.mChipCount = RadarParameter_GetBoundedChipCount(config.chipCount);
-    gen.mTxUseTDM = config.TxUseTDM;
     gen.mRampHoldTimeUS = 600.0;
     gen.mCalibrationStepCount = 240;
 }
@@ -56,17 +34,14 @@ template <class Generator>
 void FillSocChip(const tagRADARPARAMETER& record, Generator& gen, int chip, int rxMask, int chipType) {
     const tagRADAR_CHIPCONFIG_INFO& config = record.chipConfigInfo;
     gen.mFrameNOPTimeUS = FrameNOPTime(config, chip);
-    gen.mTxChannelBit = config.TxChannelBit[chip];
-    gen.mRxChannelBit = config.RxChannelBit[chip] & rxMask;
-    gen.mTxGainIndex = GetMatchTxGainConfigIndexByPOut(chipType, config.TxPOutdBm[chip]);
-    gen.mRxGainIndex = GetMatchRxGainConfigIndexByGain(chipType, config.RxGaindB[chip]);
+    RadarRegister_CopyChipChannels(config, chip, chipType, rxMask, gen);
 }
 
 template <class Generator>
 void RunSoc(tagRADARPARAMETER& record, CRadarWaveInfo& wave, Generator& gen, const char* className,
             int minSPIClockDiv, int rxMask, int chipType) {
     static_cast<CRadarWaveInfo&>(gen) = wave;
-    CheckWaveType(gen, className);
+    gen.CheckWaveType(className);
     FillSoc(record, gen, minSPIClockDiv);
     tagRADAR_CHIPCONFIG_INFO& config = record.chipConfigInfo;
     RadarRegister_ForEachChip(record, 0, gen.mChipCount, [&](int chip, const tagRADAR_CHIP_LISTS& lists) {
@@ -99,33 +74,20 @@ void RadarRegister_RunVornIV(tagRADARPARAMETER& record, CRadarWaveInfo& wave) {
 void RadarRegister_RunVornV(tagRADARPARAMETER& record, CRadarWaveInfo& wave) {
     CVornVRegisterGenerator gen;
     static_cast<CRadarWaveInfo&>(gen) = wave;
-    CheckWaveType(gen, "CVornVRegisterGenerator");
+    gen.CheckWaveType("CVornVRegisterGenerator");
     tagRADAR_CHIPCONFIG_INFO& config = record.chipConfigInfo;
     gen.mRefFreqMHz = 100.0;
-    gen.mChirpsPerFrame = config.chirpsPerFrame;
-    gen.mFramePreTimeUS = config.framePreTimeUS;
+    RadarRegister_CopyFrameFields(record, gen);
+    RadarRegister_CopyDopplerWindow(config, gen);
     gen.mFrameNOPTimeUS = FrameNOPTime(config, 1);  // every Vorn V chip is a later chip
-    gen.mFrame2PDTimeUS = config.frame2PDTimeUS;
-    gen.mLowPower = config.enableLowPower;
     gen.mSPIClockDiv = std::clamp(config.SPIClockDiv, 12, 1024);
     gen.mIIREnable = config.IIREnable;
-    gen.mRawSampleOffset = config.rawSampleOffset;
     gen.mRawSampleRate = std::clamp(config.rawSampleRate, 1, 255);
-    gen.mRawSampleSize = config.rawSampleSize;
     gen.mRangeWindowCode = CVornVRegisterGenerator::WindowCode(config._1DFFTWindowType);
-    gen.mRangeFFTSize = config._1DFFTCalcSize;
-    gen.mRangeOutputStartCol = config._1DFFTOutputStartCol;
-    gen.mRangeOutputCols = config._1DFFTOutputCols;
     gen.mRangeOutputStartRow = config._1DFFTOutputStartRow;
     gen.mRangeOutputRows = config._1DFFTOutputRows;
     gen.mDopplerWindowCode = CVornVRegisterGenerator::WindowCode(config._2DFFTWindowType);
     gen.mDopplerFFTSize = config._2DFFTCalcSize;
-    gen.mDopplerOutputStartCol = config._2DFFTOutputStartCol;
-    gen.mDopplerOutputCols = config._2DFFTOutputCols;
-    gen.mDopplerOutputStartRow = config._2DFFTOutputStartRow;
-    gen.mDopplerOutputRows = config._2DFFTOutputRows;
-    gen.mChipCount = RadarParameter_GetBoundedChipCount(config.chipCount);
-    gen.mTxUseTDM = config.TxUseTDM;
     RadarRegister_ForEachChip(record, 1, gen.mChipCount, [&](int chip, const tagRADAR_CHIP_LISTS& lists) {
         gen.mTxChannelBit = config.TxChannelBit[chip];
         gen.mRxChannelBit = config.RxChannelBit[chip];

@@ -69,7 +69,7 @@ TEST_F(DbgOutputTest, LinePrefixFollowsTheSwitches) {
         DbgOutputSetTimeType(c.timeType);
         DbgOutputSetIncludePIDTID(c.ids);
         DbgOutputAddCallback(Capture, &captured);
-        DbgOutputA(3, "msg %d\r\n", 7);
+        DbgOutputA(DBG_LEVEL_WARNING, "msg %d\r\n", 7);
         DbgOutputDelAllCallback();
         ASSERT_EQ(captured.lines.size(), 1u);
         EXPECT_TRUE(std::regex_match(captured.lines[0], std::regex(c.pattern))) << captured.lines[0];
@@ -86,7 +86,7 @@ TEST_F(DbgOutputTest, PercentSignsArriveUnchangedAtStdoutAndEveryCallback) {
     DbgOutputAddCallback(Capture, &first);
     DbgOutputAddCallback([](void* u, int l, const char* s, int n) { Capture(u, l, s, n); }, &second);
     testing::internal::CaptureStdout();
-    DbgOutputA(2, "%s\r\n", "100% %d %s %n");
+    DbgOutputA(DBG_LEVEL_INFO, "%s\r\n", "100% %d %s %n");
     std::fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "100% %d %s %n\r\n");
@@ -100,16 +100,16 @@ TEST_F(DbgOutputTest, RegisteringTwiceKeepsOneRecordWithTheLastUserData) {
     Captured a, b;
     DbgOutputAddCallback(Capture, &a);
     DbgOutputAddCallback(Capture, &b);
-    DbgOutputA(2, "x");
+    DbgOutputA(DBG_LEVEL_INFO, "x");
     EXPECT_TRUE(a.lines.empty());
     EXPECT_EQ(b.lines.size(), 1u);
 
     DbgOutputDelCallback([](void*, int, const char*, int) {});  // never registered
-    DbgOutputA(2, "y");
+    DbgOutputA(DBG_LEVEL_INFO, "y");
     EXPECT_EQ(b.lines.size(), 2u);
 
     DbgOutputDelCallback(Capture);
-    DbgOutputA(2, "z");
+    DbgOutputA(DBG_LEVEL_INFO, "z");
     EXPECT_EQ(b.lines.size(), 2u);
 }
 
@@ -120,7 +120,7 @@ TEST_F(DbgOutputTest, TagIsCutTo127Characters) {
     DbgOutputSetTimeType(2);
     DbgOutputSetIncludePIDTID(0);
     DbgOutputAddCallback(Capture, &captured);
-    DbgOutputA(2, "m");
+    DbgOutputA(DBG_LEVEL_INFO, "m");
     ASSERT_EQ(captured.lines.size(), 1u);
     EXPECT_EQ(captured.lines[0], std::string(127, 't') + " => m");
 }
@@ -133,7 +133,7 @@ TEST_F(DbgOutputTest, WideMessageLongerThanTheFirstBufferArrivesWhole) {
     DbgOutputAddCallback(Capture, &captured);
     std::wstring wide(3000, L'w');
     wide += L"\u4e2d\u6587";
-    DbgOutputW(2, L"%ls|%d", wide.c_str(), 5);
+    DbgOutputW(DBG_LEVEL_INFO, L"%ls|%d", wide.c_str(), 5);
     ASSERT_EQ(captured.lines.size(), 1u);
     EXPECT_EQ(captured.lines[0], std::string(3000, 'w') + "\xe4\xb8\xad\xe6\x96\x87|5");
 }
@@ -144,8 +144,8 @@ TEST_F(DbgOutputTest, NullFormatIsAnEmptyMessage) {
     DbgOutputSetTimeType(2);
     DbgOutputSetIncludePIDTID(0);
     DbgOutputAddCallback(Capture, &captured);
-    DbgOutputA(2, nullptr);
-    DbgOutputW(2, nullptr);
+    DbgOutputA(DBG_LEVEL_INFO, nullptr);
+    DbgOutputW(DBG_LEVEL_INFO, nullptr);
     ASSERT_EQ(captured.lines.size(), 2u);
     EXPECT_EQ(captured.lines[0], "");
     EXPECT_EQ(captured.lines[1], "");
@@ -154,13 +154,13 @@ TEST_F(DbgOutputTest, NullFormatIsAnEmptyMessage) {
 std::atomic<int> gRecursiveCalls{0};
 void TracingCallback(void*, int, const char*, int) {
     ++gRecursiveCalls;
-    DbgOutputA(2, "from inside the callback\r\n");
+    DbgOutputA(DBG_LEVEL_INFO, "from inside the callback\r\n");
 }
 
 TEST_F(DbgOutputTest, CallbackThatTracesIsNotCalledAgainForItsOwnLine) {
     gRecursiveCalls = 0;
     DbgOutputAddCallback(TracingCallback, nullptr);
-    DbgOutputA(2, "outer\r\n");
+    DbgOutputA(DBG_LEVEL_INFO, "outer\r\n");
     EXPECT_EQ(gRecursiveCalls, 1);
 }
 
@@ -173,7 +173,7 @@ void SlowCallback(void*, int, const char*, int) {
 TEST_F(DbgOutputTest, RegistrationChangesWhileAnotherThreadDelivers) {
     std::atomic<bool> stop{false};
     std::thread tracer([&] {
-        while (!stop) DbgOutputA(2, "busy %d\r\n", 1);
+        while (!stop) DbgOutputA(DBG_LEVEL_INFO, "busy %d\r\n", 1);
     });
     Captured captured;
     for (int i = 0; i < 200; ++i) {

@@ -35,13 +35,13 @@ int PhaseRowOf(double phase) {
 
 TEST(OstrelTable, TablesAndIndexArrays) {
     int count = 0;
-    const double* gains = OstrelTable_GetGainValueTable(count);
+    double* gains = OstrelTable_GetGainValueTable(count);  // host code takes them as double*
     ASSERT_EQ(count, 16);
     EXPECT_DOUBLE_EQ(gains[0], 21.18300056);
     EXPECT_DOUBLE_EQ(gains[10], 0.908218622);
     EXPECT_DOUBLE_EQ(gains[15], -9.35751915);
 
-    const double* phases = OstrelTable_GetPhaseValueTable(count);
+    double* phases = OstrelTable_GetPhaseValueTable(count);
     ASSERT_EQ(count, 64);
     EXPECT_DOUBLE_EQ(phases[0], -56.26563644);
     EXPECT_DOUBLE_EQ(phases[23], 177.4502869);
@@ -51,6 +51,21 @@ TEST(OstrelTable, TablesAndIndexArrays) {
     EXPECT_EQ(std::vector<int>(gEnableRegisterIndex, gEnableRegisterIndex + 5), (std::vector<int>{0, 1, 2, 3, 9}));
     EXPECT_EQ(std::vector<int>(gGainRegisterIndex, gGainRegisterIndex + 4), (std::vector<int>{6, 8, 10, 11}));
     EXPECT_EQ(std::vector<int>(gPhaseRegisterIndex, gPhaseRegisterIndex + 4), (std::vector<int>{4, 5, 7, 13}));
+}
+
+TEST(OstrelTable, WritingTheReturnedTablesLeavesTheRegisterWordsAlone) {
+    const Block before = ChannelBlock(1, 0.0, 0.0);
+    int count = 0;
+    double* gains = OstrelTable_GetGainValueTable(count);
+    double* phases = OstrelTable_GetPhaseValueTable(count);
+    const double gain10 = gains[10];
+    const double phase54 = phases[54];
+    gains[10] = 99.0;
+    phases[54] = 99.0;
+    EXPECT_EQ(ChannelBlock(1, 0.0, 0.0), before);
+    EXPECT_EQ(OstrelTable_GetGainValueTable(count), gains) << "one table for the library's life";
+    gains[10] = gain10;
+    phases[54] = phase54;
 }
 
 TEST(OstrelTable, NearestRows) {

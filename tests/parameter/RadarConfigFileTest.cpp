@@ -60,12 +60,20 @@ std::vector<LoadCase> LoadCases() {
              EXPECT_EQ(p.chipConfigInfo._1DFFTOutputStartRow, 0);
          },
          {}},
+        // Rows follow the chirp count as the record keeps it, so the saved file reloads alike.
         {"ZeroChirpsBecomeOne",
          Block({"[CHIPINFO]", "chirpsPerFrame = 0", "1DFFTOutputStartRow = 5"}),
          [](tagRADARPARAMETER& p) {
-             EXPECT_EQ(p.chipConfigInfo._1DFFTOutputRows, 0);
+             EXPECT_EQ(p.chipConfigInfo._1DFFTOutputRows, 1);
              EXPECT_EQ(p.chipConfigInfo.chirpsPerFrame, 1);
              EXPECT_EQ(p.chipConfigInfo._1DFFTOutputStartRow, 5);
+         },
+         {}},
+        {"NegativeChirpsBecomeOneBeforeTheRowsFollow",
+         Block({"[CHIPCONFIGINFO]", "chirpsPerFrame = -5", "1DFFTOutputRows = 3"}),
+         [](tagRADARPARAMETER& p) {
+             EXPECT_EQ(p.chipConfigInfo.chirpsPerFrame, 1);
+             EXPECT_EQ(p.chipConfigInfo._1DFFTOutputRows, 1);
          },
          {}},
         {"GainKeysOnChipType0",

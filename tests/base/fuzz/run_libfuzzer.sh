@@ -13,7 +13,9 @@ out=${FUZZ_BUILD_DIR:-$root/build/libfuzzer}
 mkdir -p "$out/obj"
 flags=(-std=c++17 -g -O1 -I"$root" -fno-omit-frame-pointer)
 sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
-for src in "$root"/common/base/*.cpp "$root"/common/comm/*.cpp "$root"/common/platform/*.cpp ${FUZZ_EXTRA_SOURCES:-}; do
+for src in "$root"/common/base/*.cpp "$root"/common/comm/*.cpp "$root"/common/platform/*.cpp \
+    "$root"/common/platform/process_wide/*.cpp "$root"/dataprocess/parameter/*.cpp \
+    "$root"/dataprocess/registers/*.cpp ${FUZZ_EXTRA_SOURCES:-}; do
   obj=$out/obj/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o
   [[ "$obj" -nt "$src" ]] || clang++ "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
 done

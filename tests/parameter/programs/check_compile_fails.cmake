@@ -1,0 +1,16 @@
+# cmake -DCXX=<compiler> -DSOURCE=<file> -DCASE=<n> -DINCLUDES=<dir;dir> [-DEXPECT=<regex>] -P this
+# Without EXPECT the case must compile; with it, it must fail with a message matching EXPECT.
+set(args -std=c++17 -fsyntax-only -DKEY_ROW_CASE=${CASE})
+foreach(dir IN LISTS INCLUDES)
+  list(APPEND args -I${dir})
+endforeach()
+execute_process(COMMAND ${CXX} ${args} ${SOURCE} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT DEFINED EXPECT)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "case ${CASE} should compile:\n${out}")
+  endif()
+elseif(status EQUAL 0)
+  message(FATAL_ERROR "case ${CASE} compiled but must not")
+elseif(NOT out MATCHES "${EXPECT}")
+  message(FATAL_ERROR "case ${CASE} failed for another reason than '${EXPECT}':\n${out}")
+endif()
