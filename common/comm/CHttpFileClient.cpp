@@ -5,6 +5,7 @@
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "common/comm/http_access_internal.h"
+#include "common/comm/net_file_copy_internal.h"
 
 static constexpr int kHttpReadStackSize = 0x200000;
 static constexpr uint32_t kStallAbortMs = 30000;
@@ -107,15 +108,6 @@ void CHttpFileClient::BindReadBuffer(void* buffer, uint32_t length) {
     mReadDoneEvent.Reset();
 }
 
-void CHttpFileClient::ApplySpeedLimit(uint32_t count, uint32_t startTime) {
-    const uint64_t limit = mReadSpeedLimit.load();
-    if (limit == 0) return;
-    const uint64_t allowed = static_cast<uint64_t>(count) * 1000 / limit;
-    if (allowed > static_cast<uint32_t>(MS_GetTime() - startTime)) {
-        MS_Sleep(static_cast<int>(std::min<uint64_t>(allowed, 0x7FFFFFFF)));
-    }
-}
-
 uint32_t CHttpFileClient::ReadFile_Continue(void* buffer, uint32_t length, uint64_t timeoutMs) {
     bool open;
     bool sizeKnown;
@@ -166,7 +158,7 @@ uint32_t CHttpFileClient::ReadFile_Continue(void* buffer, uint32_t length, uint6
         mReadBuffer.BindBuffer(nullptr, 0);
     }
     mIdleEvent.Set();
-    ApplySpeedLimit(n, start);
+    SleepForSpeedLimit(mReadSpeedLimit.load(), n, start);
     return n;
 }
 
@@ -244,7 +236,7 @@ uint32_t CHttpFileClient::ReadFile_Part(void* buffer, uint32_t length, uint64_t 
         const uint32_t elapsed = ElapsedMs(start);
         if (result != 0 && elapsed != 0) mRealTimeSpeed = static_cast<double>(result) / elapsed;
     }
-    ApplySpeedLimit(result, start);
+    SleepForSpeedLimit(mReadSpeedLimit.load(), result, start);
     return result;
 }
 

@@ -57,7 +57,6 @@ private:
     tagHTTPFILEINFO* GetHttpFileInfo();
     // Binds the caller's memory as the read buffer (empty) for the writer callback.
     void BindReadBuffer(void* buffer, uint32_t length);
-    void ApplySpeedLimit(uint32_t count, uint32_t startTime);
 
     CBaseLock mLock;
     tagHTTPFILEINFO mInfo;

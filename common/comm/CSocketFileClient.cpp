@@ -7,6 +7,7 @@
 #include "common/base/CBaseEvent.h"
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
+#include "common/comm/net_file_copy_internal.h"
 #include "common/comm/net_file_pending_internal.h"
 #include "common/comm/net_file_protocol_internal.h"
 
@@ -57,14 +58,6 @@ int CSocketFileClient::Transact(void* request, int size, uint32_t type, tagNETFI
     if (index >= 0) mPendingList.DeleteAt(index, 1);
     pending->event = nullptr;
     return signalled;
-}
-
-void CSocketFileClient::ApplySpeedLimit(uint64_t limit, uint32_t count, uint32_t startTime) {
-    if (limit == 0) return;
-    const uint64_t allowed = static_cast<uint64_t>(count) * 1000 / limit;
-    const uint32_t elapsed = MS_GetTime() - startTime;
-    // The whole allowed time, not the difference: the rate stays below the limit.
-    if (allowed > elapsed) MS_Sleep(static_cast<int>(std::min<uint64_t>(allowed, 0x7FFFFFFF)));
 }
 
 void CSocketFileClient::GetFolderPath(int index, char out[260]) {
@@ -134,7 +127,7 @@ uint32_t CSocketFileClient::ReadFile(uint64_t offset, void* buffer, uint32_t len
     pending.count = &count;
     Transact(&request, sizeof(request), NETFILE_REQ_READ, &pending, TimeoutToWaitUS(timeoutMs),
              "CSocketFileClient::ReadFile");
-    ApplySpeedLimit(mReadSpeedLimit.load(), count, start);
+    SleepForSpeedLimit(mReadSpeedLimit.load(), count, start);
     return count;
 }
 
@@ -160,7 +153,7 @@ uint32_t CSocketFileClient::WriteFile(uint64_t offset, const void* data, uint32_
     Transact(request.data(), static_cast<int>(request.size()), NETFILE_REQ_WRITE, &pending,
              TimeoutToWaitUS(timeoutMs), "CSocketFileClient::WriteFile");
     const uint32_t count = static_cast<uint32_t>(std::max(written, 0));
-    ApplySpeedLimit(mWriteSpeedLimit.load(), count, start);
+    SleepForSpeedLimit(mWriteSpeedLimit.load(), count, start);
     return count;
 }
 

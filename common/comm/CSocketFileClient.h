@@ -54,7 +54,6 @@ private:
                  const char* operation);
     // The request cycle of the operations that carry one path and get one result.
     int PathRequest(uint32_t type, const char* path, const char* operation);
-    void ApplySpeedLimit(uint64_t limit, uint32_t count, uint32_t startTime);
 
     std::atomic<uint64_t> mOpenFileHandle;
     CBaseLock mLock;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "common/base/DbgOutput.h"
@@ -42,4 +43,13 @@ void TraceNetFileCopySpeed(const char* direction, const char* path, uint32_t sta
     if (elapsed == 0) return;
     DbgOutputA(DBG_LEVEL_INFO, "%s file %s, used %lldms, speed is %.2f K/s!!\r\n", direction, path,
                static_cast<long long>(elapsed), static_cast<double>(done) / elapsed);
+}
+
+void SleepForSpeedLimit(uint64_t limit, uint32_t count, uint32_t startTime) {
+    if (limit == 0) return;
+    const uint64_t allowed = static_cast<uint64_t>(count) * 1000 / limit;
+    // The whole allowed time, not the difference: the rate stays below the limit.
+    if (allowed > static_cast<uint32_t>(MS_GetTime() - startTime)) {
+        MS_Sleep(static_cast<int>(std::min<uint64_t>(allowed, 0x7FFFFFFF)));
+    }
 }

@@ -15,3 +15,6 @@ int CommitNetFileCopy(const char* tempPath, const char* destination);
 double NetFileCopySpeed(uint64_t bytes, uint32_t milliseconds);
 // "<direction> file <path>, used <ms>ms, speed is <KB/s> K/s!!" when time has passed since start.
 void TraceNetFileCopySpeed(const char* direction, const char* path, uint32_t start, uint64_t done);
+// A read or write of count bytes that began at startTime under a limit in bytes per second
+// (0 = none): sleeps the whole allowed time when the call was faster than that.
+void SleepForSpeedLimit(uint64_t limit, uint32_t count, uint32_t startTime);
