@@ -122,9 +122,9 @@ TEST_F(PushSource, ReplayReaderStaysWithinThreeFramesOfTheWriter) {
     source.Start();
     ASSERT_TRUE(gate.WaitEntered());
     MS_Sleep(300);
-    // One block in the gate, four queued (a span of 3), and one more let through by the space
-    // event of the writer's first take.
-    EXPECT_LE(source.ReadBlocks().size(), 7u);
+    // One block in the gate, four queued (a span of 3), one more let through by the space event
+    // of the writer's first take, and at most one the reader holds while it waits for room.
+    EXPECT_LE(source.ReadBlocks().size(), 8u);
     gate.Release();
     EXPECT_TRUE(gate.WaitForCount(50));
 }

@@ -33,4 +33,4 @@ ZOLT_COMMON_API const tagDIBOBJECT* GdiGetDIBObject(HBITMAP bitmap);
 
 // The "system palette" of a display without one: a grey ramp of 2^bits entries (bits 1 ... 8),
 // each 0x00RRGGBB as blue, green, red and a zero byte in memory.
-void GdiSystemPalette(int bits, uint32_t* entries);
+ZOLT_COMMON_API void GdiSystemPalette(int bits, uint32_t* entries);
