@@ -240,6 +240,8 @@ TEST_F(SocketServerTest, ListenerRefusingDataShutsThatClient) {
     first.Send(kSocketDestServer, "stop");
     EXPECT_TRUE(ReadExactly(first.fd, 1, 2000).empty());
     ASSERT_TRUE(WaitClients(1));
+    // The client leaves the list before its close is reported: wait for the report.
+    EXPECT_TRUE(WaitFor([&] { return events.CloseCount() >= 1; }));
     EXPECT_EQ(events.CloseCount(), 1);
     events.receiveResult = 1;
     second.Send(kSocketDestServer, "still here");
@@ -330,6 +332,7 @@ TEST_F(SocketServerTest, CloseClientRemovesIt) {
     server.CloseClient(socket);
     EXPECT_TRUE(ReadExactly(peer.fd, 1, 2000).empty());
     EXPECT_TRUE(WaitClients(0));
+    EXPECT_TRUE(WaitFor([&] { return events.CloseCount() >= 1; }));
     EXPECT_EQ(events.CloseCount(), 1);
 }
 
