@@ -1,15 +1,13 @@
 #include "dataprocess/algorithms/BGClusterRemove.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "PeerScript.h"
 
 namespace {
 struct ClutterState {
@@ -110,21 +108,6 @@ TEST(BGClusterRemove, LimitsBeyondTheMatricesAreCut) {
     }
 }
 
-std::vector<double> RunPeer(const std::string& input) {
-    const std::string path = testing::TempDir() + "bg_cluster_" + std::to_string(getpid()) + ".txt";
-    std::ofstream(path) << input;
-    const std::string command =
-        "/usr/bin/python3 '" + std::string(ZOLT_TEST_SOURCE_DIR) + "/bg_cluster_peer.py' < '" + path + "'";
-    std::vector<double> values;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char word[64];
-        while (std::fscanf(pipe, "%63s", word) == 1) values.push_back(std::strtod(word, nullptr));
-        pclose(pipe);
-    }
-    std::remove(path.c_str());
-    return values;
-}
-
 TEST(BGClusterRemove, SeveralCallsEqualNumpy) {
     const int rows = 7, cols = 9, lastRow = 5, lastCol = 6, calls = 4;
     const double alpha = 0.93, beta = 0.81;
@@ -144,7 +127,7 @@ TEST(BGClusterRemove, SeveralCallsEqualNumpy) {
     }
     outputs.push_back(st.s1);
     outputs.push_back(st.s2);
-    const std::vector<double> peer = RunPeer(input.str());
+    const std::vector<double> peer = PeerNumbers(RunPeerScript("bg_cluster_peer.py", input.str()));
     ASSERT_EQ(peer.size(), static_cast<size_t>(2 * (calls * rows * cols + 2 * cols))) << "python3 with numpy";
     size_t at = 0;
     for (const CComplexMat& m : outputs)

@@ -1,10 +1,6 @@
 #include "dataprocess/algorithms/RadarResolution.h"
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -14,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/math/python_reference.h"
+#include "PeerScript.h"
 
 namespace {
 const double kUnchecked = std::numeric_limits<double>::quiet_NaN();
@@ -85,22 +81,9 @@ std::string PeerLine(const tagRADARPARAMETER& p) {
 
 // Both resolutions of every record from the python peer, in order (range, velocity, ...).
 std::vector<double> PeerResolutions(const std::vector<std::string>& lines) {
-    const std::string path = testing::TempDir() + "resolution_" + std::to_string(getpid()) + ".txt";
-    {
-        std::ofstream file(path);
-        for (const std::string& line : lines) file << line << '\n';
-    }
-    std::string command = "/usr/bin/python3 '" + std::string(ZOLT_TEST_SOURCE_DIR) + "/resolution_peer.py' < '" +
-                          path + "'";
-    std::vector<double> values;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe != nullptr) {
-        char word[64];
-        while (std::fscanf(pipe, "%63s", word) == 1) values.push_back(std::strtod(word, nullptr));
-        pclose(pipe);
-    }
-    std::remove(path.c_str());
-    return values;
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    return PeerNumbers(RunPeerScript("resolution_peer.py", input));
 }
 
 struct ResolutionCase {

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # The two-stage clutter recurrence in numpy, vectorised over the columns, a loop over the rows.
-# stdin: "alpha beta rows cols lastRow lastCol calls", then per call rows*cols "re im" pairs.
+# Input file: "alpha beta rows cols lastRow lastCol calls", then per call rows*cols "re im" pairs.
 # stdout: every call's output matrix (rows x cols, cells outside the limits as given), then
 # both final states, as "re im" pairs.
 import sys
@@ -23,7 +23,7 @@ def clutter(frames, s1, s2, alpha, beta, last_row, last_col):
 
 
 def main():
-    words = sys.stdin.read().split()
+    words = open(sys.argv[1]).read().split()
     alpha, beta = float(words[0]), float(words[1])
     rows, cols, last_row, last_col, calls = (int(w) for w in words[2:7])
     values = np.array([float(w) for w in words[7:]])

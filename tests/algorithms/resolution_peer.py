@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # Range and velocity resolution computed from the written rules, independently of the library.
-# Reads one record per line: key=value pairs separated by blanks; prints "range velocity".
+# Reads one record per line of the file named by its argument, key=value pairs separated by
+# blanks; prints "range velocity" per record.
 import math
 import sys
 
@@ -48,7 +49,7 @@ def velocity_resolution(r):
     return fdiv(fdiv(3e8, f), period * cycles * (2 * r["calc2"]))
 
 
-for line in sys.stdin:
+for line in open(sys.argv[1]):
     fields = dict(item.split("=") for item in line.split())
     record = {k: (float(fields[k]) if "." in fields[k] or "e" in fields[k] else int(fields[k])) for k in KEYS}
     print(repr(range_resolution(record)), repr(velocity_resolution(record)))
