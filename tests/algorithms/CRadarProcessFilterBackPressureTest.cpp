@@ -48,17 +48,10 @@ private:
 
 class ProcessFrameBackPressure : public ProcessFrameFixture {
 protected:
-    // One plane on every queue of a fixed-set row, stamped 200 ms apart per frame, so that five
+    // One plane on every used queue, stamped 200 ms apart per frame, so that five
     // queued frames span more than 500 ms.
     static void PushFrame(ProcessFrameTestFilter& filter, uint64_t frame) {
-        const size_t plane = static_cast<size_t>(filter.GetPlaneSize());
-        const bool byChannels = filter.GetDescriptor().queuesByChannels != 0;
-        const int perTx = 2 * std::max(filter.GetRxCount(), 1);
-        for (int q = 0; q < filter.GetUsedQueueCount(); ++q) {
-            tagDATAFOLLOWBUFFER item = byChannels ? MakePlane(frame, q / perTx, q % perTx, plane, Stamp(frame))
-                                                  : MakePlane(frame, 0, q, plane, Stamp(frame));
-            filter.PushData(&item, 0);
-        }
+        PushFramePlanes(filter, frame, -1, Stamp(frame));
     }
     static uint32_t Stamp(uint64_t frame) { return 1000000u + static_cast<uint32_t>(frame) * 200u; }
 };

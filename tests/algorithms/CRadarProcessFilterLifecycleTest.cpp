@@ -44,12 +44,7 @@ double SecondsAfter(const std::string& text, const std::string& prefix) {
 class ProcessFrameLifecycle : public ProcessFrameFixture {
 protected:
     static void PushFrame(ProcessFrameTestFilter& filter, uint64_t frame, int skipQueue = -1) {
-        const size_t plane = static_cast<size_t>(filter.GetPlaneSize());
-        for (int q = 0; q < filter.GetUsedQueueCount(); ++q) {
-            if (q == skipQueue) continue;
-            tagDATAFOLLOWBUFFER item = MakePlane(frame, 0, q, plane);
-            filter.PushData(&item, 0);
-        }
+        PushFramePlanes(filter, frame, skipQueue);
     }
 };
 

@@ -151,17 +151,8 @@ INSTANTIATE_TEST_SUITE_P(FamilyTable, ProcessFrameRows, ::testing::ValuesIn(kRow
 
 class ProcessFrameFamily : public ProcessFrameFixture {
 protected:
-    // Pushes one plane per used queue of a MOD/MPT/fixed-set row for the frame.
     static void PushFrame(ProcessFrameTestFilter& filter, uint64_t frame, int skipQueue = -1) {
-        const size_t plane = static_cast<size_t>(filter.GetPlaneSize());
-        const bool byChannels = filter.GetDescriptor().queuesByChannels != 0;
-        for (int q = 0; q < filter.GetUsedQueueCount(); ++q) {
-            if (q == skipQueue) continue;
-            const int perTx = 2 * filter.GetRxCount();
-            tagDATAFOLLOWBUFFER item =
-                byChannels ? MakePlane(frame, q / perTx, q % perTx, plane) : MakePlane(frame, 0, q, plane);
-            filter.PushData(&item, 0);
-        }
+        PushFramePlanes(filter, frame, skipQueue);
     }
 };
 

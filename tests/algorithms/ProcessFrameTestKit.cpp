@@ -47,4 +47,21 @@ tagDATAFOLLOWBUFFER MakePlane(uint64_t frame, int channel, int sub, size_t bytes
     return item;
 }
 
+int ChannelOfQueue(CRadarProcessFilter& filter, int q) {
+    return filter.GetDescriptor().queuesByChannels ? q / (2 * filter.GetRxCount()) : 0;
+}
+
+int SubOfQueue(CRadarProcessFilter& filter, int q) {
+    return filter.GetDescriptor().queuesByChannels ? q % (2 * filter.GetRxCount()) : q;
+}
+
+void PushFramePlanes(CRadarProcessFilter& filter, uint64_t frame, int skipQueue, uint32_t stamp) {
+    const size_t plane = static_cast<size_t>(filter.GetPlaneSize());
+    for (int q = 0; q < filter.GetUsedQueueCount(); ++q) {
+        if (q == skipQueue) continue;
+        tagDATAFOLLOWBUFFER item = MakePlane(frame, ChannelOfQueue(filter, q), SubOfQueue(filter, q), plane, stamp);
+        filter.PushData(&item, 0);
+    }
+}
+
 }  // namespace zolt_test

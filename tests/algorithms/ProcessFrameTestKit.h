@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dataprocess/acquisition/DataFollowBuffer.h"
+#include "dataprocess/algorithms/CRadarProcessFilter.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace zolt_test {
@@ -30,5 +31,11 @@ private:
 // A plane of n bytes whose content tells (frame, channel, sub) apart.
 tagDATAFOLLOWBUFFER MakePlane(uint64_t frame, int channel, int sub, size_t bytes, uint32_t stamp = 0);
 std::vector<uint8_t> PlaneBytes(uint64_t frame, int channel, int sub, size_t bytes);
+
+// The (channel, sub) of the items that feed queue q of a started filter.
+int ChannelOfQueue(CRadarProcessFilter& filter, int q);
+int SubOfQueue(CRadarProcessFilter& filter, int q);
+// One plane of the filter's plane size on every used queue but skipQueue (stamp 0: now).
+void PushFramePlanes(CRadarProcessFilter& filter, uint64_t frame, int skipQueue = -1, uint32_t stamp = 0);
 
 }  // namespace zolt_test
