@@ -30,7 +30,8 @@ void StartCluster(tagLINE_CLUSTER_INFO* cluster, tagLINE_CELL_INFO* candidate) {
 }
 
 // Centre and energy weighted by value squared, over the cells within 2 of the strongest. A
-// region whose weights sum to 0 keeps its candidate's cell.
+// region whose weights sum to 0, or overflow (energies near the double range), keeps its
+// candidate's cell.
 void WeighCluster(tagLINE_CLUSTER_INFO* cluster) {
     const double floor = cluster->strongest->value - 2;
     double weights = 0, energy = 0, column = 0, row = 0;
@@ -44,10 +45,11 @@ void WeighCluster(tagLINE_CLUSTER_INFO* cluster) {
         column += cell->column * w;
         row += cell->row * w;
     }
-    if (!(weights > 0)) return;
+    const double centreColumn = column / weights, centreRow = row / weights;
+    if (!(weights > 0) || !std::isfinite(centreColumn) || !std::isfinite(centreRow)) return;
     cluster->energy = energy / weights;
-    cluster->column = static_cast<int>(std::round(column / weights));
-    cluster->row = static_cast<int>(std::round(row / weights));
+    cluster->column = static_cast<int>(std::round(centreColumn));
+    cluster->row = static_cast<int>(std::round(centreRow));
 }
 }  // namespace
 
