@@ -30,9 +30,15 @@ public:
         cell->parentColumn = parent != nullptr ? parentColumn : -1;
         cell->parentRow = parent != nullptr ? parentRow : -1;
         cell->taken = 1;
-        for (int d = 0; d < kDirectionCount; ++d) {
-            tagLINE_CELL_INFO* neighbour = At(column + kStepColumn[d], row + kStepRow[d]);
-            if (neighbour != nullptr) neighbour->neighbourMarks |= 1 << kBack[d];
+        if (column > 0 && row > 0 && column + 1 < mColumns && row + 1 < mRows) {
+            // Inside the border every neighbour exists: no bounds to test.
+            for (int d = 0; d < kDirectionCount; ++d)
+                cell[kStepRow[d] * mColumns + kStepColumn[d]].neighbourMarks |= 1 << kBack[d];
+        } else {
+            for (int d = 0; d < kDirectionCount; ++d) {
+                tagLINE_CELL_INFO* neighbour = At(column + kStepColumn[d], row + kStepRow[d]);
+                if (neighbour != nullptr) neighbour->neighbourMarks |= 1 << kBack[d];
+            }
         }
         if (mCluster->strongest == nullptr || cell->value > mCluster->strongest->value)
             mCluster->strongest = cell;
