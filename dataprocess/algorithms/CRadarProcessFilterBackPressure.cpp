@@ -47,8 +47,11 @@ void CRadarProcessFilter::WaitForSpace(CDataFollowBufferList& queue, const tagDA
             mLastTimeoutLine = now;
         }
     }
-    // One wait per item: the process thread signals whenever it leaves the queue lock.
+    // One wait per item: the process thread signals whenever it leaves the queue lock. A
+    // thread asleep on an incomplete frame is woken to do so (it looks, finds nothing, signals).
+    const bool wake = TakeWaitingProcessThread();
     mQueueLock.Unlock();
+    if (wake) mDataEvent.Set();
     mSpaceEvent.Wait();
     mQueueLock.Lock();
 }
