@@ -53,7 +53,8 @@ protected:
     static void PushFrame(ProcessFrameTestFilter& filter, uint64_t frame) {
         PushFramePlanes(filter, frame, -1, Stamp(frame));
     }
-    static uint32_t Stamp(uint64_t frame) { return 1000000u + static_cast<uint32_t>(frame) * 200u; }
+    // The stamps cross the 32-bit wrap of the tick after frame 20: spans are 32-bit differences.
+    static uint32_t Stamp(uint64_t frame) { return 0xFFFFF000u + static_cast<uint32_t>(frame) * 200u; }
 };
 
 TEST_F(ProcessFrameBackPressure, ProducerIsHeldAndEveryPlaneIsStillProcessed) {
