@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -179,6 +180,7 @@ void BM_PythonLineTracker(benchmark::State& state) {
 
 // Noise only, twice the lifetime: mean and worst frame, and the line count and held points in
 // the first and the second half (flat when lines are retired as fast as they are opened).
+// The CPU time includes the bench's own counting of lines and points after every frame.
 void BM_LineManagerNoiseOnly(benchmark::State& state) {
     const int count = static_cast<int>(2 * kLifetimeFrames);
     const std::vector<Frame> frames = NoiseFrames(count);
@@ -186,6 +188,9 @@ void BM_LineManagerNoiseOnly(benchmark::State& state) {
         CLineManager manager;
         Configure(manager);
         double total = 0, worst = 0;
+        // Process CPU time beside the wall time: on a busy machine the wall time also counts
+        // the waits for a core.
+        const std::clock_t cpuStart = std::clock();
         int linesFirst = 0, linesSecond = 0, pointsFirst = 0, pointsSecond = 0;
         for (int k = 0; k < count; ++k) {
             const double seconds = UpdateSeconds(manager, k + 1, frames[k]);
@@ -198,8 +203,10 @@ void BM_LineManagerNoiseOnly(benchmark::State& state) {
             lines = std::max(lines, manager.GetLineCount());
             held = std::max(held, points);
         }
+        const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         state.SetIterationTime(total / count);
         state.counters["mean_us"] = total / count * 1e6;
+        state.counters["mean_cpu_us"] = cpuSeconds / count * 1e6;
         state.counters["worst_us"] = worst * 1e6;
         state.counters["frame_period_%"] = 100 * total / count / (kFramePeriodUs * 1e-6);
         state.counters["lines_max_1st_half"] = linesFirst;

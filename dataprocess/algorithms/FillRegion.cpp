@@ -49,11 +49,13 @@ public:
 
     // Advances the cell's search past marked directions; -1 when none is left.
     static int NextDirection(tagLINE_CELL_INFO* cell) {
-        if ((cell->neighbourMarks & kAllMarks) == kAllMarks) return -1;
-        int d = cell->searchDirection + 1;
-        while (d < kDirectionCount && (cell->neighbourMarks & (1 << d))) ++d;
-        cell->searchDirection = d;
-        return d < kDirectionCount ? d : -1;
+        const unsigned marks = static_cast<unsigned>(cell->neighbourMarks) & kAllMarks;
+        if (marks == kAllMarks) return -1;
+        const int from = cell->searchDirection + 1;
+        // The first unmarked direction at or after `from`, by a bit scan.
+        const unsigned open = from < kDirectionCount ? ~marks & kAllMarks & (kAllMarks << from) : 0u;
+        cell->searchDirection = open != 0 ? __builtin_ctz(open) : kDirectionCount;
+        return open != 0 ? cell->searchDirection : -1;
     }
 
     void Run(int startColumn, int startRow) {
