@@ -7,11 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "common/base/CBaseBuffer.h"
+#include "common/base/CBaseStringA.h"
 #include "dataprocess/algorithms/CRadarProcessFilter.h"
 
 namespace {
@@ -117,11 +119,19 @@ void BM_ProcessFrame_FourQueues(benchmark::State& state) {
         round.clear();
         state.ResumeTiming();
     }
+    // CPU of the process thread, read before the stop ends it: on a busy machine the wall time
+    // mostly measures the scheduler, the CPU time what the frame costs.
+    CBaseStringA info;
+    filter.GetPerformanceInfo(&info);
+    double threadSeconds = 0.0;
+    const char* time = std::strstr(info.GetString(), "time=");
+    if (time != nullptr) threadSeconds = std::atof(time + 5);
     filter.PrepareStop();
     filter.FinishStop();
     const double planes = static_cast<double>(frames) * kQueues;
     state.SetBytesProcessed(static_cast<int64_t>(planes * kPlaneBytes));
     state.counters["ns_per_plane"] = seconds * 1e9 / planes;
+    state.counters["process_thread_cpu_ns_per_plane"] = threadSeconds * 1e9 / planes;
 }
 
 }  // namespace

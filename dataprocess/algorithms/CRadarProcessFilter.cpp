@@ -36,6 +36,7 @@ CRadarProcessFilter::CRadarProcessFilter(const tagRADAR_PROCESS_FILTER_DESCRIPTO
       mAlgorithmStateBuilt(0),
       mLastStarvedLine(0),
       mProcessWaiting(false),
+      mSpaceWaiters(0),
       mWorkFrameIndex(new uint64_t[std::max(descriptor.queueCapacity, 1)]()) {
     SetName(descriptor.name);
 }
@@ -96,6 +97,7 @@ void CRadarProcessFilter::OnStart() {
     mExitFlag = 0;
     mDataReady = 0;
     mDataEvent.Reset();
+    mSpaceEvent.Reset();
     CBaseStringA threadName;
     threadName.Format("%s_Process", GetName());
     if (!mProcessThread.StartThread(threadName.GetString(), this, 0, 0, kProcessThreadStack, 0)) {
@@ -185,17 +187,20 @@ int CRadarProcessFilter::ThreadLoop(uint64_t value) {
     std::vector<tagDATAFOLLOWBUFFER*> taken(static_cast<size_t>(queues), nullptr);
     while (!mExitFlag) {
         mQueueLock.Lock();
+        // Only a producer held by the back-pressure rule waits for space; a signal per frame
+        // would cost every frame.
+        const bool producerWaits = mSpaceWaiters > 0;
         if (!TakeAlignedFrame()) {
             mDataReady = 0;
             mProcessWaiting = true;
             mQueueLock.Unlock();
-            mSpaceEvent.Set();
+            if (producerWaits) mSpaceEvent.Set();
             mDataEvent.Wait();
             continue;
         }
         PopFrame(planes.data(), taken.data());
         mQueueLock.Unlock();
-        mSpaceEvent.Set();
+        if (producerWaits) mSpaceEvent.Set();
         CopyTakenItems(planes.data(), taken.data());
         RunFrame(planes.data());
     }

@@ -111,6 +111,7 @@ private:
     // Under the queue lock.
     uint32_t mLastStarvedLine;
     bool mProcessWaiting;
+    int mSpaceWaiters;
     // Process thread only.
     std::unique_ptr<uint64_t[]> mWorkFrameIndex;
 };
