@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "dataprocess/algorithms/BGClusterRemove.h"
+
 namespace {
 tagComplex* StateRow(CComplexMat& state, int channel) {
     return state.buffer.GetArray() + static_cast<ptrdiff_t>(channel) * state.nCols;
@@ -10,23 +12,17 @@ tagComplex* StateRow(CComplexMat& state, int channel) {
 
 bool HasRow(const CComplexMat& m, int row) { return m.buffer.GetArray() != nullptr && row < m.nRows; }
 
-// Per range bin s1 follows the chirps slowly and s2 follows what s1 leaves; the output is what
-// both leave. Each input cell is read before its output cell is written, so M may be A.
+// The clutter filter's recurrence on the channel's own state rows: the shared routine keeps its
+// states as whole matrices, so each row goes through a one-row copy and back.
 void RemoveExponentialBackground(const CComplexMat& a, int rows, int cols, double alpha, double beta, tagComplex* s1,
                                  tagComplex* s2, CComplexMat& m) {
-    for (int r = 0; r < rows; ++r) {
-        const tagComplex* in = a.buffer.GetArray() + static_cast<ptrdiff_t>(r) * a.nCols;
-        tagComplex* out = m.buffer.GetArray() + static_cast<ptrdiff_t>(r) * m.nCols;
-        for (int c = 0; c < cols; ++c) {
-            const tagComplex x = in[c];
-            s1[c].re = alpha * s1[c].re + (1 - alpha) * x.re;
-            s1[c].im = alpha * s1[c].im + (1 - alpha) * x.im;
-            const double er = x.re - s1[c].re, ei = x.im - s1[c].im;
-            s2[c].re = beta * s2[c].re + (1 - beta) * er;
-            s2[c].im = beta * s2[c].im + (1 - beta) * ei;
-            out[c] = tagComplex{er - s2[c].re, ei - s2[c].im};
-        }
-    }
+    if (rows <= 0 || cols <= 0) return;
+    CComplexMat row1(1, cols), row2(1, cols);
+    std::copy(s1, s1 + cols, row1.buffer.GetArray());
+    std::copy(s2, s2 + cols, row2.buffer.GetArray());
+    BGClusterRemove(a, rows - 1, cols - 1, row1, row2, alpha, beta, m);
+    std::copy(row1.buffer.GetArray(), row1.buffer.GetArray() + cols, s1);
+    std::copy(row2.buffer.GetArray(), row2.buffer.GetArray() + cols, s2);
 }
 
 // The frame's mean chirp is taken before M is written, since M may be A.
