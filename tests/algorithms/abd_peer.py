@@ -6,8 +6,8 @@
 # Input file, whitespace separated, one of:
 #   "spectra runs rows" then per run rows x 7 "re im" pairs: one detector run (Process, Decide)
 #     per spectrum;
-#   "planes dataType chirps samples rawSampleSize fftSize windowType scale frames" then per
-#     frame the I plane and the Q plane, chirps x samples integers each.
+#   a line "planes dataType chirps samples rawSampleSize fftSize windowType scale frames", then
+#     per frame the I plane and the Q plane, chirps x samples little-endian int16 each.
 # stdout: one line per detector run: frame (the run's frame number, or the run number), the 8
 #   current values, the 8 average values, status, near bin, near score, far bin, far score.
 import sys
@@ -144,9 +144,9 @@ def window(kind, n):
     return 0.42 - 0.5 * np.cos(2 * np.pi * k) + 0.08 * np.cos(4 * np.pi * k)
 
 
-def run_planes(words):
-    data_type, chirps, samples, raw_size, fft_size, window_type, scale, frames = (int(w) for w in words[:8])
-    values = np.array([int(w) for w in words[8:]], dtype=np.int64).reshape(frames, 2, chirps, samples)
+def run_planes(header, body):
+    data_type, chirps, samples, raw_size, fft_size, window_type, scale, frames = (int(w) for w in header[:8])
+    values = np.frombuffer(body, dtype="<i2").astype(np.int64).reshape(frames, 2, chirps, samples)
     detector = Detector()
     w = window(window_type, raw_size)
     for frame in range(1, frames + 1):
@@ -172,11 +172,12 @@ def run_planes(words):
 
 
 def main():
-    words = open(sys.argv[1]).read().split()
-    if words[0] == "spectra":
-        run_spectra(words[1:])
+    data = open(sys.argv[1], "rb").read()
+    if data.startswith(b"spectra"):
+        run_spectra(data.decode().split()[1:])
     else:
-        run_planes(words[1:])
+        header, body = data.split(b"\n", 1)
+        run_planes(header.decode().split()[1:], body)
 
 
 if __name__ == "__main__":
