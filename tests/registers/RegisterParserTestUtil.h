@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/base/CBaseStringA.h"
 #include "common/base/CPtrListCtrl.h"
@@ -38,4 +39,9 @@ inline std::string ReportLine(const std::string& report, const std::string& key)
     }
     const size_t end = report.find("\r\n", at);
     return report.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The items of a list in order.
+inline void RegisterParser_AppendItems(CPtrCtrl* list, std::vector<uint64_t>& out) {
+    for (int i = 0; list != nullptr && i < list->GetCount(); ++i) out.push_back(RadarRegister_GetItem(list, i));
 }
