@@ -70,6 +70,7 @@ uint32_t CVornVRegisterParser::Value(uint32_t address) const {
 
 void CVornVRegisterParser::Parse(CPtrCtrl* list, CBaseStringA* report, tagRADARPARAMETER* record, int chip) {
     if (list == nullptr || list->GetCount() == 0) return;
+    mIndex.reserve(mIndex.size() + static_cast<size_t>(list->GetCount()));
     RegisterParser_ForEachItem(list, [this](uint64_t item) {
         Store(RadarRegister_GetItemAddress(item), RadarRegister_GetItemValue(item));
     });
