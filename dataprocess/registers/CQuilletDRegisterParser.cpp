@@ -36,24 +36,22 @@ tagREGISTER_PARSED_CHIRP QuilletRegister_ParseChirp(const CQuilletRegisterImage&
     return c;
 }
 
-void QuilletRegister_ParseRawSize(const CQuilletRegisterImage& r, int& size, CBaseStringA& message) {
-    const uint32_t code = (r[0x04] >> 8) & 7;
-    if (code <= 4)
-        size = 64 << code;
+void QuilletRegister_ParseSizes(const CQuilletRegisterImage& r, tagREGISTER_PARSED_SETTINGS& s, CBaseStringA& message) {
+    const uint32_t rawCode = (r[0x04] >> 8) & 7;
+    if (rawCode <= 4)
+        s.rawSampleSize = 64 << rawCode;
     else
         message.Append("invalid raw sample size\r\n");
+    s.rangeOutputCols = static_cast<int>(r[0x05] & 0x1FF);
+    if (s.rangeOutputCols > 256) message.AppendFormat("invalid fft output size: %d > 256\r\n", s.rangeOutputCols);
+    const uint32_t fftCode = (r[0x09] >> 10) & 3;
+    if (fftCode == 3)
+        message.AppendFormat("invalid fft calc size: %d\r\n", static_cast<int>(fftCode));
+    else
+        s.rangeFFTSize = 64 << fftCode;
 }
 
 CQuilletDRegisterParser::CQuilletDRegisterParser() : mImage(kQuilletDResetTable, kQuilletDResetTableCount) {}
-
-void CQuilletDRegisterParser::Parse(CPtrCtrl* list, CBaseStringA* report, tagRADARPARAMETER* record, int chip) {
-    if (list == nullptr || list->GetCount() == 0) return;
-    mImage.Load(list, mMessage);
-    if (report == nullptr) return;
-    Decode();
-    AppendReport(report);
-    if (record != nullptr) Store(record, chip);
-}
 
 void CQuilletDRegisterParser::Decode() {
     tagREGISTER_PARSED_SETTINGS& s = mSettings;
@@ -71,14 +69,7 @@ void CQuilletDRegisterParser::Decode() {
         s.rawSampleRate = static_cast<int>((r[0x0A] >> 14) & 3) + 1;
         s.rawOffsetUnit = static_cast<int>(r[0x0B] & 0x3FF);
     }
-    QuilletRegister_ParseRawSize(r, s.rawSampleSize, mMessage);
-    s.rangeOutputCols = static_cast<int>(r[0x05] & 0x1FF);
-    if (s.rangeOutputCols > 256) mMessage.AppendFormat("invalid fft output size: %d > 256\r\n", s.rangeOutputCols);
-    const uint32_t fftCode = (r[0x09] >> 10) & 3;
-    if (fftCode == 3)
-        mMessage.AppendFormat("invalid fft calc size: %d\r\n", static_cast<int>(fftCode));
-    else
-        s.rangeFFTSize = 64 << fftCode;
+    QuilletRegister_ParseSizes(r, s, mMessage);
     s.dopplerFFTSize = static_cast<int>(r[0x0E] >> 8);
     s.dopplerInputStartCol = static_cast<int>(r[0x0D] & 0xFF);
     s.dopplerInputCols = static_cast<int>(r[0x0D] >> 8);
@@ -158,7 +149,6 @@ void CQuilletDRegisterParser::DecodeGains() {
 void CQuilletDRegisterParser::AppendReport(CBaseStringA* report) const {
     const tagREGISTER_PARSED_SETTINGS& s = mSettings;
     const tagREGISTER_PARSED_CHIRP& c = s.chirp;
-    report->Free();
     RegisterParser_AppendGainLines(s, report);
     report->AppendFormat("SPIMerged = %d\r\nSPISpeed = %.2fM\r\nUARTBaudrate = %d\r\n", s.spiMerged,
                          RegisterParser_SpiSpeedMHz(s.spiClockDiv),

@@ -10,14 +10,13 @@ public:
     CQuilletDRegisterParser();
     ~CQuilletDRegisterParser() override = default;
 
-    void Parse(CPtrCtrl* list, CBaseStringA* report, tagRADARPARAMETER* record, int chip) override;
-
 private:
-    void Decode();
+    void Load(CPtrCtrl* list) override { mImage.Load(list, mMessage); }
+    void Decode() override;
+    void AppendReport(CBaseStringA* report) const override;
+    void Store(tagRADARPARAMETER* record, int chip) const override;
     void DecodeModeWord();
     void DecodeGains();
-    void AppendReport(CBaseStringA* report) const;
-    void Store(tagRADARPARAMETER* record, int chip) const;
 
     CQuilletRegisterImage mImage;
 };
@@ -25,5 +24,6 @@ private:
 // The chirp and frame registers 0x41 to 0x5B, which both Quillet chips read alike but for the
 // width of the frequency words (Quillet D keeps 12 bits in their high registers).
 tagREGISTER_PARSED_CHIRP QuilletRegister_ParseChirp(const CQuilletRegisterImage& r, uint32_t frequencyHighMask);
-// Bits 8-10 of register 0x04; an unknown code keeps `size` and adds a message.
-void QuilletRegister_ParseRawSize(const CQuilletRegisterImage& r, int& size, CBaseStringA& message);
+// Raw sample size (0x04), range output columns (0x05) and range FFT size (0x09); a code the
+// chip does not know keeps the setting and adds a message.
+void QuilletRegister_ParseSizes(const CQuilletRegisterImage& r, tagREGISTER_PARSED_SETTINGS& s, CBaseStringA& message);

@@ -21,15 +21,6 @@ int CountSet(uint32_t word, std::initializer_list<int> bits) {
 CQuilletERegisterParser::CQuilletERegisterParser(int chipType)
     : mChipType(chipType), mImage(kQuilletEResetTable, kQuilletEResetTableCount) {}
 
-void CQuilletERegisterParser::Parse(CPtrCtrl* list, CBaseStringA* report, tagRADARPARAMETER* record, int chip) {
-    if (list == nullptr || list->GetCount() == 0) return;
-    mImage.Load(list, mMessage);
-    if (report == nullptr) return;
-    Decode();
-    AppendReport(report);
-    if (record != nullptr) Store(record, chip);
-}
-
 void CQuilletERegisterParser::Decode() {
     tagREGISTER_PARSED_SETTINGS& s = mSettings;
     const CQuilletRegisterImage& r = mImage;
@@ -39,14 +30,7 @@ void CQuilletERegisterParser::Decode() {
     s.uartFraction = static_cast<int>(r[0x08]);
     DecodeModeWord();
     s.rawOffsetUnit = static_cast<int>((s.dataType == RADAR_DATA_RAW ? r[0x02] : r[0x0B]) & 0x3FF);
-    QuilletRegister_ParseRawSize(r, s.rawSampleSize, mMessage);
-    s.rangeOutputCols = static_cast<int>(r[0x05] & 0x1FF);
-    if (s.rangeOutputCols > 256) mMessage.AppendFormat("invalid fft output size: %d > 256\r\n", s.rangeOutputCols);
-    const uint32_t fftCode = (r[0x09] >> 10) & 3;
-    if (fftCode == 3)
-        mMessage.AppendFormat("invalid fft calc size: %d\r\n", static_cast<int>(fftCode));
-    else
-        s.rangeFFTSize = 64 << fftCode;
+    QuilletRegister_ParseSizes(r, s, mMessage);
     s.rangeWindowCode = static_cast<int>((r[0x09] >> 8) & 3);
     s.rangeRoiFlag = static_cast<int>(Bit(r[0x31], 13));
     s.rangeOutputStartCol = static_cast<int>(r[0x0E] >> 8);
@@ -136,7 +120,6 @@ void CQuilletERegisterParser::DecodeGains() {
 void CQuilletERegisterParser::AppendReport(CBaseStringA* report) const {
     const tagREGISTER_PARSED_SETTINGS& s = mSettings;
     const tagREGISTER_PARSED_CHIRP& c = s.chirp;
-    report->Free();
     RegisterParser_AppendGainLines(s, report);
     report->AppendFormat(
         "SPIMerged = %d\r\nSPISpeed = %.3fM\r\nUARTBaudrate = %d\r\nIIREnable = %d\r\nIIRCoef = 2^%d\r\n"
@@ -146,9 +129,7 @@ void CQuilletERegisterParser::AppendReport(CBaseStringA* report) const {
     report->AppendFormat("dspOutputType = %s\r\ndataType = %s\r\nnewDataFormat = %d\r\n",
                          RegisterParser_DspOutputWord(s.dspOutputType), RegisterParser_DataTypeWord(s.dataType),
                          s.newDataFormat);
-    RegisterParser_AppendFrequencyLines(c, CLOCKS, report);
-    report->AppendFormat("enableLowPower = %d\r\nchirpsPerFrame = %d\r\n", c.lowPower, c.chirpsPerFrame);
-    RegisterParser_AppendTimeLines(c, CLOCKS, report);
+    RegisterParser_AppendChirpLines(c, CLOCKS, report);
     RegisterParser_AppendRawLines(RawOffset(), s, report);
     RegisterParser_AppendRangeWindowLines(s, true, report);
     report->AppendFormat(

@@ -12,14 +12,13 @@ public:
     explicit CQuilletERegisterParser(int chipType);
     ~CQuilletERegisterParser() override = default;
 
-    void Parse(CPtrCtrl* list, CBaseStringA* report, tagRADARPARAMETER* record, int chip) override;
-
 private:
-    void Decode();
+    void Load(CPtrCtrl* list) override { mImage.Load(list, mMessage); }
+    void Decode() override;
+    void AppendReport(CBaseStringA* report) const override;
+    void Store(tagRADARPARAMETER* record, int chip) const override;
     void DecodeModeWord();
     void DecodeGains();
-    void AppendReport(CBaseStringA* report) const;
-    void Store(tagRADARPARAMETER* record, int chip) const;
     int RawOffset() const { return mSettings.rawSampleRate * mSettings.rawOffsetUnit; }
 
     int mChipType;

@@ -88,6 +88,13 @@ void RegisterParser_AppendTimeLines(const tagREGISTER_PARSED_CHIRP& c, const tag
         RegisterParser_TicksToUS(c.downTicks, k.tickNS), RegisterParser_TicksToUS(c.stopTicks, k.tickNS));
 }
 
+void RegisterParser_AppendChirpLines(const tagREGISTER_PARSED_CHIRP& c, const tagREGISTER_PARSER_CLOCKS& k,
+                                     CBaseStringA* report) {
+    RegisterParser_AppendFrequencyLines(c, k, report);
+    report->AppendFormat("enableLowPower = %d\r\nchirpsPerFrame = %d\r\n", c.lowPower, c.chirpsPerFrame);
+    RegisterParser_AppendTimeLines(c, k, report);
+}
+
 void RegisterParser_AppendRawLines(int offset, const tagREGISTER_PARSED_SETTINGS& s, CBaseStringA* report) {
     report->AppendFormat("rawSampleOffset = %d\r\nrawSampleRate = %d\r\nrawSampleSize = %d\r\n", offset,
                          s.rawSampleRate, s.rawSampleSize);

@@ -85,13 +85,27 @@ class CRadarRegisterParser {
 public:
     virtual ~CRadarRegisterParser() = default;
 
-    // The exported functions' contract (see RadarRegisterParser.h).
-    virtual void Parse(CPtrCtrl* list, CBaseStringA* report, tagRADARPARAMETER* record, int chip) = 0;
+    // The exported functions' contract (see RadarRegisterParser.h): a null or empty list
+    // changes nothing, a null report stops after loading, a null record stores nothing.
+    void Parse(CPtrCtrl* list, CBaseStringA* report, tagRADARPARAMETER* record, int chip) {
+        if (list == nullptr || list->GetCount() == 0) return;
+        Load(list);
+        if (report == nullptr) return;
+        Decode();
+        report->Free();
+        AppendReport(report);
+        if (record != nullptr) Store(record, chip);
+    }
 
     const char* GetMessage() const { return mMessage.GetString(); }
     const tagREGISTER_PARSED_SETTINGS& GetSettings() const { return mSettings; }
 
 protected:
+    virtual void Load(CPtrCtrl* list) = 0;
+    virtual void Decode() = 0;
+    virtual void AppendReport(CBaseStringA* report) const = 0;
+    virtual void Store(tagRADARPARAMETER* record, int chip) const = 0;
+
     CBaseStringA mMessage;
     tagREGISTER_PARSED_SETTINGS mSettings;
 };
@@ -118,6 +132,9 @@ void RegisterParser_AppendGainLines(const tagREGISTER_PARSED_SETTINGS& s, CBaseS
 // "freqStart" and "freqStop".
 void RegisterParser_AppendFrequencyLines(const tagREGISTER_PARSED_CHIRP& c, const tagREGISTER_PARSER_CLOCKS& k,
                                          CBaseStringA* report);
+// "freqStart" to "chirpStopTimeUS" as Quillet E and Vorn V write them.
+void RegisterParser_AppendChirpLines(const tagREGISTER_PARSED_CHIRP& c, const tagREGISTER_PARSER_CLOCKS& k,
+                                     CBaseStringA* report);
 // "T_PreTimeUS" to "chirpStopTimeUS".
 void RegisterParser_AppendTimeLines(const tagREGISTER_PARSED_CHIRP& c, const tagREGISTER_PARSER_CLOCKS& k,
                                     CBaseStringA* report);

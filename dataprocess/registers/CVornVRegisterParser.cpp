@@ -47,10 +47,10 @@ tagREGISTER_PARSED_SETTINGS VornVDefaults() {
 
 CVornVRegisterParser::CVornVRegisterParser(int chipType) : mChipType(chipType) {
     mSettings = VornVDefaults();
-    for (const auto& item : kVornVDefaultItems) Store(item.address, item.value);
+    for (const auto& item : kVornVDefaultItems) SetItem(item.address, item.value);
 }
 
-void CVornVRegisterParser::Store(uint32_t address, uint32_t value) {
+void CVornVRegisterParser::SetItem(uint32_t address, uint32_t value) {
     const void* slot = RadarRegister_ItemToSlot(RadarRegister_MakeItem(address, value));
     const auto found = mIndex.find(address);
     if (found != mIndex.end()) {
@@ -68,16 +68,11 @@ uint32_t CVornVRegisterParser::Value(uint32_t address) const {
     return RadarRegister_GetItemValue(RadarRegister_SlotToItem(items[found->second]));
 }
 
-void CVornVRegisterParser::Parse(CPtrCtrl* list, CBaseStringA* report, tagRADARPARAMETER* record, int chip) {
-    if (list == nullptr || list->GetCount() == 0) return;
+void CVornVRegisterParser::Load(CPtrCtrl* list) {
     mIndex.reserve(mIndex.size() + static_cast<size_t>(list->GetCount()));
     RegisterParser_ForEachItem(list, [this](uint64_t item) {
-        Store(RadarRegister_GetItemAddress(item), RadarRegister_GetItemValue(item));
+        SetItem(RadarRegister_GetItemAddress(item), RadarRegister_GetItemValue(item));
     });
-    if (report == nullptr) return;
-    Decode();
-    AppendReport(report);
-    if (record != nullptr) StoreRecord(record, chip);
 }
 
 void CVornVRegisterParser::Decode() {
@@ -146,7 +141,6 @@ void CVornVRegisterParser::Decode() {
 void CVornVRegisterParser::AppendReport(CBaseStringA* report) const {
     const tagREGISTER_PARSED_SETTINGS& s = mSettings;
     const tagREGISTER_PARSED_CHIRP& c = s.chirp;
-    report->Free();
     RegisterParser_AppendGainLines(s, report);
     report->AppendFormat("SPIMerged = %d\r\nSPISpeed = %.3fM\r\nUARTBaudrate = %d\r\n", s.spiMerged,
                          RegisterParser_SpiSpeedMHz(s.spiClockDiv),
@@ -154,9 +148,7 @@ void CVornVRegisterParser::AppendReport(CBaseStringA* report) const {
     report->AppendFormat("dspOutputType = %s\r\ndataType = %s\r\nIIREnable = %d\r\n",
                          RegisterParser_DspOutputWord(s.dspOutputType), RegisterParser_DataTypeWord(s.dataType),
                          s.iirEnable);
-    RegisterParser_AppendFrequencyLines(c, CLOCKS, report);
-    report->AppendFormat("enableLowPower = %d\r\nchirpsPerFrame = %d\r\n", c.lowPower, c.chirpsPerFrame);
-    RegisterParser_AppendTimeLines(c, CLOCKS, report);
+    RegisterParser_AppendChirpLines(c, CLOCKS, report);
     RegisterParser_AppendRawLines(RawOffset(), s, report);
     RegisterParser_AppendRangeWindowLines(s, false, report);
     report->AppendFormat(
@@ -168,7 +160,7 @@ void CVornVRegisterParser::AppendReport(CBaseStringA* report) const {
     report->Append("\r\n\r\n");
 }
 
-void CVornVRegisterParser::StoreRecord(tagRADARPARAMETER* record, int chip) const {
+void CVornVRegisterParser::Store(tagRADARPARAMETER* record, int chip) const {
     const tagREGISTER_PARSED_SETTINGS& s = mSettings;
     RegisterParser_StoreCommon(s, CLOCKS, RawOffset(), record);
     RegisterParser_StoreWindows(s, record);

@@ -14,18 +14,17 @@ public:
     explicit CVornVRegisterParser(int chipType);
     ~CVornVRegisterParser() override = default;
 
-    void Parse(CPtrCtrl* list, CBaseStringA* report, tagRADARPARAMETER* record, int chip) override;
-
     // The register items by address: the defaults, then each loaded item replacing the item of
     // its address or appended.
     CPtrCtrl& GetItems() { return mItems; }
 
 private:
-    void Store(uint32_t address, uint32_t value);
+    void Load(CPtrCtrl* list) override;
+    void Decode() override;
+    void AppendReport(CBaseStringA* report) const override;
+    void Store(tagRADARPARAMETER* record, int chip) const override;
+    void SetItem(uint32_t address, uint32_t value);
     uint32_t Value(uint32_t address) const;  // 0 when absent
-    void Decode();
-    void AppendReport(CBaseStringA* report) const;
-    void StoreRecord(tagRADARPARAMETER* record, int chip) const;
     int RawOffset() const { return mSettings.rawSampleRate * mSettings.rawOffsetUnit; }
 
     int mChipType;  // kept; selects nothing

@@ -47,20 +47,14 @@ TEST(QuilletDRegisterParser, InitDefaultsReadBackFromTheUpdatedLists) {
 
 TEST(QuilletDRegisterParser, ReportLinesInOrder) {
     const std::string text = ParseD({{0x41, 0xC814}});
-    const char* const keys[] = {
+    ExpectKeysInOrder(text, {
         "nTxGain", "nRxGain", "SPIMerged", "SPISpeed", "UARTBaudrate", "freqStart", "freqStop", "enableLowPower",
         "dspOutputType", "dataType", "chirpsPerFrame", "T_PreTimeUS", "T_NopTimeUS", "T_2pdTimeUS",
         "chirpsTimeUS", "chirpStartTimeUS", "chirpUpTimeUS", "chirpDownTimeUS", "chirpStopTimeUS",
         "rawSampleOffset", "rawSampleRate", "rawSampleSize", "1DFFTCalcSize", "1DFFTOutputCols", "2DFFTCalcSize",
         "2DFFTInputStartCol", "2DFFTInputCols", "2DFFTPeakDetectGateMin", "2DFFTPeakDetectGateMax",
         "2DFFTPeakDetectVelocityMin", "2DFFTPeakDetectVelocityMax", "2DFFTPeakActiveFrameCount",
-        "2DFFTPeakInactiveFrameCount", "2DFFTPeakThreshold"};
-    size_t at = 0;
-    for (const char* key : keys) {
-        const size_t found = text.find(std::string(key) + " = ", at);
-        ASSERT_NE(found, std::string::npos) << key;
-        at = found;
-    }
+        "2DFFTPeakInactiveFrameCount", "2DFFTPeakThreshold"});
 }
 
 struct DReportCase {

@@ -78,20 +78,14 @@ TEST(QuilletERegisterParser, EdgeCases) {
 
 TEST(QuilletERegisterParser, ReportOrderAndEnd) {
     const std::string text = "\n" + ParseE(1, {{0x01, 0x0064}});
-    const char* const keys[] = {
+    ExpectKeysInOrder(text, {
         "nTxGain", "nRxGain", "SPIMerged", "SPISpeed", "UARTBaudrate", "IIREnable", "IIRCoef", "IIRPosition",
         "dspOutputType", "dataType", "newDataFormat", "freqStart", "freqStop", "enableLowPower", "chirpsPerFrame",
         "T_PreTimeUS", "T_NopTimeUS", "T_2pdTimeUS", "chirpsTimeUS", "chirpStartTimeUS", "chirpUpTimeUS",
         "chirpDownTimeUS", "chirpStopTimeUS", "rawSampleOffset", "rawSampleRate", "rawSampleSize", "1DFFTWinType",
         "1DFFTCalcSize", "1DFFTROIEnable", "1DFFTOutputStartCol", "1DFFTOutputCols", "1DFFTOutputStartRow",
         "1DFFTOutputRows", "2DFFTWinType", "2DFFTCalcSize", "2DFFTROIEnable", "2DFFTOutputStartCol",
-        "2DFFTOutputCols", "2DFFTOutputStartRow", "2DFFTOutputRows"};
-    size_t at = 0;
-    for (const char* key : keys) {
-        const size_t found = text.find(std::string("\n") + key + " = ", at);
-        ASSERT_NE(found, std::string::npos) << key;
-        at = found;
-    }
+        "2DFFTOutputCols", "2DFFTOutputStartRow", "2DFFTOutputRows"});
     EXPECT_EQ(text.substr(text.size() - 6), "\r\n\r\n\r\n");
 }
 

@@ -122,19 +122,13 @@ TEST(VornVRegisterParser, RecordGetsTheDefaultChirpWhateverTheList) {
 
 TEST(VornVRegisterParser, ReportOrderAndEnd) {
     const std::string text = "\n" + ParseV({{0x60001000, 4}});
-    const char* const keys[] = {
+    ExpectKeysInOrder(text, {
         "nTxGain", "nRxGain", "SPIMerged", "SPISpeed", "UARTBaudrate", "dspOutputType", "dataType", "IIREnable",
         "freqStart", "freqStop", "enableLowPower", "chirpsPerFrame", "T_PreTimeUS", "T_NopTimeUS", "T_2pdTimeUS",
         "chirpsTimeUS", "chirpStartTimeUS", "chirpUpTimeUS", "chirpDownTimeUS", "chirpStopTimeUS",
         "rawSampleOffset", "rawSampleRate", "rawSampleSize", "1DFFTWinType", "1DFFTCalcSize", "1DFFTROIEnable",
         "1DFFTOutputStartCol", "1DFFTOutputCols", "2DFFTWinType", "2DFFTROIEnable", "m2DFFTInputRows",
-        "m2DFFTInputCols", "2DFFTOutputStartCol", "2DFFTOutputCols", "2DFFTOutputStartRow", "2DFFTOutputRows"};
-    size_t at = 0;
-    for (const char* key : keys) {
-        const size_t found = text.find(std::string("\n") + key + " = ", at);
-        ASSERT_NE(found, std::string::npos) << key;
-        at = found;
-    }
+        "m2DFFTInputCols", "2DFFTOutputStartCol", "2DFFTOutputCols", "2DFFTOutputStartRow", "2DFFTOutputRows"});
     EXPECT_EQ(text.substr(text.size() - 6), "\r\n\r\n\r\n");
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Lists for the register parsers: the chip lists an update made, concatenated, or a list
 // written out by hand as (register, value) pairs.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -44,4 +46,15 @@ inline std::string ReportLine(const std::string& report, const std::string& key)
 // The items of a list in order.
 inline void RegisterParser_AppendItems(CPtrCtrl* list, std::vector<uint64_t>& out) {
     for (int i = 0; list != nullptr && i < list->GetCount(); ++i) out.push_back(RadarRegister_GetItem(list, i));
+}
+
+// Each key's line comes after the one before it.
+inline void ExpectKeysInOrder(const std::string& report, std::initializer_list<const char*> keys) {
+    const std::string text = "\n" + report;
+    size_t at = 0;
+    for (const char* key : keys) {
+        const size_t found = text.find(std::string("\n") + key + " = ", at);
+        ASSERT_NE(found, std::string::npos) << key;
+        at = found;
+    }
 }

@@ -12,6 +12,7 @@
 #include "common/base/CBaseStringA.h"
 #include "common/base/CPtrListCtrl.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "dataprocess/parameter/RadarParameterEnums.h"
 #include "dataprocess/registers/RadarRegisterItem.h"
 
 enum eFUZZ_ADDRESS_SHAPE { FUZZ_QUILLET, FUZZ_VORNV, FUZZ_SOCPATGEN };
@@ -77,4 +78,21 @@ inline void FuzzCheckReport(const tagFUZZ_PARSER_INPUT& in, const CBaseStringA& 
     const bool listed = const_cast<CPtrListCtrl&>(in.list).GetCount() > 0;
     if (listed && (text.size() < 4 || text.compare(text.size() - 4, 4, "\r\n\r\n") != 0)) std::abort();
     if (!listed && text != "before") std::abort();
+}
+
+// A chirp-pattern parser on the input: the header first, at most 32 item lines (each item is
+// walked once).
+template <class Parse>
+int FuzzChirpPatternParser(const uint8_t* data, size_t size, Parse parse) {
+    tagFUZZ_PARSER_INPUT in;
+    FuzzReadInput(data, size, FUZZ_SOCPATGEN, in);
+    static tagRADARPARAMETER shared;
+    CBaseStringA text;
+    parse(static_cast<eRADAR_CHIP_TYPE>(in.chipType), &in.list, &text, in.clock, &shared, 0);
+    const std::string out = FuzzText(text);
+    if (out.compare(0, 32, "item/content description info:\r\n") != 0) std::abort();
+    size_t items = 0;
+    for (size_t at = out.find("item["); at != std::string::npos; at = out.find("item[", at + 1)) ++items;
+    if (items > 32) std::abort();
+    return 0;
 }
