@@ -127,6 +127,11 @@ function(zolt_add_test_area area)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT 300 LABELS ${area})
+  # Labels of single discovered tests (such as "slow") are set once discovery has listed them.
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/test_labels.cmake)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+      ${CMAKE_CURRENT_SOURCE_DIR}/${area}/test_labels.cmake)
+  endif()
 endfunction()
 
 # tests/support: fixtures shared by every test area (pipeline kit, fake device, simulated board,
