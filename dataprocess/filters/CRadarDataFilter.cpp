@@ -69,10 +69,10 @@ void CRadarDataFilter::SetReplayFrameSpeed(double framePeriodUs) {
 
 void CRadarDataFilter::ResetReplaySpeedCtrl() { mReplaySpeedCtrl.ResetReplaySpeedCtrl(); }
 
-int CRadarDataFilter::EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame) {
+int CRadarDataFilter::EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame, uint32_t countedRxMask) {
     if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
     CDataFollowBufferList items;
-    frame->BuildItems(frameIndex, &items);
+    frame->BuildItems(frameIndex, countedRxMask, &items);
     // A refused list keeps its items; they go with it here.
     if (OutputDataList(frameIndex, &items) == 0) return 0;
     mReplaySpeedCtrl.WaitNextFrame();

@@ -41,10 +41,11 @@ public:
     void ResetReplaySpeedCtrl();
 
 protected:
-    // Offers a completed frame: when no listener drops it, builds its plane items, queues
-    // them and waits in the pacer. 0 when the filter is stopped (the parse rounds end there);
-    // 1 otherwise, vetoed or not. The frame counter has been advanced by the caller.
-    int EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame);
+    // Offers a completed frame: when no listener drops it, builds its plane items (the counted
+    // channels hand theirs over), queues them and waits in the pacer. 0 when the filter is
+    // stopped (the parse rounds end there); 1 otherwise, vetoed or not. The frame counter has
+    // been advanced by the caller.
+    int EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame, uint32_t countedRxMask);
 
     CRadarListenerDispatcher mParseResultListeners;
     CReplaySpeedController mReplaySpeedCtrl;

@@ -5,6 +5,7 @@
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
+#include "dataprocess/filters/RadarStreamSamples.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {
@@ -64,6 +65,7 @@ CRadarDataFilter_Quillet_1DFFT::CRadarDataFilter_Quillet_1DFFT()
       mWindowRows(32),
       mChirpStep(1),
       mChirpsRounded(32),
+      mFinishSlot(31),
       mPacketBytes(PacketBytes(64)),
       mTagMode(FRAME_TAG_NONE),
       mCountedFrame(0),
@@ -71,6 +73,7 @@ CRadarDataFilter_Quillet_1DFFT::CRadarDataFilter_Quillet_1DFFT()
     SetName("RadarDataFilter_Quillet_1DFFT");
     mGeometry.chirps = 32;
     mGeometry.bins = 64;
+    for (int r = 0; r < RADAR_DECODER_MAX_RX; ++r) mRxRemap[r] = r;
     ResetTables();
 }
 
@@ -120,12 +123,15 @@ void CRadarDataFilter_Quillet_1DFFT::OnStart() {
                                    &mWindowRows);
     mChirpStep = mGeometry.decimation * mGeometry.txCount;
     mChirpsRounded = (mGeometry.chirps + mChirpStep - 1) / mChirpStep * mChirpStep;
+    mFinishSlot = (mWindowStart + mWindowRows) / mChirpStep - 1;
+    for (int r = 0; r < RADAR_DECODER_MAX_RX; ++r)
+        mRxRemap[r] = RadarDecoder_RemapRx(&gRadarParameter, r, mGeometry.rxTotal);
     mPacketBytes = PacketBytes(mGeometry.bins);
 
     const tagRADAR_BGREMOVE_INFO& bg = gRadarParameter.bgRemoveInfo;
     // A count below 1 would divide by zero; it averages nothing instead.
     const int averageCount = bg.BGChirpAccAvgEnable != 0 ? std::max(bg.BGAccAvgCount, 1) : 0;
-    if (!mFrame.Allocate(mGeometry.txCount, mGeometry.rxTotal, mGeometry.planeSize, averageCount)) {
+    if (!mFrame.Allocate(mGeometry.txCount, mGeometry.rxTotal, mGeometry.chirps, mGeometry.bins, averageCount)) {
         DbgOutputA(DBG_LEVEL_WARNING, "%s: no memory for %d x %d planes of %llu values\r\n", GetName(),
                    mGeometry.txCount, mGeometry.planesPerRow, static_cast<unsigned long long>(mGeometry.planeSize));
         mCanDecode = false;
@@ -137,7 +143,7 @@ void CRadarDataFilter_Quillet_1DFFT::OnStart() {
                               chip.sourceType == RADAR_SOURCE_DEVKX4;
     const int streams = perRxStreams ? std::min(mGeometry.rxTotal, 4) : 1;
     const int streamMask = perRxStreams ? static_cast<int>(mGeometry.rxEnabledMask & 0xF) : 1;
-    mStreams.Init(streams, streamMask, 20u * static_cast<uint32_t>(mGeometry.bins + 2), GetName());
+    mStreams.Init(streams, streamMask, 20u * static_cast<uint32_t>(mGeometry.bins + 2), GetName(), mPacketBytes);
 
     // Frame identity: the 4-bit counter where the chip sends one; otherwise on one stream the
     // decoder counts frames by the chirp index falling back. Several streams of such chips
@@ -176,11 +182,19 @@ void CRadarDataFilter_Quillet_1DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) {
 int CRadarDataFilter_Quillet_1DFFT::ParsePacket(int streamIndex, const unsigned char* data, uint32_t length,
                                                 uint32_t* readPos, int* more) {
     *more = 0;
+    // One look at the clock per call: within one call a second throttled line never passes, and
+    // a run of false headers must not cost a clock read per byte.
+    bool clockRead = false;
+    auto allowTrace = [&]() {
+        if (clockRead) return false;
+        clockRead = true;
+        return mThrottle.Allow();
+    };
     uint32_t pos = *readPos;
     while (pos <= length && length - pos >= mPacketBytes) {
         const unsigned char* p = data + pos;
         if (p[0] != kHeaderTag) {
-            if (mThrottle.Allow()) DbgOutputA(DBG_LEVEL_ERROR, "invalid DATA HEADER\r\n");
+            if (allowTrace()) DbgOutputA(DBG_LEVEL_ERROR, "invalid DATA HEADER\r\n");
             // Skip the whole run up to the next header byte at once; it is traced as one.
             const void* next = std::memchr(p, kHeaderTag, length - pos);
             pos = next != nullptr ? static_cast<uint32_t>(static_cast<const unsigned char*>(next) - data) : length;
@@ -190,13 +204,13 @@ int CRadarDataFilter_Quillet_1DFFT::ParsePacket(int streamIndex, const unsigned 
         int count = static_cast<int>(header & 0x7FF) - 1;
         if (mDataType != RADAR_DATA_RAW && mDataType != RADAR_DATA_1DFFT_PADZERO) count &= 0x1FF;
         if (count != mGeometry.bins) {
-            if (mThrottle.Allow())
+            if (allowTrace())
                 DbgOutputA(DBG_LEVEL_ERROR, "sample count invalid, actual %d, expect %d\r\n", count, mGeometry.bins);
             ++pos;
             continue;
         }
         if (p[mPacketBytes - 1] != kTailerTag) {
-            if (mThrottle.Allow()) DbgOutputA(DBG_LEVEL_ERROR, "tailer tag invalid\r\n");
+            if (allowTrace()) DbgOutputA(DBG_LEVEL_ERROR, "tailer tag invalid\r\n");
             ++pos;
             continue;
         }
@@ -265,12 +279,13 @@ int CRadarDataFilter_Quillet_1DFFT::HandlePacket(int streamIndex, const unsigned
         if (mThrottle.Allow()) DbgOutputA(DBG_LEVEL_ERROR, "RxIndex invalid\r\n");
         return 0;
     }
-    const int t = (chirp % mGeometry.chirps) % mGeometry.txCount;
-    column = RadarDecoder_RemapRx(&gRadarParameter, column, mGeometry.rxTotal);
+    column = mRxRemap[column];
     if (chirp >= mGeometry.chirps) {
         DbgOutputA(DBG_LEVEL_ERROR, "Chirp Index(%d) > nChirpsPerFrame(%d)\r\n", chirp, mGeometry.chirps);
         return 0;
     }
+    // The chirp is below chirps here, so (chirp mod chirps) mod Tx is chirp mod Tx.
+    const int t = mGeometry.txCount == 1 ? 0 : chirp % mGeometry.txCount;
     if (!CheckChannelCounter(t, column, &chirp, frameCounter)) {
         ResetColumn(column);
         return 0;
@@ -281,24 +296,19 @@ int CRadarDataFilter_Quillet_1DFFT::HandlePacket(int streamIndex, const unsigned
         mLastAcceptedChirp = chirp;
     }
 
-    const int slot = mLastChirpTable[t][column] / mChirpStep;
+    const int last = mLastChirpTable[t][column];
+    const int slot = mChirpStep == 1 ? last : last / mChirpStep;
     if (slot >= mGeometry.chirps) {  // cannot happen with the counter rules; the planes stay safe
         ResetColumn(column);
         return 0;
     }
-    const unsigned char* sample = packet + 4;
-    const uint64_t base = static_cast<uint64_t>(slot) * static_cast<uint64_t>(bins);
-    uint16_t sum = 0;
-    for (int k = 0; k < bins; ++k, sample += 4) {
-        const int16_t i = RadarStream_ReadBE16Signed(sample);
-        const int16_t q = RadarStream_ReadBE16Signed(sample + 2);
-        sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(i) + static_cast<uint16_t>(q));
-        mFrame.StoreSample(t, column, base + k, i, q);
-    }
+    const tagRADAR_PLANE_ROW row = mFrame.OpenRow(t, column, slot);
+    const uint16_t sum = RadarStream_DecodeIQBE(packet + 4, bins, row.i, row.q);
+    mFrame.ApplyAverage(row, bins);
     if (sum != RadarStream_ReadBE16(packet + 4 + 4 * bins) && mThrottle.Allow())
         DbgOutputA(DBG_LEVEL_WARNING, "CRC INVALID\r\n");
 
-    if (slot < (mWindowStart + mWindowRows) / mChirpStep - 1) return 0;
+    if (slot < mFinishSlot) return 0;
 
     int64_t tag = 0;
     if (mTagMode == FRAME_TAG_COUNTER)
@@ -312,7 +322,7 @@ int CRadarDataFilter_Quillet_1DFFT::HandlePacket(int streamIndex, const unsigned
     mFrame.ClearDone();
     mThrottle.Clear();
     const uint64_t frameIndex = ++mFrameCounter;
-    return EmitFrame(frameIndex, &mFrame) != 0 ? 1 : -1;
+    return EmitFrame(frameIndex, &mFrame, mGeometry.rxEnabledMask) != 0 ? 1 : -1;
 }
 
 bool CRadarDataFilter_Quillet_1DFFT::CheckChannelCounter(int t, int column, int* chirp, int frameCounter) {

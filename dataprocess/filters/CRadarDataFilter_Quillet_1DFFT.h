@@ -58,6 +58,8 @@ private:
     int mWindowRows;
     int mChirpStep;      // s = decimation x Tx count
     int mChirpsRounded;  // chirps rounded up to a multiple of s
+    int mFinishSlot;     // a channel's frame ends when it writes this chirp slot (or a later one)
+    int mRxRemap[RADAR_DECODER_MAX_RX];
     uint32_t mPacketBytes;
     eFRAME_TAG_MODE mTagMode;
     int64_t mCountedFrame;

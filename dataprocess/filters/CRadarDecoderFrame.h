@@ -1,15 +1,28 @@
 #pragma once
 // The planes of the frame a stream decoder is rebuilding, and the rule that says when it is
-// whole. Each Tx row has 2 x Rx-total planes (I of Rx r at 2r, Q at 2r + 1). A channel that
-// finishes its planes moves them to its output slots and records the frame tag it finished
-// with; the frame is complete when every counted channel has finished with one and the same
-// tag, so a channel that lost a frame cannot pair its old planes with the others' new ones.
+// whole. Each Tx row has 2 x Rx-total planes (I of Rx r at 2r, Q at 2r + 1), each planeRows x
+// planeColumns int16 values. A channel that finishes its planes hands them to its output slots
+// and records the frame tag it finished with; the frame is complete when every counted channel
+// has finished with one and the same tag, so a channel that lost a frame cannot pair its old
+// planes with the others' new ones.
+//
+// Rows a channel did not write in a frame read as zero in the planes it finishes. The working
+// and output planes trade places instead of being copied, and a frame's items take over the
+// output planes of the counted channels, so a frame costs one pass over its samples.
 #include <cstdint>
 #include <vector>
 
 #include "common/base/CBaseBuffer.h"
 #include "dataprocess/acquisition/CDataFollowBufferList.h"
 #include "dataprocess/zolt_dataprocess_export.h"
+
+// One row of a channel's I and Q planes, opened for writing (see OpenRow).
+struct tagRADAR_PLANE_ROW {
+    int16_t* i = nullptr;
+    int16_t* q = nullptr;
+    int16_t* averageI = nullptr;  // null without background averaging
+    int16_t* averageQ = nullptr;
+};
 
 class ZOLT_DATAPROCESS_API CRadarDecoderFrame {
 public:
@@ -20,65 +33,80 @@ public:
     CRadarDecoderFrame(const CRadarDecoderFrame&) = delete;
     CRadarDecoderFrame& operator=(const CRadarDecoderFrame&) = delete;
 
-    // rows x 2 x rxTotal zeroed planes of planeSize values; averageCount > 0 turns background
-    // averaging on with that count. Returns false (and holds nothing) when memory runs out.
-    bool Allocate(int rows, int rxTotal, uint64_t planeSize, int averageCount);
+    // rows x 2 x rxTotal zeroed planes of planeRows x planeColumns values; averageCount > 0
+    // turns background averaging on with that count. False (holding nothing) when memory runs
+    // out.
+    bool Allocate(int rows, int rxTotal, int planeRows, int planeColumns, int averageCount);
     void Free();
-    // Planes, averages and output slots zeroed; every channel unfinished.
+    // Planes, averages and outputs zeroed; every channel unfinished.
     void Reset();
 
     int GetRowCount() const { return mRows; }
     int GetRxTotal() const { return mRxTotal; }
-    uint64_t GetPlaneSize() const { return mPlaneSize; }
-    bool IsAllocated() const { return !mPlanes.empty(); }
+    int GetPlaneRows() const { return mPlaneRows; }
+    int GetPlaneColumns() const { return mPlaneColumns; }
+    uint64_t GetPlaneSize() const { return static_cast<uint64_t>(mPlaneRows) * mPlaneColumns; }
+    bool IsAllocated() const { return !mWork.empty(); }
 
-    // Stores one complex sample at index of (row, rx), through the background average when on.
-    void StoreSample(int row, int rx, uint64_t index, int16_t i, int16_t q) {
-        const uint64_t base = PlaneOffset(row, 2 * rx) + index;
-        if (mAverageCount > 0) {
-            mPlaneMemory[base] = SubtractAverage(&mAverageMemory[base], i);
-            mPlaneMemory[base + mPlaneSize] = SubtractAverage(&mAverageMemory[base + mPlaneSize], q);
+    // The working row planeRow of channel (row, rx), marked as written in this frame.
+    tagRADAR_PLANE_ROW OpenRow(int row, int rx, int planeRow);
+    // Stores one complex sample of an open row, through the background average when on.
+    void StoreSample(const tagRADAR_PLANE_ROW& target, int column, int16_t i, int16_t q) const {
+        if (target.averageI != nullptr) {
+            target.i[column] = AverageSample(&target.averageI[column], i, mAverageCount);
+            target.q[column] = AverageSample(&target.averageQ[column], q, mAverageCount);
         } else {
-            mPlaneMemory[base] = i;
-            mPlaneMemory[base + mPlaneSize] = q;
+            target.i[column] = i;
+            target.q[column] = q;
         }
     }
-    int16_t* GetPlane(int row, int plane) { return &mPlaneMemory[PlaneOffset(row, plane)]; }
-    // The plane of the last finished frame of a channel (what the next frame emits).
-    const int16_t* GetOutputPlane(int row, int plane) const;
 
-    // The channel's I and Q planes become its output, its working planes start from zero and its
-    // done entry takes the tag (a later finish overwrites it).
+    // Runs the first count values of an open row (written raw) through the background average;
+    // nothing when averaging is off.
+    void ApplyAverage(const tagRADAR_PLANE_ROW& target, int count) const {
+        if (target.averageI == nullptr) return;
+        for (int k = 0; k < count; ++k) {
+            target.i[k] = AverageSample(&target.averageI[k], target.i[k], mAverageCount);
+            target.q[k] = AverageSample(&target.averageQ[k], target.q[k], mAverageCount);
+        }
+    }
+
+    // The channel's planes become its output (rows it did not write read as zero); it starts
+    // the next frame empty, and its done entry takes the tag (a later finish overwrites it).
     void FinishChannel(int row, int rx, int64_t frameTag);
-    // Zeroes the working I and Q planes of one channel (a channel whose frame was abandoned).
+    // Forgets what a channel wrote in this frame (a channel whose frame was abandoned).
     void ClearChannel(int row, int rx);
-    int64_t GetDone(int row, int rx) const { return mDone[static_cast<size_t>(row) * mRxTotal + rx]; }
+    int64_t GetDone(int row, int rx) const { return mDone[ChannelIndex(row, rx)]; }
     // Every row of every receive channel in rxMask has finished, all with one tag.
     bool IsComplete(uint32_t rxMask) const;
     void ClearDone();
+    // The output plane of (row, plane): what the next frame emits for it.
+    const int16_t* GetOutputPlane(int row, int plane) const;
 
-    // One plane item per row and plane, row-major, each with a private copy of the output plane.
-    void BuildItems(uint64_t frameIndex, CDataFollowBufferList* list) const;
+    // One plane item per row and plane, row-major. Channels in countedRxMask hand their output
+    // planes to the items (they finish again before the next frame completes); the others'
+    // outputs are copied, as they may be emitted again.
+    void BuildItems(uint64_t frameIndex, uint32_t countedRxMask, CDataFollowBufferList* list);
 
     // a' = (a (N - 1) + v) / N truncated toward zero, stored as int16; returns v - a' as int16.
+    // A count below 1 counts as 1.
     static int16_t AverageSample(int16_t* average, int16_t value, int count);
 
 private:
-    uint64_t PlaneOffset(int row, int plane) const {
-        return (static_cast<uint64_t>(row) * (2 * mRxTotal) + plane) * mPlaneSize;
-    }
-    int16_t SubtractAverage(int16_t* average, int16_t value) const {
-        return AverageSample(average, value, mAverageCount);
-    }
+    size_t ChannelIndex(int row, int rx) const { return static_cast<size_t>(row) * mRxTotal + rx; }
+    size_t PlaneIndex(int row, int plane) const { return static_cast<size_t>(row) * 2 * mRxTotal + plane; }
+    CBaseBuffer* NewPlane(bool zeroed) const;
+    int16_t* Values(CBaseBuffer* plane) const { return reinterpret_cast<int16_t*>(plane->GetBuffer()); }
+    void DeletePlanes();
 
     int mRows;
     int mRxTotal;
-    uint64_t mPlaneSize;
+    int mPlaneRows;
+    int mPlaneColumns;
     int mAverageCount;
-    std::vector<int16_t> mPlanes;
-    std::vector<int16_t> mAverages;
-    std::vector<int16_t> mOutputs;
-    int16_t* mPlaneMemory;
-    int16_t* mAverageMemory;
-    std::vector<int64_t> mDone;
+    std::vector<CBaseBuffer*> mWork;     // per plane
+    std::vector<CBaseBuffer*> mOutput;   // per plane
+    std::vector<int16_t> mAverages;      // all planes, when averaging
+    std::vector<uint8_t> mRowWritten;    // per channel, per plane row
+    std::vector<int64_t> mDone;          // per channel
 };

@@ -27,8 +27,11 @@ public:
     CRadarDecoderStreams& operator=(const CRadarDecoderStreams&) = delete;
 
     // count 1..4 streams, enable mask over them; a cache above cacheLimit bytes after a block is
-    // emptied with one trace line naming ownerName (kept by the caller).
-    void Init(int count, int enableMask, uint32_t cacheLimit, const char* ownerName);
+    // emptied with one trace line naming ownerName (kept by the caller). With the size of the
+    // largest packet given, a single stream is parsed where the block lies (no copy into the
+    // cache but for a packet cut between blocks); the parser must then consume whole packets
+    // only and skip no more than it has to.
+    void Init(int count, int enableMask, uint32_t cacheLimit, const char* ownerName, uint32_t largestPacket = 0);
     // Empties the caches (memory kept) and deals from stream 0 again.
     void Reset();
     // Frees the caches' memory.
@@ -43,11 +46,15 @@ public:
     uint32_t GetCacheLength(int stream);
 
 private:
+    // 0 when the parser found the filter stopped.
+    int ParseRounds(IRadarPacketParser* parser, int* frames);
+    void ParseOneStreamInPlace(const unsigned char* bytes, uint32_t length, IRadarPacketParser* parser, int* frames);
     bool IsParsed(int stream) const { return ((mEnableMask >> stream) & 1) != 0; }
 
     CParallelDataSeperator mSplitter;
     int mEnableMask;
     uint32_t mCacheLimit;
+    uint32_t mBridgeBytes;
     const char* mOwnerName;
     uint32_t mReadPos[CParallelDataSeperator::kMaxChannels];
 };

@@ -2,6 +2,16 @@
 
 #include "common/base/MSTime.h"
 
+tagDATAFOLLOWBUFFER* RadarPlaneItem_Wrap(uint64_t frameIndex, int row, int subIndex, CBaseBuffer* block) {
+    tagDATAFOLLOWBUFFER* item = new tagDATAFOLLOWBUFFER();
+    item->timeStamp = MS_GetTime();
+    item->frameIndex = frameIndex;
+    item->channel = row;
+    item->subIndex = subIndex;
+    item->data = CSmartPtr<CBaseBuffer>(block);
+    return item;
+}
+
 tagDATAFOLLOWBUFFER* RadarPlaneItem_Create(uint64_t frameIndex, int row, int subIndex, const int16_t* values,
                                            uint32_t count) {
     CBaseBuffer* block = new CBaseBuffer();
@@ -13,13 +23,7 @@ tagDATAFOLLOWBUFFER* RadarPlaneItem_Create(uint64_t frameIndex, int row, int sub
         block->MemSetBuffer(0);
         block->SetAvailSize(bytes);
     }
-    tagDATAFOLLOWBUFFER* item = new tagDATAFOLLOWBUFFER();
-    item->timeStamp = MS_GetTime();
-    item->frameIndex = frameIndex;
-    item->channel = row;
-    item->subIndex = subIndex;
-    item->data = CSmartPtr<CBaseBuffer>(block);
-    return item;
+    return RadarPlaneItem_Wrap(frameIndex, row, subIndex, block);
 }
 
 void RadarPlaneItem_Append(CDataFollowBufferList* list, uint64_t frameIndex, int row, int subIndex,

@@ -23,6 +23,9 @@ inline constexpr int RadarPlaneItem_Component(int subIndex) { return subIndex & 
 // stamped with MS_GetTime. A null values pointer gives count zeros.
 ZOLT_DATAPROCESS_API tagDATAFOLLOWBUFFER* RadarPlaneItem_Create(uint64_t frameIndex, int row, int subIndex,
                                                                const int16_t* values, uint32_t count);
+// A new heap item around a plane block the caller hands over (null: an item without data).
+ZOLT_DATAPROCESS_API tagDATAFOLLOWBUFFER* RadarPlaneItem_Wrap(uint64_t frameIndex, int row, int subIndex,
+                                                             CBaseBuffer* block);
 // Creates the item and appends it to the frame's list (which counts its bytes).
 ZOLT_DATAPROCESS_API void RadarPlaneItem_Append(CDataFollowBufferList* list, uint64_t frameIndex, int row,
                                                int subIndex, const int16_t* values, uint32_t count);

@@ -93,7 +93,9 @@ TEST_P(QuilletMixedFrames, EveryFrameHoldsOneSentFrame) {
     for (int f = kFaultFrame + 2; f <= kFrames; ++f) wanted.push_back(f);
     EXPECT_EQ(tail, wanted);
     EXPECT_EQ(sent.front(), 1);
-    if (c.fault == Fault::CounterJump) EXPECT_EQ(sent.size(), static_cast<size_t>(kFrames));
+    if (c.fault == Fault::CounterJump) {
+        EXPECT_EQ(sent.size(), static_cast<size_t>(kFrames));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
