@@ -205,6 +205,23 @@ TEST_F(QuilletEdge, TheFirstFaultAfterAGoodFrameIsTraced) {
     EXPECT_EQ(traces.Count(DBG_LEVEL_ERROR, "invalid DATA HEADER"), 3);
 }
 
+TEST_F(QuilletEdge, ResetDataDropsTheHalfFrameAndKeepsTheFrameCounter) {
+    Use(RadarStreamSettings());
+    DecoderTestRun run(decoder);
+    const std::vector<uint8_t> one = gen.Bytes(1);
+    run.Push(one);
+    // Half of frame 2, then a reset: the next whole frame decodes on its own and is frame 2.
+    const std::vector<uint8_t> two = gen.Encode(gen.MakeFramePackets(2));
+    run.Push(std::vector<uint8_t>(two.begin(), two.begin() + two.size() / 2 + 7));
+    decoder.OnResetData();
+    EXPECT_EQ(decoder.GetCacheLength(0), 0u);
+    run.Push(gen.Encode(gen.MakeFramePackets(3)));
+    const std::vector<DecodedFrame> frames = run.Frames(2, Items());
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].frameIndex, 2u);
+    EXPECT_EQ(frames[1].planes, gen.ExpectedFrame(3).planes);
+}
+
 TEST(RadarDecoderAverage, RunningAverageOf32) {
     int16_t average = 0;
     std::vector<int> out;
