@@ -2,7 +2,7 @@
 # Builds the fuzz harnesses of this folder for libFuzzer with clang (ASan + UBSan) and runs each
 # for a while, starting from its seed corpus. Usage: run_libfuzzer.sh [seconds per harness] [harness...]
 # FUZZ_HARNESS_DIR names another area's fuzz folder; FUZZ_MAX_LEN the longest input (256);
-# FUZZ_EXTRA_SOURCES more sources the harnesses need.
+# FUZZ_EXTRA_SOURCES more sources the harnesses need, FUZZ_EXTRA_LIBS more libraries to link.
 set -euo pipefail
 here=${FUZZ_HARNESS_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 root=$(cd "$here/../../.." && pwd)
@@ -23,7 +23,7 @@ harnesses=("$@")
 [[ ${#harnesses[@]} -gt 0 ]] || harnesses=($(cd "$here" && ls *_fuzz.cc | sed 's/\.cc$//'))
 status=0
 for name in "${harnesses[@]}"; do
-  clang++ "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer "$here/$name.cc" "$out"/obj/*.o -lpthread -ldl -o "$out/$name"
+  clang++ "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer "$here/$name.cc" "$out"/obj/*.o ${FUZZ_EXTRA_LIBS:-} -lpthread -ldl -o "$out/$name"
   work=$out/corpus/$name
   mkdir -p "$work"
   echo "== $name: ${seconds}s"
