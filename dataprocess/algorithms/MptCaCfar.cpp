@@ -41,10 +41,15 @@ void MptCaCfarDetect(const CComplexMat& map, double scale, int firstCol, int las
     // step, each box holding 9 or 5 bands); twice that is the margin beyond which the slid
     // threshold cannot disagree with the direct one. A non-finite map makes it NaN or infinite,
     // and every decision then goes to the direct sum.
-    double magnitude = 0.0;
-    for (ptrdiff_t k = 0, n = static_cast<ptrdiff_t>(rows) * cols; k < n; ++k) magnitude += std::fabs(cells[k].re);
+    double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+    const ptrdiff_t n = static_cast<ptrdiff_t>(rows) * cols;
+    for (ptrdiff_t k = 0; k < n; ++k) lanes[k & 3] += std::fabs(cells[k].re);
+    const double magnitude = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     const double sumMargin = 2.0 * (28.0 * rows + 4.0 * cols + 256.0) * kUnitRoundoff * magnitude;
     const double thresholdMargin = std::fabs(scale) * sumMargin / kMptCfarReferenceCells;
+    // Within the margin's 8 roundings of the threshold, multiplying by scale / 56 decides as well
+    // as dividing scale x sum by 56.
+    const double perCell = scale / kMptCfarReferenceCells;
 
     // Column sums over the 9-row and 5-row bands centred on the current row.
     std::vector<double> band9(cols, 0.0), band5(cols, 0.0);
@@ -69,7 +74,7 @@ void MptCaCfarDetect(const CComplexMat& map, double scale, int firstCol, int las
                 box5 += band5[j + g] - band5[j - g - 1];
             }
             const double value = re(i, j);
-            const double threshold = scale * (box9 - box5) / kMptCfarReferenceCells;
+            const double threshold = (box9 - box5) * perCell;
             const double gap = value - threshold;
             const double margin = thresholdMargin + 8.0 * kUnitRoundoff * std::fabs(threshold);
             bool hit;
