@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/base/CPtrListCtrl.h"
-#include "dataprocess/algorithms/BuildRangeAngleMap.h"
+#include "dataprocess/algorithms/BuildRangeAngleMap_internal.h"
 #include "dataprocess/algorithms/ClusterCells.h"
 #include "dataprocess/algorithms/DetectRangeDopplerPeaks.h"
 #include "dataprocess/algorithms/NormalizeAndDetect.h"

@@ -1,4 +1,4 @@
-#include "dataprocess/algorithms/BuildRangeAngleMap.h"
+#include "dataprocess/algorithms/BuildRangeAngleMap_internal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "MptTestMaps.h"
-#include "dataprocess/algorithms/BuildRangeAngleMap.h"
+#include "dataprocess/algorithms/BuildRangeAngleMap_internal.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;

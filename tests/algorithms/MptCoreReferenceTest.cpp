@@ -16,7 +16,7 @@
 
 #include "MptTestMaps.h"
 #include "dataprocess/algorithms/ApplyMTIFilter.h"
-#include "dataprocess/algorithms/BuildRangeAngleMap.h"
+#include "dataprocess/algorithms/BuildRangeAngleMap_internal.h"
 #include "dataprocess/algorithms/CFAR2D.h"
 #include "dataprocess/algorithms/ClusterCells.h"
 #include "dataprocess/algorithms/DetectRangeDopplerPeaks.h"

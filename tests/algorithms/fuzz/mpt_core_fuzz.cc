@@ -9,7 +9,7 @@
 
 #include "common/base/CPtrListCtrl.h"
 #include "dataprocess/algorithms/ApplyMTIFilter.h"
-#include "dataprocess/algorithms/BuildRangeAngleMap.h"
+#include "dataprocess/algorithms/BuildRangeAngleMap_internal.h"
 #include "dataprocess/algorithms/CFAR2D.h"
 #include "dataprocess/algorithms/ClusterCells.h"
 #include "dataprocess/algorithms/DetectRangeDopplerPeaks.h"
