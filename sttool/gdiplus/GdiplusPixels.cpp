@@ -1,0 +1,115 @@
+#include "sttool/gdiplus/GdiplusPixels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "sttool/picture/PixelRows.h"
+#include "sttool/picture/Region.h"
+#include "sttool/picture/RowRuns.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+RECT WholeBitmap(const Bitmap& bitmap) { return RECT{0, 0, bitmap.GetWidth(), bitmap.GetHeight()}; }
+
+// The whole bitmap as 32bppARGB pixels, rows width x 4 bytes apart; empty when memory is short.
+std::vector<ARGB> LockAsArgb(const Bitmap& bitmap, Status& status) {
+    std::vector<ARGB> pixels;
+    try {
+        pixels.resize(static_cast<size_t>(bitmap.GetWidth()) * bitmap.GetHeight());
+    } catch (const std::bad_alloc&) {
+        status = OutOfMemory;
+        return pixels;
+    }
+    status = bitmap.ReadPixels(WholeBitmap(bitmap), PixelFormat32bppARGB,
+                               reinterpret_cast<unsigned char*>(pixels.data()), ptrdiff_t{bitmap.GetWidth()} * 4);
+    return pixels;
+}
+
+}  // namespace
+
+int Gdiplus_GetBitmapBuffer(Bitmap* bitmap, const RECT* rect, PixelFormat format, unsigned char* out,
+                            int outStride) {
+    if (bitmap == nullptr) return 0;
+    if (out == nullptr) {
+        bitmap->SetStatus(InvalidParameter);
+        return 0;
+    }
+    const RECT area = ClipToBitmap(*bitmap, rect != nullptr ? *rect : WholeBitmap(*bitmap));
+    if (IsEmptyRect(area) || !CanConvertPixels(bitmap->GetPixelFormat(), format)) {
+        bitmap->SetStatus(InvalidParameter);
+        return 0;
+    }
+    const int width = area.right - area.left;
+    const int padded = PaddedRowBytes(width, format);
+    std::vector<unsigned char> row;
+    try {
+        row.resize(static_cast<size_t>(padded));
+    } catch (const std::bad_alloc&) {
+        bitmap->SetStatus(OutOfMemory);
+        return 0;
+    }
+    // Rows shorter than the padded row take only what fits, so no byte lands past the caller's row.
+    const size_t copied = outStride > 0 ? static_cast<size_t>(std::min(padded, outStride)) : 0;
+    for (int y = area.top; y < area.bottom && copied > 0; ++y) {
+        bitmap->ReadPixels(RECT{area.left, y, area.right, y + 1}, format, row.data(), padded);
+        std::memcpy(out + static_cast<ptrdiff_t>(y - area.top) * outStride, row.data(), copied);
+    }
+    return 1;
+}
+
+HRGN Gdiplus_CreateRgnFromBitmap(Bitmap* bitmap, unsigned char alphaThreshold) {
+    if (bitmap == nullptr) return nullptr;
+    Status status = Ok;
+    const std::vector<ARGB> pixels = LockAsArgb(*bitmap, status);
+    if (status != Ok) {
+        bitmap->SetStatus(status);
+        return nullptr;
+    }
+    const int width = bitmap->GetWidth();
+    RegionBuilder builder;
+    ForEachRowRun(
+        width, bitmap->GetHeight(),
+        [&](int x, int y) { return (pixels[static_cast<size_t>(y) * width + x] >> 24) >= alphaThreshold; },
+        [&](const RECT& r) { builder.Add(r); });
+    return builder.Finish();
+}
+
+void Gdiplus_SetBitmapAlpha(Bitmap* bitmap, const RECT* rect, unsigned alpha, int lowestAlpha, int highestAlpha) {
+    if (bitmap == nullptr) return;
+    Status status = Ok;
+    std::vector<ARGB> pixels = LockAsArgb(*bitmap, status);
+    if (status == Ok && !CanConvertPixels(PixelFormat32bppARGB, bitmap->GetPixelFormat())) status = InvalidParameter;
+    if (status != Ok) {
+        bitmap->SetStatus(status);
+        return;
+    }
+    const int width = bitmap->GetWidth();
+    const RECT area = ClipToBitmap(*bitmap, rect != nullptr ? *rect : WholeBitmap(*bitmap));
+    const ARGB newAlpha = static_cast<ARGB>(alpha & 0xFF) << 24;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            ARGB& p = pixels[static_cast<size_t>(y) * width + x];
+            const int a = static_cast<int>(p >> 24);
+            if (a >= lowestAlpha && a <= highestAlpha) p = (p & 0x00FFFFFFu) | newAlpha;
+        }
+    }
+    bitmap->SetStatus(bitmap->WritePixels(WholeBitmap(*bitmap), PixelFormat32bppARGB,
+                                          reinterpret_cast<const unsigned char*>(pixels.data()),
+                                          ptrdiff_t{width} * 4));
+}
+
+int Gdiplus_BitmapOK(Bitmap* bitmap) {
+    if (bitmap == nullptr) return 0;
+    return bitmap->GetLastStatus() == Ok ? 1 : 0;
+}
+
+int Gdiplus_BitmapLastError(Bitmap* bitmap) {
+    if (bitmap == nullptr) return 1;
+    return bitmap->GetLastStatus();
+}
+
+void Gdiplus_DeleteBitmap(Bitmap* bitmap) { delete bitmap; }
