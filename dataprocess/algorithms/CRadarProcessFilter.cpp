@@ -1,0 +1,262 @@
+#include "dataprocess/algorithms/CRadarProcessFilter.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "common/base/DbgOutput.h"
+#include "dataprocess/acquisition/pipeline_thread_mark_internal.h"
+#include "dataprocess/parameter/RadarChannelCount.h"
+
+namespace {
+constexpr int kProcessThreadStack = 0x400000;
+constexpr int kMaxChannels = 16;
+
+int ClampChannels(int64_t count) { return static_cast<int>(std::clamp<int64_t>(count, 1, kMaxChannels)); }
+
+bool ValidPlaneBytes(int64_t bytes) { return bytes >= 1 && bytes <= std::numeric_limits<int32_t>::max(); }
+}  // namespace
+
+CRadarProcessFilter::CRadarProcessFilter(const tagRADAR_PROCESS_FILTER_DESCRIPTOR& descriptor)
+    : mDescriptor(descriptor),
+      mTxCount(0),
+      mRxCount(0),
+      mProcessedCount(0),
+      mExitFlag(0),
+      mDataEvent(nullptr, 0),
+      mDataReady(0),
+      mQueues(new CDataFollowBufferList[std::max(descriptor.queueCapacity, 1)]),
+      mSpaceEvent(nullptr, 0),
+      mLastTimeoutLine(0),
+      mUsedQueueCount(0),
+      mPlaneSize(0),
+      mPopSize(0),
+      mQueueing(0),
+      mAlgorithmStateBuilt(0),
+      mLastStarvedLine(0),
+      mWorkFrameIndex(new uint64_t[std::max(descriptor.queueCapacity, 1)]()) {
+    SetName(descriptor.name);
+}
+
+CRadarProcessFilter::~CRadarProcessFilter() { StopBeforeDestruction(); }
+
+void CRadarProcessFilter::StopBeforeDestruction() {
+    if (GetState() != 0) {
+        PrepareStop();
+        FinishStop();
+    }
+    OnStop();
+}
+
+void CRadarProcessFilter::ComputeFrameGeometry() {
+    const tagRADARPARAMETER& parameter = gRadarParameter;
+    if (mDescriptor.queuesByChannels) {
+        mTxCount = ClampChannels(RadarParameter_GetTxChannelCount(&parameter));
+        mRxCount = ClampChannels(static_cast<int64_t>(parameter.chipConfigInfo.chipCount) *
+                                 RadarParameter_GetRxChannelCountPerChip(&parameter));
+        mUsedQueueCount = std::min(mTxCount * mRxCount * 2, mDescriptor.queueCapacity);
+    } else {
+        mTxCount = 0;
+        mRxCount = 0;
+        mUsedQueueCount = mDescriptor.queueCapacity;
+    }
+    const int64_t plane = RadarPlaneBytes(parameter, mDescriptor.planeRows);
+    const int64_t pop = RadarPlaneBytes(parameter, mDescriptor.popRows);
+    mPlaneSize = ValidPlaneBytes(plane) ? static_cast<int>(plane) : 0;
+    mPopSize = ValidPlaneBytes(pop) ? static_cast<int>(pop) : 0;
+}
+
+void CRadarProcessFilter::OnStart() {
+    CAutoBaseLock processing(&mProcessingLock);
+    {
+        CAutoBaseLock guard(&mQueueLock);
+        mLastTimeoutLine = 0;
+        mLastStarvedLine = 0;
+        ClearQueues();
+    }
+    ComputeFrameGeometry();
+    // Sizes of 0 (or beyond an int) would spin the thread on empty buffers.
+    const char* failedKey = nullptr;
+    if (gRadarParameter.chipConfigInfo.samplesPerChirp <= 0)
+        failedKey = "samplesPerChirp";
+    else if (mPlaneSize == 0)
+        failedKey = RadarPlaneRowsKey(mDescriptor.planeRows);
+    else if (mPopSize == 0)
+        failedKey = RadarPlaneRowsKey(mDescriptor.popRows);
+    if (failedKey == nullptr) failedKey = OnComputeDerivedValues();
+    if (failedKey != nullptr)
+        DbgOutputA(DBG_LEVEL_WARNING, "%s: invalid configuration (%s), filter idle\r\n", GetName(), failedKey);
+    const bool virtualChannelsFit = mDescriptor.requiredVirtualChannels == 0 ||
+                                    mTxCount * mRxCount == mDescriptor.requiredVirtualChannels;
+    mQueueing = failedKey == nullptr && virtualChannelsFit ? 1 : 0;
+    mProcessedCount = 0;
+    mExitFlag = 0;
+    mDataReady = 0;
+    mDataEvent.Reset();
+    CBaseStringA threadName;
+    threadName.Format("%s_Process", GetName());
+    mProcessThread.StartThread(threadName.GetString(), this, 0, 0, kProcessThreadStack, 0);
+    if (failedKey == nullptr) {
+        OnCreateAlgorithmState();
+        mAlgorithmStateBuilt = 1;
+    }
+}
+
+void CRadarProcessFilter::OnStop() {
+    if (!mProcessThread.IsThreadExit() && mDescriptor.stopStatisticsLine) {
+        uint64_t kernelMs = 0;
+        uint64_t userMs = 0;
+        GetThreadRunTimeInfoIn_Win32(mProcessThread.GetThreadHandle(), &kernelMs, &userMs);
+        DbgOutputA(DBG_LEVEL_INFO, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(),
+                   static_cast<long long>(mProcessedCount.load()), static_cast<double>(kernelMs + userMs) / 1e3);
+    }
+    mExitFlag = 1;
+    mDataEvent.Set();
+    mProcessThread.StopThread();
+    mSpaceEvent.Set();
+    CAutoBaseLock processing(&mProcessingLock);
+    {
+        CAutoBaseLock guard(&mQueueLock);
+        ClearQueues();
+    }
+    if (mAlgorithmStateBuilt) {
+        OnFreeAlgorithmState();
+        mAlgorithmStateBuilt = 0;
+    }
+}
+
+void CRadarProcessFilter::PrepareStop() {
+    CBaseDataFollowPushOutput::PrepareStop();
+    mSpaceEvent.Set();
+}
+
+void CRadarProcessFilter::OnResetData() {
+    CAutoBaseLock guard(&mQueueLock);
+    ClearQueues();
+}
+
+void CRadarProcessFilter::ClearQueues() {
+    for (int i = 0; i < mDescriptor.queueCapacity; ++i) mQueues[i].Clear();
+}
+
+int CRadarProcessFilter::HasUnprocessedData() { return mDataReady; }
+
+void CRadarProcessFilter::GetPerformanceInfo(CBaseStringA* text) {
+    if (text == nullptr) return;
+    double seconds = 0.0;
+    if (!mProcessThread.IsThreadExit()) {
+        uint64_t kernelMs = 0;
+        uint64_t userMs = 0;
+        GetThreadRunTimeInfoIn_Win32(mProcessThread.GetThreadHandle(), &kernelMs, &userMs);
+        seconds = static_cast<double>(kernelMs + userMs) / 1e3;
+    }
+    text->Format("Processed Count=%lld, time=%.3fs", static_cast<long long>(mProcessedCount.load()), seconds);
+}
+
+int64_t CRadarProcessFilter::GetQueuedBytes(int queue) {
+    if (queue < 0 || queue >= mDescriptor.queueCapacity) return 0;
+    CAutoBaseLock guard(&mQueueLock);
+    return mQueues[queue].GetTotalBytes();
+}
+
+uint64_t CRadarProcessFilter::GetWorkFrameIndex(int queue) const {
+    return queue >= 0 && queue < mDescriptor.queueCapacity ? mWorkFrameIndex[queue] : 0;
+}
+
+int CRadarProcessFilter::ThreadLoop(uint64_t value) {
+    if (value != 0) return CBaseDataFollowPushOutput::ThreadLoop(value);
+    CPipelineThreadMark mark;
+    if (!mQueueing) {
+        WaitIdleUntilExit();
+        return 0;
+    }
+    const int queues = mUsedQueueCount;
+    const size_t samples = static_cast<size_t>(mPopSize + 1) / 2;
+    std::vector<std::vector<int16_t>> work(static_cast<size_t>(queues), std::vector<int16_t>(samples));
+    std::vector<int16_t*> planes(static_cast<size_t>(queues));
+    for (int q = 0; q < queues; ++q) planes[static_cast<size_t>(q)] = work[static_cast<size_t>(q)].data();
+    while (!mExitFlag) {
+        mQueueLock.Lock();
+        if (!TakeAlignedFrame()) {
+            mDataReady = 0;
+            mQueueLock.Unlock();
+            mSpaceEvent.Set();
+            mDataEvent.Wait();
+            continue;
+        }
+        PopFrame(planes.data());
+        mQueueLock.Unlock();
+        mSpaceEvent.Set();
+        RunFrame(planes.data());
+    }
+    return 0;
+}
+
+void CRadarProcessFilter::WaitIdleUntilExit() {
+    while (!mExitFlag) mDataEvent.Wait();
+}
+
+void CRadarProcessFilter::RunFrame(int16_t* const* planes) {
+    CAutoBaseLock processing(&mProcessingLock);
+    const int64_t frameNumber = ++mProcessedCount;
+    ProcessFrame(frameNumber, planes);
+}
+
+bool CRadarProcessFilter::TakeAlignedFrame() {
+    const int queues = mUsedQueueCount;
+    for (int q = 0; q < queues; ++q)
+        if (mQueues[q].GetTotalBytes() < mPopSize) return false;
+    if (!mDescriptor.alignFrames) return true;
+    uint64_t newest = 0;
+    for (int q = 0; q < queues; ++q) newest = std::max(newest, mQueues[q].GetHead()->frameIndex);
+    bool dropped = false;
+    for (int q = 0; q < queues; ++q) {
+        CDataFollowBufferList& queue = mQueues[q];
+        while (tagDATAFOLLOWBUFFER* head = queue.GetHead()) {
+            if (head->frameIndex >= newest) break;
+            delete queue.TakeHead();
+            dropped = true;
+        }
+    }
+    if (!dropped) return true;
+    for (int q = 0; q < queues; ++q)
+        if (mQueues[q].GetTotalBytes() < mPopSize) return false;
+    return true;
+}
+
+void CRadarProcessFilter::PopFrame(int16_t* const* planes) {
+    for (int q = 0; q < mUsedQueueCount; ++q) {
+        CDataFollowBufferList& queue = mQueues[q];
+        mWorkFrameIndex[q] = queue.GetHead()->frameIndex;
+        queue.PopData(planes[q], mPopSize);
+    }
+}
+
+int CRadarProcessFilter::QueueIndexOf(const tagDATAFOLLOWBUFFER& item) const {
+    if (item.channel < 0 || item.subIndex < 0) return -1;
+    if (mDescriptor.queuesByChannels) {
+        // The thread reads only the first Tx x Rx x 2 queues; a channel beyond them would sit
+        // there unread, and from channel 16 on lie past the array.
+        if (item.channel >= mTxCount || item.subIndex >= 2 * mRxCount) return -1;
+        return item.channel * 2 * mRxCount + item.subIndex;
+    }
+    if (item.channel != 0 || item.subIndex >= mUsedQueueCount) return -1;
+    return item.subIndex;
+}
+
+void CRadarProcessFilter::ProcessData(tagDATAFOLLOWBUFFER* item) {
+    if (item == nullptr) return;
+    if (mDescriptor.outputDataFirst) OutputData(item);
+    if (!mQueueing || item->GetLength() != static_cast<uint32_t>(mPlaneSize)) return;
+    const int index = QueueIndexOf(*item);
+    if (index < 0) return;
+    CDataFollowBufferList& queue = mQueues[index];
+    mQueueLock.Lock();
+    WaitForSpace(queue, *item);
+    DropOldestWhenStarved(index);
+    queue.AddCopy(*item);
+    const bool wholePlane = queue.GetTotalBytes() >= mPlaneSize;
+    if (wholePlane) mDataReady = 1;
+    mQueueLock.Unlock();
+    if (wholePlane) mDataEvent.Set();
+}
