@@ -4,10 +4,10 @@
 
 #include "common/base/FileData.h"
 #include "common/base/FileInfo.h"
-#include "common/platform/text_convert.h"
 #include "sttool/gdiplus/GdiplusStartup.h"
 #include "sttool/gdiplus/WideText.h"
 #include "sttool/picture/ImageCodecs.h"
+#include "sttool/picture/ResourceTable.h"
 
 using namespace Gdiplus;
 
@@ -35,6 +35,18 @@ Bitmap* Gdiplus_LoadBitmapFromData(const unsigned char* bytes, unsigned size) {
     return DecodePicture(bytes, size, &status);
 }
 
+Bitmap* Gdiplus_LoadBitmapFromResourceA(HMODULE module, const char* type, int id) {
+    if (type == nullptr || id <= 0) return nullptr;
+    return Gdiplus_LoadBitmapFromResourceW(module, PathToWide(type).c_str(), id);
+}
+
+Bitmap* Gdiplus_LoadBitmapFromResourceW(HMODULE module, const wchar_t* type, int id) {
+    if (type == nullptr || id == 0) return nullptr;
+    const tagRESOURCEENTRY* entry = FindResourceEntry(module, type, id & 0xFFFF);
+    if (entry == nullptr) return nullptr;
+    return Gdiplus_LoadBitmapFromData(entry->data, entry->size);
+}
+
 Bitmap* Gdiplus_LoadBitmapFromImageBits(unsigned char* pixels, int width, int height, int stride,
                                         PixelFormat format) {
     if (pixels == nullptr || width == 0 || height == 0 || stride == 0) return nullptr;
@@ -45,13 +57,7 @@ int Gdiplus_SaveBitmapToFileW(Bitmap* bitmap, const wchar_t* path) {
     if (bitmap == nullptr || path == nullptr) return 0;
     CLSID clsid{};
     if (!Gdiplus_GetEncoderClsidByPictureType(Gdiplus_GetPictureTypeByFileNameW(path), &clsid)) return 0;
-    const ImageEncoder* encoder = FindImageEncoder(clsid);
-    std::string narrow;
-    if (encoder == nullptr || !WideToUtf8(path, std::char_traits<wchar_t>::length(path), narrow)) {
-        bitmap->SetStatus(InvalidParameter);
-        return 0;
-    }
-    return bitmap->SetStatus(encoder->save(*bitmap, narrow.c_str())) == Ok ? 1 : 0;
+    return bitmap->SetStatus(SaveImage(*bitmap, clsid, path)) == Ok ? 1 : 0;
 }
 
 int Gdiplus_SaveBitmapToFileA(Bitmap* bitmap, const char* path) {

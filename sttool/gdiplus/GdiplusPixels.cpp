@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "common/imaging/BitmapFile.h"
+#include "sttool/picture/Graphics.h"
 #include "sttool/picture/PixelRows.h"
 #include "sttool/picture/Region.h"
 #include "sttool/picture/RowRuns.h"
@@ -113,3 +116,27 @@ int Gdiplus_BitmapLastError(Bitmap* bitmap) {
 }
 
 void Gdiplus_DeleteBitmap(Bitmap* bitmap) { delete bitmap; }
+
+HBITMAP Gdiplus_GetHBitmap(Bitmap* bitmap, ARGB background, int bottomUp) {
+    if (bitmap == nullptr) return nullptr;
+    const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
+    const int bits = GetPixelFormatSize(bitmap->GetPixelFormat());
+    void* pixels = nullptr;
+    HBITMAP handle = CreateHBitmap(&pixels, width, bottomUp != 0 ? -height : height, bits, nullptr, 0);
+    const tagDIBOBJECT* dib = GdiGetDIBObject(handle);
+    if (dib == nullptr) return handle;
+    // The section's rows as a bitmap: a bottom-up section starts its first row at the end.
+    const int stride = PaddedRowBytes(width, bitmap->GetPixelFormat());
+    unsigned char* first = dib->topDown ? dib->bits : dib->bits + static_cast<ptrdiff_t>(height - 1) * stride;
+    std::unique_ptr<Bitmap> view(Bitmap::Wrap(first, width, height, dib->topDown ? stride : -stride,
+                                              bitmap->GetPixelFormat()));
+    if (!view || view->GetPixelFormat() == PixelFormat8bppIndexed) return handle;  // GDI+ draws on no indexed DC
+    const ARGB opaque = 0xFF000000u | (background & 0xFFFFFF);
+    for (int y = 0; y < height; ++y) {
+        std::vector<ARGB> row(static_cast<size_t>(width), opaque);
+        view->WritePixels(RECT{0, y, width, y + 1}, PixelFormat32bppARGB, reinterpret_cast<unsigned char*>(row.data()), 0);
+    }
+    std::unique_ptr<Graphics> graphics(Graphics::FromImage(view.get()));
+    if (graphics) graphics->DrawImage(*bitmap, 0, 0, width, height, 0, 0, width, height);
+    return handle;
+}

@@ -20,3 +20,7 @@ ZOLT_STTOOL_API int Gdiplus_BitmapOK(Gdiplus::Bitmap* bitmap);
 // The last status (1 for null), reset to Ok.
 ZOLT_STTOOL_API int Gdiplus_BitmapLastError(Gdiplus::Bitmap* bitmap);
 ZOLT_STTOOL_API void Gdiplus_DeleteBitmap(Gdiplus::Bitmap* bitmap);
+// A DIB section of the bitmap's size and bits per pixel (bottom-up when asked, else top-down)
+// filled with the background's red, green and blue, the bitmap drawn over it; the caller
+// deletes it with DeleteObject. Null for a null bitmap.
+ZOLT_STTOOL_API HBITMAP Gdiplus_GetHBitmap(Gdiplus::Bitmap* bitmap, Gdiplus::ARGB background, int bottomUp);

@@ -4,9 +4,13 @@
 #include <new>
 #include <string>
 
+#include "common/base/FileNameMaker.h"
 #include "common/base/PathName.h"
 #include "common/platform/text_convert.h"
+#include "sttool/gdiplus/GdiplusLoad.h"
+#include "sttool/gdiplus/GdiplusPixels.h"
 #include "sttool/gdiplus/PictureTypeTable.h"
+#include "sttool/gdiplus/WideText.h"
 #include "sttool/picture/ImageCodecs.h"
 
 using namespace Gdiplus;
@@ -67,4 +71,23 @@ int Gdiplus_GetPictureTypeByFileNameA(const char* path) {
     GetFileExtNameA(path, ext, MAX_PATH);
     const std::wstring wide = Utf8ToWide(ext, std::char_traits<char>::length(ext));
     return PictureTypeOfExtension(wide.c_str());
+}
+
+int Gdiplus_ConvertImageFormatW(const wchar_t* sourcePath, wchar_t* outPath, int type) {
+    if (sourcePath == nullptr || outPath == nullptr) return 0;
+    GetFileNameByDateW(outPath, PictureTypeOf(type).writtenExtension, L"Temp_", L"", 0, 0, 0);
+    Bitmap* bitmap = Gdiplus_LoadBitmapFromFileW(sourcePath);
+    if (bitmap == nullptr) return 0;
+    CLSID clsid{};
+    int saved = 0;
+    if (Gdiplus_GetEncoderClsidByPictureType(type, &clsid)) saved = SaveImage(*bitmap, clsid, outPath) == Ok ? 1 : 0;
+    Gdiplus_DeleteBitmap(bitmap);
+    return saved;
+}
+
+int Gdiplus_ConvertImageFormatA(const char* sourcePath, const char* outPath, int type) {
+    if (sourcePath == nullptr || outPath == nullptr) return 0;
+    wchar_t generated[MAX_PATH] = {};
+    const std::wstring source = PathToWide(sourcePath);
+    return Gdiplus_ConvertImageFormatW(source.c_str(), generated, type);
 }

@@ -38,3 +38,9 @@ ZOLT_STTOOL_API int Gdiplus_GetEncoderClsidByFormatTypeA(const char* mimeType, C
 ZOLT_STTOOL_API int Gdiplus_GetEncoderClsidByPictureType(int type, CLSID* out);
 ZOLT_STTOOL_API int Gdiplus_GetPictureTypeByFileNameW(const wchar_t* path);
 ZOLT_STTOOL_API int Gdiplus_GetPictureTypeByFileNameA(const char* path);
+// Loads the source and saves it as "Temp_hh_mm_ss.<ext>" of the type (in the current folder),
+// the name written into out (room for 260 characters). 1 when an encoder was found and the save
+// succeeded; 0 for a null path, a source that does not load, or no encoder (TIFF).
+ZOLT_STTOOL_API int Gdiplus_ConvertImageFormatW(const wchar_t* sourcePath, wchar_t* outPath, int type);
+// The narrow twin: the generated name stays in its own wide buffer; the caller's text is not written.
+ZOLT_STTOOL_API int Gdiplus_ConvertImageFormatA(const char* sourcePath, const char* outPath, int type);

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -169,7 +170,8 @@ Status Graphics::DrawRectangle(ARGB color, double penWidth, double x, double y, 
     SetColor(mCairo, color);
     cairo_set_line_width(mCairo, penWidth);
     cairo_set_line_join(mCairo, CAIRO_LINE_JOIN_MITER);
-    cairo_rectangle(mCairo, x, y, width, height);
+    // Pixel centres lie on whole coordinates for the pen, as in GDI+, half a pixel off cairo's.
+    cairo_rectangle(mCairo, x + 0.5, y + 0.5, width, height);
     cairo_stroke(mCairo);
     StoreBack();
     return SetStatus(StatusOf(mCairo));

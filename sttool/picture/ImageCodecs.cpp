@@ -1,7 +1,9 @@
 #include "sttool/picture/ImageCodecs.h"
 
 #include <cstring>
+#include <string>
 
+#include "common/platform/text_convert.h"
 #include "sttool/picture/BmpCodec.h"
 #include "sttool/picture/GifCodec.h"
 #include "sttool/picture/JpegCodec.h"
@@ -36,6 +38,14 @@ const ImageEncoder* FindImageEncoder(const CLSID& clsid) {
     for (const ImageEncoder& e : kEncoders)
         if (e.clsid == clsid) return &e;
     return nullptr;
+}
+
+Status SaveImage(const Bitmap& bitmap, const CLSID& clsid, const wchar_t* path) {
+    const ImageEncoder* encoder = FindImageEncoder(clsid);
+    std::string narrow;
+    if (encoder == nullptr || path == nullptr || !WideToUtf8(path, std::char_traits<wchar_t>::length(path), narrow))
+        return InvalidParameter;
+    return encoder->save(bitmap, narrow.c_str());
 }
 
 Bitmap* DecodePicture(const unsigned char* data, size_t size, Status* status) {

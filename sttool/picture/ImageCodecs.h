@@ -18,6 +18,9 @@ struct ImageEncoder {
 const ImageEncoder* GetImageEncoders(int* count);
 const ImageEncoder* FindImageEncoder(const CLSID& clsid);
 
+// Saves with the encoder of that class id; InvalidParameter when there is none.
+Status SaveImage(const Bitmap& bitmap, const CLSID& encoder, const wchar_t* path);
+
 // Null with the reason in *status (UnknownImageFormat for content no decoder knows).
 Bitmap* DecodePicture(const unsigned char* data, size_t size, Status* status);
 
