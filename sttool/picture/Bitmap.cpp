@@ -56,17 +56,6 @@ Bitmap* Bitmap::Wrap(unsigned char* pixels, int width, int height, int stride, P
     return bitmap;
 }
 
-Status Bitmap::GetLastStatus() {
-    const Status status = mLastStatus;
-    mLastStatus = Ok;
-    return status;
-}
-
-Status Bitmap::SetStatus(Status status) {
-    if (status != Ok) mLastStatus = status;
-    return status;
-}
-
 Status Bitmap::ReadPixels(const RECT& rect, PixelFormat format, unsigned char* out, ptrdiff_t outStride) const {
     if (IsEmptyRect(rect) || !CanConvertPixels(mFormat, format)) return InvalidParameter;
     const int bytesPerPixel = GetPixelFormatSize(mFormat) / 8;
@@ -75,6 +64,16 @@ Status Bitmap::ReadPixels(const RECT& rect, PixelFormat format, unsigned char* o
         ConvertPixelRow(Row(y) + static_cast<ptrdiff_t>(rect.left) * bytesPerPixel, mFormat, palette,
                         out + (y - rect.top) * outStride, format, rect.right - rect.left);
     return Ok;
+}
+
+Status Bitmap::ReadAllRows(PixelFormat format, std::vector<unsigned char>& rows, int* stride) const {
+    *stride = PaddedRowBytes(mWidth, format);
+    try {
+        rows.resize(static_cast<size_t>(*stride) * mHeight);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory;
+    }
+    return ReadPixels(RECT{0, 0, mWidth, mHeight}, format, rows.data(), *stride);
 }
 
 Status Bitmap::WritePixels(const RECT& rect, PixelFormat format, const unsigned char* in, ptrdiff_t inStride) {

@@ -8,6 +8,7 @@
 
 #include "common/platform/win_types.h"
 #include "sttool/picture/GdiplusTypes.h"
+#include "sttool/picture/LastStatus.h"
 
 namespace Gdiplus {
 
@@ -34,13 +35,15 @@ public:
     const std::vector<ARGB>& Palette() const { return mPalette; }
 
     // The last failing status, reset to Ok by reading it.
-    Status GetLastStatus();
+    Status GetLastStatus() { return mLastStatus.Read(); }
     // Keeps a failure; Ok leaves the stored status alone.
-    Status SetStatus(Status status);
+    Status SetStatus(Status status) { return mLastStatus.Keep(status); }
 
     // Copies the rectangle (clipped by the caller) converted into format, rows one stride apart.
     // InvalidParameter for an empty rectangle or a conversion that does not exist.
     Status ReadPixels(const RECT& rect, PixelFormat format, unsigned char* out, ptrdiff_t outStride) const;
+    // The whole picture in format, padded rows one after another (stride in *stride).
+    Status ReadAllRows(PixelFormat format, std::vector<unsigned char>& rows, int* stride) const;
     // The inverse: writes rows in format back into the rectangle.
     Status WritePixels(const RECT& rect, PixelFormat format, const unsigned char* in, ptrdiff_t inStride);
 
@@ -54,7 +57,7 @@ private:
     unsigned char* mScan0 = nullptr;
     std::unique_ptr<unsigned char[]> mOwned;
     std::vector<ARGB> mPalette;
-    Status mLastStatus = Ok;
+    LastStatus mLastStatus;
 };
 
 // The rectangle of the bitmap that r covers (possibly empty).

@@ -118,14 +118,10 @@ Bitmap* DecodeBmp(const unsigned char* data, size_t size, Status* status) {
 Status SaveBmpFile(const Bitmap& bitmap, const char* path) {
     const int width = bitmap.GetWidth(), height = bitmap.GetHeight();
     const PixelFormat format = bitmap.GetPixelFormat();
-    const int stride = PaddedRowBytes(width, format);
     std::vector<unsigned char> pixels;
-    try {
-        pixels.resize(static_cast<size_t>(stride) * height);
-    } catch (const std::bad_alloc&) {
-        return OutOfMemory;
-    }
-    bitmap.ReadPixels(RECT{0, 0, width, height}, format, pixels.data(), stride);
+    int stride = 0;
+    const Status read = bitmap.ReadAllRows(format, pixels, &stride);
+    if (read != Ok) return read;
     std::vector<uint32_t> table;
     for (ARGB c : bitmap.Palette()) table.push_back(c & 0xFFFFFF);
     std::error_code ignored;

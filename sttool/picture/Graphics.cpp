@@ -88,17 +88,6 @@ Graphics::~Graphics() {
     if (mSurface != nullptr) cairo_surface_destroy(mSurface);
 }
 
-Status Graphics::GetLastStatus() {
-    const Status status = mLastStatus;
-    mLastStatus = Ok;
-    return status;
-}
-
-Status Graphics::SetStatus(Status status) {
-    if (status != Ok) mLastStatus = status;
-    return status;
-}
-
 void Graphics::StoreBack() {
     cairo_surface_flush(mSurface);
     const unsigned char* data = cairo_image_surface_get_data(mSurface);

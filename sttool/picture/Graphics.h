@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "sttool/picture/Bitmap.h"
+#include "sttool/picture/LastStatus.h"
 #include "sttool/picture/GraphicsObjects.h"
 
 typedef struct _cairo cairo_t;
@@ -23,8 +24,8 @@ public:
     Graphics& operator=(const Graphics&) = delete;
 
     // The last failing status, reset by reading it; SetStatus keeps failures only.
-    Status GetLastStatus();
-    Status SetStatus(Status status);
+    Status GetLastStatus() { return mLastStatus.Read(); }
+    Status SetStatus(Status status) { return mLastStatus.Keep(status); }
 
     // Source rectangle (in source pixels) stretched bilinearly over the destination rectangle,
     // with the source's alpha times opacity, over what is there.
@@ -49,7 +50,7 @@ private:
     Bitmap* mTarget = nullptr;
     cairo_surface_t* mSurface = nullptr;
     cairo_t* mCairo = nullptr;
-    Status mLastStatus = Ok;
+    LastStatus mLastStatus;
     TextRenderingHint mTextHint = TextRenderingHintSystemDefault;
 };
 

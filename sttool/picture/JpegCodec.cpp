@@ -101,14 +101,10 @@ bool WriteJpeg(FILE* file, const unsigned char* rows, int stride, int width, int
 
 Status SaveJpegFile(const Bitmap& bitmap, const char* path) {
     const int width = bitmap.GetWidth(), height = bitmap.GetHeight();
-    const int stride = PaddedRowBytes(width, PixelFormat24bppRGB);
     std::vector<unsigned char> rows;
-    try {
-        rows.resize(static_cast<size_t>(stride) * height);
-    } catch (const std::bad_alloc&) {
-        return OutOfMemory;
-    }
-    bitmap.ReadPixels(RECT{0, 0, width, height}, PixelFormat24bppRGB, rows.data(), stride);
+    int stride = 0;
+    const Status read = bitmap.ReadAllRows(PixelFormat24bppRGB, rows, &stride);
+    if (read != Ok) return read;
     FILE* file = std::fopen(path, "wbe");
     if (file == nullptr) return Win32Error;
     const bool written = WriteJpeg(file, rows.data(), stride, width, height);

@@ -50,14 +50,10 @@ Status SavePngFile(const Bitmap& bitmap, const char* path) {
         for (ARGB c : bitmap.Palette()) opaque = opaque && (c >> 24) == 0xFF;
     }
     const PixelFormat rowFormat = opaque ? PixelFormat24bppRGB : PixelFormat32bppARGB;
-    const int stride = PaddedRowBytes(width, rowFormat);
     std::vector<unsigned char> rows;
-    try {
-        rows.resize(static_cast<size_t>(stride) * height);
-    } catch (const std::bad_alloc&) {
-        return OutOfMemory;
-    }
-    bitmap.ReadPixels(RECT{0, 0, width, height}, rowFormat, rows.data(), stride);
+    int stride = 0;
+    const Status read = bitmap.ReadAllRows(rowFormat, rows, &stride);
+    if (read != Ok) return read;
     FILE* file = std::fopen(path, "wbe");
     if (file == nullptr) return Win32Error;
     png_image image;
