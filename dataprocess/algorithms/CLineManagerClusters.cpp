@@ -30,12 +30,14 @@ void StartCluster(tagLINE_CLUSTER_INFO* cluster, tagLINE_CELL_INFO* candidate) {
 }
 
 // Centre and energy weighted by value squared, over the cells within 2 of the strongest. A
-// region whose weights sum to 0 keeps its candidate's cell.
+// region whose weights sum to 0, or overflow (energies near the double range), keeps its
+// candidate's cell.
 void WeighCluster(tagLINE_CLUSTER_INFO* cluster) {
     const double floor = cluster->strongest->value - 2;
     double weights = 0, energy = 0, column = 0, row = 0;
+    const void* const* cells = cluster->cells.GetDataPtr();
     for (int i = 0; i < cluster->cells.GetCount(); ++i) {
-        const auto* cell = static_cast<const tagLINE_CELL_INFO*>(cluster->cells.GetAt(i));
+        const auto* cell = static_cast<const tagLINE_CELL_INFO*>(cells[i]);
         if (!(cell->value >= floor)) continue;
         const double w = cell->value * cell->value;
         weights += w;
@@ -43,10 +45,11 @@ void WeighCluster(tagLINE_CLUSTER_INFO* cluster) {
         column += cell->column * w;
         row += cell->row * w;
     }
-    if (!(weights > 0)) return;
+    const double centreColumn = column / weights, centreRow = row / weights;
+    if (!(weights > 0) || !std::isfinite(centreColumn) || !std::isfinite(centreRow)) return;
     cluster->energy = energy / weights;
-    cluster->column = static_cast<int>(std::round(column / weights));
-    cluster->row = static_cast<int>(std::round(row / weights));
+    cluster->column = static_cast<int>(std::round(centreColumn));
+    cluster->row = static_cast<int>(std::round(centreRow));
 }
 }  // namespace
 
@@ -101,23 +104,29 @@ void CLineManager::FindClusters(uint64_t frame, const CComplexMat& map, double m
         StartCluster(&region, candidate);
         FillRegion(mCells.data(), rows, columns, candidate->column, candidate->row, &region);
         const int cut = (region.strongest->level + region.weakest->level) / 2;
+        const void* const* cells = region.cells.GetDataPtr();
         for (int i = 0; i < region.cells.GetCount(); ++i) {
-            auto* cell = static_cast<tagLINE_CELL_INFO*>(const_cast<void*>(region.cells.GetAt(i)));
+            auto* cell = static_cast<tagLINE_CELL_INFO*>(const_cast<void*>(cells[i]));
             if (cell->level < cut) cell->level = 0;
         }
     }
     for (tagLINE_CELL_INFO* candidate : mCandidates) ResetSearch(candidate);
 
+    // Lines seen in the last frames, gathered once: every candidate is measured against them.
+    mRecentLines.clear();
+    for (int i = 0; i < mLines.GetCount(); ++i) {
+        CObjectLine* line = GetLine(i);
+        const tagLINE_POINT_INFO* last = line->GetLastPoint();
+        if (line->mActive && last != nullptr && last->frame <= frame && frame - last->frame <= 2)
+            mRecentLines.push_back(last);
+    }
     for (tagLINE_CELL_INFO* candidate : mCandidates) {
         if (candidate->taken || candidate->level <= 0) continue;
         // Near a line seen in the last frames a weaker cell still counts: the line's own
         // energy sets the bar.
         double localThreshold = *threshold;
         double nearest = mMaxDistance;
-        for (int i = 0; i < mLines.GetCount(); ++i) {
-            CObjectLine* line = GetLine(i);
-            const tagLINE_POINT_INFO* last = line->GetLastPoint();
-            if (!line->mActive || last == nullptr || last->frame > frame || frame - last->frame > 2) continue;
+        for (const tagLINE_POINT_INFO* last : mRecentLines) {
             const double dc = candidate->column - last->filteredColumn, dr = candidate->row - last->filteredRow;
             const double d = std::sqrt(dc * dc + dr * dr) * mCellSize;
             if (d < nearest) {

@@ -59,6 +59,7 @@ private:
     int mCellRows;
     int mCellColumns;
     std::vector<tagLINE_CELL_INFO*> mCandidates;  // scratch of FindClusters, row-major
+    std::vector<const tagLINE_POINT_INFO*> mRecentLines;  // scratch: last points of recent lines
 };
 
 // Orders lines by weight, largest first; null entries last.

@@ -1,6 +1,7 @@
 #include "dataprocess/algorithms/CRadarProcessFilter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -34,6 +35,8 @@ CRadarProcessFilter::CRadarProcessFilter(const tagRADAR_PROCESS_FILTER_DESCRIPTO
       mQueueing(0),
       mAlgorithmStateBuilt(0),
       mLastStarvedLine(0),
+      mProcessWaiting(false),
+      mSpaceWaiters(0),
       mWorkFrameIndex(new uint64_t[std::max(descriptor.queueCapacity, 1)]()) {
     SetName(descriptor.name);
 }
@@ -72,6 +75,7 @@ void CRadarProcessFilter::OnStart() {
         CAutoBaseLock guard(&mQueueLock);
         mLastTimeoutLine = 0;
         mLastStarvedLine = 0;
+        mProcessWaiting = false;
         ClearQueues();
     }
     ComputeFrameGeometry();
@@ -93,9 +97,14 @@ void CRadarProcessFilter::OnStart() {
     mExitFlag = 0;
     mDataReady = 0;
     mDataEvent.Reset();
+    mSpaceEvent.Reset();
     CBaseStringA threadName;
     threadName.Format("%s_Process", GetName());
-    mProcessThread.StartThread(threadName.GetString(), this, 0, 0, kProcessThreadStack, 0);
+    if (!mProcessThread.StartThread(threadName.GetString(), this, 0, 0, kProcessThreadStack, 0)) {
+        // Without a thread nothing would drain the queues nor release a waiting producer.
+        DbgOutputA(DBG_LEVEL_ERROR, "%s: process thread not started, filter idle\r\n", GetName());
+        mQueueing = 0;
+    }
     if (failedKey == nullptr) {
         OnCreateAlgorithmState();
         mAlgorithmStateBuilt = 1;
@@ -175,18 +184,24 @@ int CRadarProcessFilter::ThreadLoop(uint64_t value) {
     std::vector<std::vector<int16_t>> work(static_cast<size_t>(queues), std::vector<int16_t>(samples));
     std::vector<int16_t*> planes(static_cast<size_t>(queues));
     for (int q = 0; q < queues; ++q) planes[static_cast<size_t>(q)] = work[static_cast<size_t>(q)].data();
+    std::vector<tagDATAFOLLOWBUFFER*> taken(static_cast<size_t>(queues), nullptr);
     while (!mExitFlag) {
         mQueueLock.Lock();
+        // Only a producer held by the back-pressure rule waits for space; a signal per frame
+        // would cost every frame.
+        const bool producerWaits = mSpaceWaiters > 0;
         if (!TakeAlignedFrame()) {
             mDataReady = 0;
+            mProcessWaiting = true;
             mQueueLock.Unlock();
-            mSpaceEvent.Set();
+            if (producerWaits) mSpaceEvent.Set();
             mDataEvent.Wait();
             continue;
         }
-        PopFrame(planes.data());
+        PopFrame(planes.data(), taken.data());
         mQueueLock.Unlock();
-        mSpaceEvent.Set();
+        if (producerWaits) mSpaceEvent.Set();
+        CopyTakenItems(planes.data(), taken.data());
         RunFrame(planes.data());
     }
     return 0;
@@ -202,10 +217,15 @@ void CRadarProcessFilter::RunFrame(int16_t* const* planes) {
     ProcessFrame(frameNumber, planes);
 }
 
+bool CRadarProcessFilter::EveryQueueHoldsAPop() const {
+    for (int q = 0; q < mUsedQueueCount; ++q)
+        if (mQueues[q].GetTotalBytes() < mPopSize) return false;
+    return true;
+}
+
 bool CRadarProcessFilter::TakeAlignedFrame() {
     const int queues = mUsedQueueCount;
-    for (int q = 0; q < queues; ++q)
-        if (mQueues[q].GetTotalBytes() < mPopSize) return false;
+    if (!EveryQueueHoldsAPop()) return false;
     if (!mDescriptor.alignFrames) return true;
     uint64_t newest = 0;
     for (int q = 0; q < queues; ++q) newest = std::max(newest, mQueues[q].GetHead()->frameIndex);
@@ -218,17 +238,36 @@ bool CRadarProcessFilter::TakeAlignedFrame() {
             dropped = true;
         }
     }
-    if (!dropped) return true;
-    for (int q = 0; q < queues; ++q)
-        if (mQueues[q].GetTotalBytes() < mPopSize) return false;
-    return true;
+    return !dropped || EveryQueueHoldsAPop();
 }
 
-void CRadarProcessFilter::PopFrame(int16_t* const* planes) {
+bool CRadarProcessFilter::TakeWaitingProcessThread() {
+    const bool waiting = mProcessWaiting;
+    mProcessWaiting = false;
+    return waiting;
+}
+
+void CRadarProcessFilter::PopFrame(int16_t* const* planes, tagDATAFOLLOWBUFFER** taken) {
     for (int q = 0; q < mUsedQueueCount; ++q) {
         CDataFollowBufferList& queue = mQueues[q];
         mWorkFrameIndex[q] = queue.GetHead()->frameIndex;
-        queue.PopData(planes[q], mPopSize);
+        // A head that is exactly one pop leaves the queue whole and is copied after the lock is
+        // released, so the producer is not held for the copy; partial pops copy here.
+        if (queue.GetHead()->GetLength() == static_cast<uint32_t>(mPopSize)) {
+            taken[q] = queue.TakeHead();
+        } else {
+            taken[q] = nullptr;
+            queue.PopData(planes[q], mPopSize);
+        }
+    }
+}
+
+void CRadarProcessFilter::CopyTakenItems(int16_t* const* planes, tagDATAFOLLOWBUFFER** taken) {
+    for (int q = 0; q < mUsedQueueCount; ++q) {
+        if (taken[q] == nullptr) continue;
+        std::memcpy(planes[q], taken[q]->data->GetBuffer(), static_cast<size_t>(mPopSize));
+        delete taken[q];
+        taken[q] = nullptr;
     }
 }
 
@@ -255,8 +294,13 @@ void CRadarProcessFilter::ProcessData(tagDATAFOLLOWBUFFER* item) {
     WaitForSpace(queue, *item);
     DropOldestWhenStarved(index);
     queue.AddCopy(*item);
-    const bool wholePlane = queue.GetTotalBytes() >= mPlaneSize;
-    if (wholePlane) mDataReady = 1;
+    bool wake = false;
+    if (queue.GetTotalBytes() >= mPlaneSize) {
+        mDataReady = 1;
+        // A wake-up per plane would cost each frame a thread switch per queue; the thread only
+        // has work once every queue holds a pop.
+        wake = EveryQueueHoldsAPop() && TakeWaitingProcessThread();
+    }
     mQueueLock.Unlock();
-    if (wholePlane) mDataEvent.Set();
+    if (wake) mDataEvent.Set();
 }

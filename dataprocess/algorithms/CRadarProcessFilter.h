@@ -78,7 +78,13 @@ private:
     // With the queue lock held: every used queue holds a pop and, where the row aligns, the
     // heads carry one frame index.
     bool TakeAlignedFrame();
-    void PopFrame(int16_t* const* planes);
+    bool EveryQueueHoldsAPop() const;
+    // With the queue lock held: whether the process thread sleeps on the data event (it is
+    // then woken once).
+    bool TakeWaitingProcessThread();
+    // With the queue lock held; whole items are only taken out here.
+    void PopFrame(int16_t* const* planes, tagDATAFOLLOWBUFFER** taken);
+    void CopyTakenItems(int16_t* const* planes, tagDATAFOLLOWBUFFER** taken);
     void RunFrame(int16_t* const* planes);
     void WaitIdleUntilExit();
     void ClearQueues();
@@ -104,6 +110,8 @@ private:
     int mAlgorithmStateBuilt;
     // Under the queue lock.
     uint32_t mLastStarvedLine;
+    bool mProcessWaiting;
+    int mSpaceWaiters;
     // Process thread only.
     std::unique_ptr<uint64_t[]> mWorkFrameIndex;
 };

@@ -47,10 +47,16 @@ void CRadarProcessFilter::WaitForSpace(CDataFollowBufferList& queue, const tagDA
             mLastTimeoutLine = now;
         }
     }
-    // One wait per item: the process thread signals whenever it leaves the queue lock.
+    // One wait per item, until the process thread next leaves the queue lock. A thread asleep
+    // on an incomplete frame is woken to do so (it looks, finds nothing, signals).
+    ++mSpaceWaiters;
+    const bool wake = TakeWaitingProcessThread();
     mQueueLock.Unlock();
+    if (wake) mDataEvent.Set();
     mSpaceEvent.Wait();
     mQueueLock.Lock();
+    // Pass the signal on to another producer held at the same time.
+    if (--mSpaceWaiters > 0) mSpaceEvent.Set();
 }
 
 void CRadarProcessFilter::DropOldestWhenStarved(int target) {

@@ -30,9 +30,15 @@ public:
         cell->parentColumn = parent != nullptr ? parentColumn : -1;
         cell->parentRow = parent != nullptr ? parentRow : -1;
         cell->taken = 1;
-        for (int d = 0; d < kDirectionCount; ++d) {
-            tagLINE_CELL_INFO* neighbour = At(column + kStepColumn[d], row + kStepRow[d]);
-            if (neighbour != nullptr) neighbour->neighbourMarks |= 1 << kBack[d];
+        if (column > 0 && row > 0 && column + 1 < mColumns && row + 1 < mRows) {
+            // Inside the border every neighbour exists: no bounds to test.
+            for (int d = 0; d < kDirectionCount; ++d)
+                cell[kStepRow[d] * mColumns + kStepColumn[d]].neighbourMarks |= 1 << kBack[d];
+        } else {
+            for (int d = 0; d < kDirectionCount; ++d) {
+                tagLINE_CELL_INFO* neighbour = At(column + kStepColumn[d], row + kStepRow[d]);
+                if (neighbour != nullptr) neighbour->neighbourMarks |= 1 << kBack[d];
+            }
         }
         if (mCluster->strongest == nullptr || cell->value > mCluster->strongest->value)
             mCluster->strongest = cell;
@@ -43,11 +49,13 @@ public:
 
     // Advances the cell's search past marked directions; -1 when none is left.
     static int NextDirection(tagLINE_CELL_INFO* cell) {
-        if ((cell->neighbourMarks & kAllMarks) == kAllMarks) return -1;
-        int d = cell->searchDirection + 1;
-        while (d < kDirectionCount && (cell->neighbourMarks & (1 << d))) ++d;
-        cell->searchDirection = d;
-        return d < kDirectionCount ? d : -1;
+        const unsigned marks = static_cast<unsigned>(cell->neighbourMarks) & kAllMarks;
+        if (marks == kAllMarks) return -1;
+        const int from = cell->searchDirection + 1;
+        // The first unmarked direction at or after `from`, by a bit scan.
+        const unsigned open = from < kDirectionCount ? ~marks & kAllMarks & (kAllMarks << from) : 0u;
+        cell->searchDirection = open != 0 ? __builtin_ctz(open) : kDirectionCount;
+        return open != 0 ? cell->searchDirection : -1;
     }
 
     void Run(int startColumn, int startRow) {

@@ -53,7 +53,8 @@ protected:
     static void PushFrame(ProcessFrameTestFilter& filter, uint64_t frame) {
         PushFramePlanes(filter, frame, -1, Stamp(frame));
     }
-    static uint32_t Stamp(uint64_t frame) { return 1000000u + static_cast<uint32_t>(frame) * 200u; }
+    // The stamps cross the 32-bit wrap of the tick after frame 20: spans are 32-bit differences.
+    static uint32_t Stamp(uint64_t frame) { return 0xFFFFF000u + static_cast<uint32_t>(frame) * 200u; }
 };
 
 TEST_F(ProcessFrameBackPressure, ProducerIsHeldAndEveryPlaneIsStillProcessed) {
@@ -70,10 +71,10 @@ TEST_F(ProcessFrameBackPressure, ProducerIsHeldAndEveryPlaneIsStillProcessed) {
             pushed = static_cast<int>(frame);
         }
     });
-    // Frames 2..6 fill the queues; one more passes on the signal left by the first pop.
+    // Frames 2..6 fill the queues; frame 7 then waits for the held ProcessFrame.
     ASSERT_TRUE(WaitUntil([&] { return pushed.load() >= 6; }, 20000));
     MS_Sleep(200);
-    EXPECT_LE(pushed.load(), 7);
+    EXPECT_EQ(pushed.load(), 6);
     gate.Open();
     producer.join();
     ASSERT_TRUE(filter.WaitForFrames(30));
@@ -130,8 +131,8 @@ TEST_F(ProcessFrameBackPressure, TimeoutLineAtMostOnceASecondWhereTheRowWritesIt
     }
 }
 
-// Frames 10..15 queued behind a held ProcessFrame span more than 500 ms; frame 1 (a reset
-// upstream) and the one after it go in without waiting.
+// Frames 10..14 queued behind a held ProcessFrame span more than 500 ms; frame 1 (a reset
+// upstream) and the ones after it go in without waiting.
 TEST_F(ProcessFrameBackPressure, FrameIndexGoingBackSkipsTheTest) {
     ProcessFrameTestFilter filter(eRADAR_PROCESS_FILTER_MTT);
     FrameGate gate;
@@ -140,9 +141,9 @@ TEST_F(ProcessFrameBackPressure, FrameIndexGoingBackSkipsTheTest) {
     PushFrame(filter, 9);
     ASSERT_TRUE(gate.WaitEntered());
     const size_t plane = static_cast<size_t>(filter.GetPlaneSize());
-    for (uint64_t frame = 10; frame <= 15; ++frame) {
+    for (uint64_t frame = 10; frame <= 14; ++frame) {
         tagDATAFOLLOWBUFFER item = MakePlane(frame, 0, 0, plane, Stamp(frame));
-        filter.PushData(&item, 0);  // 15 passes on the signal left by the first pop
+        filter.PushData(&item, 0);
     }
     std::atomic<int> done{0};
     std::thread producer([&] {
@@ -151,12 +152,12 @@ TEST_F(ProcessFrameBackPressure, FrameIndexGoingBackSkipsTheTest) {
             filter.PushData(&item, 0);
             ++done;
         }
-        // Frames still going up behind the queued ones wait again.
+        // The queue's tail is still below its head: no test either.
         tagDATAFOLLOWBUFFER item = MakePlane(16, 0, 0, plane, Stamp(16));
         filter.PushData(&item, 0);
         ++done;
     });
-    EXPECT_TRUE(WaitUntil([&] { return done.load() >= 2; }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return done.load() == 3; }, 20000));
     gate.Open();
     producer.join();
     EXPECT_EQ(done.load(), 3);

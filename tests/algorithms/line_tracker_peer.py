@@ -156,10 +156,12 @@ class Tracker:
                 sel = region & (m >= top - 2)
                 w = m[sel] ** 2
                 s = w.sum()
-                if s > 0:
+                centre_col = (colgrid[sel] * w).sum() / s if s > 0 else math.nan
+                centre_row = (rowgrid[sel] * w).sum() / s if s > 0 else math.nan
+                if math.isfinite(centre_col) and math.isfinite(centre_row):
                     cl.energy = float((m[sel] * w).sum() / s)
-                    cl.col = round_half_away((colgrid[sel] * w).sum() / s)
-                    cl.row = round_half_away((rowgrid[sel] * w).sum() / s)
+                    cl.col = round_half_away(centre_col)
+                    cl.row = round_half_away(centre_row)
                 clusters.append(cl)
             if len(clusters) > 10:
                 break
