@@ -66,18 +66,35 @@ int Gdiplus_GetBitmapBuffer(Bitmap* bitmap, const RECT* rect, PixelFormat format
 
 HRGN Gdiplus_CreateRgnFromBitmap(Bitmap* bitmap, unsigned char alphaThreshold) {
     if (bitmap == nullptr) return nullptr;
-    Status status = Ok;
-    const std::vector<ARGB> pixels = LockAsArgb(*bitmap, status);
-    if (status != Ok) {
-        bitmap->SetStatus(status);
+    const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
+    std::vector<ARGB> row;
+    try {
+        row.resize(static_cast<size_t>(width));
+    } catch (const std::bad_alloc&) {
+        bitmap->SetStatus(OutOfMemory);
         return nullptr;
     }
-    const int width = bitmap->GetWidth();
+    auto inside = [&](int x) { return (row[x] >> 24) >= alphaThreshold; };
+    // Rows are read one at a time as 32bppARGB; a first pass counts the runs so that the list
+    // of rectangles is allocated once.
+    auto readRow = [&](int y) {
+        return bitmap->ReadPixels(RECT{0, y, width, y + 1}, PixelFormat32bppARGB,
+                                  reinterpret_cast<unsigned char*>(row.data()), 0);
+    };
+    size_t runs = 0;
+    for (int y = 0; y < height; ++y) {
+        if (readRow(y) != Ok) {
+            bitmap->SetStatus(InvalidParameter);
+            return nullptr;
+        }
+        ForEachRunInRow(width, y, inside, [&](const RECT&) { ++runs; });
+    }
     RegionBuilder builder;
-    ForEachRowRun(
-        width, bitmap->GetHeight(),
-        [&](int x, int y) { return (pixels[static_cast<size_t>(y) * width + x] >> 24) >= alphaThreshold; },
-        [&](const RECT& r) { builder.Add(r); });
+    builder.Reserve(runs);
+    for (int y = 0; y < height; ++y) {
+        readRow(y);
+        ForEachRunInRow(width, y, inside, [&](const RECT& r) { builder.Add(r); });
+    }
     return builder.Finish();
 }
 

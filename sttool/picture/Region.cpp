@@ -18,43 +18,36 @@ void DeleteRegion(void* object) {
 
 }  // namespace
 
-RegionBuilder::RegionBuilder() : mResult(new (std::nothrow) pixman_region32_t) {
-    if (mResult != nullptr)
-        pixman_region32_init(mResult);
-    else
-        mFailed = true;
-    mPending.reserve(100);
-}
+RegionBuilder::RegionBuilder() = default;
+RegionBuilder::~RegionBuilder() = default;
 
-RegionBuilder::~RegionBuilder() {
-    if (mResult != nullptr) DeleteRegion(mResult);
+void RegionBuilder::Reserve(size_t count) {
+    try {
+        mRects.reserve(count);
+    } catch (const std::bad_alloc&) {
+        mFailed = true;
+    }
 }
 
 void RegionBuilder::Add(const RECT& r) {
     if (mFailed) return;
-    mPending.push_back(r);
-    if (static_cast<int>(mPending.size()) == kBatchRects) CombineBatch();
-}
-
-void RegionBuilder::CombineBatch() {
-    if (mPending.empty() || mFailed) return;
-    std::vector<pixman_box32_t> boxes(mPending.size());
-    for (size_t k = 0; k < mPending.size(); ++k)
-        boxes[k] = {mPending[k].left, mPending[k].top, mPending[k].right, mPending[k].bottom};
-    pixman_region32_t batch;
-    if (!pixman_region32_init_rects(&batch, boxes.data(), static_cast<int>(boxes.size())) ||
-        !pixman_region32_union(mResult, mResult, &batch))
+    try {
+        mRects.push_back(r);
+    } catch (const std::bad_alloc&) {
         mFailed = true;
-    pixman_region32_fini(&batch);
-    mPending.clear();
-    ++mBatches;
+    }
 }
 
 HRGN RegionBuilder::Finish() {
-    CombineBatch();
-    if (mFailed || mResult == nullptr) return nullptr;
-    HRGN handle = GdiRegisterObject(mResult, DeleteRegion);
-    if (handle != nullptr) mResult = nullptr;
+    if (mFailed) return nullptr;
+    static_assert(sizeof(pixman_box32_t) == sizeof(RECT), "a RECT is a pixman box: x1, y1, x2, y2");
+    auto* region = new (std::nothrow) pixman_region32_t;
+    if (region == nullptr) return nullptr;
+    const bool made = pixman_region32_init_rects(region, reinterpret_cast<const pixman_box32_t*>(mRects.data()),
+                                                 static_cast<int>(mRects.size())) != 0;
+    std::vector<RECT>().swap(mRects);
+    HRGN handle = made ? GdiRegisterObject(region, DeleteRegion) : nullptr;
+    if (handle == nullptr) DeleteRegion(region);
     return handle;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // GDI regions as pixman regions, registered in the process's GDI handle registry so that
 // DeleteObject frees them.
+#include <cstddef>
 #include <vector>
 
 #include "common/platform/win_types.h"
@@ -9,28 +10,25 @@ struct pixman_region32;
 
 namespace Gdiplus {
 
-// Builds a region from rectangles in batches (the way a region-data block fills up and is
-// combined into the result), so a long list never needs one huge block. Null when memory is short.
+// Builds a region from rectangles. They are collected and made into one region at the end:
+// combining a batch at a time into the growing result (as the design's region-data blocks of
+// 2000 rectangles do) copies the whole result per batch, which is quadratic in the rectangles.
 class RegionBuilder {
 public:
-    static constexpr int kBatchRects = 2000;
     RegionBuilder();
     ~RegionBuilder();
     RegionBuilder(const RegionBuilder&) = delete;
     RegionBuilder& operator=(const RegionBuilder&) = delete;
 
+    // Room for this many rectangles in all, so adding never copies the list.
+    void Reserve(size_t count);
     void Add(const RECT& r);
     // The region as a registered handle (an empty region when nothing was added); the builder
     // is spent afterwards. Null when memory was short.
     HRGN Finish();
-    int BatchesCombined() const { return mBatches; }
 
 private:
-    void CombineBatch();
-
-    std::vector<RECT> mPending;
-    pixman_region32* mResult;
-    int mBatches = 0;
+    std::vector<RECT> mRects;
     bool mFailed = false;
 };
 

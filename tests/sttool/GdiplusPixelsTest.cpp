@@ -90,7 +90,7 @@ std::vector<pixman_box32_t> Boxes(HRGN region) {
     return std::vector<pixman_box32_t>(boxes, boxes + n);
 }
 
-TEST(GdiplusPixelsTest, RegionFromAlphaCollectsRunsInBatches) {
+TEST(GdiplusPixelsTest, RegionFromAlphaCollectsEveryRun) {
     // One row of 4002 pixels alternating opaque and transparent: 2001 one-pixel rectangles.
     BitmapPtr b = MakeArgb(4002, 1, [](int x, int) { return x % 2 == 0 ? 0xFF000000u : 0u; });
     HRGN region = Gdiplus_CreateRgnFromBitmap(b.get(), 1);
@@ -103,9 +103,9 @@ TEST(GdiplusPixelsTest, RegionFromAlphaCollectsRunsInBatches) {
     EXPECT_EQ(DeleteObject(region), FALSE);
 
     RegionBuilder builder;
-    for (int k = 0; k < 2001; ++k) builder.Add(RECT{2 * k, 0, 2 * k + 1, 1});
+    for (int k = 0; k < 2001; ++k) builder.Add(RECT{2 * k, k, 2 * k + 1, k + 1});
     HRGN again = builder.Finish();
-    EXPECT_EQ(builder.BatchesCombined(), 2);
+    EXPECT_EQ(Boxes(again).size(), 2001u);
     DeleteObject(again);
 }
 
