@@ -140,6 +140,8 @@ function(zolt_add_test_support)
   list(REVERSE libs)
   add_library(zolt_test_support STATIC ${sources})
   target_link_libraries(zolt_test_support PUBLIC ${libs} GTest::gmock GTest::gtest Threads::Threads)
+  # Helper scripts (the python HTTP server) live beside the fixtures that start them.
+  target_compile_definitions(zolt_test_support PRIVATE ZOLT_TEST_SUPPORT_DIR="${PROJECT_SOURCE_DIR}/tests/support")
   target_precompile_headers(zolt_test_support PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
     "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")

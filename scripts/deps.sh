@@ -8,7 +8,9 @@ packages=(
   libpng-dev libjpeg-dev libcairo2-dev libpango1.0-dev libwxgtk3.2-dev fonts-wqy-microhei
   libdw-dev libbluetooth-dev libpixman-1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth socat openssl python3 python3-numpy python3-scipy python3-pil locales
+  xvfb xauth socat openssl curl python3 python3-numpy python3-scipy python3-pil locales
+  # libFuzzer runs of the fuzz harnesses (tests/*/fuzz/run_libfuzzer.sh)
+  clang libclang-rt-dev
 )
 
 missing=()

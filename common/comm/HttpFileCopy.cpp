@@ -1,15 +1,12 @@
 #include "common/comm/HttpFileCopy.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "common/base/file_fully_internal.h"
 #include "common/comm/net_file_copy_internal.h"
-#include "common/platform/file_system.h"
+#include "common/comm/net_file_copy_temp_internal.h"
 
 int HttpFileCopyFromServer(CHttpFileClient* client, const char* url, const char* token, long authType,
                            const char* user, const char* password, int useProxy, long proxyType,
@@ -18,18 +15,11 @@ int HttpFileCopyFromServer(CHttpFileClient* client, const char* url, const char*
                            uint64_t userData) {
     if (client == nullptr || localPath == nullptr) return 0;
     const char* shown = url != nullptr ? url : "";
-    char tempPath[260];
-    MakeNetFileCopyTempPath(localPath, tempPath);
+    NetFileCopyTempFile temp(localPath);
     const uint32_t start = MS_GetTime();
     uint64_t done = 0;
-    int result = 0;
-    FILE* file = std::fopen(tempPath, "wb");
-    if (file == nullptr) {
-        DbgOutputA(DBG_LEVEL_INFO, "local file(%s) open failed, err is:%s\r\n", tempPath,
-                   std::strerror(errno));
-        client->CloseFile();
-        PlatformDeleteFile(tempPath);
-    } else {
+    bool complete = false;
+    if (temp.File() != nullptr) {
         if (client->OpenFile(url, token, authType, user, password, useProxy, proxyType, proxy, proxyUser,
                              proxyPassword) == 0) {
             DbgOutputA(DBG_LEVEL_INFO, "NetFile(%s) open failed\r\n", shown);
@@ -41,7 +31,7 @@ int HttpFileCopyFromServer(CHttpFileClient* client, const char* url, const char*
             const uint32_t loopStart = MS_GetTime();
             for (;;) {
                 if (sizeKnown && done >= size) {
-                    result = 1;
+                    complete = true;
                     break;
                 }
                 if (timeoutMs != 0 && static_cast<uint32_t>(MS_GetTime() - loopStart) > timeoutMs) break;
@@ -51,7 +41,7 @@ int HttpFileCopyFromServer(CHttpFileClient* client, const char* url, const char*
                     DbgOutputA(DBG_LEVEL_INFO, "Read Net File return == 0!!\r\n");
                     break;
                 }
-                if (WriteFileFully(file, buffer.data(), n) != n) break;
+                if (WriteFileFully(temp.File(), buffer.data(), n) != n) break;
                 done += n;
                 const double speed = NetFileCopySpeed(n, MS_GetTime() - blockStart);
                 if (listener != nullptr) {
@@ -61,14 +51,9 @@ int HttpFileCopyFromServer(CHttpFileClient* client, const char* url, const char*
                 }
             }
         }
-        if (std::fclose(file) != 0) result = 0;
-        client->CloseFile();
-        if (result == 1) {
-            result = CommitNetFileCopy(tempPath, localPath);
-        } else {
-            PlatformDeleteFile(tempPath);
-        }
     }
+    client->CloseFile();
+    const int result = temp.Finish(complete);
     TraceNetFileCopySpeed("download", shown, start, done);
     return result;
 }

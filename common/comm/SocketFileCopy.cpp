@@ -9,7 +9,7 @@
 #include "common/base/MSTime.h"
 #include "common/base/file_fully_internal.h"
 #include "common/comm/net_file_copy_internal.h"
-#include "common/platform/file_system.h"
+#include "common/comm/net_file_copy_temp_internal.h"
 
 static bool TimeIsUp(uint64_t timeoutMs, uint32_t loopStart) {
     return timeoutMs != 0 && static_cast<uint32_t>(MS_GetTime() - loopStart) > timeoutMs;
@@ -24,21 +24,13 @@ static bool RemoteIsReallyEmpty(CSocketFileClient* client, uint64_t timeoutMs) {
 int SocketFileCopyFromServer(CSocketFileClient* client, const char* remotePath, const char* localPath,
                              uint64_t timeoutMs, INetFileCopyProgressListener* listener, uint64_t userData) {
     if (client == nullptr || remotePath == nullptr || localPath == nullptr) return 0;
-    char tempPath[260];
-    MakeNetFileCopyTempPath(localPath, tempPath);
+    NetFileCopyTempFile temp(localPath);
     const uint32_t start = MS_GetTime();
     uint64_t done = 0;
-    int result = 0;
-    FILE* file = std::fopen(tempPath, "wb");
-    if (file == nullptr) {
-        DbgOutputA(DBG_LEVEL_INFO, "local file(%s) open failed, err is:%s\r\n", tempPath,
-                   std::strerror(errno));
-        client->CloseFile();
-        PlatformDeleteFile(tempPath);
-        TraceNetFileCopySpeed("download", remotePath, start, done);
-        return 0;
-    }
-    if (client->OpenFile(remotePath, "rb") == 0) {
+    bool complete = false;
+    if (temp.File() == nullptr) {
+        // the open failure is traced; nothing to copy into
+    } else if (client->OpenFile(remotePath, "rb") == 0) {
         DbgOutputA(DBG_LEVEL_INFO, "NetFile(%s) open failed\r\n", remotePath);
     } else {
         const uint64_t size = client->GetFileSize();
@@ -56,7 +48,7 @@ int SocketFileCopyFromServer(CSocketFileClient* client, const char* remotePath, 
                 DbgOutputA(DBG_LEVEL_INFO, "Read Net File return == 0!!\r\n");
                 break;
             }
-            if (WriteFileFully(file, buffer.data(), n) != n) break;
+            if (WriteFileFully(temp.File(), buffer.data(), n) != n) break;
             done += n;
             const double speed = NetFileCopySpeed(n, MS_GetTime() - blockStart);
             if (listener != nullptr) {
@@ -65,15 +57,10 @@ int SocketFileCopyFromServer(CSocketFileClient* client, const char* remotePath, 
                 client->LimitReadSpeed(limit);
             }
         }
-        result = !failed && done == size ? 1 : 0;
+        complete = !failed && done == size;
     }
-    if (std::fclose(file) != 0) result = 0;
     client->CloseFile();
-    if (result == 1) {
-        result = CommitNetFileCopy(tempPath, localPath);
-    } else {
-        PlatformDeleteFile(tempPath);
-    }
+    const int result = temp.Finish(complete);
     TraceNetFileCopySpeed("download", remotePath, start, done);
     return result;
 }

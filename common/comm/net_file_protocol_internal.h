@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/comm/little_endian_internal.h"
+#include "common/base/little_endian_internal.h"
 
 constexpr uint32_t kNetFileVersion = 0x10000003;
 constexpr int kNetFilePathSize = 260;

@@ -37,3 +37,23 @@ TEST(LittleEndian, FieldsOfEveryWidthRoundTripLeastSignificantByteFirst) {
     EXPECT_EQ(GetLE64(out), 0x8000000000000001ull);
     EXPECT_EQ(out[7], 0x80);
 }
+
+TEST(LittleEndian, RecordFieldsKeepTheWireLayoutAndSignedValues) {
+#pragma pack(push, 1)
+    struct Record {
+        unsigned char tag;
+        tagLE<int32_t> length;
+        tagLE<uint16_t> kind;
+    };
+#pragma pack(pop)
+    static_assert(sizeof(Record) == 7, "no padding between fields");
+    Record r{};
+    r.tag = 0x55;
+    r.length.Set(-2);
+    r.kind.Set(0x1234);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&r);
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + sizeof r),
+              (std::vector<unsigned char>{0x55, 0xFE, 0xFF, 0xFF, 0xFF, 0x34, 0x12}));
+    EXPECT_EQ(r.length.Get(), -2);
+    EXPECT_EQ(r.kind.Get(), 0x1234);
+}

@@ -4,7 +4,7 @@
 #include <random>
 #include <thread>
 
-#include "HttpTestServer.h"
+#include "tests/support/HttpTestServer.h"
 #include "SocketTestPeer.h"
 #include "common/comm/CHttpFileClient.h"
 

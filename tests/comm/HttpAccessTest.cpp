@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "HttpTestServer.h"
+#include "tests/support/HttpTestServer.h"
 #include "SocketTestPeer.h"
 #include "common/comm/HttpAccess.h"
 #include "common/platform/curl_library.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "HttpTestServer.h"
+#include "tests/support/HttpTestServer.h"
 #include "NetFileTestKit.h"
 #include "SocketTestPeer.h"
 #include "common/comm/CMultiThreadDownload.h"

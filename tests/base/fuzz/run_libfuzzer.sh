@@ -2,7 +2,7 @@
 # Builds the fuzz harnesses of this folder for libFuzzer with clang (ASan + UBSan) and runs each
 # for a while, starting from its seed corpus. Usage: run_libfuzzer.sh [seconds per harness] [harness...]
 # FUZZ_HARNESS_DIR names another area's fuzz folder; FUZZ_MAX_LEN the longest input (256);
-# FUZZ_EXTRA_SOURCES more sources the harnesses need, FUZZ_EXTRA_LIBS more libraries (-lgif ...);
+# FUZZ_EXTRA_SOURCES more sources the harnesses need, FUZZ_EXTRA_LIBS more libraries to link;
 # FUZZ_RUNS a number of executions to stop after instead of the time.
 set -euo pipefail
 here=${FUZZ_HARNESS_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}

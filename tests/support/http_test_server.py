@@ -27,6 +27,9 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 LOG_PATH = sys.argv[1]
 log_lock = threading.Lock()
 PATTERN = bytes(((i * 7 + i // 251) & 0xFF) for i in range(251 * 256))
+BULK = 1 << 20
+# The pattern repeated past BULK bytes: any BULK-sized piece is a slice of it, sent without a copy.
+BULK_VIEW = memoryview(PATTERN * (BULK // len(PATTERN) + 2))
 
 
 def body_bytes(start, end):
@@ -135,8 +138,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(pause)
             return
-        for pos in range(start, end, 1 << 20):
-            self.wfile.write(body_bytes(pos, min(end, pos + (1 << 20))))
+        for pos in range(start, end, BULK):
+            offset = pos % len(PATTERN)
+            self.wfile.write(BULK_VIEW[offset:offset + min(end - pos, BULK)])
 
     def serve(self, head=False, body=b""):
         self.record(body)
