@@ -1,18 +1,16 @@
 // Client-to-server packet throughput over loopback next to a plain blocking send/recv loop.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "common/comm/CTCPSocketClient.h"
 #include "common/comm/CTCPSocketServer.h"
 #include "common/comm/SocketPacket.h"
+#include "bench/loopback_sockets.h"
 
 namespace {
 
@@ -25,21 +23,9 @@ public:
     std::atomic<uint64_t> bytes{0};
 };
 
-uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 void BM_ClientToServerPackets(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
-    const uint16_t port = FreePort();
+    const uint16_t port = UnusedLoopbackPort();
     CountingListener listener;
     CTCPSocketServer server;
     CTCPSocketClient client;
@@ -63,17 +49,9 @@ BENCHMARK(BM_ClientToServerPackets)->Arg(64)->Arg(8 << 10)->Arg(512 << 10)->UseR
 
 void BM_PlainBlockingSendRecv(benchmark::State& state) {
     const size_t size = static_cast<size_t>(state.range(0));
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int sender = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    const int receiver = ::accept(listener, nullptr, nullptr);
+    const LoopbackPair pair = OpenLoopbackPair();
+    const int sender = pair.sender;
+    const int receiver = pair.receiver;
     std::atomic<uint64_t> received{0};
     std::thread reader([&] {
         std::vector<char> buffer(1 << 20);
@@ -95,7 +73,6 @@ void BM_PlainBlockingSendRecv(benchmark::State& state) {
     reader.join();
     ::close(sender);
     ::close(receiver);
-    ::close(listener);
 }
 BENCHMARK(BM_PlainBlockingSendRecv)->Arg(64)->Arg(8 << 10)->Arg(512 << 10)->UseRealTime();
 

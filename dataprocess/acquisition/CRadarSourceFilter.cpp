@@ -77,6 +77,10 @@ void CRadarSourceFilter::ResetCounters(uint32_t now) {
     mSpeed = 0;
 }
 
+void CRadarSourceFilter::ApplyCounterReset() {
+    if (mCounterResetPending.exchange(0)) ResetCounters(MS_GetTime());
+}
+
 void CRadarSourceFilter::OnStart() {
     IRadarDevice* device = mDevice;
     const uint32_t now = MS_GetTime();
@@ -100,7 +104,7 @@ void CRadarSourceFilter::OnStop() {
 }
 
 void CRadarSourceFilter::OnResume() {
-    // The reader is already running again; it resets before its next read.
+    // The reader is already running again; it resets when its current read returns.
     mCounterResetPending = 1;
 }
 
@@ -128,10 +132,10 @@ void CRadarSourceFilter::GetPerformanceInfo(CBaseStringA* text) {
 }
 
 int CRadarSourceFilter::ReadBlock(CBaseBuffer* block) {
-    if (mCounterResetPending.exchange(0)) ResetCounters(MS_GetTime());
     IRadarDevice* device = mDevice;
     if (device == nullptr) {
         MS_Sleep(kEmptyReadSleepMs);
+        ApplyCounterReset();
         return 0;
     }
     int length = 0;
@@ -144,6 +148,8 @@ int CRadarSourceFilter::ReadBlock(CBaseBuffer* block) {
         if (length > mBlockSize) length = mBlockSize;
         block->SetAvailSize(static_cast<uint32_t>(length));
     }
+    // After the read: a read that was waiting when the source resumed counts for the new run.
+    ApplyCounterReset();
     mLastReadTick = MS_GetTime();
     if (length <= 0) {
         MS_Sleep(kEmptyReadSleepMs);

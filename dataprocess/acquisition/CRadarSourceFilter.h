@@ -39,6 +39,8 @@ public:
 
 private:
     void ResetCounters(uint32_t now);
+    // On the reader thread: the reset Resume asked for, if any.
+    void ApplyCounterReset();
     // Once a second after empty reads: IsConnected while connected, ReConnect while not.
     void WatchLink(IRadarDevice* device);
     void CountBytes(int length);
