@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -23,7 +24,7 @@ std::string PilPixels(const std::string& path) {
                          "im = Image.open('" + path + "')\n"
                          "print(im.mode, im.size[0], im.size[1])\n"
                          "print(im.convert('RGBA').tobytes().hex())\n",
-                         "pil_pixels");
+                         "pil_pixels_" + std::to_string(getpid()));
 }
 
 std::string OurPixelsAsRgbaHex(Bitmap* b) {
@@ -76,7 +77,7 @@ TEST(BmpCodecTest, PilFilesGiveUsPilPixels) {
                                "    if mode == 'P': im.putpalette([random.randrange(256) for _ in range(768)])\n"
                                "    im.save('" + folder.path() + "/' + name + '.bmp')\n"
                                "    print(im.convert('RGBA').tobytes().hex())\n";
-    std::istringstream expected(RunPythonPeer(script, "pil_bmp"));
+    std::istringstream expected(RunPythonPeer(script, "pil_bmp_" + std::to_string(getpid())));
     for (const char* name : {"rgb", "rgba", "p", "l"}) {
         SCOPED_TRACE(name);
         std::string line;

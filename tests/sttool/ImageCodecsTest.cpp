@@ -20,6 +20,12 @@ using namespace Gdiplus;
 
 namespace {
 
+// Test processes run side by side: each peer script gets a file of its own.
+std::string UniquePeerName(const char* stem) {
+    static int counter = 0;
+    return std::string(stem) + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+}
+
 uint32_t Noise(int x, int y) { return static_cast<uint32_t>((x * 2654435761u) ^ (y * 40503u + 0x9E3779B9u)); }
 
 std::vector<unsigned char> FileBytes(const std::string& path) {
@@ -40,7 +46,7 @@ std::vector<uint32_t> PilArgb(const std::string& path, std::string* header = nul
                                         "b = im.convert('RGBA').tobytes()\n"
                                         "print(' '.join('%d' % (b[k+3] << 24 | b[k] << 16 | b[k+1] << 8 | b[k+2])"
                                         " for k in range(0, len(b), 4)))\n",
-                                        "pil_argb"));
+                                        UniquePeerName("pil_argb")));
     std::string first;
     std::getline(in, first);
     if (header != nullptr) *header = first;
@@ -115,7 +121,7 @@ TEST(ImageCodecsTest, PilFilesGiveUsPilPixels) {
         "for name in ('rgba.png', 'rgb.png', 'grey.png', 'p.png', 'p.gif', 't.gif', 'photo.jpg', 'grey.jpg'):\n"
         "    b = Image.open(d + name).convert('RGBA').tobytes()\n"
         "    print(' '.join('%d' % (b[k+3] << 24 | b[k] << 16 | b[k+1] << 8 | b[k+2]) for k in range(0, len(b), 4)))\n";
-    std::istringstream lines(RunPythonPeer(script, "pil_codecs"));
+    std::istringstream lines(RunPythonPeer(script, UniquePeerName("pil_codecs")));
     for (const char* name : {"rgba.png", "rgb.png", "grey.png", "p.png", "p.gif", "t.gif", "photo.jpg", "grey.jpg"}) {
         SCOPED_TRACE(name);
         std::string line;
