@@ -1,7 +1,9 @@
 #pragma once
 // Enumerations of the radar parameter record; the record stores each as its int number.
 
-enum eRADAR_CHIP_TYPE {
+// Every int is a value of the type: callers pass chip types that have no enumerator (7 up,
+// negative) and the functions taking one answer them with their neutral result.
+enum eRADAR_CHIP_TYPE : int {
     RADAR_CHIP_SENSOR_GEN1 = 0,   // Quillet D
     RADAR_CHIP_SENSOR_GEN2 = 1,   // Quillet E
     RADAR_CHIP_SENSOR_GEN21 = 2,  // Quillet E

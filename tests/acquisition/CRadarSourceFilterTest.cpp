@@ -269,8 +269,11 @@ TEST_F(RadarSource, AListenerStoppingTheSourceFromItsCallbackIsRefused) {
     device.SetReConnectDefault(0);
     deviceListener.SetDisconnectHook([&] { source.Stop(); });
     source.Start();
-    ASSERT_TRUE(WaitUntil([&] { return deviceListener.Disconnects() == 1; }, 5000));
-    EXPECT_TRUE(traces.Has(DBG_LEVEL_WARNING, "<RadarSourceFilter> Stop refused on a pipeline thread!\r\n"));
+    // The listener counts the call before its hook runs: wait for the hook's line.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return traces.Has(DBG_LEVEL_WARNING, "<RadarSourceFilter> Stop refused on a pipeline thread!\r\n"); },
+        5000));
+    EXPECT_EQ(deviceListener.Disconnects(), 1);
     EXPECT_EQ(source.GetState(), 1);
     source.Stop();
     EXPECT_EQ(source.GetState(), 0);

@@ -315,11 +315,24 @@ void ParseResultListenerFake::OnRadarFrameDataParseReady(uint64_t frameIndex, in
     std::lock_guard<std::mutex> guard(mMutex);
     mAsked.push_back(frameIndex);
     if (mAnswer >= 0 && drop != nullptr) *drop = mAnswer;
+    if (mFrameHook && drop != nullptr) mFrameHook(frameIndex, drop);
 }
 
-void ParseResultListenerFake::OnRadarRawDataParseResult(const unsigned char*, int consumed, int, uint64_t) {
+void ParseResultListenerFake::OnRadarRawDataParseResult(const unsigned char*, int consumed, int frames,
+                                                        uint64_t) {
     std::lock_guard<std::mutex> guard(mMutex);
     mConsumed.push_back(consumed);
+    mFrames.push_back(frames);
+}
+
+std::vector<int> ParseResultListenerFake::FramesReported() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mFrames;
+}
+
+void ParseResultListenerFake::SetFrameHook(std::function<void(uint64_t, int*)> hook) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mFrameHook = std::move(hook);
 }
 
 std::vector<uint64_t> ParseResultListenerFake::AskedFrames() {

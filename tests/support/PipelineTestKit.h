@@ -186,12 +186,18 @@ public:
                                    uint64_t user) override;
     std::vector<uint64_t> AskedFrames();
     std::vector<int> Consumed();
+    // The frame count of every raw-result call, beside Consumed.
+    std::vector<int> FramesReported();
+    // Runs inside OnRadarFrameDataParseReady after the fixed answer (a veto of one frame).
+    void SetFrameHook(std::function<void(uint64_t frameIndex, int* drop)> hook);
 
 private:
     std::mutex mMutex;
     int mAnswer;
     std::vector<uint64_t> mAsked;
     std::vector<int> mConsumed;
+    std::vector<int> mFrames;
+    std::function<void(uint64_t, int*)> mFrameHook;
 };
 
 class ScriptedSource : public CBaseDataFollowPushSource {

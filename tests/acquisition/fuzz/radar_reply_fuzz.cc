@@ -4,6 +4,7 @@
 // before it (bits 2-3), byte 1 the item count (below 40), the rest is what the board sends.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "dataprocess/acquisition/devices/CRadarProtocolDevice.h"
@@ -45,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             protocol.UpdateVersion();
             CBaseStringA text;
             protocol.GetVersionText(&text);
-            if (text.GetLength() > static_cast<int>(size)) std::abort();
+            // A failed read leaves "Unknown"; any other text came out of the reply.
+            if (text.GetLength() > static_cast<int>(size) && std::strcmp(text.GetString(), "Unknown") != 0)
+                std::abort();
             break;
         }
         case 2:

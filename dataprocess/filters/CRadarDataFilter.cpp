@@ -1,0 +1,80 @@
+#include "dataprocess/filters/CRadarDataFilter.h"
+
+#include "dataprocess/filters/CRadarDecoderFrame.h"
+#include "dataprocess/parameter/RadarParameter.h"
+
+namespace {
+// Shorter periods would only spin the pacer.
+constexpr double kMinReplayFramePeriodUs = 100.0;
+}  // namespace
+
+CRadarDataFilter::CRadarDataFilter() : mReplayFramePeriodUs(0.0) {}
+
+CRadarDataFilter::~CRadarDataFilter() = default;
+
+void CRadarDataFilter::Start() {
+    CBaseDataFollowPushOutput::Start();
+    mReplaySpeedCtrl.ResetReplaySpeedCtrl();
+    double period = mReplayFramePeriodUs.load();
+    if (period == 0.0) period = gRadarParameter.chipConfigInfo.frameTimeUS;
+    if (!(period >= kMinReplayFramePeriodUs)) period = kMinReplayFramePeriodUs;
+    mReplayFramePeriodUs = period;
+    mReplaySpeedCtrl.SetReplayFrameSpeed(period);
+    mReplaySpeedCtrl.ResetReplaySpeedCtrl();
+}
+
+void CRadarDataFilter::PrepareStop() {
+    CBaseDataFollowPushOutput::PrepareStop();
+    mReplaySpeedCtrl.Wake();
+}
+
+void CRadarDataFilter::FinishStop() {
+    CBaseDataFollowPushOutput::FinishStop();
+    mReplayFramePeriodUs = 0.0;
+}
+
+int CRadarDataFilter::NotifyFrameDataParseReady(uint64_t frameIndex) {
+    if (mParseResultListeners.GetCount() == 0) return 0;
+    int drop = 0;
+    mParseResultListeners.Dispatch<IRadarDataParseResultListener>(
+        [&](IRadarDataParseResultListener* listener, uint64_t user) {
+            listener->OnRadarFrameDataParseReady(frameIndex, &drop, user);
+        });
+    return drop;
+}
+
+void CRadarDataFilter::NotifyRawDataParseResult(const unsigned char* data, int length, int frames) {
+    if (GetState() == 0 || length <= 0 || mParseResultListeners.GetCount() == 0) return;
+    mParseResultListeners.Dispatch<IRadarDataParseResultListener>(
+        [&](IRadarDataParseResultListener* listener, uint64_t user) {
+            listener->OnRadarRawDataParseResult(data, length, frames, user);
+        });
+}
+
+void CRadarDataFilter::Add_RadarDataParseResultListener(IRadarDataParseResultListener* listener,
+                                                        uint64_t user) {
+    mParseResultListeners.AddListener(listener, user);
+}
+
+void CRadarDataFilter::Del_RadarDataParseResultListener(IRadarDataParseResultListener* listener) {
+    mParseResultListeners.DelListener(listener);
+}
+
+void CRadarDataFilter::DelAll_RadarDataParseResultListener() { mParseResultListeners.DelAllListener(); }
+
+void CRadarDataFilter::SetReplayFrameSpeed(double framePeriodUs) {
+    mReplayFramePeriodUs = framePeriodUs;
+    mReplaySpeedCtrl.SetReplayFrameSpeed(framePeriodUs);
+}
+
+void CRadarDataFilter::ResetReplaySpeedCtrl() { mReplaySpeedCtrl.ResetReplaySpeedCtrl(); }
+
+int CRadarDataFilter::EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame, uint32_t countedRxMask) {
+    if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
+    CDataFollowBufferList items;
+    frame->BuildItems(frameIndex, countedRxMask, &items);
+    // A refused list keeps its items; they go with it here.
+    if (OutputDataList(frameIndex, &items) == 0) return 0;
+    mReplaySpeedCtrl.WaitNextFrame();
+    return 1;
+}

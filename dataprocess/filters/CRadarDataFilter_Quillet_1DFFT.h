@@ -1,0 +1,69 @@
+#pragma once
+// The default data filter: 1-D FFT chirp packets of the Quillet chips (chip types 0 to 3), one
+// packet per chirp and receive channel, rebuilt into frames of range-FFT planes per Tx row and
+// Rx channel.
+#include <atomic>
+#include <cstdint>
+
+#include "dataprocess/filters/CRadarDataFilter.h"
+#include "dataprocess/filters/CRadarDecoderFrame.h"
+#include "dataprocess/filters/CRadarDecoderStreams.h"
+#include "dataprocess/filters/CRadarDecoderThrottle.h"
+#include "dataprocess/filters/RadarDecoderGeometry.h"
+#include "dataprocess/zolt_dataprocess_export.h"
+
+class ZOLT_DATAPROCESS_API CRadarDataFilter_Quillet_1DFFT : public CRadarDataFilter, private IRadarPacketParser {
+public:
+    CRadarDataFilter_Quillet_1DFFT();
+    ~CRadarDataFilter_Quillet_1DFFT() override;
+
+    int HasUnprocessedData() override;
+    void OnStart() override;
+    void OnStop() override;
+    void OnResetData() override;
+    void ProcessData(tagDATAFOLLOWBUFFER* item) override;
+
+    // Frames completed since the start (vetoed ones included).
+    uint64_t GetFrameCounter() const { return mFrameCounter.load(); }
+    // Bytes held by one stream cache (0..3) after the last block.
+    uint32_t GetCacheLength(int stream) { return mStreams.GetCacheLength(stream); }
+
+private:
+    // What tells one frame from the next in the done table (see OnStart).
+    enum eFRAME_TAG_MODE { FRAME_TAG_NONE, FRAME_TAG_COUNTER, FRAME_TAG_CHIRP_WRAP };
+
+    int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
+                    int* more) override;
+    // One accepted packet (header, tailer and count are valid).
+    int HandlePacket(int streamIndex, const unsigned char* packet);
+    // Column of a normalised channel code, -1 when the code names no channel we hold.
+    int ColumnOfChannelCode(int code) const;
+    // Accepts (t, column) at chirp *chirp with frame counter f; *chirp may be unwrapped.
+    bool CheckChannelCounter(int t, int column, int* chirp, int frameCounter);
+    void ResetColumn(int column);
+    void ResetTables();
+    void FreeBuffers();
+
+    std::atomic<int> mBusy;
+    CRadarDecoderThrottle mThrottle;
+    std::atomic<uint64_t> mFrameCounter;
+    CRadarDecoderStreams mStreams;
+    CRadarDecoderFrame mFrame;
+    tagRADAR_DECODER_GEOMETRY mGeometry;
+    bool mCanDecode;
+    int mNewFormat;
+    int mChipType;
+    int mDataType;
+    int mWindowStart;
+    int mWindowRows;
+    int mChirpStep;      // s = decimation x Tx count
+    int mChirpsRounded;  // chirps rounded up to a multiple of s
+    int mFinishSlot;     // a channel's frame ends when it writes this chirp slot (or a later one)
+    int mRxRemap[RADAR_DECODER_MAX_RX];
+    uint32_t mPacketBytes;
+    eFRAME_TAG_MODE mTagMode;
+    int64_t mCountedFrame;
+    int mLastAcceptedChirp;
+    int mFrameCounterTable[RADAR_DECODER_MAX_ROWS][RADAR_DECODER_MAX_RX];
+    int mLastChirpTable[RADAR_DECODER_MAX_ROWS][RADAR_DECODER_MAX_RX];
+};

@@ -1,0 +1,175 @@
+#include "dataprocess/filters/CRadarDecoderFrame.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "dataprocess/filters/RadarPlaneItem.h"
+
+namespace {
+// The explicit two's-complement cut; the planes wrap like the sensor's int16.
+int16_t WrapToInt16(int64_t value) {
+    const uint16_t bits = static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFFu);
+    return bits >= 0x8000u ? static_cast<int16_t>(static_cast<int32_t>(bits) - 0x10000) : static_cast<int16_t>(bits);
+}
+}  // namespace
+
+CRadarDecoderFrame::CRadarDecoderFrame()
+    : mRows(0), mRxTotal(0), mPlaneRows(0), mPlaneColumns(0), mAverageCount(0) {}
+
+CRadarDecoderFrame::~CRadarDecoderFrame() { DeletePlanes(); }
+
+CBaseBuffer* CRadarDecoderFrame::NewPlane(bool zeroed) const {
+    const uint32_t bytes = static_cast<uint32_t>(GetPlaneSize() * sizeof(int16_t));
+    CBaseBuffer* plane = new CBaseBuffer();
+    plane->SetBufferSize(bytes);
+    if (plane->GetBufSize() < bytes) {
+        delete plane;
+        return nullptr;
+    }
+    plane->SetAvailSize(bytes);
+    if (zeroed) plane->MemSetBuffer(0);
+    return plane;
+}
+
+void CRadarDecoderFrame::DeletePlanes() {
+    for (CBaseBuffer* plane : mWork) delete plane;
+    for (CBaseBuffer* plane : mOutput) delete plane;
+    mWork.clear();
+    mOutput.clear();
+}
+
+bool CRadarDecoderFrame::Allocate(int rows, int rxTotal, int planeRows, int planeColumns, int averageCount) {
+    Free();
+    if (rows < 1 || rxTotal < 1 || planeRows < 1 || planeColumns < 1) return false;
+    mRows = rows;
+    mRxTotal = rxTotal;
+    mPlaneRows = planeRows;
+    mPlaneColumns = planeColumns;
+    mAverageCount = averageCount > 0 ? averageCount : 0;
+    const size_t planes = static_cast<size_t>(rows) * 2 * rxTotal;
+    try {
+        mWork.assign(planes, nullptr);
+        mOutput.assign(planes, nullptr);
+        for (size_t k = 0; k < planes; ++k) {
+            mWork[k] = NewPlane(true);
+            mOutput[k] = NewPlane(true);
+            if (mWork[k] == nullptr || mOutput[k] == nullptr) throw std::bad_alloc();
+        }
+        if (mAverageCount > 0) mAverages.assign(planes * GetPlaneSize(), 0);
+        mRowWritten.assign(static_cast<size_t>(rows) * rxTotal * planeRows, 0);
+        mDone.assign(static_cast<size_t>(rows) * rxTotal, kUnfinished);
+    } catch (const std::bad_alloc&) {
+        Free();
+        return false;
+    }
+    return true;
+}
+
+void CRadarDecoderFrame::Free() {
+    DeletePlanes();
+    std::vector<int16_t>().swap(mAverages);
+    std::vector<uint8_t>().swap(mRowWritten);
+    std::vector<int64_t>().swap(mDone);
+    mRows = 0;
+    mRxTotal = 0;
+    mPlaneRows = 0;
+    mPlaneColumns = 0;
+    mAverageCount = 0;
+}
+
+void CRadarDecoderFrame::Reset() {
+    for (CBaseBuffer* plane : mWork) plane->MemSetBuffer(0);
+    for (CBaseBuffer* plane : mOutput) plane->MemSetBuffer(0);
+    std::fill(mAverages.begin(), mAverages.end(), 0);
+    std::fill(mRowWritten.begin(), mRowWritten.end(), 0);
+    ClearDone();
+}
+
+tagRADAR_PLANE_ROW CRadarDecoderFrame::OpenRow(int row, int rx, int planeRow) {
+    mRowWritten[ChannelIndex(row, rx) * mPlaneRows + planeRow] = 1;
+    const size_t iPlane = PlaneIndex(row, 2 * rx);
+    const size_t offset = static_cast<size_t>(planeRow) * mPlaneColumns;
+    tagRADAR_PLANE_ROW target;
+    target.i = Values(mWork[iPlane]) + offset;
+    target.q = Values(mWork[iPlane + 1]) + offset;
+    if (mAverageCount > 0) {
+        target.averageI = &mAverages[iPlane * GetPlaneSize() + offset];
+        target.averageQ = &mAverages[(iPlane + 1) * GetPlaneSize() + offset];
+    }
+    return target;
+}
+
+void CRadarDecoderFrame::FinishChannel(int row, int rx, int64_t frameTag) {
+    uint8_t* written = &mRowWritten[ChannelIndex(row, rx) * mPlaneRows];
+    const size_t rowBytes = static_cast<size_t>(mPlaneColumns) * sizeof(int16_t);
+    for (int component = 0; component < 2; ++component) {
+        const size_t k = PlaneIndex(row, 2 * rx + component);
+        int16_t* values = Values(mWork[k]);
+        for (int r = 0; r < mPlaneRows; ++r) {
+            if (written[r] == 0) std::memset(values + static_cast<size_t>(r) * mPlaneColumns, 0, rowBytes);
+        }
+        std::swap(mWork[k], mOutput[k]);
+    }
+    std::fill(written, written + mPlaneRows, 0);
+    mDone[ChannelIndex(row, rx)] = frameTag;
+}
+
+void CRadarDecoderFrame::ClearChannel(int row, int rx) {
+    uint8_t* written = &mRowWritten[ChannelIndex(row, rx) * mPlaneRows];
+    std::fill(written, written + mPlaneRows, 0);
+}
+
+bool CRadarDecoderFrame::IsComplete(uint32_t rxMask) const {
+    bool first = true;
+    int64_t tag = kUnfinished;
+    for (int t = 0; t < mRows; ++t) {
+        for (int r = 0; r < mRxTotal && r < 32; ++r) {
+            if (((rxMask >> r) & 1) == 0) continue;
+            const int64_t done = GetDone(t, r);
+            if (done == kUnfinished) return false;
+            if (first) {
+                tag = done;
+                first = false;
+            } else if (done != tag) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void CRadarDecoderFrame::ClearDone() { std::fill(mDone.begin(), mDone.end(), kUnfinished); }
+
+const int16_t* CRadarDecoderFrame::GetOutputPlane(int row, int plane) const {
+    return reinterpret_cast<const int16_t*>(mOutput[PlaneIndex(row, plane)]->GetBuffer());
+}
+
+void CRadarDecoderFrame::BuildItems(uint64_t frameIndex, uint32_t countedRxMask, CDataFollowBufferList* list) {
+    if (list == nullptr) return;
+    const uint32_t count = static_cast<uint32_t>(GetPlaneSize());
+    for (int t = 0; t < mRows; ++t) {
+        for (int k = 0; k < 2 * mRxTotal; ++k) {
+            const size_t index = PlaneIndex(t, k);
+            const int rx = k / 2;
+            CBaseBuffer* fresh = rx < 32 && ((countedRxMask >> rx) & 1) != 0 ? NewPlane(false) : nullptr;
+            if (fresh == nullptr) {
+                RadarPlaneItem_Append(list, frameIndex, t, k, GetOutputPlane(t, k), count);
+                continue;
+            }
+            list->AddItem(RadarPlaneItem_Wrap(frameIndex, t, k, mOutput[index]));
+            mOutput[index] = fresh;
+        }
+    }
+}
+
+int16_t CRadarDecoderFrame::AverageSample(int16_t* average, int16_t value, int count) {
+    const int32_t n = count > 0 ? count : 1;
+    if (n <= 65536) {
+        // |a (n - 1) + v| <= 32768 x 65536: 32 bits hold it, and 32-bit division is the cheap one.
+        *average = WrapToInt16((static_cast<int32_t>(*average) * (n - 1) + value) / n);
+    } else {
+        *average = WrapToInt16((static_cast<int64_t>(*average) * (n - 1) + value) / n);
+    }
+    return WrapToInt16(static_cast<int32_t>(value) - *average);
+}

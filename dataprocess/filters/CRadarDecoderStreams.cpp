@@ -1,0 +1,130 @@
+#include "dataprocess/filters/CRadarDecoderStreams.h"
+
+#include <algorithm>
+
+#include "common/base/DbgOutput.h"
+
+CRadarDecoderStreams::CRadarDecoderStreams()
+    : mEnableMask(1), mCacheLimit(0), mBridgeBytes(0), mOwnerName(""), mReadPos{} {}
+
+CRadarDecoderStreams::~CRadarDecoderStreams() = default;
+
+void CRadarDecoderStreams::Init(int count, int enableMask, uint32_t cacheLimit, const char* ownerName,
+                                uint32_t largestPacket) {
+    mSplitter.Init(count, enableMask);
+    const int streams = mSplitter.GetChannelCount();
+    mEnableMask = enableMask & ((1 << streams) - 1);
+    mCacheLimit = cacheLimit;
+    mBridgeBytes = largestPacket;
+    mOwnerName = ownerName != nullptr ? ownerName : "";
+    for (uint32_t& pos : mReadPos) pos = 0;
+}
+
+void CRadarDecoderStreams::Reset() {
+    Init(mSplitter.GetChannelCount(), mEnableMask, mCacheLimit, mOwnerName, mBridgeBytes);
+}
+
+void CRadarDecoderStreams::Free() {
+    for (int i = 0; i < CParallelDataSeperator::kMaxChannels; ++i) mSplitter.GetChannelBuffer(i)->Delete();
+    for (uint32_t& pos : mReadPos) pos = 0;
+}
+
+uint32_t CRadarDecoderStreams::GetCacheLength(int stream) {
+    CBaseBuffer* cache = mSplitter.GetChannelBuffer(stream);
+    return cache != nullptr ? cache->GetAvailSize() : 0;
+}
+
+int CRadarDecoderStreams::ParseRounds(IRadarPacketParser* parser, int* frames) {
+    const int streams = mSplitter.GetChannelCount();
+    bool more = true;
+    while (more) {
+        more = false;
+        for (int i = 0; i < streams; ++i) {
+            if (!IsParsed(i)) continue;
+            CBaseBuffer* cache = mSplitter.GetChannelBuffer(i);
+            int again = 0;
+            const int result = parser->ParsePacket(streams == 1 ? -1 : i, cache->GetBuffer(), cache->GetAvailSize(),
+                                                   &mReadPos[i], &again);
+            if (result < 0) return 0;
+            *frames += result;
+            if (again != 0) more = true;
+        }
+    }
+    return 1;
+}
+
+int CRadarDecoderStreams::ParseBlock(const tagDATAFOLLOWBUFFER* item, IRadarPacketParser* parser) {
+    for (uint32_t& pos : mReadPos) pos = 0;
+    int frames = 0;
+    const uint32_t length = item != nullptr ? item->GetLength() : 0;
+    if (length == 0) {
+        ParseRounds(parser, &frames);
+        return frames;
+    }
+    const unsigned char* bytes = item->data->GetBuffer();
+    if (mSplitter.GetChannelCount() == 1 && item->subIndex <= 0 && IsParsed(0) && mBridgeBytes > 0) {
+        ParseOneStreamInPlace(bytes, length, parser, &frames);
+        return frames;
+    }
+    mSplitter.SplitData(item->subIndex, bytes, static_cast<int>(length));
+    ParseRounds(parser, &frames);
+    return frames;
+}
+
+void CRadarDecoderStreams::ParseOneStreamInPlace(const unsigned char* bytes, uint32_t length,
+                                                  IRadarPacketParser* parser, int* frames) {
+    // The cache only bridges the packet cut by the last block: it takes the first bytes of this
+    // block until its own bytes are consumed; the rest is parsed where it lies and only the
+    // unparsed tail is kept. One stream, one parser: the order is that of the cached stream.
+    CBaseBuffer* cache = mSplitter.GetChannelBuffer(0);
+    const uint32_t held = cache->GetAvailSize();
+    uint32_t offset = 0;
+    if (held > 0) {
+        const uint32_t bridge = std::min(length, mBridgeBytes);
+        cache->AppendBuffer(bytes, bridge);
+        for (int again = 1; again != 0 && mReadPos[0] < held;) {
+            again = 0;
+            const int result = parser->ParsePacket(-1, cache->GetBuffer(), cache->GetAvailSize(), &mReadPos[0], &again);
+            if (result < 0) {
+                cache->AppendBuffer(bytes + bridge, length - bridge);
+                return;
+            }
+            *frames += result;
+        }
+        if (mReadPos[0] < held) {
+            // Too few bytes for a packet even with the bridge: the whole block was taken.
+            return;
+        }
+        offset = mReadPos[0] - held;
+        cache->SetAvailSize(0);
+        mReadPos[0] = 0;
+    }
+    uint32_t pos = offset;
+    for (int again = 1; again != 0;) {
+        again = 0;
+        const int result = parser->ParsePacket(-1, bytes, length, &pos, &again);
+        if (result < 0) break;
+        *frames += result;
+    }
+    if (pos < length) cache->AppendBuffer(bytes + pos, length - pos);
+}
+
+void CRadarDecoderStreams::TrimCaches() {
+    for (int i = 0; i < mSplitter.GetChannelCount(); ++i) {
+        if (!IsParsed(i)) continue;
+        CBaseBuffer* cache = mSplitter.GetChannelBuffer(i);
+        const uint32_t length = cache->GetAvailSize();
+        const uint32_t consumed = mReadPos[i] < length ? mReadPos[i] : length;
+        mReadPos[i] = 0;
+        if (consumed == length) {
+            cache->SetAvailSize(0);
+        } else if (consumed > 0) {
+            cache->SetBuffer(cache->GetBuffer() + consumed, length - consumed);
+        }
+        if (cache->GetAvailSize() > mCacheLimit) {
+            DbgOutputA(DBG_LEVEL_INFO, "%s: Cache Buffer[%d] Size too large %ld\r\n", mOwnerName, i,
+                       static_cast<long>(cache->GetAvailSize()));
+            cache->SetAvailSize(0);
+        }
+    }
+}

@@ -1,0 +1,42 @@
+#include "dataprocess/filters/RadarPlaneItem.h"
+
+#include "common/base/MSTime.h"
+
+tagDATAFOLLOWBUFFER* RadarPlaneItem_Wrap(uint64_t frameIndex, int row, int subIndex, CBaseBuffer* block) {
+    tagDATAFOLLOWBUFFER* item = new tagDATAFOLLOWBUFFER();
+    item->timeStamp = MS_GetTime();
+    item->frameIndex = frameIndex;
+    item->channel = row;
+    item->subIndex = subIndex;
+    item->data = CSmartPtr<CBaseBuffer>(block);
+    return item;
+}
+
+tagDATAFOLLOWBUFFER* RadarPlaneItem_Create(uint64_t frameIndex, int row, int subIndex, const int16_t* values,
+                                           uint32_t count) {
+    CBaseBuffer* block = new CBaseBuffer();
+    const uint32_t bytes = count * static_cast<uint32_t>(sizeof(int16_t));
+    if (values != nullptr) {
+        block->SetBuffer(values, bytes);
+    } else if (bytes > 0) {
+        block->SetBufferSize(bytes);
+        block->MemSetBuffer(0);
+        block->SetAvailSize(bytes);
+    }
+    return RadarPlaneItem_Wrap(frameIndex, row, subIndex, block);
+}
+
+void RadarPlaneItem_Append(CDataFollowBufferList* list, uint64_t frameIndex, int row, int subIndex,
+                           const int16_t* values, uint32_t count) {
+    if (list == nullptr) return;
+    list->AddItem(RadarPlaneItem_Create(frameIndex, row, subIndex, values, count));
+}
+
+const int16_t* RadarPlaneItem_GetValues(const tagDATAFOLLOWBUFFER* item) {
+    if (item == nullptr || item->data.GetPtr() == nullptr) return nullptr;
+    return reinterpret_cast<const int16_t*>(item->data->GetBuffer());
+}
+
+uint32_t RadarPlaneItem_GetValueCount(const tagDATAFOLLOWBUFFER* item) {
+    return item == nullptr ? 0 : item->GetLength() / static_cast<uint32_t>(sizeof(int16_t));
+}

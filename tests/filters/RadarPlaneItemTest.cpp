@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dataprocess/filters/RadarPlaneItem.h"
+
+TEST(RadarPlaneItem, SubIndexNamesRxAndComponent) {
+    for (int rx = 0; rx < 16; ++rx) {
+        for (int c : {RADAR_PLANE_I, RADAR_PLANE_Q}) {
+            const int sub = RadarPlaneItem_SubIndex(rx, c);
+            EXPECT_EQ(sub, 2 * rx + c);
+            EXPECT_EQ(RadarPlaneItem_RxIndex(sub), rx);
+            EXPECT_EQ(RadarPlaneItem_Component(sub), c);
+        }
+    }
+}
+
+TEST(RadarPlaneItem, ItemOwnsAPrivateCopyAndListCountsItsBytes) {
+    std::vector<int16_t> plane = {1, -2, 32767, -32768, 0, 7};
+    CDataFollowBufferList list;
+    RadarPlaneItem_Append(&list, 5, 1, RadarPlaneItem_SubIndex(1, RADAR_PLANE_Q), plane.data(),
+                          static_cast<uint32_t>(plane.size()));
+    plane[0] = 99;  // the decoder overwrites its planes at once
+
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetTotalBytes(), 12);
+    tagDATAFOLLOWBUFFER* item = list.GetHead();
+    EXPECT_EQ(item->frameIndex, 5u);
+    EXPECT_EQ(item->channel, 1);
+    EXPECT_EQ(item->subIndex, 3);
+    ASSERT_EQ(RadarPlaneItem_GetValueCount(item), 6u);
+    const int16_t* v = RadarPlaneItem_GetValues(item);
+    EXPECT_EQ(std::vector<int16_t>(v, v + 6), (std::vector<int16_t>{1, -2, 32767, -32768, 0, 7}));
+}
+
+TEST(RadarPlaneItem, NullValuesGiveZerosAndEmptyItemsReadAsNothing) {
+    tagDATAFOLLOWBUFFER* zeros = RadarPlaneItem_Create(1, 0, 0, nullptr, 4);
+    ASSERT_EQ(RadarPlaneItem_GetValueCount(zeros), 4u);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(RadarPlaneItem_GetValues(zeros)[i], 0);
+    delete zeros;
+
+    tagDATAFOLLOWBUFFER bare;
+    EXPECT_EQ(RadarPlaneItem_GetValues(&bare), nullptr);
+    EXPECT_EQ(RadarPlaneItem_GetValueCount(&bare), 0u);
+    EXPECT_EQ(RadarPlaneItem_GetValueCount(nullptr), 0u);
+    RadarPlaneItem_Append(nullptr, 1, 0, 0, nullptr, 1);  // ignored
+}
