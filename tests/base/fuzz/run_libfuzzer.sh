@@ -2,7 +2,8 @@
 # Builds the fuzz harnesses of this folder for libFuzzer with clang (ASan + UBSan) and runs each
 # for a while, starting from its seed corpus. Usage: run_libfuzzer.sh [seconds per harness] [harness...]
 # FUZZ_HARNESS_DIR names another area's fuzz folder; FUZZ_MAX_LEN the longest input (256);
-# FUZZ_EXTRA_SOURCES more sources the harnesses need, FUZZ_EXTRA_LIBS more libraries to link.
+# FUZZ_EXTRA_SOURCES more sources the harnesses need, FUZZ_EXTRA_LIBS more libraries to link;
+# FUZZ_RUNS a number of executions to stop after instead of the time.
 set -euo pipefail
 here=${FUZZ_HARNESS_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 root=$(cd "$here/../../.." && pwd)
@@ -22,12 +23,14 @@ done
 harnesses=("$@")
 [[ ${#harnesses[@]} -gt 0 ]] || harnesses=($(cd "$here" && ls *_fuzz.cc | sed 's/\.cc$//'))
 status=0
+limit=(-max_total_time="$seconds")
+[[ -z ${FUZZ_RUNS:-} ]] || limit=(-runs="$FUZZ_RUNS")
 for name in "${harnesses[@]}"; do
   clang++ "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer "$here/$name.cc" "$out"/obj/*.o ${FUZZ_EXTRA_LIBS:-} -lpthread -ldl -o "$out/$name"
   work=$out/corpus/$name
   mkdir -p "$work"
   echo "== $name: ${seconds}s"
-  (cd "$out" && "$out/$name" -max_total_time="$seconds" -max_len=${FUZZ_MAX_LEN:-256} "$work" "$here/corpus/$name") \
+  (cd "$out" && "$out/$name" "${limit[@]}" -max_len=${FUZZ_MAX_LEN:-256} "$work" "$here/corpus/$name") \
     >"$out/$name.log" 2>&1 || { status=1; echo "   finding: see $out/$name.log"; }
   grep -E '^(Done|#[0-9]+ *DONE)' "$out/$name.log" | tail -1 || true
 done

@@ -1,0 +1,7 @@
+# The codec tests build PNG headers with a real CRC.
+target_link_libraries(${target} PRIVATE ZLIB::ZLIB)
+# Pictures as resources of the test program: a neutral and a German (1031) entry of one id.
+zolt_add_resources(${target}
+  PNG 101 0 ${CMAKE_CURRENT_SOURCE_DIR}/sttool/fuzz/corpus/image_loader_fuzz/rgba.png
+  PNG 101 1031 ${CMAKE_CURRENT_SOURCE_DIR}/sttool/fuzz/corpus/image_loader_fuzz/l.png
+  PNG 65535 0 ${CMAKE_CURRENT_SOURCE_DIR}/sttool/fuzz/corpus/image_loader_fuzz/rgb.bmp)
