@@ -132,3 +132,46 @@ TEST_F(VS0AFilter, ConfigurationsItRefuses) {
         EXPECT_TRUE(rig.listener.Calls().empty());
     }
 }
+
+TEST_F(VS0AFilter, StaticReflectorsAndSilenceReportNoNumbersOfNothing) {
+    struct Case {
+        const char* name;
+        bool person;
+        int reflectorBin;  // -1: none
+        int gate;          // tracked gate at the end
+    };
+    // The gate follows the moving person even past a stronger still reflector, and whatever
+    // BGClusterRemoveEnable says; silent input gives no NaN or infinity.
+    const Case cases[] = {
+        {"person at 12, still reflector at 6", true, 6, 12},
+        {"silence", false, -1, 5},
+        {"still reflector only", false, 8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(VS0ASetup{});
+        gRadarParameter.bgRemoveInfo.BGClusterRemoveEnable = 0;
+        VS0ARig rig;
+        VS0APerson person;
+        person.bin = 12;
+        const VS0ASetup setup;
+        for (int n = 0; n < 700; ++n) {
+            VS0AChunk chunk = c.person ? PersonChunk(setup, person, n) : VS0AChunk{};
+            chunk.i.resize(50 * 64);
+            chunk.q.resize(50 * 64);
+            if (c.reflectorBin >= 0)
+                for (int r = 0; r < 50; ++r) chunk.i[static_cast<size_t>(r) * 64 + c.reflectorBin] = 12000;
+            rig.Push(static_cast<uint64_t>(n + 1), chunk);
+        }
+        ASSERT_TRUE(rig.WaitProcessed(700));
+        rig.Stop();
+        EXPECT_EQ(rig.filter.GetTrackedGate(), c.gate);
+        for (const auto& call : rig.listener.Calls()) {
+            ASSERT_TRUE(std::isfinite(call.a) && std::isfinite(call.b) && std::isfinite(call.c)) << call.kind;
+            for (double v : call.first) ASSERT_TRUE(std::isfinite(v));
+            for (double v : call.second) ASSERT_TRUE(std::isfinite(v));
+        }
+        for (double v : rig.filter.GetBreathEstimates()) EXPECT_TRUE(std::isfinite(v));
+        for (double v : rig.filter.GetHeartEstimates()) EXPECT_TRUE(std::isfinite(v));
+    }
+}

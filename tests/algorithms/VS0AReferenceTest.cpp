@@ -141,3 +141,100 @@ TEST_F(VS0AReference, ReportsEqualTheScriptsEveryChunk) {
         EXPECT_NEAR(rates.back().c, s.heart, 5.0);
     }
 }
+
+TEST_F(VS0AReference, RestartsAndGateMovesAgreeWithTheScript) {
+    struct Case {
+        const char* name;
+        SceneSpec scene;
+        int gateMax;
+        const char* trace;  // the one restart line expected, or null
+        int restarts;       // times the progress falls back
+    };
+    const Case cases[] = {
+        {"5-bin move", {"", 1, 24, 72, 0, 5, 700, "moves=400:15\n"}, 20, "Human range change, from 10 to 15...", 1},
+        {"4-bin move", {"", 1, 24, 72, 0, 6, 700, "moves=400:14\n"}, 20, nullptr, 0},
+        {"quiet target", {"", 1, 24, 72, 0, 7, 700, "quiet_from=0\n"}, 15, nullptr, 2},
+        {"strong motion", {"", 1, 24, 72, 0, 8, 700, "breathMm=5.0\n"}, 15, nullptr, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VS0ASetup setup;
+        setup.gateMax = c.gateMax;
+        Configure(setup);
+        TraceRecorder traces;
+        VS0ARig rig;
+        const SceneSpec& scene = c.scene;
+        // The scene's extra lines come last and replace the script's defaults.
+        const std::string script = RunScene(scene, setup, rig);
+        ExpectReportsAgree(rig.listener, scene.chunks);
+        const int ranges = traces.Count(DBG_LEVEL_INFO, "Human range change");
+        if (c.trace != nullptr) {
+            EXPECT_NE(script.find(c.trace), std::string::npos) << script;
+            EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, std::string(c.trace) + "\r\n"), 1);
+        } else {
+            EXPECT_EQ(ranges, 0);
+            EXPECT_EQ(script, "");
+        }
+        const auto rates = rig.listener.CallsOf('R');
+        int restarts = 0;
+        for (size_t n = 1; n < rates.size(); ++n) restarts += rates[n].progress < rates[n - 1].progress;
+        EXPECT_EQ(restarts, c.restarts);
+    }
+}
+
+TEST_F(VS0AReference, ListenerAddedLateGetsTheSameRates) {
+    VS0AChunk chunk;
+    VS0ARig rig;
+    VitalSignListenerFake late;
+    const VS0ASetup setup;
+    for (int n = 0; n < 900; ++n) {
+        if (n == 700) {
+            ASSERT_TRUE(rig.WaitProcessed(700));
+            rig.filter.AddVitalSignListener(&late, 7);
+        }
+        rig.Push(static_cast<uint64_t>(n + 1), PersonChunk(setup, VS0APerson{}, n));
+    }
+    ASSERT_TRUE(rig.WaitProcessed(900));
+    rig.Stop();
+    const auto early = rig.listener.CallsOf('R');
+    const auto after = late.CallsOf('R');
+    ASSERT_EQ(after.size(), 200u);
+    for (size_t k = 0; k < after.size(); ++k) {
+        EXPECT_EQ(after[k].b, early[700 + k].b);
+        EXPECT_EQ(after[k].c, early[700 + k].c);
+        EXPECT_EQ(after[k].user, 7u);
+    }
+    EXPECT_GT(after.back().b, 15.5);
+}
+
+TEST_F(VS0AReference, BreathPeaksAndHarmonicDampingAgreeWithTheScript) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, double>> bins;
+    };
+    const Case cases[] = {
+        {"bin 9 above bins 1 to 8", {{3, 40}, {8, 30}, {9, 90}, {10, 20}, {19, 12}, {28, 9}, {40, 6}}},
+        {"bin 1 peak", {{1, 50}, {2, 20}, {3, 18}, {4, 15}, {5, 9}, {26, 7}, {36, 11}}},
+        {"bin 6 peak, harmonics in the heart band", {{5, 30}, {6, 80}, {7, 20}, {13, 25}, {19, 33}, {30, 14}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> m(vs0a::kMotionLength);
+        for (size_t k = 0; k < m.size(); ++k) m[k] = 1.0 + 0.37 * std::sin(0.9 * static_cast<double>(k));
+        for (auto [bin, value] : c.bins) m[static_cast<size_t>(bin)] = value;
+        std::ostringstream conf;
+        conf.precision(17);
+        conf << "mode=spectrum\nm=";
+        for (double v : m) conf << v << ' ';
+        conf << '\n';
+        const std::vector<double> peer = PeerNumbers(RunPeerScript("vs0a_reference.py", conf.str()));
+        ASSERT_EQ(peer.size(), 63u) << "python3 peer";
+        const int peak = vs0a::BreathPeak(m.data());
+        EXPECT_EQ(peak, static_cast<int>(peer[0]));
+        EXPECT_PRED2(Close, vs0a::BreathEstimate(m.data(), peak), peer[1]);
+        std::vector<double> h = m;
+        vs0a::DampBreathHarmonics(h.data(), peak);
+        for (int k = 0; k < 60; ++k) EXPECT_PRED2(Close, h[static_cast<size_t>(k)], peer[2 + static_cast<size_t>(k)]) << k;
+        EXPECT_PRED2(Close, vs0a::HeartEstimate(h.data()), peer[62]);
+    }
+}
