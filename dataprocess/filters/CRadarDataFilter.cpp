@@ -73,8 +73,12 @@ int CRadarDataFilter::EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame, 
     if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
     CDataFollowBufferList items;
     frame->BuildItems(frameIndex, countedRxMask, &items);
-    // A refused list keeps its items; they go with it here.
-    if (OutputDataList(frameIndex, &items) == 0) return 0;
+    return QueueFrame(frameIndex, &items);
+}
+
+int CRadarDataFilter::QueueFrame(uint64_t frameIndex, CDataFollowBufferList* items) {
+    // A refused list keeps its items; they go with it at the caller.
+    if (OutputDataList(frameIndex, items) == 0) return 0;
     mReplaySpeedCtrl.WaitNextFrame();
     return 1;
 }

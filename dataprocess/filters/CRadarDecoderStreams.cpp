@@ -122,8 +122,9 @@ void CRadarDecoderStreams::TrimCaches() {
             cache->SetBuffer(cache->GetBuffer() + consumed, length - consumed);
         }
         if (cache->GetAvailSize() > mCacheLimit) {
-            DbgOutputA(DBG_LEVEL_INFO, "%s: Cache Buffer[%d] Size too large %ld\r\n", mOwnerName, i,
-                       static_cast<long>(cache->GetAvailSize()));
+            if (mOverflowThrottle == nullptr || mOverflowThrottle->Allow())
+                DbgOutputA(DBG_LEVEL_INFO, "%s: Cache Buffer[%d] Size too large %ld\r\n", mOwnerName, i,
+                           static_cast<long>(cache->GetAvailSize()));
             cache->SetAvailSize(0);
         }
     }
