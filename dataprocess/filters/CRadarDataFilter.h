@@ -13,6 +13,7 @@
 #include "dataprocess/zolt_dataprocess_export.h"
 
 class CRadarDecoderFrame;
+class CRadarResultRecordFrame;
 
 class ZOLT_DATAPROCESS_API CRadarDataFilter : public CBaseDataFollowPushOutput {
 public:
@@ -58,10 +59,15 @@ protected:
     }
     // Queues a built frame and waits in the pacer; 0 when the filter is stopped.
     int QueueFrame(uint64_t frameIndex, CDataFollowBufferList* items);
+    // Offers one result record the same way: a copy of its bytes is the frame's only item.
+    int EmitRecord(uint64_t frameIndex, const unsigned char* record, uint32_t length);
 
     CRadarListenerDispatcher mParseResultListeners;
     CReplaySpeedController mReplaySpeedCtrl;
 
 private:
+    // The record scan of the result decoders forwards through EmitRecord.
+    friend class CRadarResultRecordFrame;
+
     std::atomic<double> mReplayFramePeriodUs;
 };
