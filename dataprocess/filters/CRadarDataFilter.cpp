@@ -74,11 +74,11 @@ int CRadarDataFilter::EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame, 
     if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
     CDataFollowBufferList items;
     frame->BuildItems(frameIndex, countedRxMask, &items);
-    return QueueFrame(frameIndex, &items);
+    // A refused list keeps its items; they go with it here.
+    return ForwardFrameItems(frameIndex, &items);
 }
 
-int CRadarDataFilter::QueueFrame(uint64_t frameIndex, CDataFollowBufferList* items) {
-    // A refused list keeps its items; they go with it at the caller.
+int CRadarDataFilter::ForwardFrameItems(uint64_t frameIndex, CDataFollowBufferList* items) {
     if (OutputDataList(frameIndex, items) == 0) return 0;
     mReplaySpeedCtrl.WaitNextFrame();
     return 1;

@@ -55,10 +55,11 @@ protected:
         if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
         CDataFollowBufferList items;
         build(&items);
-        return QueueFrame(frameIndex, &items);
+        return ForwardFrameItems(frameIndex, &items);
     }
-    // Queues a built frame and waits in the pacer; 0 when the filter is stopped.
-    int QueueFrame(uint64_t frameIndex, CDataFollowBufferList* items);
+    // Queues a frame's items built by the caller (after the veto) and waits in the pacer. 0 when
+    // the filter is stopped: the list keeps its items.
+    int ForwardFrameItems(uint64_t frameIndex, CDataFollowBufferList* items);
     // Offers one result record the same way: a copy of its bytes is the frame's only item.
     int EmitRecord(uint64_t frameIndex, const unsigned char* record, uint32_t length);
 

@@ -1,7 +1,6 @@
-// The range-Doppler, peak-list and VornV chirp generators against an outside writer of the
-// same packet tables, in every layout.
+// The Vorn, Sarvo and raw ADC stream generators against an outside writer of the same record
+// layouts, and the Vorn map's Doppler half-swap against numpy.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,9 +9,12 @@
 #include <string>
 
 #include "common/base/SysCmd.h"
-#include "tests/support/RadarMapStreamGenerator.h"
-#include "tests/support/RadarPeakStreamGenerator.h"
-#include "tests/support/RadarVornVStreamGenerator.h"
+#include "dataprocess/filters/CRadarDataFilter_Vorn.h"
+#include "dataprocess/parameter/RadarParameter.h"
+#include "tests/support/DecoderTestRun.h"
+#include "tests/support/RadarRawStreamGenerator.h"
+#include "tests/support/RadarSarvoStreamGenerator.h"
+#include "tests/support/RadarVornStreamGenerator.h"
 
 using namespace zolt_test;
 
@@ -20,95 +22,127 @@ namespace {
 
 const std::string kPeer = std::string(ZOLT_TEST_SOURCE_DIR) + "/decoder_stream_peer.py";
 
-std::vector<uint8_t> RunPeer(const std::string& args) {
-    const std::string out = (std::filesystem::temp_directory_path() /
-                             ("decoder_peer_" + std::to_string(::getpid()) + ".bin")).string();
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string TempPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))).string();
+}
+
+std::vector<uint8_t> PeerBytes(const std::string& args) {
+    const std::string out = TempPath("decoder_peer.bin");
     int exitCode = -1;
-    EXPECT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s %s %s", kPeer.c_str(), out.c_str(), args.c_str()),
+    EXPECT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s %s %s %s", kPeer.c_str(),
+                        args.substr(0, args.find(' ')).c_str(), out.c_str(), args.substr(args.find(' ') + 1).c_str()),
               1);
-    EXPECT_EQ(exitCode, 0) << args;
-    std::ifstream in(out, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(exitCode, 0);
+    std::vector<uint8_t> bytes = ReadAll(out);
     std::filesystem::remove(out);
     return bytes;
 }
-
-const char* LayoutName(RadarStreamLayout layout) {
-    switch (layout) {
-        case RadarStreamLayout::OneStream: return "one";
-        case RadarStreamLayout::ByteDealt: return "dealt";
-        default: return "mcu";
-    }
-}
-
-const RadarStreamLayout kLayouts[] = {RadarStreamLayout::OneStream, RadarStreamLayout::ByteDealt,
-                                      RadarStreamLayout::MCUWrapped};
 
 TEST(DecoderStreamPeer, DocumentedValues) {
     int exitCode = -1;
     ASSERT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s --check", kPeer.c_str()), 1);
     EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(RadarSarvoStreamGenerator::HeaderWord(2, 1, 5, 7), 0xFF900507u);
+    RawStreamSettings s;
+    s.sampleSize = 256;
+    EXPECT_EQ(RadarRawStreamGenerator(s).RecordBytes(), 2088u);
 }
 
-TEST(DecoderStreamPeer, MapsMatchInEveryLayout) {
-    for (RadarMapFormat format : {RadarMapFormat::QuilletOld, RadarMapFormat::QuilletNew, RadarMapFormat::VornV}) {
-        for (RadarStreamLayout layout : kLayouts) {
-            RadarMapSettings s;
-            s.format = format;
-            s.chipCount = 2;
-            s.rxChannelBit[0] = 2;
-            s.windowRows = 3;
-            s.windowColumns = 5;
-            s.firstFrameCounter = 6;
-            s.layout = layout;
-            s.mcuChunkBytes = 50;
-            const char* name = format == RadarMapFormat::QuilletOld ? "old" : format == RadarMapFormat::QuilletNew ? "new" : "vornv";
-            SCOPED_TRACE(std::string(name) + " " + LayoutName(layout));
-            const std::string args = std::string("map format=") + name + " chips=2 rx0=2 rx1=3 rx2=3 rx3=3 rows=3 cols=5" +
-                                     " frames=2 first=6 layout=" + LayoutName(layout) + " chunk=50";
-            EXPECT_EQ(RunPeer(args), RadarMapStreamGenerator(s).Bytes(2));
-        }
+TEST(DecoderStreamPeer, VornRecords) {
+    struct Case {
+        int dataType, chirps, bins, frames, rangeStart, dopplerStart;
+    };
+    for (const Case& c : {Case{5, 4, 8, 2, 0, 0}, Case{7, 5, 6, 2, 3, 0}, Case{6, 4, 4, 3, 2, 1}}) {
+        SCOPED_TRACE(c.dataType);
+        VornStreamSettings s;
+        s.dataType = c.dataType;
+        s.chirps = c.chirps;
+        s.bins = c.bins;
+        s.rangeStart = c.rangeStart;
+        s.dopplerStart = c.dopplerStart;
+        const std::string args = "vorn " + std::to_string(c.dataType) + " " + std::to_string(c.chirps) + " " +
+                                 std::to_string(c.bins) + " " + std::to_string(c.frames) + " " +
+                                 std::to_string(c.rangeStart) + " " + std::to_string(c.dopplerStart);
+        EXPECT_TRUE(PeerBytes(args) == RadarVornStreamGenerator(s).Bytes(c.frames));
     }
 }
 
-TEST(DecoderStreamPeer, PeakListsMatchInEveryLayout) {
-    for (int chipType : {0, 1, 3}) {
-        for (RadarStreamLayout layout : kLayouts) {
-            SCOPED_TRACE(::testing::Message() << chipType << " " << LayoutName(layout));
-            RadarPeakSettings s;
-            s.chipType = chipType;
-            s.chipCount = 2;
-            s.dopplerBins = 9;
-            s.columns = 11;
-            s.peaksPerPacket = 5;
-            s.layout = layout;
-            s.mcuChunkBytes = 17;
-            const std::string args = "peak chiptype=" + std::to_string(chipType) +
-                                     " chips=2 rx0=3 rx1=3 rx2=3 rx3=3 doppler=9 cols=11 peaks=5 frames=3 layout=" +
-                                     LayoutName(layout) + " chunk=17";
-            EXPECT_EQ(RunPeer(args), RadarPeakStreamGenerator(s).Bytes(3));
-        }
+TEST(DecoderStreamPeer, SarvoPackets) {
+    struct Case {
+        int dataType, dsp, chips, chirps, bins, frames;
+    };
+    for (const Case& c : {Case{7, 0, 1, 4, 4, 2}, Case{7, 1, 2, 3, 5, 2}, Case{0, 0, 1, 4, 3, 1}, Case{5, 1, 2, 2, 3, 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.dataType << " " << c.dsp << " " << c.chips);
+        SarvoStreamSettings s;
+        s.dataType = c.dataType;
+        s.dspOutputType = c.dsp;
+        s.chipCount = c.chips;
+        s.chirps = c.chirps;
+        s.bins = c.bins;
+        const std::string args = "sarvo " + std::to_string(c.dataType) + " " + std::to_string(c.dsp) + " " +
+                                 std::to_string(c.chips) + " " + std::to_string(c.chirps) + " " +
+                                 std::to_string(c.bins) + " " + std::to_string(c.frames);
+        EXPECT_TRUE(PeerBytes(args) == RadarSarvoStreamGenerator(s).Bytes(c.frames));
     }
 }
 
-TEST(DecoderStreamPeer, VornVChirpsMatchInEveryLayout) {
-    for (int dataType : {0, 1}) {
-        for (RadarStreamLayout layout : kLayouts) {
-            SCOPED_TRACE(::testing::Message() << dataType << " " << LayoutName(layout));
-            RadarVornVSettings s;
-            s.dataType = dataType;
-            s.txChannelBit1 = 5;
-            s.chirps = 8;
-            s.bins = 6;
-            s.dsRate = 2;
-            s.firstFrameCounter = 15;
-            s.layout = layout;
-            s.mcuChunkBytes = 40;
-            const std::string args = "chirps datatype=" + std::to_string(dataType) +
-                                     " chips=1 tx1=5 rx1=3 chirps=8 dsrate=2 bins=6 frames=2 first=15 layout=" +
-                                     LayoutName(layout) + " chunk=40";
-            EXPECT_EQ(RunPeer(args), RadarVornVStreamGenerator(s).Bytes(2));
-        }
+TEST(DecoderStreamPeer, RawRecords) {
+    struct Case {
+        int chipType, rxBits, chirps, size, rate, offset, frames;
+    };
+    for (const Case& c : {Case{0, 3, 2, 256, 1, 0, 1}, Case{2, 3, 3, 8, 2, 9, 2}, Case{0, 1, 2, 6, 3, 2, 1},
+                          Case{5, 5, 2, 8, 1, 0, 1}}) {
+        SCOPED_TRACE(c.chipType);
+        RawStreamSettings s;
+        s.chipType = c.chipType;
+        s.rxChannelBit[0] = c.rxBits;
+        s.chirps = c.chirps;
+        s.sampleSize = c.size;
+        s.sampleRate = c.rate;
+        s.sampleOffset = c.offset;
+        const std::string args = "raw " + std::to_string(c.chipType) + " " + std::to_string(c.rxBits) + " " +
+                                 std::to_string(c.chirps) + " " + std::to_string(c.size) + " " +
+                                 std::to_string(c.rate) + " " + std::to_string(c.offset) + " " +
+                                 std::to_string(c.frames);
+        EXPECT_TRUE(PeerBytes(args) == RadarRawStreamGenerator(s).Bytes(c.frames));
+    }
+}
+
+TEST(DecoderStreamPeer, VornMapIsHalfSwappedLikeNumpy) {
+    for (int chirps : {4, 5}) {
+        SCOPED_TRACE(chirps);
+        const std::string stream = TempPath("vorn_map_peer.bin");
+        const std::string planes = TempPath("vorn_map_peer.planes");
+        int exitCode = -1;
+        ASSERT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s vornmap %s %s %d 6 2", kPeer.c_str(),
+                            stream.c_str(), planes.c_str(), chirps),
+                  1);
+        ASSERT_EQ(exitCode, 0);
+        const std::vector<uint8_t> bytes = ReadAll(stream);
+        const std::vector<uint8_t> want = ReadAll(planes);
+        std::filesystem::remove(stream);
+        std::filesystem::remove(planes);
+        VornStreamSettings s;
+        s.dataType = RADAR_DATA_HAS_RDM;
+        s.chirps = chirps;
+        s.bins = 6;
+        RadarVornStreamGenerator(s).ApplyTo(&gRadarParameter);
+        CRadarDataFilter_Vorn decoder;
+        DecoderTestRun run(decoder);
+        run.Push(bytes);
+        std::vector<uint8_t> got;
+        for (const DecodedFrame& frame : run.Frames(2, 6))
+            for (const std::vector<int16_t>& plane : frame.planes)
+                for (int16_t v : plane) {
+                    got.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v)));
+                    got.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+                }
+        EXPECT_TRUE(got == want);
     }
 }
 

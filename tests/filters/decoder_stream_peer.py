@@ -1,36 +1,31 @@
 #!/usr/bin/python3
-"""Writes the streams of the range-Doppler, peak-list and VornV chirp formats from their tables.
+"""Writes the Vorn, Sarvo and raw ADC streams of a set-up from their record layouts alone.
 
-Range-Doppler map packet: header word (big-endian) with 0xAA in bits 31..24; Quillet old format:
-channel nibble in bits 23..20 (0x3 code 0, 0x7 code 1, 0xB code 3, 0xF code 7), index in bits
-15..0, the count fixed at 1024; Quillet new format: bit 22 set and bit 23 = odd receive channel,
-index bits 7..0 in bits 19..12 and bit 8 in bit 11, count + 1 in bits 10..0; VornV: receive
-channel in bits 23..22, index in bits 19..12, count - 1 in bits 10..0. Then the window's values
-row by row as big-endian int16 I, Q; a 16-bit sum of all I and Q; then 0x55 0x55 (old) or the
-counter byte (frame counter << 4 | chip) and 0x55.
+Vorn record: sync AA 55 BB 66 CC 77, two bytes 0, the chirp counter byte, the frame byte, the
+chirp index (big-endian 16 bits); raw: per sample three big-endian int16 (channels 0..2);
+FFT and map: the marker EE 99 FF AA, then 16-byte cells: I, Q of channels 0..2 (big-endian
+int16), the Doppler bin (map) or 0x1234 (FFT), the range bin. The stream ends with a sync word
+and ten zero bytes.
+Sarvo packet: header word FF | rx << 22 | chip << 20 | chirp << 8 | frame (big-endian), per bin
+a 4-byte word (FFT: I, Q; raw: the sample in bytes 0..1 little-endian or 2..3 big-endian, the
+other half 0x5A5A), bytes 01 02 03, tag AA; several chips' streams dealt byte by byte.
+Raw record: 7FFF x 4, 8001 x 4 (little-endian words), 16 bytes 0x11, the chirp index
+(little-endian), 6 bytes 0x22, then per sample time one little-endian word per channel word
+(0x5A5A where no sample is stored); each record padded with zeros to the chirp period's bytes,
+one zero byte after the last.
 
-Peak packet: header 0xAA in bits 31..24; chip types 1..3: 2P + 1 in bits 10..0, records of 8
-bytes (x, doppler, x, range, int32 energy), sum of doppler + range + both 16-bit energy halves;
-chip type 0: chip in bits 19..16, 3P + 1 in bits 5..0, records of 12 bytes (doppler0, range0,
-doppler1, range1, int32 energy0, int32 energy1), sum of the six 16-bit words; then the 16-bit
-sum, a counter byte (chip in bits 1..0) and 0x55.
-
-VornV chirp packet: header 0xAA in bits 31..24, receive channel in bits 23..22, kind (0 raw,
-2 range FFT) in bits 21..20, chirp in bits 19..12, value count - 1 in bits 10..0 (raw: the
-count of sample pairs); raw int16 samples or I, Q pairs; 16-bit sum; counter byte (frame
-counter << 4 | Tx << 2); 0x55.
-
-Layouts: one stream; byte-dealt (one stream per receive channel, a peak list on the stream of
-its chip's first channel, dealt byte by byte, short streams padded with 0); MCU-wrapped (chunks
-of a stream as "QZVH", length (16-bit little-endian), 0, stream, payload, "QZVT", round robin).
-
-usage: decoder_stream_peer.py out.bin kind key=value ...   (kind: map, peak, chirps)
+usage: decoder_stream_peer.py vorn out data_type chirps bins frames range_start doppler_start
+       decoder_stream_peer.py vornmap out.bin out.planes chirps bins frames   (expected planes too)
+       decoder_stream_peer.py sarvo out data_type dsp chips chirps bins frames
+       decoder_stream_peer.py raw out chip_type rx_bits chirps size rate offset frames
        decoder_stream_peer.py --check
 """
 import struct
 import sys
 
 M32 = 0xFFFFFFFF
+SYNC = bytes([0xAA, 0x55, 0xBB, 0x66, 0xCC, 0x77])
+MARKER = bytes([0xEE, 0x99, 0xFF, 0xAA])
 
 
 def sample(frame, chirp, rx, b, comp):
@@ -41,180 +36,125 @@ def sample(frame, chirp, rx, b, comp):
     return v - 0x10000 if v >= 0x8000 else v
 
 
-def bits(value, low):
-    return bin(value & ((1 << low) - 1)).count("1")
+def vorn_head(counter, frame, chirp):
+    return SYNC + bytes([0, 0, counter & 0xFF, frame & 0xFF]) + struct.pack(">H", chirp)
 
 
-def map_header(fmt, rx, index, w):
-    if fmt == "old":
-        code = 3 if rx % 2 == 0 else 7
-        return 0xAA << 24 | code_nibble_old(code) << 20 | (index & 0xFFFF)
-    if fmt == "new":
-        return (0xAA << 24 | 1 << 22 | (rx % 2) << 23 | (index & 0xFF) << 12 | ((index >> 8) & 1) << 11
-                | ((w + 1) & 0x7FF))
-    return 0xAA << 24 | (rx & 3) << 22 | (index & 0xFF) << 12 | ((w - 1) & 0x7FF)
-
-
-def code_nibble_old(code):
-    return {0: 0x3, 1: 0x7, 3: 0xB, 7: 0xF}[code]
-
-
-def map_packet(fmt, rx, index, counter, chip, iq, one_stream_chip1=False):
-    w = len(iq) // 2
-    header = map_header(fmt, rx, index, w)
-    if fmt == "old" and one_stream_chip1:
-        header = 0xAA << 24 | code_nibble_old(rx % 2) << 20 | (index & 0xFFFF)
-    body = struct.pack(">I", header) + struct.pack(">%dh" % len(iq), *iq)
-    body += struct.pack(">H", sum(iq) & 0xFFFF)
-    if fmt == "old":
-        return body + b"\x55\x55"
-    return body + struct.pack(">BB", (counter & 0xF) << 4 | chip, 0x55)
-
-
-def map_streams(a):
-    fmt, chips = a["format"], a["chips"]
-    rows, cols = a["rows"], a["cols"]
-    rxbits = [a["rx0"], a["rx1"], a["rx2"], a["rx3"]]
-    if fmt == "vornv":
-        rx_count = bits(rxbits[1], 2)
-        counted = [rx for rx in range(rx_count) if rxbits[1] >> (rx % 2) & 1]
-    else:
-        counted = [rx for rx in range(2 * chips) if rxbits[rx // 2] >> (rx % 2) & 1]
-    out = []
-    for frame in range(1, a["frames"] + 1):
-        seq = a["first"] + frame - 1
-        for rx in counted:
-            iq = []
-            for i in range(rows):
-                for j in range(cols):
-                    iq += [sample(frame, i, rx, j, 0), sample(frame, i, rx, j, 1)]
-            index = seq & (0xFFFF if fmt == "old" else 0x1FF)
-            chip = min(rx // 2, 3)
-            one_chip1 = a["layout"] == "one" and rx // 2 == 1
-            out.append((rx, map_packet(fmt, rx, index, seq & 0xF, chip, iq, one_chip1)))
-    return out
-
-
-def peak_streams(a):
-    short = 1 <= a["chiptype"] <= 3
-    rxbits = [a["rx0"], a["rx1"], a["rx2"], a["rx3"]]
-    out = []
-    for frame in range(1, a["frames"] + 1):
-        for chip in range(a["chips"]):
-            if not rxbits[chip] & 1:
-                continue
-            records = b""
-            total = 0
-            for k in range(a["peaks"]):
-                base = 50 + frame * 13 + k * 7 + chip * 3
-                cell = []
-                for r in range(2):
-                    doppler = (frame * 3 + k * 5 + chip + r) % a["doppler"]
-                    rng = (frame * 7 + k * 3 + chip * 2 + 2 * r) % a["cols"]
-                    energy = 2 * (base + 100 * r) ** 2 + (k & 1)
-                    cell.append((doppler, rng, energy))
-                if short:
-                    d, rg, e = cell[0]
-                    rec = struct.pack(">BBBBi", 0, d, 0, rg, e)
-                    total += d + rg + (e >> 16) + (e & 0xFFFF)
-                else:
-                    rec = struct.pack(">BBBBii", cell[0][0], cell[0][1], cell[1][0], cell[1][1], cell[0][2],
-                                      cell[1][2])
-                    total += sum(struct.unpack(">6H", rec))
-                records += rec
-            p = a["peaks"]
-            if short:
-                header = 0xAA << 24 | ((2 * p + 1) & 0x7FF)
-            else:
-                header = 0xAA << 24 | chip << 16 | ((3 * p + 1) & 0x3F)
-            packet = struct.pack(">I", header) + records + struct.pack(">HBB", total & 0xFFFF, chip & 3, 0x55)
-            out.append((2 * chip, packet))
-    return out
-
-
-def chirp_streams(a):
-    raw = a["datatype"] == 0
-    tx_rows = bits(a["tx1"], 3)
-    rx_count = bits(a["rx1"], 2)
-    slots = a["chirps"] // max(a["dsrate"], 1)
-    bins = a["bins"]
-    out = []
-    for frame in range(1, a["frames"] + 1):
-        counter = (a["first"] + frame - 1) & 0xF
-        for slot in range(slots):
-            for tx in range(tx_rows):
-                for rx in range(rx_count):
-                    if not a["rx1"] >> (rx % 2) & 1:
-                        continue
-                    values = []
-                    for b in range(bins):
-                        values.append(sample(frame, slot, rx + 4 * tx, b, 0))
-                        if not raw:
-                            values.append(sample(frame, slot, rx + 4 * tx, b, 1))
-                    field = (bins // 2 if raw else bins) - 1
-                    header = 0xAA << 24 | rx << 22 | (0 if raw else 2) << 20 | (slot & 0xFF) << 12 | (field & 0x7FF)
-                    packet = struct.pack(">I", header) + struct.pack(">%dh" % len(values), *values)
-                    packet += struct.pack(">HBB", sum(values) & 0xFFFF, counter << 4 | tx << 2, 0x55)
-                    out.append((rx, packet))
-    return out
-
-
-def lay_out(packets, layout, stream_count, chunk):
-    if layout == "one":
-        return b"".join(p for _, p in packets)
-    streams = [b""] * stream_count
-    for s, p in packets:
-        if s < stream_count:
-            streams[s] += p
-    if layout == "dealt":
-        longest = max(len(s) for s in streams)
-        out = bytearray()
-        for j in range(longest):
-            for s in streams:
-                out.append(s[j] if j < len(s) else 0)
-        return bytes(out)
+def vorn(data_type, chirps, bins, frames, range_start, doppler_start):
     out = b""
-    pos = [0] * stream_count
-    while any(pos[i] < len(streams[i]) for i in range(stream_count)):
-        for i in range(stream_count):
-            if pos[i] >= len(streams[i]):
-                continue
-            piece = streams[i][pos[i]:pos[i] + chunk]
-            out += b"QZVH" + struct.pack("<HBB", len(piece), 0, i) + piece + b"QZVT"
-            pos[i] += len(piece)
+    for f in range(1, frames + 1):
+        if data_type == 6:
+            rec = vorn_head(f, f, 0) + MARKER
+            for v in range(chirps):
+                for b in range(bins):
+                    iq = [sample(f, v, k // 2, b, k % 2) for k in range(6)]
+                    rec += struct.pack(">6hHH", *iq, v + doppler_start, b + range_start)
+            out += rec
+            continue
+        for c in range(chirps):
+            rec = vorn_head((f - 1) * chirps + c + 1, f, c)
+            if data_type == 7:
+                rec += MARKER
+                for b in range(bins):
+                    iq = [sample(f, c, k // 2, b, k % 2) for k in range(6)]
+                    rec += struct.pack(">6hHH", *iq, 0x1234, b + range_start)
+            else:
+                for b in range(bins):
+                    rec += struct.pack(">3h", *[sample(f, c, j, b, 0) for j in range(3)])
+            out += rec
+    return out + SYNC + bytes(10)
+
+
+def vorn_map_planes(chirps, bins, frames):
+    import numpy as np
+    out = b""
+    for f in range(1, frames + 1):
+        for k in range(6):
+            plane = np.array([[sample(f, v, k // 2, b, k % 2) for b in range(bins)] for v in range(chirps)],
+                             dtype=np.int16)
+            out += np.fft.fftshift(plane, axes=0).astype("<i2").tobytes()
     return out
+
+
+def sarvo_header(rx, chip, chirp, frame):
+    return 0xFF << 24 | (rx & 3) << 22 | (chip & 3) << 20 | (chirp & 0x3FF) << 8 | (frame & 0xFF)
+
+
+def sarvo(data_type, dsp, chips, chirps, bins, frames):
+    streams = [b""] * chips
+    order = "<" if dsp == 0 else ">"
+    for f in range(1, frames + 1):
+        for c in range(chirps):
+            for chip in range(chips):
+                for rx in range(4):
+                    column = chip * 4 + rx
+                    p = struct.pack(">I", sarvo_header(rx, chip, c, f))
+                    for b in range(bins):
+                        i = sample(f, c, column, b, 0) & 0xFFFF
+                        q = sample(f, c, column, b, 1) & 0xFFFF
+                        if data_type == 7:
+                            p += struct.pack(order + "HH", i, q)
+                        else:
+                            if data_type == 0:
+                                i &= 0x0FFF
+                            p += struct.pack("<HH", i, 0x5A5A) if dsp == 0 else struct.pack(">HH", 0x5A5A, i)
+                    streams[chip] += p + bytes([1, 2, 3, 0xAA])
+    if chips == 1:
+        return streams[0]
+    longest = max(len(s) for s in streams)
+    return bytes(s[j] if j < len(s) else 0 for j in range(longest) for s in streams)
+
+
+def raw(chip_type, rx_bits, chirps, size, rate, offset, frames):
+    per_chip = 4 if chip_type == 4 else 3 if chip_type == 5 else 2
+    real = chip_type in (5, 6)
+    planes = []
+    for k in range(per_chip):
+        if rx_bits >> k & 1:
+            planes += [2 * k] if real else [2 * k, 2 * k + 1]
+    q, o = (1, 0) if real else (1, offset // max(rate, 1)) if 1 <= chip_type <= 3 else (max(rate, 1), offset)
+    record = (q * size + o) * len(planes) * 2 + 40
+    samples = 48 * (50e6 if chip_type in (4, 5) else 2.5e6) / 1e6
+    if 1 <= chip_type <= 3 or real:
+        samples /= max(rate, 1)
+    spacing = max(int(samples * len(planes) * 2.0), record)
+    out = b""
+    for f in range(1, frames + 1):
+        for c in range(chirps):
+            rec = struct.pack("<8H", *([0x7FFF] * 4 + [0x8001] * 4)) + bytes([0x11] * 16)
+            rec += struct.pack("<H", c) + bytes([0x22] * 6)
+            for tau in range(q * size + o):
+                stored = tau >= o and (tau - o) % q == 0
+                for p in planes:
+                    if not stored:
+                        rec += struct.pack("<H", 0x5A5A)
+                        continue
+                    v = sample(f, c, p // 2, (tau - o) // q, p % 2) & 0xFFFF
+                    rec += struct.pack("<H", v & 0x0FFF if real else v)
+            out += rec + bytes(spacing - len(rec))
+    return out + b"\0"
 
 
 def check():
-    assert map_header("new", 1, 3, 512) == 0xAAC03201
-    chirp = chirp_streams(dict(datatype=1, tx1=1, rx1=3, chirps=8, dsrate=1, bins=64, frames=1, first=1))
-    header = struct.unpack(">I", [p for rx, p in chirp if rx == 1][5][:4])[0]
-    assert header == 0xAA60503F, hex(header)
-    raw = chirp_streams(dict(datatype=0, tx1=1, rx1=1, chirps=1, dsrate=1, bins=128, frames=1, first=1))
-    assert len(raw[0][1]) == 264 and struct.unpack(">I", raw[0][1][:4])[0] & 0x7FF == 63
-    rec = struct.pack(">BBBBi", 0, 3, 0, 5, 800)
-    assert 3 + 5 + (800 >> 16) + (800 & 0xFFFF) == 0x0328 and int((800 / 2) ** 0.5) == 20 and len(rec) == 8
-
-
-def main():
-    if sys.argv[1] == "--check":
-        check()
-        return
-    out_path, kind = sys.argv[1], sys.argv[2]
-    a = {}
-    for kv in sys.argv[3:]:
-        key, value = kv.split("=")
-        a[key] = value if key in ("format", "layout") else int(value)
-    if kind == "map":
-        packets = map_streams(a)
-    elif kind == "peak":
-        packets = peak_streams(a)
-    else:
-        packets = chirp_streams(a)
-    data = lay_out(packets, a["layout"], min(2 * a["chips"], 4), a["chunk"])
-    with open(out_path, "wb") as f:
-        f.write(data)
+    assert sarvo_header(2, 1, 5, 7) == 0xFF900507
+    # Chip type 0, Rx 0 and 1, 256 samples: 4 words per sample time.
+    assert (1 * 256 + 0) * 4 * 2 + 40 == 2088
+    one = raw(0, 3, 1, 256, 1, 0, 1)
+    assert one.index(struct.pack("<H", 0x8001)) == 8
 
 
 if __name__ == "__main__":
-    main()
+    kind = sys.argv[1]
+    if kind == "--check":
+        check()
+        sys.exit(0)
+    if kind == "vornmap":
+        chirps, bins, frames = (int(a) for a in sys.argv[4:7])
+        with open(sys.argv[2], "wb") as f:
+            f.write(vorn(6, chirps, bins, frames, 0, 0))
+        with open(sys.argv[3], "wb") as f:
+            f.write(vorn_map_planes(chirps, bins, frames))
+        sys.exit(0)
+    args = [int(a) for a in sys.argv[3:]]
+    with open(sys.argv[2], "wb") as f:
+        f.write({"vorn": vorn, "sarvo": sarvo, "raw": raw}[kind](*args))

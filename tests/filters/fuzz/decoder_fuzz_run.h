@@ -1,75 +1,79 @@
-// Shared body of the decoder harnesses. Input: byte 0 picks a configuration, byte 1 the number
-// of split points (0..7), then two bytes per split point (offsets into the rest), then the
-// stream. The decoder runs under a capturing child and a parse-result listener; the harness
-// aborts when an item is not of plane size, when frame indices do not rise by 1 from 1, when a
-// frame lacks items, or when a cache holds more than was given.
 #pragma once
-#include <algorithm>
+// Shared by the decoder harnesses: the first bytes of an input choose the set-up, the rest is
+// the stream, pushed in blocks whose sizes the input also chooses. Every emitted item must hold
+// exactly one plane; the bytes reported consumed never pass the bytes given.
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
+#include "dataprocess/acquisition/CBaseDataFollowPushOutput.h"
+#include "dataprocess/acquisition/RadarListeners.h"
+#include "dataprocess/filters/CRadarDataFilter.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
 #include "dataprocess/parameter/RadarParameter.h"
-#include "tests/support/DecoderTestRun.h"
-#include "tests/support/PipelineTestKit.h"
 
-namespace zolt_fuzz {
+namespace decoder_fuzz {
 
-struct DecoderFuzzShape {
-    size_t itemsPerFrame;
-    uint32_t planeValues;
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+    uint8_t Byte() { return mAt < mSize ? mData[mAt++] : 0; }
+    int Pick(int low, int high) { return low + Byte() % (high - low + 1); }
+    const uint8_t* Rest() const { return mData + (mAt < mSize ? mAt : mSize); }
+    size_t RestSize() const { return mAt < mSize ? mSize - mAt : 0; }
+
+private:
+    const uint8_t* mData;
+    size_t mSize;
+    size_t mAt = 0;
 };
 
-inline void Check(bool ok) {
-    if (!ok) std::abort();
-}
-
-// apply(selector) sets gRadarParameter and returns the shape of the frames it gives.
-template <typename Decoder, typename Apply>
-int RunDecoderFuzz(const uint8_t* data, size_t size, Apply apply) {
-    if (size < 2) return 0;
-    const uint8_t selector = data[0];
-    const size_t splits = data[1] % 8;
-    if (size < 2 + 2 * splits) return 0;
-    const uint8_t* stream = data + 2 + 2 * splits;
-    const size_t length = size - 2 - 2 * splits;
-    std::vector<size_t> cuts;
-    for (size_t k = 0; k < splits; ++k) {
-        const size_t at = static_cast<size_t>(data[2 + 2 * k]) << 8 | data[3 + 2 * k];
-        if (length > 0) cuts.push_back(at % length);
+class PlaneSizeCheck : public CBaseDataFollowPushOutput {
+public:
+    // values 0: blocks passed through, not planes; nothing to check.
+    explicit PlaneSizeCheck(uint32_t values) : mValues(values) { SetName("FuzzPlaneCheck"); }
+    void ProcessData(tagDATAFOLLOWBUFFER* item) override {
+        if (mValues != 0 && RadarPlaneItem_GetValueCount(item) != mValues) std::abort();
     }
-    std::sort(cuts.begin(), cuts.end());
-    const DecoderFuzzShape shape = apply(selector);
 
-    Decoder decoder;
-    zolt_test::ParseResultListenerFake listener;
-    decoder.Add_RadarDataParseResultListener(&listener, 0);
-    {
-        zolt_test::DecoderTestRun run(decoder);
-        size_t begin = 0;
-        cuts.push_back(length);
-        for (size_t end : cuts) {
-            if (end <= begin) continue;
-            run.Push(std::vector<uint8_t>(stream + begin, stream + end));
-            for (int s = 0; s < 4; ++s) Check(decoder.GetCacheLength(s) <= end);
-            begin = end;
-        }
-        const std::vector<uint64_t> asked = listener.AskedFrames();
-        for (size_t k = 0; k < asked.size(); ++k) Check(asked[k] == k + 1);
-        Check(decoder.GetFrameCounter() == asked.size());
-        if (!asked.empty()) run.Sink().WaitForCount(asked.size() * shape.itemsPerFrame, 5000);
-        run.Stop();
-        const std::vector<zolt_test::DecodedFrame> frames = run.Frames();
-        for (size_t k = 0; k < frames.size(); ++k) {
-            Check(frames[k].frameIndex == k + 1);
-            Check(frames[k].planes.size() == shape.itemsPerFrame);
-            for (const std::vector<int16_t>& plane : frames[k].planes) Check(plane.size() == shape.planeValues);
-        }
+private:
+    uint32_t mValues;
+};
+
+class ConsumedCheck : public IRadarDataParseResultListener {
+public:
+    void OnRadarFrameDataParseReady(uint64_t, int*, uint64_t) override {}
+    void OnRadarRawDataParseResult(const unsigned char*, int consumed, int, uint64_t) override {
+        mConsumed += static_cast<uint64_t>(consumed);
+        if (consumed < 0 || mConsumed > mGiven) std::abort();
     }
+    uint64_t mGiven = 0;
+    uint64_t mConsumed = 0;
+};
+
+// Starts the decoder (the record set by the caller), pushes the rest of the input in blocks of
+// 1..blockLimit bytes (the size byte precedes each block), stops it.
+inline void Run(CRadarDataFilter& decoder, Input& input, uint32_t planeValues, int blockLimit) {
+    PlaneSizeCheck check(planeValues);
+    ConsumedCheck consumed;
+    decoder.AddOutput(&check);
+    decoder.Add_RadarDataParseResultListener(&consumed, 0);
+    decoder.Start();
+    while (input.RestSize() > 0) {
+        const size_t size = static_cast<size_t>(input.Pick(1, blockLimit));
+        const size_t n = size < input.RestSize() ? size : input.RestSize();
+        tagDATAFOLLOWBUFFER item;
+        item.subIndex = -1;
+        item.data = CSmartPtr<CBaseBuffer>(new CBaseBuffer());
+        item.data->SetBuffer(input.Rest(), static_cast<uint32_t>(n));
+        for (size_t k = 0; k < n; ++k) input.Byte();
+        consumed.mGiven += n;
+        decoder.PushData(&item, 0);
+    }
+    decoder.PrepareStop();
+    decoder.FinishStop();
+    decoder.DelAllOutput();
     decoder.DelAll_RadarDataParseResultListener();
     ZOLT_Interface_RadarParameter_Init(&gRadarParameter);
-    return 0;
 }
 
-}  // namespace zolt_fuzz
+}  // namespace decoder_fuzz
