@@ -12,6 +12,7 @@
 #include "dataprocess/zolt_dataprocess_export.h"
 
 class CRadarDecoderFrame;
+class CRadarResultRecordFrame;
 
 class ZOLT_DATAPROCESS_API CRadarDataFilter : public CBaseDataFollowPushOutput {
 public:
@@ -46,10 +47,15 @@ protected:
     // stopped (the parse rounds end there); 1 otherwise, vetoed or not. The frame counter has
     // been advanced by the caller.
     int EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame, uint32_t countedRxMask);
+    // Offers one result record the same way: a copy of its bytes is the frame's only item.
+    int EmitRecord(uint64_t frameIndex, const unsigned char* record, uint32_t length);
 
     CRadarListenerDispatcher mParseResultListeners;
     CReplaySpeedController mReplaySpeedCtrl;
 
 private:
+    // The record scan of the result decoders forwards through EmitRecord.
+    friend class CRadarResultRecordFrame;
+
     std::atomic<double> mReplayFramePeriodUs;
 };
