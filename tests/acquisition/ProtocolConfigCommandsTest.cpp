@@ -491,4 +491,35 @@ TEST_F(ConfigCommands, PhaseShiftRegisterRefusesOddOrMissingWords) {
     EXPECT_TRUE(board.Frames().empty());
 }
 
+// The board's own answers: factory words, Ostrel registers kept between write and read, and
+// faults that hit one parameter id of command 0x12 only.
+TEST_F(ConfigCommands, BoardAnswersFactoryOstrelAndParameterFaults) {
+    Open();
+    board.SetFactoryConfig({0, 2, 3, 2, 128, 16, 4});
+    int count = 0, count2 = 0, rx = 0, dataType = -1, cols = 0, chirps = 0, ds = 0;
+    ASSERT_EQ(protocol->ReadFactoryConfig(&count, &count2, &rx, &dataType, &cols, &chirps, &ds), 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(rx, 3);
+    EXPECT_EQ(dataType, 4);
+    EXPECT_EQ(cols, 128);
+    EXPECT_EQ(chirps, 16);
+    EXPECT_EQ(ds, 4);
+
+    const std::vector<uint16_t> channel = Counting(144, 0x0102), global = Counting(8, 0x7F80);
+    ASSERT_EQ(protocol->WriteOstrelRegister_LongChainMode(2, channel.data(), 144, global.data(), 8), 1);
+    std::vector<uint16_t> channelBack(144), globalBack(8);
+    ASSERT_EQ(protocol->ReadOstrelRegister_LongChainMode(2, channelBack.data(), 144, globalBack.data(), 8), 1);
+    EXPECT_EQ(channelBack, channel);
+    EXPECT_EQ(globalBack, global);
+
+    Fault fault;
+    fault.kind = FaultKind::Payload;
+    fault.payload = {0x0C, 0x00};
+    board.AddParameterFault(1, fault);
+    EXPECT_EQ(protocol->SetDataTransferMode(), 1);  // parameter 0
+    EXPECT_EQ(protocol->SetDSRate(2), 0);           // parameter 1
+    EXPECT_EQ(protocol->SetMCUFunction(1, 2), 1);   // id 1 of another command
+    EXPECT_TRUE(traces.Has(DBG_LEVEL_WARNING, "CRadarProtocolDevice::SetDSRate: CMDID(0x0012) failed with:000C\r\n"));
+}
+
 }  // namespace
