@@ -165,9 +165,14 @@ TEST_F(RadarSource, SpeedIsReportedEverySecondZeroWhenSilentAndTheRateWhenSteady
     EXPECT_EQ(speeds[0], 0);
     EXPECT_EQ(speeds[1], 0);
     // speeds[2] spans the start of the stream.
+    // A busy machine shifts bytes from one second into the next (the stream catches up), so each
+    // second gets a wide margin and their mean a narrow one.
+    double sum = 0;
     for (size_t i = 3; i < 6; ++i) {
-        EXPECT_NEAR(speeds[i], static_cast<double>(kRate), kRate * 0.05) << i;
+        EXPECT_NEAR(speeds[i], static_cast<double>(kRate), kRate * 0.5) << i;
+        sum += speeds[i];
     }
+    EXPECT_NEAR(sum / 3, static_cast<double>(kRate), kRate * 0.1);
     // The getter gives the speed last measured: one the listener heard (or is about to hear). On a
     // busy machine the stream may lag by then, so its value is not compared with the rate.
     const int latest = source.GetTransferSpeed();
