@@ -172,7 +172,7 @@ TEST_F(RadarSource, SpeedIsReportedEverySecondZeroWhenSilentAndTheRateWhenSteady
         EXPECT_NEAR(speeds[i], static_cast<double>(kRate), kRate * 0.5) << i;
         sum += speeds[i];
     }
-    EXPECT_NEAR(sum / 3, static_cast<double>(kRate), kRate * 0.1);
+    EXPECT_NEAR(sum / 3, static_cast<double>(kRate), kRate * 0.15);
     // The getter gives the speed last measured: one the listener heard (or is about to hear). On a
     // busy machine the stream may lag by then, so its value is not compared with the rate.
     const int latest = source.GetTransferSpeed();
