@@ -87,6 +87,37 @@ function(zolt_install_package)
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZOLT)
 endfunction()
 
+# The checkout's absolute paths, given only to the test files that name them: a define on the
+# whole target would make every object (and the precompiled header) differ between checkouts,
+# and the shared compiler cache could not serve one checkout's tests to another.
+function(zolt_define_test_paths area sources)
+  set(path_macro "ZOLT_TEST_(SOURCE|BINARY)_DIR")
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h)
+  set(headers_with_paths "")
+  foreach(header IN LISTS headers)
+    file(STRINGS ${header} uses REGEX "${path_macro}")
+    if(uses)
+      get_filename_component(name ${header} NAME)
+      list(APPEND headers_with_paths ${name})
+    endif()
+  endforeach()
+  set(pattern "${path_macro}")
+  foreach(name IN LISTS headers_with_paths)
+    string(REPLACE "." "\\." name ${name})
+    string(APPEND pattern "|#include \"${name}\"")
+  endforeach()
+  # A test file that starts naming the paths must get them: its edits re-run the (quick) configure.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources} ${headers})
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} uses REGEX "${pattern}")
+    if(uses)
+      set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS
+        ZOLT_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${area}"
+        ZOLT_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    endif()
+  endforeach()
+endfunction()
+
 # One test executable per folder under tests/; an optional extra.cmake in the folder adds
 # what the area needs beyond that (helper programs, fake libraries).
 function(zolt_add_test_area area)
@@ -107,9 +138,7 @@ function(zolt_add_test_area area)
   target_precompile_headers(${target} PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
     "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
-  target_compile_definitions(${target} PRIVATE
-    ZOLT_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${area}"
-    ZOLT_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  zolt_define_test_paths(${area} "${sources}")
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/extra.cmake)
     include(${CMAKE_CURRENT_SOURCE_DIR}/${area}/extra.cmake)
   endif()
