@@ -1,7 +1,8 @@
 // The radar source filter's read path next to its baselines:
 // - a fake device serving 64 KiB blocks from memory into a node that only counts them: bytes per
 //   second through the source, next to memcpy of the same 64 KiB blocks (goal >= 0.5; the
-//   device's copy into the block is the only copy on the way);
+//   device's copy into the block is the only copy on the way), into a cache-sized and into a
+//   memory-sized set of blocks;
 // - a silent connected device for 10 s: the process's CPU time while the bench thread sleeps (the
 //   source's reader and writer are all that run), as a share of one core (goal < 1 %).
 #include <benchmark/benchmark.h>
@@ -84,6 +85,23 @@ void BM_Memcpy64KiBBlocksBaseline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytesPerIteration));
 }
 
+// The same copy into 256 MiB of blocks, more than any cache holds: the memory's own bandwidth,
+// which the source's blocks (queued, then read on other threads) come closer to.
+void BM_Memcpy64KiBBlocksPastTheCache(benchmark::State& state) {
+    const std::vector<uint8_t> from = PatternBlock();
+    std::vector<std::vector<uint8_t>> to(4096, std::vector<uint8_t>(kBlock));
+    size_t next = 0;
+    for (auto _ : state) {
+        for (uint64_t done = 0; done < kBytesPerIteration; done += kBlock) {
+            std::vector<uint8_t>& block = to[next++ % to.size()];
+            std::memcpy(block.data(), from.data(), kBlock);
+            benchmark::DoNotOptimize(block.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytesPerIteration));
+}
+
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -116,4 +134,5 @@ void BM_SilentDeviceCpuOver10s(benchmark::State& state) {
 
 BENCHMARK(BM_SourceFilterBlocksIntoANullChild)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy64KiBBlocksBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy64KiBBlocksPastTheCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SilentDeviceCpuOver10s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

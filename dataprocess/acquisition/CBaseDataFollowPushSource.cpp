@@ -5,6 +5,7 @@
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "dataprocess/acquisition/CBaseDataFollowPushOutput.h"
+#include "dataprocess/acquisition/ReadBlockPool_internal.h"
 #include "dataprocess/acquisition/pipeline_thread_mark_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
@@ -42,7 +43,8 @@ CBaseDataFollowPushSource::CBaseDataFollowPushSource()
       mDataEvent(nullptr, 0),
       mFrameCounter(0),
       mLastBacklogReport(0),
-      mQueueLimitBytes(kDefaultQueueLimitBytes) {
+      mQueueLimitBytes(kDefaultQueueLimitBytes),
+      mReadBlocks(ReadBlockPool::Create()) {
     mResumeEvent.Set();
 }
 
@@ -239,7 +241,7 @@ void CBaseDataFollowPushSource::ReaderLoop() {
             mParkedEvent.Reset();
             continue;
         }
-        auto* block = new CBaseBuffer();
+        CBaseBuffer* block = mReadBlocks->NewBlock();
         const int length = ReadBlock(block);
         if (length <= 0) {
             delete block;

@@ -10,6 +10,7 @@
 // ReadBlock) are refused: they would wait for their own thread.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "common/base/CBaseEvent.h"
 #include "common/base/CBaseLock.h"
@@ -24,6 +25,8 @@
 #include "dataprocess/acquisition/MCUDataWrapper.h"
 #include "dataprocess/acquisition/RadarListeners.h"
 #include "dataprocess/zolt_dataprocess_export.h"
+
+class ReadBlockPool;
 
 class ZOLT_DATAPROCESS_API CBaseDataFollowPushSource : public IThreadFuncInterface,
                                                        public IBaseDataFollowFilter {
@@ -108,4 +111,6 @@ private:
     // Serialises Start, Stop, Pause and Resume.
     CBaseLock mControlLock;
     std::atomic<int64_t> mQueueLimitBytes;
+    // Memory of read blocks, shared with the blocks still in the tree.
+    std::shared_ptr<ReadBlockPool> mReadBlocks;
 };

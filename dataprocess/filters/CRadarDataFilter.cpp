@@ -1,5 +1,6 @@
 #include "dataprocess/filters/CRadarDataFilter.h"
 
+#include "common/base/MSTime.h"
 #include "dataprocess/filters/CRadarDecoderFrame.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
@@ -74,6 +75,27 @@ int CRadarDataFilter::EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame, 
     CDataFollowBufferList items;
     frame->BuildItems(frameIndex, countedRxMask, &items);
     // A refused list keeps its items; they go with it here.
+    return ForwardFrameItems(frameIndex, &items);
+}
+
+int CRadarDataFilter::ForwardFrameItems(uint64_t frameIndex, CDataFollowBufferList* items) {
+    if (OutputDataList(frameIndex, items) == 0) return 0;
+    mReplaySpeedCtrl.WaitNextFrame();
+    return 1;
+}
+
+int CRadarDataFilter::EmitRecord(uint64_t frameIndex, const unsigned char* record, uint32_t length) {
+    if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
+    CBaseBuffer* block = new CBaseBuffer();
+    block->SetBuffer(record, length);
+    tagDATAFOLLOWBUFFER* item = new tagDATAFOLLOWBUFFER();
+    item->timeStamp = MS_GetTime();
+    item->frameIndex = frameIndex;
+    item->channel = 0;
+    item->subIndex = -1;
+    item->data = CSmartPtr<CBaseBuffer>(block);
+    CDataFollowBufferList items;
+    items.AddItem(item);
     if (OutputDataList(frameIndex, &items) == 0) return 0;
     mReplaySpeedCtrl.WaitNextFrame();
     return 1;

@@ -21,7 +21,11 @@ for name in 'CSmartPtr<CBaseBuffer>::CSmartPtr(CBaseBuffer*)' 'CSmartPtr<CBaseBu
     CheckCmdAckData_RetCode RadarProtocol_CreateInterface RadarProtocol_DeleteInterface \
     RadarProtocol_ComposeCmdData_WithBuffer RadarProtocol_ComposeCmdFrame RadarProtocol_ComposeCmdData_WriteRegister \
     RadarProtocol_ComposeCmdData_ReadRegister RadarProtocol_ComposeCmdData_SetParameter \
-    RadarProtocol_ComposeCmdData_GetParameter; do
+    RadarProtocol_ComposeCmdData_GetParameter ZOLT_Interface_RadarCtrl_Start ZOLT_Interface_RadarCtrl_Stop \
+    ZOLT_Interface_RadarCtrl_LoadConfigFromFile ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed \
+    ZOLT_Interface_RadarSourceFilter_Add_SourceDataListener ZOLT_Interface_RadarDataFilter_Add_RadarDataParseResultListener \
+    ZOLT_Interface_RadarProcessFilter_Add_AlgorithmABDListener ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener \
+    CRadarOutputFilter_Chirp::OnStart\(\); do
     printf '%s\n' "$demangled" | grep -qxF "$name" || { echo "missing $name"; status=1; }
 done
 exit $status

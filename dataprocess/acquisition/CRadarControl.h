@@ -1,0 +1,98 @@
+#pragma once
+// The library's one control object: owns the source filter, a device of every transport and
+// every data, process and output filter; chooses which of them take part at each Start, wires
+// them into a tree under the source and runs that tree. The exported control functions act on
+// the static instance (RadarControl_Get) and on gRadarParameter.
+//
+// Control calls come from the host's thread. Stop and Pause reached on a pipeline thread (a
+// listener callback) are refused, so a callback can never join its own thread.
+#include <cstdint>
+#include <memory>
+
+#include "common/base/CBaseStringA.h"
+#include "common/base/CPtrArrayCtrl.h"
+#include "dataprocess/acquisition/CRadarOutputFilter_Chirp.h"
+#include "dataprocess/acquisition/CRadarSourceFilter.h"
+#include "dataprocess/acquisition/RadarListeners.h"
+#include "dataprocess/acquisition/devices/IRadarDevice.h"
+
+class CRadarDataFilter;
+
+class CRadarControl {
+public:
+    CRadarControl();
+    // Stops the tree before anything is destroyed, then closes the device.
+    virtual ~CRadarControl();
+    CRadarControl(const CRadarControl&) = delete;
+    CRadarControl& operator=(const CRadarControl&) = delete;
+
+    int LoadConfigFromFile(const char* path);
+    int LoadConfigFromBuffer(const char* text, int length);
+    int IsConfigLoad() const { return mConfigLoaded; }
+    void SetRadarDeviceListener(IRadarDeviceListener* listener, uint64_t user);
+
+    // Opening and configuring the device of the record's source type (CRadarControlDevice.cpp).
+    int OpenDevice(CBaseStringA* error);
+    void CloseDevice();
+    int WriteRadarRegister();
+    int WriteFPGARegister();
+
+    void Start();
+    void Stop();
+    void Pause();
+    void Resume();
+    void ResetData();
+    int IsStarted();
+    int IsPaused();
+    int HasIncompleteData();
+    void DumpPerformance(const char* indent);
+
+    void EnableProcessFilter_ObjectDetect(int enable) { mObjectDetectEnable = enable; }
+    void EnableProcessFilter_AlgorithmABD(int enable) { mAlgorithmABDEnable = enable; }
+    void EnableProcessFilter_AlgorithmVS(int enable) { mAlgorithmVSEnable = enable; }
+    void SetMCUFunction(uint16_t id, uint32_t value);
+    CPtrArrayCtrl* GetMCUFunctionList() { return &mMCUFunctionList; }
+
+    void SetReplayFrameSpeed(double framePeriodUs);
+    void ResetReplaySpeedCtrl();
+
+    // The data filter or result decoder the record selects now; null when its class is not built.
+    CRadarDataFilter* GetCurrentDataFilter();
+    // The selection table's row (eRADAR_CONTROL_DATA_FILTER) for the record as it is now.
+    static int SelectDataFilterRow();
+
+    CRadarSourceFilter* GetSourceFilter() { return &mSourceFilter; }
+    // Members by row; null for a class that is not built yet.
+    IRadarDevice* GetDevice(int row) { return mDevices[row].get(); }
+    CRadarDataFilter* GetDataFilter(int row) { return mDataFilters[row].get(); }
+    CBaseDataFollowPushOutput* GetProcessFilter(int row) { return mProcessFilters[row].get(); }
+    CRadarOutputFilter_Chirp* GetChirpOutputFilter() { return &mChirpOutputFilter; }
+    CBaseDataFollowPushOutput* GetNetOutputFilter() { return mNetOutputFilter.get(); }
+
+private:
+    // Rebuilds the tree under the source from the record and the enable flags.
+    void ConnectPipeline();
+    void AddDataFilterTo(IBaseDataFollowFilter* parent, int row);
+    void AddProcessFilterTo(IBaseDataFollowFilter* parent, int row);
+    void AddNetOutput();
+    // The replay branch of Start: the file device's folder, list, total and compression.
+    void PrepareReplayDevice();
+    void PrepareLiveDevice(int sourceType);
+    void ApplyRecorderSettings();
+    void AddNetOutputServers();
+
+    CRadarSourceFilter mSourceFilter;
+    std::unique_ptr<IRadarDevice> mDevices[7];
+    std::unique_ptr<CRadarDataFilter> mDataFilters[15];
+    std::unique_ptr<CBaseDataFollowPushOutput> mProcessFilters[6];
+    CRadarOutputFilter_Chirp mChirpOutputFilter;
+    std::unique_ptr<CBaseDataFollowPushOutput> mNetOutputFilter;
+    int mObjectDetectEnable;
+    int mAlgorithmABDEnable;
+    int mAlgorithmVSEnable;
+    CPtrArrayCtrl mMCUFunctionList;
+    int mConfigLoaded;
+};
+
+// The library's instance, built at load after gRadarParameter and destroyed at unload.
+CRadarControl* RadarControl_Get();

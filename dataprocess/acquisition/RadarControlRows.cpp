@@ -1,0 +1,61 @@
+#include "dataprocess/acquisition/RadarControlRows_internal.h"
+
+#include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
+#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
+#include "dataprocess/filters/CRadarDataFilter_Quillet_1DFFT.h"
+
+namespace {
+template <class Base, class Made>
+Base* Make() {
+    return new Made();
+}
+
+const tagRADAR_CONTROL_DATA_FILTER_ROW kDataFilterRows[RADAR_CONTROL_DATA_FILTER_COUNT] = {
+    {"RadarDataFilter_Raw", "CRadarDataFilter_Raw", nullptr},
+    {"RadarDataFilter_Quillet_1DFFT", "CRadarDataFilter_Quillet_1DFFT",
+     &Make<CRadarDataFilter, CRadarDataFilter_Quillet_1DFFT>},
+    {"RadarDataFilter_Quillet_2DFFT", "CRadarDataFilter_Quillet_2DFFT", nullptr},
+    {"RadarDataFilter_Quillet_2DFFTPeak", "CRadarDataFilter_Quillet_2DFFTPeak", nullptr},
+    {"RadarDataFilter_VornV_1DFFT", "CRadarDataFilter_VornV_1DFFT", nullptr},
+    {"RadarDataFilter_VornV_2DFFT", "CRadarDataFilter_VornV_2DFFT", nullptr},
+    {"RadarDataFilter_Vorn", "CRadarDataFilter_Vorn", nullptr},
+    {"RadarDataFilter_Sarvo", "CRadarDataFilter_Sarvo", nullptr},
+    {"RadarDataFilter_Bist", "CRadarDataFilter_Bist", nullptr},
+    {"RadarDataFilter_ResultMTT", "CRadarDataFilter_ResultMTT", nullptr},
+    {"RadarDataFilter_ResultVS0A", "CRadarDataFilter_ResultVS0A", nullptr},
+    {"RadarDataFilter_ResultVS0B", "CRadarDataFilter_ResultVS0B", nullptr},
+    {"RadarDataFilter_ResultVS10", "CRadarDataFilter_ResultVS10", nullptr},
+    {"RadarDataFilter_ResultABD", "CRadarDataFilter_ResultABD", nullptr},
+    {"mRadarDataFilter_ResultGR", "CRadarDataFilter_ResultGR", nullptr},
+};
+
+const tagRADAR_CONTROL_NODE_ROW kProcessFilterRows[RADAR_CONTROL_PROCESS_FILTER_COUNT] = {
+    {"RadarProcessFilter_MOD", "CRadarProcessFilter_MOD", nullptr},
+    {"RadarProcessFilter_AlgorithmABD", "CRadarProcessFilter_AlgorithmABD",
+     &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmABD>},
+    {"RadarProcessFilter_AlgorithmMPT", "CRadarProcessFilter_AlgorithmMPT", nullptr},
+    {"RadarProcessFilter_AlgorithmMTT", "CRadarProcessFilter_AlgorithmMTT", nullptr},
+    {"RadarProcessFilter_AlgorithmVS0A", "CRadarProcessFilter_AlgorithmVS0A", nullptr},
+    {"RadarProcessFilter_AlgorithmVS0B", "CRadarProcessFilter_AlgorithmVS0B", nullptr},
+};
+
+const tagRADAR_CONTROL_NODE_ROW kNetOutputRow = {"RadarOutputFilter_Net", "CRadarOutputFilter_Net", nullptr};
+
+const tagRADAR_CONTROL_DEVICE_ROW kDeviceRows[RADAR_CONTROL_DEVICE_COUNT] = {
+    {"CRadarDevice_File", nullptr},
+    {"CRadarDevice_Serial", &Make<IRadarDevice, CRadarDevice_Serial>},
+    {"CRadarDevice_LibUSB", nullptr},
+    {"CRadarDevice_DevKX2", nullptr},
+    {"CRadarDevice_DevKX4", nullptr},
+    {"CRadarDevice_USBAdapter", nullptr},
+    {"CRadarDevice_NetClient", nullptr},
+};
+}  // namespace
+
+const tagRADAR_CONTROL_DATA_FILTER_ROW& RadarControl_DataFilterRow(int row) { return kDataFilterRows[row]; }
+
+const tagRADAR_CONTROL_NODE_ROW& RadarControl_ProcessFilterRow(int row) { return kProcessFilterRows[row]; }
+
+const tagRADAR_CONTROL_NODE_ROW& RadarControl_NetOutputRow() { return kNetOutputRow; }
+
+const tagRADAR_CONTROL_DEVICE_ROW& RadarControl_DeviceRow(int row) { return kDeviceRows[row]; }

@@ -1,0 +1,55 @@
+// A process that leaves while the control object's tree runs, by exit() or by closing the
+// library it loaded, ends cleanly: the control object stops the tree before its filters go.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Standard output and the exit status of a command.
+std::string RunCommand(const std::string& command, int* status) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    *status = pclose(pipe);
+    return output;
+}
+
+TEST(RadarControlExit, ExitWhileTheTreeRunsStopsItFirst) {
+    int status = -1;
+    const std::string output = RunCommand(ZOLT_CONTROL_EXIT, &status);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const size_t exiting = output.find("exiting while started=1");
+    const size_t destroyed = output.find("CRadarControl::~CRadarControl()");
+    const size_t stopped = output.find("<RadarSourceFilter> Stop --- !");
+    ASSERT_NE(exiting, std::string::npos) << output;
+    ASSERT_NE(destroyed, std::string::npos) << output;
+    ASSERT_NE(stopped, std::string::npos) << output;
+    EXPECT_LT(exiting, destroyed);
+    EXPECT_LT(destroyed, stopped);
+}
+
+TEST(RadarControlExit, ClosingTheLibraryWhileTheTreeRunsStopsItFirst) {
+    int status = -1;
+    const std::string output = RunCommand(std::string(ZOLT_CONTROL_DLCLOSE) + " " + ZOLT_DATAPROCESS_LIBRARY, &status);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const size_t closing = output.find("closing while started=1");
+    const size_t destroyed = output.find("CRadarControl::~CRadarControl()");
+    const size_t stopped = output.find("<RadarSourceFilter> Stop --- !");
+    ASSERT_NE(closing, std::string::npos) << output;
+    ASSERT_NE(destroyed, std::string::npos) << output;
+    ASSERT_NE(stopped, std::string::npos) << output;
+    EXPECT_LT(closing, destroyed);
+    EXPECT_LT(destroyed, stopped);
+    EXPECT_NE(output.find("closed"), std::string::npos) << output;
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// Read blocks recycle their memory only once the last holder drops them, follow the read size,
+// and keep a bounded amount idle.
+#include "dataprocess/acquisition/ReadBlockPool_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The first read of a pool grows its block on the heap: that shows the pool the read size.
+void ReadOnce(ReadBlockPool* pool, uint32_t size) {
+    CBaseBuffer* block = pool->NewBlock();
+    block->SetBufferSize(size);
+    block->SetAvailSize(size);
+    delete block;
+}
+
+TEST(ReadBlockPool, RecyclesTheMemoryOfDroppedBlocksOnly) {
+    auto pool = ReadBlockPool::Create();
+    ReadOnce(pool.get(), 4096);
+    ASSERT_EQ(pool->GetBlockSize(), 4096u);
+
+    CBaseBuffer* held = pool->NewBlock();
+    EXPECT_EQ(held->GetBufSize(), 4096u);
+    EXPECT_EQ(held->GetAvailSize(), 0u);
+    std::memset(held->GetBuffer(), 0xA5, 4096);
+    held->SetAvailSize(4096);
+    unsigned char* heldMemory = held->GetBuffer();
+
+    CBaseBuffer* next = pool->NewBlock();
+    EXPECT_NE(next->GetBuffer(), heldMemory);
+    std::memset(next->GetBuffer(), 0x11, 4096);
+    for (uint32_t i = 0; i < 4096; ++i) ASSERT_EQ(held->GetBuffer()[i], 0xA5);
+
+    delete held;
+    CBaseBuffer* reused = pool->NewBlock();
+    EXPECT_EQ(reused->GetBuffer(), heldMemory);
+    delete reused;
+    delete next;
+}
+
+TEST(ReadBlockPool, BlocksOutliveThePoolsOwner) {
+    auto pool = ReadBlockPool::Create();
+    ReadOnce(pool.get(), 1024);
+    CBaseBuffer* block = pool->NewBlock();
+    block->AppendBuffer("abc", 3);
+    pool.reset();
+    EXPECT_EQ(std::memcmp(block->GetBuffer(), "abc", 3), 0);
+    delete block;  // hands the memory to the pool it keeps alive, which then frees it
+}
+
+TEST(ReadBlockPool, ALargerReadReplacesTheIdleMemory) {
+    auto pool = ReadBlockPool::Create();
+    ReadOnce(pool.get(), 4096);
+    delete pool->NewBlock();
+    ASSERT_EQ(pool->GetIdleCount(), 1u);
+
+    ReadOnce(pool.get(), 8192);
+    EXPECT_EQ(pool->GetBlockSize(), 8192u);
+    EXPECT_EQ(pool->GetIdleCount(), 0u);
+    CBaseBuffer* block = pool->NewBlock();
+    EXPECT_EQ(block->GetBufSize(), 8192u);
+    delete block;
+
+    ReadOnce(pool.get(), 100);  // a smaller read fits the memory it gets
+    EXPECT_EQ(pool->GetBlockSize(), 8192u);
+}
+
+TEST(ReadBlockPool, KeepsABoundedAmountIdle) {
+    auto pool = ReadBlockPool::Create();
+    ReadOnce(pool.get(), 8u << 20);
+    std::vector<CBaseBuffer*> burst;
+    for (int i = 0; i < 10; ++i) burst.push_back(pool->NewBlock());
+    for (CBaseBuffer* block : burst) delete block;
+    EXPECT_EQ(pool->GetIdleCount(), 4u);  // 16 MiB of idle memory, at least four blocks
+}
+
+}  // namespace
