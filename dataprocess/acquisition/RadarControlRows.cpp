@@ -1,5 +1,6 @@
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
 
+#include "dataprocess/acquisition/devices/CRadarDevice_File.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
 #include "dataprocess/filters/CRadarDataFilter_Quillet_1DFFT.h"
@@ -42,7 +43,7 @@ const tagRADAR_CONTROL_NODE_ROW kProcessFilterRows[RADAR_CONTROL_PROCESS_FILTER_
 const tagRADAR_CONTROL_NODE_ROW kNetOutputRow = {"RadarOutputFilter_Net", "CRadarOutputFilter_Net", nullptr};
 
 const tagRADAR_CONTROL_DEVICE_ROW kDeviceRows[RADAR_CONTROL_DEVICE_COUNT] = {
-    {"CRadarDevice_File", nullptr},
+    {"CRadarDevice_File", &Make<IRadarDevice, CRadarDevice_File>},
     {"CRadarDevice_Serial", &Make<IRadarDevice, CRadarDevice_Serial>},
     {"CRadarDevice_LibUSB", nullptr},
     {"CRadarDevice_DevKX2", nullptr},
