@@ -75,7 +75,11 @@ int CRadarDataFilter::EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame, 
     CDataFollowBufferList items;
     frame->BuildItems(frameIndex, countedRxMask, &items);
     // A refused list keeps its items; they go with it here.
-    if (OutputDataList(frameIndex, &items) == 0) return 0;
+    return ForwardFrameItems(frameIndex, &items);
+}
+
+int CRadarDataFilter::ForwardFrameItems(uint64_t frameIndex, CDataFollowBufferList* items) {
+    if (OutputDataList(frameIndex, items) == 0) return 0;
     mReplaySpeedCtrl.WaitNextFrame();
     return 1;
 }

@@ -47,6 +47,9 @@ protected:
     // stopped (the parse rounds end there); 1 otherwise, vetoed or not. The frame counter has
     // been advanced by the caller.
     int EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame, uint32_t countedRxMask);
+    // Queues a frame's items built by the caller (after the veto) and waits in the pacer. 0 when
+    // the filter is stopped: the list keeps its items.
+    int ForwardFrameItems(uint64_t frameIndex, CDataFollowBufferList* items);
     // Offers one result record the same way: a copy of its bytes is the frame's only item.
     int EmitRecord(uint64_t frameIndex, const unsigned char* record, uint32_t length);
 

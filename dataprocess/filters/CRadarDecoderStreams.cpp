@@ -66,9 +66,24 @@ int CRadarDecoderStreams::ParseBlock(const tagDATAFOLLOWBUFFER* item, IRadarPack
         ParseOneStreamInPlace(bytes, length, parser, &frames);
         return frames;
     }
+    ReserveForBlock(item->subIndex, length);
     mSplitter.SplitData(item->subIndex, bytes, static_cast<int>(length));
     ParseRounds(parser, &frames);
     return frames;
+}
+
+void CRadarDecoderStreams::ReserveForBlock(int subIndex, uint32_t length) {
+    // A record longer than a block is gathered over many blocks: doubling the room keeps each
+    // byte's copies few, where growing to the exact size would copy the cache once per block.
+    const int streams = mSplitter.GetChannelCount();
+    for (int i = 0; i < streams; ++i) {
+        if (!IsParsed(i) || (subIndex >= 0 && subIndex != i)) continue;
+        CBaseBuffer* cache = mSplitter.GetChannelBuffer(i);
+        const uint64_t share = subIndex >= 0 ? length : length / static_cast<uint32_t>(streams) + 1;
+        const uint64_t needed = cache->GetAvailSize() + share;
+        if (needed <= cache->GetBufSize() || needed > UINT32_MAX) continue;
+        cache->SetBufferSize(static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(needed, 2ull * cache->GetBufSize()), UINT32_MAX)));
+    }
 }
 
 void CRadarDecoderStreams::ParseOneStreamInPlace(const unsigned char* bytes, uint32_t length,
@@ -122,8 +137,9 @@ void CRadarDecoderStreams::TrimCaches() {
             cache->SetBuffer(cache->GetBuffer() + consumed, length - consumed);
         }
         if (cache->GetAvailSize() > mCacheLimit) {
-            DbgOutputA(DBG_LEVEL_INFO, "%s: Cache Buffer[%d] Size too large %ld\r\n", mOwnerName, i,
-                       static_cast<long>(cache->GetAvailSize()));
+            if (mOverflowThrottle == nullptr || mOverflowThrottle->Allow())
+                DbgOutputA(DBG_LEVEL_INFO, "%s: Cache Buffer[%d] Size too large %ld\r\n", mOwnerName, i,
+                           static_cast<long>(cache->GetAvailSize()));
             cache->SetAvailSize(0);
         }
     }

@@ -6,6 +6,7 @@
 
 #include "dataprocess/acquisition/CParallelDataSeperator.h"
 #include "dataprocess/acquisition/DataFollowBuffer.h"
+#include "dataprocess/filters/CRadarDecoderThrottle.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
 class ZOLT_DATAPROCESS_API IRadarPacketParser {
@@ -32,6 +33,8 @@ public:
     // cache but for a packet cut between blocks); the parser must then consume whole packets
     // only and skip no more than it has to.
     void Init(int count, int enableMask, uint32_t cacheLimit, const char* ownerName, uint32_t largestPacket = 0);
+    // With a throttle, the cache-limit line is written only when it allows (null: always).
+    void SetOverflowThrottle(CRadarDecoderThrottle* throttle) { mOverflowThrottle = throttle; }
     // Empties the caches (memory kept) and deals from stream 0 again.
     void Reset();
     // Frees the caches' memory.
@@ -49,6 +52,7 @@ private:
     // 0 when the parser found the filter stopped.
     int ParseRounds(IRadarPacketParser* parser, int* frames);
     void ParseOneStreamInPlace(const unsigned char* bytes, uint32_t length, IRadarPacketParser* parser, int* frames);
+    void ReserveForBlock(int subIndex, uint32_t length);
     bool IsParsed(int stream) const { return ((mEnableMask >> stream) & 1) != 0; }
 
     CParallelDataSeperator mSplitter;
@@ -56,5 +60,6 @@ private:
     uint32_t mCacheLimit;
     uint32_t mBridgeBytes;
     const char* mOwnerName;
+    CRadarDecoderThrottle* mOverflowThrottle = nullptr;
     uint32_t mReadPos[CParallelDataSeperator::kMaxChannels];
 };

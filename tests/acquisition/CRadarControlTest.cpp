@@ -271,16 +271,19 @@ TEST_F(RadarControlTest, StopAndPauseFromAListenerAreRefusedAndTheHostsStopWorks
     Chip().dataType = 1;
     SourceDataListenerFake listener;
     std::atomic<int> calls{0};
+    std::atomic<bool> hookDone{false};
     listener.SetHook([&] {
         if (calls++ == 0) {
             ZOLT_Interface_RadarCtrl_Pause();
             ZOLT_Interface_RadarCtrl_Stop();
+            hookDone = true;
         }
     });
     ZOLT_Interface_RadarSourceFilter_Add_SourceDataListener(&listener, 9);
     TraceRecorder traces;
     ZOLT_Interface_RadarCtrl_Start();
-    ASSERT_TRUE(WaitUntil([&] { return listener.TotalBytes() >= 4096; }, 20000));
+    // The bytes are counted before the hook runs: wait for the hook's own end.
+    ASSERT_TRUE(WaitUntil([&] { return listener.TotalBytes() >= 4096 && hookDone.load(); }, 20000));
     EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "<RadarSourceFilter> Pause refused on a pipeline thread!"), 1);
     EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "<RadarSourceFilter> Stop refused on a pipeline thread!"), 1);
     EXPECT_EQ(ZOLT_Interface_RadarCtrl_IsStarted(), 1);

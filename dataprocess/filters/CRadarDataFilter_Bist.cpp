@@ -1,0 +1,134 @@
+#include "dataprocess/filters/CRadarDataFilter_Bist.h"
+
+#include <algorithm>
+#include <bitset>
+
+#include "common/base/DbgOutput.h"
+#include "dataprocess/filters/RadarPlaneItem.h"
+#include "dataprocess/filters/RadarStreamBytes.h"
+#include "dataprocess/parameter/RadarChannelCount.h"
+
+namespace {
+// A plane above this many values could not be sized in 32 bits next to its bytes.
+constexpr uint64_t kMaxPlaneValues = uint64_t(1) << 26;
+constexpr uint64_t kMaxInitialReserve = uint64_t(64) << 20;
+
+// The reservation the stream's frame size asks for, in 64 bits and never negative.
+uint32_t InitialReserve(const tagRADAR_CHIPCONFIG_INFO& chip) {
+    const int64_t c = static_cast<int64_t>(chip.rawSampleSize) * 4 - 400;
+    const int64_t d = static_cast<int64_t>(chip.bytesPerFrame) - static_cast<int64_t>(chip.chirpsPerFrame - 1) * c;
+    const int64_t bytes = d >= c ? d + 400 : c + 800;
+    return static_cast<uint32_t>(std::min<int64_t>(std::max<int64_t>(bytes, 0), kMaxInitialReserve));
+}
+}  // namespace
+
+CRadarDataFilter_Bist::CRadarDataFilter_Bist()
+    : mBusy(0),
+      mFrameCounter(0),
+      mCanDecode(false),
+      mRxCount(1),
+      mRxPerChip(3),
+      mRxEnabledBits(0),
+      mPlaneValues(0),
+      mSampleBytes(4) {
+    SetName("RadarDataFilter_Bist");
+}
+
+CRadarDataFilter_Bist::~CRadarDataFilter_Bist() {
+    if (GetState() != 0) {
+        PrepareStop();
+        FinishStop();
+    }
+}
+
+int CRadarDataFilter_Bist::HasUnprocessedData() { return mBusy.load(); }
+
+void CRadarDataFilter_Bist::OnStart() {
+    mCache.Delete();
+    mFrameCounter = 0;
+    const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
+    mRxPerChip = RadarParameter_GetRxChannelCountPerChip(&gRadarParameter);
+    mRxEnabledBits = chip.RxChannelBit[0];
+    const bool quillet = chip.chipType >= RADAR_CHIP_SENSOR_GEN1 && chip.chipType <= RADAR_CHIP_SENSOR_GEN22;
+    if (quillet && (chip.sourceType == RADAR_SOURCE_DEVKX2 || chip.sourceType == RADAR_SOURCE_DEVKX4))
+        mRxCount = 2;
+    else
+        mRxCount = static_cast<int>(std::bitset<32>(static_cast<uint32_t>(mRxEnabledBits) & ((1u << mRxPerChip) - 1)).count());
+    const bool real = (chip.chipType == RADAR_CHIP_SENSOR_VORNIV || chip.chipType == RADAR_CHIP_SENSOR_VORNV) &&
+                      chip.dspOutputType == 0;
+    mSampleBytes = real ? 2 : 4;
+    const int64_t values = static_cast<int64_t>(chip.chirpsPerFrame) * chip.rawSampleSize;
+    // Without a channel or a sample there is no frame to cut; with a huge one none fits.
+    mCanDecode = mRxCount >= 1 && values >= 1 && static_cast<uint64_t>(values) * mRxCount <= kMaxPlaneValues;
+    if (!mCanDecode) {
+        DbgOutputA(DBG_LEVEL_WARNING, "%s: invalid self-test frame, channels=%d, values=%lld\r\n", GetName(),
+                   mRxCount, static_cast<long long>(values));
+        return;
+    }
+    mPlaneValues = static_cast<uint32_t>(values);
+    mCache.SetBufferSize(InitialReserve(chip));
+}
+
+void CRadarDataFilter_Bist::OnStop() {
+    mCache.Delete();
+    mCanDecode = false;
+}
+
+void CRadarDataFilter_Bist::OnResetData() {
+    mReplaySpeedCtrl.ResetReplaySpeedCtrl();
+    mCache.SetAvailSize(0);
+}
+
+void CRadarDataFilter_Bist::ProcessData(tagDATAFOLLOWBUFFER* item) {
+    if (item == nullptr) return;
+    mBusy = 1;
+    if (!mCanDecode) {
+        mBusy = 0;
+        return;
+    }
+    if (item->GetLength() > 0) mCache.AppendBuffer(item->data->GetBuffer(), item->GetLength());
+    const uint32_t length = mCache.GetAvailSize();
+    // Whole samples per channel; a frame takes E of them from each channel. (Counting four-byte
+    // units and doubling them for real samples would leave a last frame waiting for data that
+    // a replay never sends.)
+    uint64_t available = length / (mSampleBytes * static_cast<uint32_t>(mRxCount));
+    const uint64_t frameBytes = static_cast<uint64_t>(mRxCount) * mPlaneValues * mSampleBytes;
+    uint64_t position = 0;
+    int frames = 0;
+    while (mPlaneValues < available) {
+        ++frames;
+        if (EmitBistFrame(mCache.GetBuffer() + position) == 0) break;
+        position += frameBytes;
+        available -= mPlaneValues;
+    }
+    NotifyRawDataParseResult(mCache.GetBuffer(), static_cast<int>(position), frames);
+    mBusy = 0;
+    if (position >= length)
+        mCache.SetAvailSize(0);
+    else if (position > 0)
+        mCache.SetBuffer(mCache.GetBuffer() + position, static_cast<uint32_t>(length - position));
+}
+
+int CRadarDataFilter_Bist::EmitBistFrame(const unsigned char* frame) {
+    const uint64_t frameIndex = ++mFrameCounter;
+    if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
+    CDataFollowBufferList items;
+    const uint32_t count = mPlaneValues;
+    for (int i = 0; i < mRxPerChip; ++i) {
+        tagDATAFOLLOWBUFFER* iItem = RadarPlaneItem_Create(frameIndex, 0, RadarPlaneItem_SubIndex(i, RADAR_PLANE_I), nullptr, count);
+        tagDATAFOLLOWBUFFER* qItem = RadarPlaneItem_Create(frameIndex, 0, RadarPlaneItem_SubIndex(i, RADAR_PLANE_Q), nullptr, count);
+        if (((mRxEnabledBits >> i) & 1) != 0) {
+            int16_t* iValues = reinterpret_cast<int16_t*>(iItem->data->GetBuffer());
+            int16_t* qValues = reinterpret_cast<int16_t*>(qItem->data->GetBuffer());
+            // Every enabled channel reads the frame's first samples.
+            for (uint32_t j = 0; j < count; ++j) {
+                const unsigned char* sample = frame + static_cast<size_t>(j) * mSampleBytes;
+                iValues[j] = RadarStream_ExtendSign12(RadarStream_ReadLE16(sample));
+                if (mSampleBytes == 4) qValues[j] = RadarStream_ExtendSign12(RadarStream_ReadLE16(sample + 2));
+            }
+        }
+        items.AddItem(iItem);
+        items.AddItem(qItem);
+    }
+    return ForwardFrameItems(frameIndex, &items);
+}

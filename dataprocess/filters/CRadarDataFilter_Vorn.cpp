@@ -1,0 +1,387 @@
+#include "dataprocess/filters/CRadarDataFilter_Vorn.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "common/base/DbgOutput.h"
+#include "dataprocess/filters/RadarPlaneItem.h"
+#include "dataprocess/filters/RadarStreamBytes.h"
+
+namespace {
+constexpr unsigned char kSync[6] = {0xAA, 0x55, 0xBB, 0x66, 0xCC, 0x77};
+constexpr unsigned char kMarker[4] = {0xEE, 0x99, 0xFF, 0xAA};
+// A record's successor is looked for this far past its sync (the fixed fields).
+constexpr uint32_t kMinRecordBytes = 12;
+// A sync counts only with this many bytes of the cache from its start on.
+constexpr uint32_t kSyncTail = 8;
+constexpr uint32_t kRawHeaderBytes = 12;
+constexpr uint32_t kCellHeaderBytes = 16;
+constexpr int kRawSampleBytes = 6;
+constexpr int kCellBytes = 16;
+// A raw sample holds three channels, a cell three I/Q pairs: further channels stay zero.
+constexpr int kChannelsPerRecord = 3;
+constexpr int kNoDone = -1;
+
+// First sync start in [from, limit), or -1.
+int64_t FindSync(const unsigned char* data, uint32_t from, uint32_t limit) {
+    uint32_t pos = from;
+    while (pos < limit) {
+        const void* hit = std::memchr(data + pos, kSync[0], limit - pos);
+        if (hit == nullptr) return -1;
+        pos = static_cast<uint32_t>(static_cast<const unsigned char*>(hit) - data);
+        if (std::memcmp(data + pos, kSync, sizeof kSync) == 0) return pos;
+        ++pos;
+    }
+    return -1;
+}
+}  // namespace
+
+CRadarDataFilter_Vorn::CRadarDataFilter_Vorn()
+    : mBusy(0),
+      mFrameCounter(0),
+      mMode(VORN_MODE_PASS),
+      mCanDecode(false),
+      mChirpStep(1),
+      mAverageCount(0),
+      mRangeStart(0),
+      mDopplerStart(0),
+      mScanned{} {
+    SetName("RadarDataFilter_Vorn");
+    mGeometry.chirps = 32;
+    mGeometry.bins = 64;
+    for (int r = 0; r < RADAR_DECODER_MAX_RX; ++r) mRxMap[r] = r;
+    for (int t = 0; t < RADAR_DECODER_MAX_ROWS; ++t) {
+        mFrameIndex[t] = 0;
+        mLastChirp[t] = 0;
+    }
+    ResetRowState();
+}
+
+CRadarDataFilter_Vorn::~CRadarDataFilter_Vorn() {
+    if (GetState() != 0) {
+        PrepareStop();
+        FinishStop();
+    }
+    FreeBuffers();
+}
+
+int CRadarDataFilter_Vorn::HasUnprocessedData() { return mBusy.load(); }
+
+void CRadarDataFilter_Vorn::FreeBuffers() {
+    mFrame.Free();
+    mStreams.Free();
+    std::vector<int16_t>().swap(mMapPlanes);
+    std::vector<int16_t>().swap(mMapAverages);
+    std::vector<int16_t>().swap(mMapOutput);
+}
+
+void CRadarDataFilter_Vorn::ResetRowState() {
+    for (int t = 0; t < RADAR_DECODER_MAX_ROWS; ++t) {
+        mChirpCounter[t] = 0;
+        mDone[t] = kNoDone;
+    }
+    for (uint32_t& scanned : mScanned) scanned = 0;
+}
+
+void CRadarDataFilter_Vorn::OnStart() {
+    FreeBuffers();
+    ResetRowState();
+    mFrameCounter = 0;
+    mCanDecode = false;
+    const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
+    switch (chip.dataType) {
+        case RADAR_DATA_RAW:
+        case RADAR_DATA_HAS_RAW: mMode = VORN_MODE_RAW; break;
+        case RADAR_DATA_HAS_RDM: mMode = VORN_MODE_MAP; break;
+        case RADAR_DATA_HAS_FFT: mMode = VORN_MODE_FFT; break;
+        default: mMode = VORN_MODE_PASS; return;
+    }
+    if (RadarDecoder_ReadGeometry(&gRadarParameter, GetName(), chip.chirpsPerFrame, chip.samplesPerChirp,
+                                  &mGeometry) == 0)
+        return;
+    mChirpStep = mGeometry.txCount * mGeometry.decimation;
+    mRangeStart = mMode == VORN_MODE_MAP ? chip._2DFFTOutputStartCol : chip._1DFFTOutputStartCol;
+    mDopplerStart = chip._2DFFTOutputStartRow;
+    for (int r = 0; r < RADAR_DECODER_MAX_RX; ++r) mRxMap[r] = RadarDecoder_RemapRx(&gRadarParameter, r, mGeometry.rxTotal);
+    const tagRADAR_BGREMOVE_INFO& bg = gRadarParameter.bgRemoveInfo;
+    mAverageCount = bg.BGChirpAccAvgEnable != 0 ? std::max(bg.BGAccAvgCount, 1) : 0;
+    if (mMode == VORN_MODE_MAP) {
+        const size_t values = static_cast<size_t>(mGeometry.txCount) * mGeometry.planesPerRow * mGeometry.planeSize;
+        try {
+            mMapPlanes.assign(values, 0);
+            mMapOutput.assign(values, 0);
+            if (mAverageCount > 0) mMapAverages.assign(values, 0);
+        } catch (const std::bad_alloc&) {
+            FreeBuffers();
+        }
+    } else {
+        mFrame.Allocate(mGeometry.txCount, mGeometry.rxTotal, mGeometry.chirps, mGeometry.bins, mAverageCount);
+    }
+    if (mMapPlanes.empty() && !mFrame.IsAllocated()) {
+        DbgOutputA(DBG_LEVEL_WARNING, "%s: no memory for %d x %d planes of %llu values\r\n", GetName(),
+                   mGeometry.txCount, mGeometry.planesPerRow, static_cast<unsigned long long>(mGeometry.planeSize));
+        return;
+    }
+    const bool perChip = chip.MCUDataWrapper != 0 || chip.sourceType == RADAR_SOURCE_DEVKX2 ||
+                         chip.sourceType == RADAR_SOURCE_DEVKX4;
+    const uint64_t limit = 5 * static_cast<uint64_t>(std::max(chip.bytesPerFrame, 0));
+    mStreams.Init(perChip ? mGeometry.chipCount : 1, 0xF, static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX)),
+                  GetName());
+    mCanDecode = true;
+}
+
+void CRadarDataFilter_Vorn::OnStop() {
+    FreeBuffers();
+    mCanDecode = false;
+}
+
+void CRadarDataFilter_Vorn::OnResetData() {
+    mReplaySpeedCtrl.ResetReplaySpeedCtrl();
+    mStreams.Reset();
+    ResetRowState();
+    for (int t = 0; t < RADAR_DECODER_MAX_ROWS; ++t) {
+        mFrameIndex[t] = 0;
+        mLastChirp[t] = 0;
+    }
+    std::fill(mMapPlanes.begin(), mMapPlanes.end(), 0);
+    std::fill(mMapAverages.begin(), mMapAverages.end(), 0);
+    if (mFrame.IsAllocated()) mFrame.Reset();
+}
+
+void CRadarDataFilter_Vorn::ProcessData(tagDATAFOLLOWBUFFER* item) {
+    if (item == nullptr) return;
+    mBusy = 1;
+    if (mMode == VORN_MODE_PASS) {
+        OutputData(item);
+        mBusy = 0;
+        return;
+    }
+    const int frames = mCanDecode ? mStreams.ParseBlock(item, this) : 0;
+    const unsigned char* bytes = item->data.GetPtr() != nullptr ? item->data->GetBuffer() : nullptr;
+    NotifyRawDataParseResult(bytes, static_cast<int>(item->GetLength()), frames);
+    mBusy = 0;
+    if (!mCanDecode) return;
+    mStreams.TrimCaches();
+    // A cache emptied by its limit no longer starts with the record that was scanned.
+    for (int i = 0; i < 4; ++i) {
+        if (mScanned[i] != 0 && mStreams.GetCacheLength(i) < mScanned[i] + kSyncTail) mScanned[i] = 0;
+    }
+}
+
+int CRadarDataFilter_Vorn::ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
+                                       int* more) {
+    *more = 0;
+    const int stream = streamIndex < 0 ? 0 : streamIndex;
+    const uint32_t pos = *readPos;
+    if (pos >= length || length - pos <= 20) return 0;
+    const uint32_t limit = length - kSyncTail;
+    const int64_t first = FindSync(data, pos, limit);
+    if (first < 0) {
+        mScanned[stream] = 0;
+        return 0;
+    }
+    const uint32_t start = static_cast<uint32_t>(first);
+    // A long record gathered over many blocks is searched once, not once per block.
+    const uint32_t skip = std::max(kMinRecordBytes, mScanned[stream]);
+    const int64_t next = start + skip < limit ? FindSync(data, start + skip, limit) : -1;
+    if (next < 0) {
+        mScanned[stream] = std::max(kMinRecordBytes, limit - start);
+        *readPos = start;
+        return 0;
+    }
+    mScanned[stream] = 0;
+    *readPos = static_cast<uint32_t>(next);
+    const int result = HandleRecord(data + start, static_cast<uint32_t>(next) - start);
+    if (result < 0) return -1;
+    *more = 1;
+    return result;
+}
+
+int CRadarDataFilter_Vorn::HandleRecord(const unsigned char* record, uint32_t recordBytes) {
+    const int chirpCounter = record[8];
+    const int frameByte = record[9];
+    const int chirp = RadarStream_ReadBE16(record + 10);
+    const int t = chirp % mGeometry.txCount;
+    const int expected = mChirpCounter[t] + mChirpStep;
+    if ((expected & 0xFF) != chirpCounter)
+        DbgOutputA(DBG_LEVEL_INFO, "ChirpCount Invalid: except=%d, actual=%d\r\n", expected, chirpCounter);
+    mChirpCounter[t] = chirpCounter;
+    if (mMode != VORN_MODE_MAP && !CheckFrameAndChirp(t, chirp, frameByte)) return 0;
+    // A record too short for its marker has no payload either.
+    const uint32_t header = mMode == VORN_MODE_RAW ? kRawHeaderBytes : kCellHeaderBytes;
+    const int64_t payloadBytes = recordBytes > header ? static_cast<int64_t>(recordBytes - header) : 0;
+    if (mMode != VORN_MODE_RAW && std::memcmp(record + kRawHeaderBytes, kMarker, sizeof kMarker) != 0) return 0;
+    const unsigned char* payload = record + header;
+    if (mMode == VORN_MODE_MAP) {
+        StoreMapCells(t, payload, payloadBytes);
+        FinishMapRow(t);
+        mDone[t] = frameByte;
+        return CompleteFrameIfDone();
+    }
+    const int chirps = mGeometry.chirps;
+    const int slot = chirp / mChirpStep;
+    if (slot >= chirps) {
+        DbgOutputA(DBG_LEVEL_INFO, "Invalid Chirp Index=%d, >= %d\r\n", slot, chirps);
+    } else if (mMode == VORN_MODE_RAW) {
+        StoreRawSamples(t, slot, payload, payloadBytes);
+    } else {
+        StoreFftCells(t, slot, payload, payloadBytes);
+    }
+    if (slot < chirps / mChirpStep - 1) return 0;
+    for (int r = 0; r < mGeometry.rxTotal; ++r) mFrame.FinishChannel(t, r, frameByte);
+    mDone[t] = frameByte;
+    return CompleteFrameIfDone();
+}
+
+bool CRadarDataFilter_Vorn::CheckFrameAndChirp(int t, int chirp, int frameByte) {
+    const uint64_t s = static_cast<uint64_t>(mChirpStep);
+    uint64_t frame = mFrameIndex[t];
+    const uint64_t last = mLastChirp[t];
+    const uint64_t c = static_cast<uint64_t>(chirp);
+    if (static_cast<uint64_t>(frameByte) == frame % 256) {
+        const uint64_t b = (last + s) % 256;
+        const uint64_t lo = b - b % s;
+        if (lo <= c && c < lo + s) {
+            mLastChirp[t] = (last + s) % static_cast<uint64_t>(mGeometry.chirps);
+            return true;
+        }
+        DbgOutputA(DBG_LEVEL_INFO, "Channel[T%d]: frame[%d] chirp index jump[%lld->%d]\r\n", t, frameByte,
+                   static_cast<long long>(last + s), chirp);
+    } else {
+        if (static_cast<uint64_t>(frameByte) == (frame + 1) % 256) {
+            ++frame;
+        } else {
+            DbgOutputA(DBG_LEVEL_INFO, "Channel[T%d]: frame index jump[%lld->%d]\r\n", t, static_cast<long long>(frame),
+                       frameByte);
+            frame = (frame & ~uint64_t(0xFF)) | static_cast<uint64_t>(frameByte);
+        }
+        if (c < s) {
+            mFrameIndex[t] = frame;
+            mLastChirp[t] = c;
+            return true;
+        }
+    }
+    for (int row = 0; row < RADAR_DECODER_MAX_ROWS; ++row) mLastChirp[row] = 0;
+    mDone[t] = kNoDone;
+    // What the abandoned frame wrote must not show in the next one this row finishes.
+    for (int r = 0; r < mGeometry.rxTotal; ++r) mFrame.ClearChannel(t, r);
+    return false;
+}
+
+void CRadarDataFilter_Vorn::StoreRawSamples(int t, int slot, const unsigned char* payload, int64_t payloadBytes) {
+    const int bins = mGeometry.bins;
+    const int samples = static_cast<int>(std::min<int64_t>(payloadBytes / kRawSampleBytes, bins));
+    const int channels = std::min(kChannelsPerRecord, mGeometry.rxTotal);
+    for (int j = 0; j < channels; ++j) {
+        const tagRADAR_PLANE_ROW row = mFrame.OpenRow(t, mRxMap[j], slot);
+        std::memset(row.i, 0, static_cast<size_t>(bins) * sizeof(int16_t));
+        std::memset(row.q, 0, static_cast<size_t>(bins) * sizeof(int16_t));
+        const unsigned char* src = payload + 2 * j;
+        for (int i = 0; i < samples; ++i, src += kRawSampleBytes) {
+            const int16_t value = RadarStream_ReadBE16Signed(src);
+            row.i[i] = row.averageI != nullptr ? CRadarDecoderFrame::AverageSample(&row.averageI[i], value, mAverageCount)
+                                               : value;
+        }
+    }
+}
+
+void CRadarDataFilter_Vorn::StoreFftCells(int t, int slot, const unsigned char* payload, int64_t payloadBytes) {
+    const int bins = mGeometry.bins;
+    const int64_t entries = payloadBytes / kCellBytes;
+    const int channels = std::min(kChannelsPerRecord, mGeometry.rxTotal);
+    tagRADAR_PLANE_ROW rows[kChannelsPerRecord];
+    for (int j = 0; j < channels; ++j) {
+        rows[j] = mFrame.OpenRow(t, mRxMap[j], slot);
+        std::memset(rows[j].i, 0, static_cast<size_t>(bins) * sizeof(int16_t));
+        std::memset(rows[j].q, 0, static_cast<size_t>(bins) * sizeof(int16_t));
+    }
+    int invalid = 0;
+    for (int64_t e = 0; e < entries; ++e) {
+        const unsigned char* cell = payload + e * kCellBytes;
+        const int bin = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 14) - mRangeStart);
+        if (bin >= bins) {
+            DbgOutputA(DBG_LEVEL_INFO, "Invalid Range Index=%d, >= %d\r\n", bin, bins);
+            ++invalid;
+            continue;
+        }
+        for (int j = 0; j < channels; ++j)
+            mFrame.StoreSample(rows[j], bin, RadarStream_ReadBE16Signed(cell + 4 * j),
+                               RadarStream_ReadBE16Signed(cell + 4 * j + 2));
+    }
+    if (invalid > 0) DbgOutputA(DBG_LEVEL_INFO, "Chirp %d: Invalid Data Count=%d\r\n", slot, invalid);
+}
+
+void CRadarDataFilter_Vorn::StoreMapCells(int t, const unsigned char* payload, int64_t payloadBytes) {
+    const int chirps = mGeometry.chirps;
+    const int bins = mGeometry.bins;
+    const int64_t entries = payloadBytes / kCellBytes;
+    const int channels = std::min(kChannelsPerRecord, mGeometry.rxTotal);
+    int invalid = 0;
+    for (int64_t e = 0; e < entries; ++e) {
+        const unsigned char* cell = payload + e * kCellBytes;
+        const int doppler = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 12) - mDopplerStart);
+        const int range = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 14) - mRangeStart);
+        bool inside = true;
+        if (doppler >= chirps) {
+            DbgOutputA(DBG_LEVEL_INFO, "Invalid Velocity Index=%d, >= %d\r\n", doppler, chirps);
+            ++invalid;
+            inside = false;
+        }
+        if (range >= bins) {
+            DbgOutputA(DBG_LEVEL_INFO, "Invalid Range Index=%d, >= %d\r\n", range, bins);
+            ++invalid;
+            inside = false;
+        }
+        if (!inside) continue;
+        const size_t at = static_cast<size_t>(doppler) * bins + range;
+        for (int j = 0; j < channels; ++j) {
+            for (int component = 0; component < 2; ++component) {
+                const int plane = 2 * mRxMap[j] + component;
+                const int16_t value = RadarStream_ReadBE16Signed(cell + 4 * j + 2 * component);
+                MapPlane(mMapPlanes, t, plane)[at] =
+                    mAverageCount > 0
+                        ? CRadarDecoderFrame::AverageSample(&MapPlane(mMapAverages, t, plane)[at], value, mAverageCount)
+                        : value;
+            }
+        }
+    }
+    if (invalid > 0) DbgOutputA(DBG_LEVEL_INFO, "2DFFT: Invalid Data Count=%d\r\n", invalid);
+}
+
+void CRadarDataFilter_Vorn::FinishMapRow(int t) {
+    const int chirps = mGeometry.chirps;
+    const size_t rowBytes = static_cast<size_t>(mGeometry.bins) * sizeof(int16_t);
+    for (int k = 0; k < mGeometry.planesPerRow; ++k) {
+        const int16_t* in = MapPlane(mMapPlanes, t, k);
+        int16_t* out = MapPlane(mMapOutput, t, k);
+        for (int row = 0; row < chirps; ++row) {
+            const int from = (row + chirps - chirps / 2) % chirps;
+            std::memcpy(out + static_cast<size_t>(row) * mGeometry.bins, in + static_cast<size_t>(from) * mGeometry.bins,
+                        rowBytes);
+        }
+    }
+}
+
+int CRadarDataFilter_Vorn::CompleteFrameIfDone() {
+    const int rows = mGeometry.txCount;
+    const int tag = mDone[0];
+    if (tag == kNoDone) return 0;
+    for (int t = 1; t < rows; ++t) {
+        if (mDone[t] != tag) return 0;
+    }
+    for (int t = 0; t < rows; ++t) mDone[t] = kNoDone;
+    const uint64_t frameIndex = ++mFrameCounter;
+    if (mMode != VORN_MODE_MAP) {
+        const uint32_t everyRx = mGeometry.rxTotal >= 32 ? 0xFFFFFFFFu : (1u << mGeometry.rxTotal) - 1;
+        return EmitFrame(frameIndex, &mFrame, everyRx) != 0 ? 1 : -1;
+    }
+    if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
+    CDataFollowBufferList items;
+    const uint32_t count = static_cast<uint32_t>(mGeometry.planeSize);
+    for (int t = 0; t < rows; ++t) {
+        for (int k = 0; k < mGeometry.planesPerRow; ++k)
+            RadarPlaneItem_Append(&items, frameIndex, t, k, MapPlane(mMapOutput, t, k), count);
+    }
+    return ForwardFrameItems(frameIndex, &items) != 0 ? 1 : -1;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The on-chip DSP records of the Vorn chips (chip types 5 and 6): one chirp of ADC samples, a
+// list of range-FFT cells of one chirp, or a list of range-Doppler cells, each record running
+// from one sync word to the next. Other data kinds pass through to the children untouched.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "dataprocess/filters/CRadarDataFilter.h"
+#include "dataprocess/filters/CRadarDecoderFrame.h"
+#include "dataprocess/filters/CRadarDecoderStreams.h"
+#include "dataprocess/filters/RadarDecoderGeometry.h"
+#include "dataprocess/zolt_dataprocess_export.h"
+
+class ZOLT_DATAPROCESS_API CRadarDataFilter_Vorn : public CRadarDataFilter, private IRadarPacketParser {
+public:
+    enum eVORN_MODE { VORN_MODE_PASS = -1, VORN_MODE_RAW = 0, VORN_MODE_FFT = 1, VORN_MODE_MAP = 2 };
+
+    CRadarDataFilter_Vorn();
+    ~CRadarDataFilter_Vorn() override;
+
+    int HasUnprocessedData() override;
+    void OnStart() override;
+    void OnStop() override;
+    void OnResetData() override;
+    void ProcessData(tagDATAFOLLOWBUFFER* item) override;
+
+    int GetMode() const { return mMode; }
+    uint64_t GetFrameCounter() const { return mFrameCounter.load(); }
+    uint32_t GetCacheLength(int stream) { return mStreams.GetCacheLength(stream); }
+
+private:
+    int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
+                    int* more) override;
+    // The record from one sync to the next (recordBytes); 1 when it completed a frame, -1 when
+    // the frame was refused by a stopped filter.
+    int HandleRecord(const unsigned char* record, uint32_t recordBytes);
+    // Frame and chirp check of raw and FFT records; false when the record is dropped.
+    bool CheckFrameAndChirp(int t, int chirp, int frameByte);
+    void StoreRawSamples(int t, int slot, const unsigned char* payload, int64_t payloadBytes);
+    void StoreFftCells(int t, int slot, const unsigned char* payload, int64_t payloadBytes);
+    void StoreMapCells(int t, const unsigned char* payload, int64_t payloadBytes);
+    // Copies row t's map, half-swapped along the Doppler axis, into its output planes.
+    void FinishMapRow(int t);
+    // Every row finished with one frame byte: emit. 1 or the refusal (-1).
+    int CompleteFrameIfDone();
+    void ResetRowState();
+    void FreeBuffers();
+    int16_t* MapPlane(std::vector<int16_t>& planes, int row, int plane) {
+        return planes.data() + (static_cast<size_t>(row) * mGeometry.planesPerRow + plane) * mGeometry.planeSize;
+    }
+
+    std::atomic<int> mBusy;
+    std::atomic<uint64_t> mFrameCounter;
+    CRadarDecoderStreams mStreams;
+    CRadarDecoderFrame mFrame;  // raw and FFT modes
+    tagRADAR_DECODER_GEOMETRY mGeometry;
+    int mMode;
+    bool mCanDecode;
+    int mChirpStep;  // s = Tx count x decimation
+    int mAverageCount;
+    int mRangeStart;    // FFT: 1DFFTOutputStartCol; map: 2DFFTOutputStartCol
+    int mDopplerStart;  // map: 2DFFTOutputStartRow
+    int mRxMap[RADAR_DECODER_MAX_RX];
+    // Per stream: bytes after a record's sync already known to hold no next sync.
+    uint32_t mScanned[4];
+    // Per Tx row. Frame index and last chirp outlive a stop.
+    int mChirpCounter[RADAR_DECODER_MAX_ROWS];
+    uint64_t mFrameIndex[RADAR_DECODER_MAX_ROWS];
+    uint64_t mLastChirp[RADAR_DECODER_MAX_ROWS];
+    int mDone[RADAR_DECODER_MAX_ROWS];
+    // Map mode: the maps as written (kept between records), their averages and the half-swapped
+    // copies the frames are built from.
+    std::vector<int16_t> mMapPlanes;
+    std::vector<int16_t> mMapAverages;
+    std::vector<int16_t> mMapOutput;
+};

@@ -1,0 +1,310 @@
+// The Vorn DSP record decoder: raw, FFT and map records against the generator, the record
+// rules (a record waits for its successor, counters, markers), the written design's faults and
+// cuts, garbage and false syncs.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "common/base/DbgOutput.h"
+#include "dataprocess/filters/CRadarDataFilter_Vorn.h"
+#include "dataprocess/parameter/RadarParameter.h"
+#include "tests/support/DecoderTestRun.h"
+#include "tests/support/RadarVornStreamGenerator.h"
+
+using namespace zolt_test;
+
+namespace {
+
+class VornDecoder : public ::testing::Test {
+protected:
+    void Use(const VornStreamSettings& s) {
+        gen = RadarVornStreamGenerator(s);
+        gen.ApplyTo(&gRadarParameter);
+    }
+    void ExpectFrames(const std::vector<DecodedFrame>& got, const std::vector<VornExpectedFrame>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t f = 0; f < want.size(); ++f) {
+            SCOPED_TRACE(::testing::Message() << "frame " << f + 1);
+            EXPECT_EQ(got[f].frameIndex, f + 1);
+            EXPECT_EQ(got[f].planes, want[f].planes);
+        }
+    }
+
+    RadarVornStreamGenerator gen{VornStreamSettings()};
+    CRadarDataFilter_Vorn decoder;
+    TraceRecorder traces;
+};
+
+std::vector<std::pair<const char*, VornStreamSettings>> DecodeCases() {
+    std::vector<std::pair<const char*, VornStreamSettings>> cases;
+    VornStreamSettings raw;
+    cases.push_back({"raw, 4 chirps x 3 Rx", raw});
+    VornStreamSettings rawV = raw;
+    rawV.chipType = RADAR_CHIP_SENSOR_VORNV;
+    rawV.chirps = 6;
+    cases.push_back({"raw, Vorn V: 3 Tx rows of 2 Rx", rawV});
+    VornStreamSettings decimated = raw;
+    decimated.chirps = 8;
+    decimated.dsRate = 2;
+    cases.push_back({"raw, every second chirp", decimated});
+    VornStreamSettings twoChips = raw;
+    twoChips.chipCount = 2;
+    twoChips.txUseTDM = 1;
+    twoChips.perChipStreams = true;
+    cases.push_back({"raw, two chips in turn, a stream each: Rx 3..5 stay zero", twoChips});
+    VornStreamSettings fft = raw;
+    fft.dataType = RADAR_DATA_HAS_FFT;
+    fft.rangeStart = 5;
+    cases.push_back({"FFT, every bin, start column 5", fft});
+    VornStreamSettings sparseFft = fft;
+    sparseFft.sparse = true;
+    cases.push_back({"FFT, some bins", sparseFft});
+    VornStreamSettings map = raw;
+    map.dataType = RADAR_DATA_HAS_RDM;
+    map.rangeStart = 2;
+    map.dopplerStart = 1;
+    cases.push_back({"map, dense", map});
+    VornStreamSettings sparseMap = map;
+    sparseMap.sparse = true;
+    sparseMap.chirps = 5;
+    cases.push_back({"map, sparse, odd Doppler count: cells stay in their rows", sparseMap});
+    VornStreamSettings mapV = sparseMap;
+    mapV.chipType = RADAR_CHIP_SENSOR_VORNV;
+    cases.push_back({"map, sparse, three Tx rows each in its own planes", mapV});
+    VornStreamSettings averaged = fft;
+    averaged.averaging = true;
+    averaged.averageCount = 3;
+    averaged.remap = true;
+    averaged.remapRxIndex[0] = 2;
+    averaged.remapRxIndex[2] = 0;
+    cases.push_back({"FFT, averaging, Rx 0 and 2 swapped", averaged});
+    VornStreamSettings averagedMap = sparseMap;
+    averagedMap.averaging = true;
+    averagedMap.averageCount = 2;
+    cases.push_back({"map, sparse, averaging", averagedMap});
+    return cases;
+}
+
+TEST_F(VornDecoder, FramesEqualTheGeneratorsPlanes) {
+    for (const auto& c : DecodeCases()) {
+        SCOPED_TRACE(c.first);
+        Use(c.second);
+        DecoderTestRun run(decoder);
+        run.Push(gen.Bytes(3));
+        ExpectFrames(run.Frames(3, gen.Items()), gen.ExpectedFrames(3));
+    }
+}
+
+TEST_F(VornDecoder, CutAtEveryOffsetAndInRandomBlocks) {
+    const std::vector<std::pair<const char*, VornStreamSettings>> cases = DecodeCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.first);
+        Use(c.second);
+        const std::vector<uint8_t> bytes = gen.Bytes(2);
+        const std::vector<VornExpectedFrame> want = gen.ExpectedFrames(2);
+        // Every offset for one case of each record kind, a sample of offsets for the rest.
+        const size_t step = i == 0 || i == 5 || i == 6 ? 1 : 23;
+        for (size_t cut = 1; cut < bytes.size(); cut += step) {
+            SCOPED_TRACE(::testing::Message() << "cut at " << cut);
+            gen.ApplyTo(&gRadarParameter);
+            CRadarDataFilter_Vorn fresh;
+            DecoderTestRun run(fresh);
+            run.PushCut(bytes, {cut});
+            ExpectFrames(run.Frames(2, gen.Items()), want);
+            if (::testing::Test::HasFailure()) return;
+        }
+        std::mt19937 random(5);
+        std::uniform_int_distribution<size_t> size(1, 300);
+        std::vector<size_t> cuts;
+        for (size_t pos = size(random); pos < bytes.size(); pos += size(random)) cuts.push_back(pos);
+        gen.ApplyTo(&gRadarParameter);
+        CRadarDataFilter_Vorn fresh;
+        DecoderTestRun run(fresh);
+        run.PushCut(bytes, cuts);
+        ExpectFrames(run.Frames(2, gen.Items()), want);
+    }
+}
+
+TEST_F(VornDecoder, RawFrameOfFourChirpsHoldsSixItemsWithQZero) {
+    Use(VornStreamSettings());
+    DecoderTestRun run(decoder);
+    run.Push(gen.Bytes(1));
+    const std::vector<DecodedFrame> frames = run.Frames(1, 6);
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames[0].planes.size(), 6u);
+    EXPECT_EQ(frames[0].subIndexes, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    for (int k = 1; k < 6; k += 2) EXPECT_EQ(frames[0].planes[k], std::vector<int16_t>(32, 0));
+    EXPECT_NE(frames[0].planes[0], std::vector<int16_t>(32, 0));
+}
+
+TEST_F(VornDecoder, ARecordWaitsForTheNextSync) {
+    Use(VornStreamSettings());
+    DecoderTestRun run(decoder);
+    const std::vector<VornRecord> records = gen.MakeFrameRecords(1);
+    const std::vector<uint8_t> first = gen.EncodeRecord(records[0]);
+    run.Push(first);
+    EXPECT_EQ(decoder.GetCacheLength(0), first.size());
+    std::vector<uint8_t> rest = gen.Encode(std::vector<VornRecord>(records.begin() + 1, records.end()));
+    run.Push(rest);
+    ExpectFrames(run.Frames(1, 6), gen.ExpectedFrames(1));
+    // The trailing sync and its fields wait for a successor.
+    EXPECT_EQ(decoder.GetCacheLength(0), 16u);
+}
+
+TEST_F(VornDecoder, RecordRuleTraces) {
+    struct Case {
+        const char* name;
+        int dataType;
+        std::function<void(std::vector<VornRecord>&)> damage;
+        const char* trace;
+        size_t frames;
+    };
+    const std::vector<Case> cases = {
+        {"chirp counter 3 -> 7 is traced, the record used", RADAR_DATA_HAS_RAW,
+         [](std::vector<VornRecord>& r) {
+             r[3].chirpCounter = 7;
+             r[4].chirpCounter = 8;
+         },
+         "ChirpCount Invalid: except=4, actual=7", 2},
+        {"a chirp jump drops the frame", RADAR_DATA_HAS_RAW, [](std::vector<VornRecord>& r) { r.erase(r.begin() + 2); },
+         "Channel[T0]: frame[1] chirp index jump[2->3]", 1},
+        {"a skipped frame byte resynchronises", RADAR_DATA_HAS_RAW,
+         [](std::vector<VornRecord>& r) {
+             for (size_t k = 4; k < r.size(); ++k) r[k].frameByte = 9;
+         },
+         "Channel[T0]: frame index jump[1->9]", 2},
+        {"an FFT bin below the start column", RADAR_DATA_HAS_FFT,
+         [](std::vector<VornRecord>& r) { r[1].cells[0].range = -1; }, "Invalid Range Index=65535, >= 8", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VornStreamSettings s;
+        s.dataType = c.dataType;
+        s.rangeStart = 3;
+        Use(s);
+        traces.Clear();
+        std::vector<VornRecord> records = gen.MakeRecords(1, 2);
+        c.damage(records);
+        DecoderTestRun run(decoder);
+        run.Push(gen.Encode(records));
+        EXPECT_EQ(decoder.GetFrameCounter(), c.frames);
+        EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, c.trace), 1) << c.trace;
+    }
+}
+
+TEST_F(VornDecoder, MapDopplerRowZeroLandsInRowTwo) {
+    VornStreamSettings s;
+    s.dataType = RADAR_DATA_HAS_RDM;
+    Use(s);
+    VornRecord record = gen.MakeFrameRecords(1)[0];
+    record.cells.resize(1);
+    record.cells[0].doppler = 0;
+    record.cells[0].range = 3;
+    DecoderTestRun run(decoder);
+    run.Push(gen.Encode({record}));
+    const std::vector<DecodedFrame> frames = run.Frames(1, 6);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].planes[0][2 * 8 + 3], record.cells[0].iq[0]);
+    EXPECT_EQ(frames[0].planes[1][2 * 8 + 3], record.cells[0].iq[1]);
+    EXPECT_EQ(frames[0].planes[0][3], 0);
+}
+
+TEST_F(VornDecoder, MapItemsOutliveTheStop) {
+    VornStreamSettings s;
+    s.dataType = RADAR_DATA_HAS_RDM;
+    Use(s);
+    std::vector<DecodedFrame> frames;
+    {
+        DecoderTestRun run(decoder);
+        run.Push(gen.Bytes(2));
+        run.Frames(2, 6);
+        run.Stop();  // frees the decoder's planes; the items own theirs
+        frames = run.Frames();
+    }
+    ExpectFrames(frames, gen.ExpectedFrames(2));
+}
+
+TEST_F(VornDecoder, ShortRecordsReadNothingPastThemselves) {
+    // A successor 12 to 15 bytes after the sync leaves no payload (and no marker).
+    for (int dataType : {RADAR_DATA_HAS_FFT, RADAR_DATA_HAS_RDM, RADAR_DATA_HAS_RAW}) {
+        SCOPED_TRACE(dataType);
+        VornStreamSettings s;
+        s.dataType = dataType;
+        Use(s);
+        std::vector<uint8_t> bytes;
+        for (int gap = 12; gap <= 17; ++gap) {
+            const uint8_t head[17] = {0xAA, 0x55, 0xBB, 0x66, 0xCC, 0x77, 0, 0, 1, 1, 0, 0, 0xEE, 0x99, 0xFF, 0xAA, 0};
+            bytes.insert(bytes.end(), head, head + gap);
+        }
+        const std::vector<uint8_t> good = gen.Bytes(1);
+        bytes.insert(bytes.end(), good.begin(), good.end());
+        DecoderTestRun run(decoder);
+        run.Push(bytes, 5);
+        run.Frames(1, 6);
+        EXPECT_GE(decoder.GetFrameCounter(), 1u);
+    }
+}
+
+TEST_F(VornDecoder, AMissingMarkerDoesNotHoldBackTheRecordsAfterIt) {
+    VornStreamSettings s;
+    s.dataType = RADAR_DATA_HAS_FFT;
+    Use(s);
+    std::vector<VornRecord> records = gen.MakeRecords(1, 3);
+    records[1].missingMarker = true;
+    DecoderTestRun run(decoder);
+    run.Push(gen.Encode(records));  // one block: every record is taken from it
+    EXPECT_EQ(decoder.GetFrameCounter(), 3u);
+    std::vector<VornExpectedFrame> want = gen.ExpectedFrames(3);
+    for (int k = 0; k < 6; ++k) std::fill_n(want[0].planes[k].begin() + 8, 8, 0);  // chirp 1 lost
+    ExpectFrames(run.Frames(3, 6), want);
+    EXPECT_EQ(decoder.GetCacheLength(0), 16u);
+}
+
+TEST_F(VornDecoder, GarbageAndFalseSyncsChangeNothing) {
+    for (int dataType : {RADAR_DATA_HAS_RAW, RADAR_DATA_HAS_FFT, RADAR_DATA_HAS_RDM}) {
+        SCOPED_TRACE(dataType);
+        VornStreamSettings s;
+        s.dataType = dataType;
+        Use(s);
+        std::vector<VornRecord> records = gen.MakeRecords(1, 3);
+        // Bytes before the first sync, and between frames a false sync with fields no frame takes.
+        records[0].garbageBefore = {0xAA, 0x55, 0xBB, 0x66, 0x00, 0xAA, 0x13};
+        const std::vector<uint8_t> fake = {0xAA, 0x55, 0xBB, 0x66, 0xCC, 0x77, 0, 0, 0, 1, 0xFF, 0xFF, 0, 0, 0, 0, 0};
+        const size_t perFrame = gen.MakeFrameRecords(1).size();
+        records[perFrame].garbageBefore = fake;
+        records[2 * perFrame].garbageBefore = fake;
+        records[2 * perFrame].garbageBefore[9] = 2;
+        DecoderTestRun run(decoder);
+        run.Push(gen.Encode(records), 13);
+        ExpectFrames(run.Frames(3, gen.Items()), gen.ExpectedFrames(3));
+    }
+}
+
+TEST_F(VornDecoder, RowStateOutlivesARestart) {
+    Use(VornStreamSettings());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        gen.ApplyTo(&gRadarParameter);
+        DecoderTestRun run(decoder);
+        run.Push(gen.Bytes(2));
+        ExpectFrames(run.Frames(2, 6), gen.ExpectedFrames(2));
+    }
+    // The second pass starts at frame byte 1 while the rows remember frame 2.
+    EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "Channel[T0]: frame index jump[2->1]"), 1);
+}
+
+TEST_F(VornDecoder, OtherDataKindsPassThroughUnchanged) {
+    VornStreamSettings s;
+    s.dataType = RADAR_DATA_1DFFT;
+    Use(s);
+    DecoderTestRun run(decoder);
+    EXPECT_EQ(decoder.GetMode(), CRadarDataFilter_Vorn::VORN_MODE_PASS);
+    const std::vector<uint8_t> bytes = gen.Bytes(1);
+    run.Push(bytes, 100);
+    ASSERT_TRUE(run.Sink().WaitForCount((bytes.size() + 99) / 100));
+    EXPECT_EQ(run.Sink().Bytes(), bytes);
+}
+
+}  // namespace

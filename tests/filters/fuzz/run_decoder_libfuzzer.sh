@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The decoder harnesses under libFuzzer, through the base area's script with the pipeline and
+# decoder sources they drive (only those: the control object would pull in every filter):
+# run_decoder_libfuzzer.sh [seconds] [harness...] (default: the four stream decoders' harnesses)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+acquisition=$root/dataprocess/acquisition
+filters=$root/dataprocess/filters
+sources=""
+for name in CBaseDataFollowPushOutput CDataFollowBufferList CDataFollowOutputList CParallelDataSeperator \
+    CRadarListenerDispatcher CReplaySpeedController DataFollowBuffer IBaseDataFollowFilter PipelineThreadMark \
+    RadarListeners; do
+  sources+="$acquisition/$name.cpp "
+done
+for name in CRadarDataFilter CRadarDecoderFrame CRadarDecoderStreams CRadarDecoderThrottle RadarDecoderGeometry \
+    RadarPlaneItem RadarStreamSamples RadarRawRecordLayout CRadarDataFilter_Vorn CRadarDataFilter_Sarvo \
+    CRadarDataFilter_Raw CRadarDataFilter_Bist; do
+  sources+="$filters/$name.cpp "
+done
+export FUZZ_EXTRA_SOURCES=$sources
+FUZZ_HARNESS_DIR=$here FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-$root/build/libfuzzer-decoders} \
+  FUZZ_MAX_LEN=${FUZZ_MAX_LEN:-4096} exec "$root/tests/base/fuzz/run_libfuzzer.sh" "${1:-60}" \
+  "${@:2:99}" $([[ $# -gt 1 ]] || echo vorn_decoder_fuzz sarvo_decoder_fuzz raw_decoder_fuzz bist_decoder_fuzz)
