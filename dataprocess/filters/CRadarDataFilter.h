@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dataprocess/acquisition/CBaseDataFollowPushOutput.h"
+#include "dataprocess/acquisition/CDataFollowBufferList.h"
 #include "dataprocess/acquisition/CRadarListenerDispatcher.h"
 #include "dataprocess/acquisition/CReplaySpeedController.h"
 #include "dataprocess/acquisition/RadarListeners.h"
@@ -47,6 +48,15 @@ protected:
     // stopped (the parse rounds end there); 1 otherwise, vetoed or not. The frame counter has
     // been advanced by the caller.
     int EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame, uint32_t countedRxMask);
+    // The same for decoders that keep their planes elsewhere: build(list) appends the frame's
+    // items when no listener drops it.
+    template <typename BuildItems>
+    int EmitFrameBuiltBy(uint64_t frameIndex, BuildItems&& build) {
+        if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
+        CDataFollowBufferList items;
+        build(&items);
+        return ForwardFrameItems(frameIndex, &items);
+    }
     // Queues a frame's items built by the caller (after the veto) and waits in the pacer. 0 when
     // the filter is stopped: the list keeps its items.
     int ForwardFrameItems(uint64_t frameIndex, CDataFollowBufferList* items);

@@ -10,23 +10,6 @@
 namespace zolt_test {
 
 namespace {
-void PutBE32(std::vector<uint8_t>* out, uint32_t v) {
-    out->push_back(static_cast<uint8_t>(v >> 24));
-    out->push_back(static_cast<uint8_t>(v >> 16));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-    out->push_back(static_cast<uint8_t>(v));
-}
-
-void PutBE16(std::vector<uint8_t>* out, uint16_t v) {
-    out->push_back(static_cast<uint8_t>(v >> 8));
-    out->push_back(static_cast<uint8_t>(v));
-}
-
-int16_t ToInt16(int32_t v) {
-    const int32_t bits = v & 0xFFFF;
-    return static_cast<int16_t>(bits >= 0x8000 ? bits - 0x10000 : bits);
-}
-
 std::vector<uint8_t> WrapMCU(int subType, const uint8_t* payload, size_t length) {
     std::vector<uint8_t> out = {'Q', 'Z', 'V', 'H', static_cast<uint8_t>(length & 0xFF),
                                 static_cast<uint8_t>(length >> 8), 0, static_cast<uint8_t>(subType)};
@@ -56,7 +39,7 @@ int16_t RadarStreamGenerator::SampleValue(int frame, int chirp, int rx, int bin,
                  static_cast<uint32_t>(rx) * 104729u + static_cast<uint32_t>(bin) * 31u +
                  static_cast<uint32_t>(component) * 15485863u;
     x *= 2654435761u;
-    return ToInt16(static_cast<int32_t>(x >> 16));
+    return RadarStream_ToInt16(static_cast<int32_t>(x >> 16));
 }
 
 std::vector<int> RadarStreamGenerator::ChirpsSent() const {
@@ -130,13 +113,13 @@ uint8_t RadarStreamGenerator::CounterByte(const RadarPacket& packet) const {
 
 std::vector<uint8_t> RadarStreamGenerator::EncodePacket(const RadarPacket& packet) const {
     std::vector<uint8_t> out(packet.garbageBefore);
-    PutBE32(&out, HeaderWord(packet));
+    RadarStream_PutBE32(&out, HeaderWord(packet));
     uint16_t sum = 0;
     for (size_t k = 0; k < packet.iq.size(); ++k) {
-        PutBE16(&out, static_cast<uint16_t>(packet.iq[k]));
+        RadarStream_PutBE16(&out, static_cast<uint16_t>(packet.iq[k]));
         sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(packet.iq[k]));
     }
-    PutBE16(&out, static_cast<uint16_t>(sum + packet.checksumDelta));
+    RadarStream_PutBE16(&out, static_cast<uint16_t>(sum + packet.checksumDelta));
     out.push_back(CounterByte(packet));
     out.push_back(packet.badTail ? 0x54 : 0x55);
     return out;
@@ -158,8 +141,18 @@ std::vector<uint8_t> RadarStreamGenerator::Encode(const std::vector<RadarPacket>
         std::vector<uint8_t> bytes = EncodePacket(p);
         streams[p.rx].insert(streams[p.rx].end(), bytes.begin(), bytes.end());
     }
+    return RadarStream_LayOut(streams, mSettings.layout, mSettings.mcuChunkBytes);
+}
+
+std::vector<uint8_t> RadarStream_LayOut(const std::vector<std::vector<uint8_t>>& streams, RadarStreamLayout layout,
+                                        int mcuChunkBytes) {
+    const int count = static_cast<int>(streams.size());
     std::vector<uint8_t> out;
-    if (mSettings.layout == RadarStreamLayout::ByteDealt) {
+    if (layout == RadarStreamLayout::OneStream) {
+        for (const auto& s : streams) out.insert(out.end(), s.begin(), s.end());
+        return out;
+    }
+    if (layout == RadarStreamLayout::ByteDealt) {
         size_t longest = 0;
         for (const auto& s : streams) longest = std::max(longest, s.size());
         out.reserve(longest * count);
@@ -168,7 +161,7 @@ std::vector<uint8_t> RadarStreamGenerator::Encode(const std::vector<RadarPacket>
         }
         return out;
     }
-    const size_t chunk = static_cast<size_t>(std::max(mSettings.mcuChunkBytes, 1));
+    const size_t chunk = static_cast<size_t>(std::max(mcuChunkBytes, 1));
     std::vector<size_t> pos(count, 0);
     for (bool any = true; any;) {
         any = false;
@@ -249,8 +242,8 @@ std::vector<RadarExpectedFrame> RadarStreamGenerator::ExpectedFrames(int frameCo
                 if (!written[k][i]) continue;
                 const int32_t v = frame.planes[k][i];
                 const int64_t next = (static_cast<int64_t>(averages[k][i]) * (n - 1) + v) / n;
-                averages[k][i] = ToInt16(static_cast<int32_t>(next));
-                frame.planes[k][i] = ToInt16(v - averages[k][i]);
+                averages[k][i] = RadarStream_ToInt16(static_cast<int32_t>(next));
+                frame.planes[k][i] = RadarStream_ToInt16(v - averages[k][i]);
             }
         }
     }

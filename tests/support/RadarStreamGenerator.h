@@ -23,6 +23,30 @@ enum class RadarStreamLayout {
     MCUWrapped,    // one stream per Rx channel, each chunk in an MCU wrapper with subtype = Rx
 };
 
+inline void RadarStream_PutBE32(std::vector<uint8_t>* out, uint32_t v) {
+    out->push_back(static_cast<uint8_t>(v >> 24));
+    out->push_back(static_cast<uint8_t>(v >> 16));
+    out->push_back(static_cast<uint8_t>(v >> 8));
+    out->push_back(static_cast<uint8_t>(v));
+}
+
+inline void RadarStream_PutBE16(std::vector<uint8_t>* out, uint16_t v) {
+    out->push_back(static_cast<uint8_t>(v >> 8));
+    out->push_back(static_cast<uint8_t>(v));
+}
+
+// The sensor's int16 wrap.
+inline int16_t RadarStream_ToInt16(int32_t v) {
+    const int32_t bits = v & 0xFFFF;
+    return static_cast<int16_t>(bits >= 0x8000 ? bits - 0x10000 : bits);
+}
+
+// The device bytes of per-stream byte sequences: OneStream joins them in order, ByteDealt deals
+// them byte by byte (shorter streams padded with 0), MCUWrapped sends chunks of mcuChunkBytes in
+// MCU wrappers with subtype = stream, round robin.
+std::vector<uint8_t> RadarStream_LayOut(const std::vector<std::vector<uint8_t>>& streams, RadarStreamLayout layout,
+                                        int mcuChunkBytes);
+
 struct RadarStreamSettings {
     int newFormat = 0;
     int chipType = 0;

@@ -1,8 +1,10 @@
 #include "SimulatedBoard.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "FakeRadarDevice.h"
+#include "RadarStreamGenerator.h"
 #include "common/base/little_endian_internal.h"
 
 // The board parses and builds frames with its own code from the frame table (only the byte order
@@ -101,9 +103,80 @@ void SimulatedBoard::AddFault(uint16_t commandId, const Fault& fault) {
     mFaults[commandId].push_back(fault);
 }
 
+void SimulatedBoard::AddParameterFault(uint16_t parameterId, const Fault& fault) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mParameterFaults[parameterId].push_back(fault);
+}
+
 void SimulatedBoard::ClearFaults() {
     std::lock_guard<std::mutex> guard(mMutex);
     mFaults.clear();
+    mParameterFaults.clear();
+}
+
+void SimulatedBoard::SetFactoryConfig(const std::vector<uint16_t>& words) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mFactoryConfig = words;
+}
+
+std::vector<uint16_t> SimulatedBoard::OstrelRegisters() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mOstrelRegisters;
+}
+
+void SimulatedBoard::SetOstrelRegisters(const std::vector<uint16_t>& registers) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mOstrelRegisters = registers;
+}
+
+void SimulatedBoard::SetStreamBytes(std::vector<uint8_t> bytes) {
+    auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    SetStreamCallback([shared](uint8_t* out, size_t max, uint64_t offset) -> size_t {
+        if (offset >= shared->size()) return 0;
+        const size_t n = std::min<size_t>(max, shared->size() - static_cast<size_t>(offset));
+        std::copy_n(shared->begin() + static_cast<std::ptrdiff_t>(offset), n, out);
+        return n;
+    });
+}
+
+std::vector<uint8_t> SimulatedBoard::StreamGeneratorFrames(const RadarStreamSettings& settings, int frameCount) {
+    std::vector<uint8_t> bytes = RadarStreamGenerator(settings).Bytes(frameCount);
+    SetStreamBytes(bytes);
+    return bytes;
+}
+
+// Long chain: the write is uint16 0, uint16 n, then per chip 36 channel words and 2 global words
+// (two registers each, the first in the high half); the read gives 2 bytes, then the registers
+// big-endian.
+bool SimulatedBoard::AnswerOstrel(uint16_t commandId, const std::vector<uint8_t>& payload,
+                                  std::vector<uint8_t>* reply) {
+    constexpr size_t kChipBytes = 152;
+    if (payload.size() < 4) {
+        *reply = Ack(kBadRequest);
+        return true;
+    }
+    const size_t n = Get(&payload[2], 2);
+    if (commandId == kWriteOstrelLongChain) {
+        if (payload.size() != 4 + n * kChipBytes) {
+            *reply = Ack(kBadRequest);
+            return true;
+        }
+        mOstrelRegisters.clear();
+        for (size_t at = 4; at < payload.size(); at += 4) {
+            const uint32_t word = Get(&payload[at], 4);
+            mOstrelRegisters.push_back(static_cast<uint16_t>(word >> 16));
+            mOstrelRegisters.push_back(static_cast<uint16_t>(word));
+        }
+        *reply = Ack(0);
+        return true;
+    }
+    reply->assign(2, 0);
+    for (size_t i = 0; i < n * kOstrelRegsPerChip; ++i) {
+        const uint16_t value = i < mOstrelRegisters.size() ? mOstrelRegisters[i] : 0;
+        reply->push_back(static_cast<uint8_t>(value >> 8));
+        reply->push_back(static_cast<uint8_t>(value));
+    }
+    return true;
 }
 
 void SimulatedBoard::SetStreamCallback(StreamCallback callback) {
@@ -230,18 +303,45 @@ bool SimulatedBoard::Answer(uint16_t commandId, const std::vector<uint8_t>& payl
                 Put(reply, memory[Get(&payload[at], mItemWidth)], mItemWidth);
             return true;
         }
+        case kReadFactoryConfig:
+            if (code != 0 && mVersion != 0) {
+                *reply = Ack(code);
+                return true;
+            }
+            if (mVersion != 0) Put(reply, 0, 2);
+            for (uint16_t word : mFactoryConfig) Put(reply, word, 2);
+            return true;
+        case kWriteOstrelLongChain:
+        case kReadOstrelLongChain:
+            if (code != 0) {
+                *reply = Ack(code);
+                return true;
+            }
+            return AnswerOstrel(commandId, payload, reply);
         default:
             *reply = Ack(code);
             return true;
     }
 }
 
-SimulatedBoard::Output SimulatedBoard::Shape(uint16_t commandId, const std::vector<uint8_t>& reply) {
+SimulatedBoard::Output SimulatedBoard::Shape(uint16_t commandId, const std::vector<uint8_t>& request,
+                                             const std::vector<uint8_t>& reply) {
     const uint16_t replyId = static_cast<uint16_t>(commandId + kReplyOffset);
     Output out{MakeFrame(replyId, reply), 0};
-    auto faults = mFaults.find(commandId);
-    if (faults == mFaults.end()) return out;
-    for (Fault& fault : faults->second) {
+    std::vector<Fault>* faults = nullptr;
+    if (commandId == kSetParameter && request.size() >= 2) {
+        auto byParameter = mParameterFaults.find(static_cast<uint16_t>(Get(request.data(), 2)));
+        if (byParameter != mParameterFaults.end() &&
+            std::any_of(byParameter->second.begin(), byParameter->second.end(),
+                        [](const Fault& fault) { return fault.times != 0; }))
+            faults = &byParameter->second;
+    }
+    if (faults == nullptr) {
+        auto byCommand = mFaults.find(commandId);
+        if (byCommand == mFaults.end()) return out;
+        faults = &byCommand->second;
+    }
+    for (Fault& fault : *faults) {
         if (fault.times == 0) continue;
         if (fault.times > 0) --fault.times;
         out.delayMs = fault.delayMs;
@@ -311,7 +411,7 @@ std::vector<SimulatedBoard::Output> SimulatedBoard::Feed(const uint8_t* data, si
         mInput.erase(mInput.begin(), mInput.begin() + static_cast<std::ptrdiff_t>(n + kOverhead));
         std::vector<uint8_t> reply;
         if (Answer(frame.commandId, frame.payload, &reply)) {
-            Output out = Shape(frame.commandId, reply);
+            Output out = Shape(frame.commandId, frame.payload, reply);
             frame.reply = out.bytes;
             if (!out.bytes.empty()) outputs.push_back(std::move(out));
         }

@@ -9,8 +9,13 @@
 //   gives SetBufferSize; read version answers by the negotiated version (v%d.%d.%d numbers,
 //   hardware numbers, or on versions 2/3 the text of SetVersionText when it is set);
 //   register memory per chip, items SetRegisterLayout wide, with or without a chip address;
+//   the factory configuration read (0x24) answers SetFactoryConfig's seven words;
+//   the Ostrel long-chain write (0x30) stores its chips' registers, the read (0x31) gives them back
+//   big-endian;
 //   other commands are acknowledged with SetReturnCode's code (default 0);
-//   faults per command id (AddFault); a log of every frame with its reply.
+//   faults per command id (AddFault), or per parameter id of command 0x12 (AddParameterFault, the
+//   id of the frame's first record); a log of every frame with its reply.
+//   The stream outside command mode: counting bytes, a callback, or a generator's 1-D FFT frames.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +26,7 @@
 namespace zolt_test {
 
 class FakeRadarDevice;
+struct RadarStreamSettings;
 
 class SimulatedBoard {
 public:
@@ -59,6 +65,12 @@ public:
     static constexpr uint16_t kReadVersion = 0x00;
     static constexpr uint16_t kWriteRegister = 0x01;
     static constexpr uint16_t kReadRegister = 0x02;
+    static constexpr uint16_t kSetParameter = 0x12;
+    static constexpr uint16_t kReadFactoryConfig = 0x24;
+    static constexpr uint16_t kWriteOstrelLongChain = 0x30;
+    static constexpr uint16_t kReadOstrelLongChain = 0x31;
+    // One Ostrel chip on the long chain: 72 channel registers, then 4 global ones.
+    static constexpr int kOstrelRegsPerChip = 76;
     // The default stream: counting bytes.
     static uint8_t StreamPatternByte(uint64_t offset) { return static_cast<uint8_t>(offset); }
     // A whole frame around a command id and payload, as the board expects it.
@@ -78,8 +90,19 @@ public:
     size_t RegisterCount() const;
     void SetReturnCode(uint16_t commandId, uint16_t code);
     void AddFault(uint16_t commandId, const Fault& fault);
+    // A fault of the 0x12 frames whose first record carries this parameter id.
+    void AddParameterFault(uint16_t parameterId, const Fault& fault);
     void ClearFaults();
+    // w0..w6 of the factory reply (default {0, 1, 2, 0, 64, 32, 1}).
+    void SetFactoryConfig(const std::vector<uint16_t>& words);
+    // The registers the last long-chain write left, chip after chip (76 each).
+    std::vector<uint16_t> OstrelRegisters() const;
+    void SetOstrelRegisters(const std::vector<uint16_t>& registers);
     void SetStreamCallback(StreamCallback callback);
+    // The stream becomes these bytes once, then silence.
+    void SetStreamBytes(std::vector<uint8_t> bytes);
+    // The stream becomes frameCount frames of the 1-D FFT generator; returns their bytes.
+    std::vector<uint8_t> StreamGeneratorFrames(const RadarStreamSettings& settings, int frameCount);
 
     // Host bytes in, replies out (several frames may come in one call, or one frame in pieces).
     std::vector<Output> Feed(const uint8_t* data, size_t length);
@@ -97,7 +120,8 @@ private:
     // Reply payload (after the reply id) for one request; false: no reply.
     bool Answer(uint16_t commandId, const std::vector<uint8_t>& payload, std::vector<uint8_t>* reply);
     std::vector<uint8_t> Ack(uint16_t code) const;
-    Output Shape(uint16_t commandId, const std::vector<uint8_t>& reply);
+    Output Shape(uint16_t commandId, const std::vector<uint8_t>& request, const std::vector<uint8_t>& reply);
+    bool AnswerOstrel(uint16_t commandId, const std::vector<uint8_t>& payload, std::vector<uint8_t>* reply);
 
     mutable std::mutex mMutex;
     std::vector<uint8_t> mInput;
@@ -111,6 +135,9 @@ private:
     std::map<uint16_t, std::map<uint32_t, uint32_t>> mRegisters;
     std::map<uint16_t, uint16_t> mReturnCodes;
     std::map<uint16_t, std::vector<Fault>> mFaults;
+    std::map<uint16_t, std::vector<Fault>> mParameterFaults;
+    std::vector<uint16_t> mFactoryConfig = {0, 1, 2, 0, 64, 32, 1};
+    std::vector<uint16_t> mOstrelRegisters;
     StreamCallback mStreamCallback;
     uint64_t mStreamed = 0;
     bool mCommandMode = false;

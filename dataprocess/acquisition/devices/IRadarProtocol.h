@@ -26,18 +26,22 @@ public:
     virtual int UpdateVersion() = 0;
     virtual int UpdateSerialNumber() = 0;  // slot 7
 
-    // Work mode and configuration commands.
+    // Work mode and configuration commands. Most are records {uint16 id, uint32 value} of command
+    // 0x12; each gives 1 when the board acknowledged it with result 0.
     virtual int SetDataTransferMode() = 0;
     virtual int SetMTTMode() = 0;
     virtual int SetVitalSignMode() = 0;  // slot 10
     virtual int SetGRMode() = 0;
     virtual int SetABDMode() = 0;
+    // Outputs are written only on success; dataType is mapped to eRADAR_DATA_TYPE. chipCount is
+    // the board's value as sent: callers bound it.
     virtual int ReadFactoryConfig(int* chipCount, int* chipCount2, int* rxChannelCount, int* dataType,
                                   int* fftOutputCols, int* chirpsPerFrame, int* dsRate) = 0;
     virtual int UpdateFactoryResult(int result) = 0;
     virtual int SetDSRate(int rate) = 0;
     virtual int EnableMCUDataWrapper(int enable) = 0;
     virtual int PrepareDataTransfer(int dataType) = 0;
+    // chipAddr must hold four addresses whatever chipCount says: all four are packed (low bytes).
     virtual int SetChipInfo(int chipCount, const uint16_t* chipAddr) = 0;
     virtual int SetRegisterBitType(int registerBitType) = 0;
     virtual int SetMCUFunction(int id, int value) = 0;  // slot 20
@@ -45,6 +49,8 @@ public:
     virtual int SetNOPConfig(int enable, int value1, int value2, CPtrCtrl* list1, CPtrCtrl* list2) = 0;
     virtual int Set1DFFTPadZeroMode(int enable, int param1, int param2, int param3, int param4, int param5,
                                     int param6) = 0;
+    // n Ostrel chips of 72 channel and 4 global registers each; n outside 0..431 (the frame's
+    // 16-bit length) or counts other than n x 72 and n x 4 are refused with a line, nothing sent.
     virtual int WriteOstrelRegister_LongChainMode(int n, const uint16_t* channelRegs, int channelRegCount,
                                                   const uint16_t* globalRegs, int globalRegCount) = 0;
     virtual int ReadOstrelRegister_LongChainMode(int n, uint16_t* channelRegs, int channelRegCount,

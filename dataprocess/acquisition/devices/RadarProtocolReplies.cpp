@@ -92,3 +92,37 @@ uint16_t ParseGetParameterReply(eRADAR_PROTOCOL_VERSION version, const uint8_t* 
     reply->width = 4;
     return ParseValues(version, payload, length, reply);
 }
+
+uint16_t ParseFactoryConfigReply(eRADAR_PROTOCOL_VERSION version, const uint8_t* payload, int length,
+                                 uint64_t user) {
+    auto* reply = reinterpret_cast<tagRADAR_FACTORY_CONFIG_REPLY*>(user);
+    int offset = 0;
+    if (HasRetCode(version)) {
+        if (length < kRetCodeSize) return RADAR_CMD_RET_REPLY_SIZE;
+        const uint16_t code = GetLE16(payload);
+        if (code != 0) return code;
+        offset = kRetCodeSize;
+    }
+    constexpr int kWords = static_cast<int>(sizeof reply->words / sizeof reply->words[0]);
+    if (length - offset != 2 * kWords) return RADAR_CMD_RET_REPLY_SIZE;
+    for (int i = 0; i < kWords; ++i) reply->words[i] = GetLE16(payload + offset + 2 * i);
+    return RADAR_CMD_RET_SUCCESS;
+}
+
+uint16_t ParseLongChainReadReply(eRADAR_PROTOCOL_VERSION, const uint8_t* payload, int length, uint64_t user) {
+    constexpr int kLeadBytes = 2;
+    constexpr int kChannelRegs = 72;
+    constexpr int kGlobalRegs = 4;
+    constexpr int kChipBytes = 2 * (kChannelRegs + kGlobalRegs);
+    auto* reply = reinterpret_cast<tagRADAR_LONG_CHAIN_REPLY*>(user);
+    if (int64_t{length} != int64_t{reply->n} * kChipBytes + kLeadBytes) return RADAR_CMD_RET_SEND_FAILED;
+    auto bigEndian = [](const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); };
+    const uint8_t* p = payload + kLeadBytes;
+    for (int chip = 0; chip < reply->n; ++chip) {
+        for (int i = 0; i < kChannelRegs; ++i, p += 2)
+            reply->channelRegs[chip * kChannelRegs + i] = bigEndian(p);
+        for (int i = 0; i < kGlobalRegs; ++i, p += 2)
+            reply->globalRegs[chip * kGlobalRegs + i] = bigEndian(p);
+    }
+    return RADAR_CMD_RET_SUCCESS;
+}

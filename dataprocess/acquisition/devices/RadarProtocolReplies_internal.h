@@ -36,3 +36,20 @@ uint16_t ParseRegisterReadReply(eRADAR_PROTOCOL_VERSION version, const uint8_t* 
 // The same with 4-byte values.
 uint16_t ParseGetParameterReply(eRADAR_PROTOCOL_VERSION version, const uint8_t* payload, int length,
                                 uint64_t user);
+
+// Factory configuration: after a return code on versions 1 to 3, exactly seven uint16 w0..w6.
+struct tagRADAR_FACTORY_CONFIG_REPLY {
+    uint16_t words[7];
+};
+uint16_t ParseFactoryConfigReply(eRADAR_PROTOCOL_VERSION version, const uint8_t* payload, int length,
+                                 uint64_t user);
+
+// Long-chain Ostrel read of n chips: 2 leading bytes (not a return code), then per chip its 72
+// channel and 4 global registers, each big-endian; exactly that size or 0xA005.
+struct tagRADAR_LONG_CHAIN_REPLY {
+    int n;
+    uint16_t* channelRegs;  // n x 72
+    uint16_t* globalRegs;   // n x 4
+};
+uint16_t ParseLongChainReadReply(eRADAR_PROTOCOL_VERSION version, const uint8_t* payload, int length,
+                                 uint64_t user);

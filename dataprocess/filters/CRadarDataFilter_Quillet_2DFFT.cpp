@@ -1,0 +1,248 @@
+#include "dataprocess/filters/CRadarDataFilter_Quillet_2DFFT.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/base/DbgOutput.h"
+#include "dataprocess/filters/RadarMapGeometry.h"
+#include "dataprocess/filters/RadarStreamBytes.h"
+#include "dataprocess/parameter/RadarParameter.h"
+
+namespace {
+constexpr unsigned char kHeaderTag = 0xAA;
+constexpr unsigned char kTailerTag = 0x55;
+constexpr uint32_t kOldFormatValues = 1024;  // the old format's maps are always this size
+constexpr uint32_t kCacheLimit = 20520;
+
+// The old format names the channel by the whole nibble.
+int OldChannelCode(int nibble) {
+    switch (nibble) {
+        case 0x3: return 0;
+        case 0x7: return 1;
+        case 0xB: return 3;
+        case 0xF: return 7;
+        default: return 0;
+    }
+}
+
+int NewChannelCode(uint32_t header) {
+    if (((header >> 22) & 1) == 0) return 0;
+    return ((header >> 23) & 1) != 0 ? 7 : 3;
+}
+}  // namespace
+
+CRadarDataFilter_Quillet_2DFFT::CRadarDataFilter_Quillet_2DFFT()
+    : mBusy(0),
+      mFrameCounter(0),
+      mCanDecode(false),
+      mNewFormat(0),
+      mChipType(0),
+      mWindowRows(32),
+      mWindowColumns(32),
+      mStartRow(0),
+      mStartColumn(0),
+      mWindowValues(kOldFormatValues),
+      mPacketBytes(8 + 4 * kOldFormatValues) {
+    SetName("RadarDataFilter_Quillet_2DFFT");
+    mGeometry.chirps = 32;
+    mGeometry.bins = 32;
+    for (int r = 0; r < RADAR_DECODER_MAX_RX; ++r) mRxRemap[r] = r;
+    mStreams.SetOverflowThrottle(&mThrottle);
+    ResetLastIndexes();
+}
+
+CRadarDataFilter_Quillet_2DFFT::~CRadarDataFilter_Quillet_2DFFT() {
+    if (GetState() != 0) {
+        PrepareStop();
+        FinishStop();
+    }
+    mPlanes.Free();
+    mStreams.Free();
+}
+
+int CRadarDataFilter_Quillet_2DFFT::HasUnprocessedData() { return mBusy.load(); }
+
+void CRadarDataFilter_Quillet_2DFFT::ResetLastIndexes() {
+    for (int& index : mLastIndex) index = -1;
+}
+
+void CRadarDataFilter_Quillet_2DFFT::OnStart() {
+    mPlanes.Free();
+    mStreams.Free();
+    ResetLastIndexes();
+    mFrameCounter = 0;
+    mThrottle.Clear();
+    mCanDecode = false;
+    const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
+    mStreams.Init(1, 1, 0, GetName());
+    if (RadarDecoder_ReadGeometry(&gRadarParameter, GetName(), chip._2DFFTCalcSize, chip.samplesPerChirp,
+                                  &mGeometry) == 0 ||
+        RadarDecoder_CheckMapGeometry(GetName(), chip._2DFFTCalcSize, chip.samplesPerChirp, chip._2DFFTOutputRows,
+                                      chip._2DFFTOutputCols) == 0)
+        return;
+    mNewFormat = chip.newDataFormat;
+    mChipType = chip.chipType;
+    mWindowRows = chip._2DFFTOutputRows;
+    mWindowColumns = chip._2DFFTOutputCols;
+    mStartRow = chip._2DFFTOutputStartRow;
+    mStartColumn = chip._2DFFTOutputStartCol;
+    mWindowValues = static_cast<uint32_t>(mWindowRows) * static_cast<uint32_t>(mWindowColumns);
+    mPacketBytes = 8 + 4 * mWindowValues;
+    for (int r = 0; r < RADAR_DECODER_MAX_RX; ++r)
+        mRxRemap[r] = RadarDecoder_RemapRx(&gRadarParameter, r, mGeometry.rxTotal);
+
+    const tagRADAR_BGREMOVE_INFO& bg = gRadarParameter.bgRemoveInfo;
+    const int averageCount = bg.BGChirpAccAvgEnable != 0 ? std::max(bg.BGAccAvgCount, 1) : 0;
+    if (!mPlanes.Allocate(mGeometry.rxTotal, mGeometry.chirps, mGeometry.bins, averageCount)) {
+        DbgOutputA(DBG_LEVEL_WARNING, "%s: no memory for %d planes of %llu values\r\n", GetName(),
+                   mGeometry.planesPerRow, static_cast<unsigned long long>(mGeometry.planeSize));
+        return;
+    }
+    const bool perRxStreams = chip.MCUDataWrapper != 0 || chip.sourceType == RADAR_SOURCE_DEVKX2 ||
+                              chip.sourceType == RADAR_SOURCE_DEVKX4;
+    const int streams = perRxStreams ? std::min(mGeometry.rxTotal, 4) : 1;
+    const int streamMask = perRxStreams ? static_cast<int>(mGeometry.rxEnabledMask & 0xF) : 1;
+    mStreams.Init(streams, streamMask, kCacheLimit, GetName(), mPacketBytes);
+    mCanDecode = true;
+}
+
+void CRadarDataFilter_Quillet_2DFFT::OnStop() {
+    mPlanes.Free();
+    mStreams.Free();
+    mCanDecode = false;
+}
+
+void CRadarDataFilter_Quillet_2DFFT::OnResetData() {
+    mThrottle.Clear();
+    mReplaySpeedCtrl.ResetReplaySpeedCtrl();
+    mStreams.Reset();
+    ResetLastIndexes();
+    mPlanes.ClearDone();
+}
+
+void CRadarDataFilter_Quillet_2DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) {
+    if (item == nullptr) return;
+    mBusy = 1;
+    const int frames = mCanDecode ? mStreams.ParseBlock(item, this) : 0;
+    const unsigned char* bytes = item->data.GetPtr() != nullptr ? item->data->GetBuffer() : nullptr;
+    NotifyRawDataParseResult(bytes, static_cast<int>(item->GetLength()), frames);
+    mBusy = 0;
+    if (mCanDecode) mStreams.TrimCaches();
+}
+
+int CRadarDataFilter_Quillet_2DFFT::ParsePacket(int streamIndex, const unsigned char* data, uint32_t length,
+                                                uint32_t* readPos, int* more) {
+    *more = 0;
+    bool clockRead = false;  // one throttled line at most per call, one clock read
+    auto allowTrace = [&]() {
+        if (clockRead) return false;
+        clockRead = true;
+        return mThrottle.Allow();
+    };
+    // Old-format maps hold 1024 values: another window size can never match, and the stream
+    // is held until the cache limit empties it, with its trace line.
+    if (mNewFormat == 0 && mWindowValues != kOldFormatValues) return 0;
+    uint32_t pos = *readPos;
+    while (pos <= length && length - pos >= mPacketBytes) {
+        const unsigned char* p = data + pos;
+        if (p[0] != kHeaderTag) {
+            const void* next = std::memchr(p, kHeaderTag, length - pos);
+            pos = next != nullptr ? static_cast<uint32_t>(static_cast<const unsigned char*>(next) - data) : length;
+            continue;
+        }
+        const uint32_t header = RadarStream_ReadBE32(p);
+        const uint32_t count = mNewFormat != 0 ? (header & 0x7FF) - 1 : kOldFormatValues;
+        if (count != mWindowValues) {
+            ++pos;
+            continue;
+        }
+        const bool tagOk = mNewFormat != 0 ? p[mPacketBytes - 1] == kTailerTag
+                                           : RadarStream_ReadBE16(p + mPacketBytes - 2) == 0x5555;
+        if (!tagOk) {
+            if (allowTrace()) DbgOutputA(DBG_LEVEL_INFO, "tailer tag invalid\r\n");
+            ++pos;
+            continue;
+        }
+        *readPos = pos + mPacketBytes;
+        *more = 1;
+        return HandlePacket(streamIndex, p);
+    }
+    *readPos = std::min(pos, length);
+    return 0;
+}
+
+int CRadarDataFilter_Quillet_2DFFT::ColumnOfChannelCode(int code) const {
+    int column;
+    if (mGeometry.txCount == mGeometry.rxTotal) {
+        if (code == 0 || code == 3)
+            column = 0;
+        else if (code == 1 || code == 7)
+            column = 1;
+        else
+            return -1;
+    } else {
+        switch (code) {
+            case 3: column = 0; break;
+            case 7: column = 1; break;
+            case 0: column = 2; break;
+            case 1: column = 3; break;
+            default: return -1;
+        }
+    }
+    return column < mGeometry.rxTotal ? column : -1;
+}
+
+int CRadarDataFilter_Quillet_2DFFT::HandlePacket(int streamIndex, const unsigned char* packet) {
+    const uint32_t header = RadarStream_ReadBE32(packet);
+    const unsigned char counterByte = packet[mPacketBytes - 2];
+    int code;
+    int index;
+    if (mNewFormat == 0) {
+        code = OldChannelCode(static_cast<int>(header >> 20) & 0xF);
+        index = static_cast<int>(header & 0xFFFF);
+    } else {
+        code = NewChannelCode(header);
+        index = static_cast<int>((header >> 12) & 0xFF) | static_cast<int>((header >> 11) & 1) << 8;
+    }
+    const int frameCounter = counterByte >> 4;
+    if (mNewFormat != 0 && mChipType == RADAR_CHIP_SENSOR_GEN1 && frameCounter != (index & 0x0F) &&
+        mThrottle.Allow()) {
+        DbgOutputA(DBG_LEVEL_INFO,
+                   "tailer nCounter invalid, nChannel=%d, Header nCounter = %d, Tailer nCounter = %d\r\n", code, index,
+                   frameCounter);
+    }
+    int chipIndex = 0;
+    if (mStreams.GetStreamCount() > 1)
+        chipIndex = streamIndex / 2;
+    else if (mNewFormat != 0)
+        chipIndex = counterByte & 3;
+    chipIndex = std::max(std::min(chipIndex, mGeometry.chipCount - 1), 0);
+    if (chipIndex == 1) {
+        if (code == 3)
+            code = 0;
+        else if (code == 7)
+            code = 1;
+    }
+    int column = ColumnOfChannelCode(code);
+    if (column < 0) {
+        if (mThrottle.Allow()) DbgOutputA(DBG_LEVEL_INFO, "nChannelTag invalid\r\n");
+        return 0;
+    }
+    column = mRxRemap[column];
+    mLastIndex[column] = index;
+    const uint16_t sum =
+        mPlanes.PlaceWindow(column, packet + 4, mWindowRows, mWindowColumns, mStartRow, mStartColumn);
+    if (sum != RadarStream_ReadBE16(packet + 4 + 4 * mWindowValues) && mThrottle.Allow())
+        DbgOutputA(DBG_LEVEL_WARNING, "CRC INVALID\r\n");
+
+    // Only the new format says which frame a map belongs to.
+    mPlanes.MarkDelivered(column, mNewFormat != 0 ? frameCounter : 0);
+    if (!mPlanes.IsComplete(mGeometry.rxEnabledMask)) return 0;
+    mPlanes.ClearDone();
+    ResetLastIndexes();
+    const uint64_t frameIndex = ++mFrameCounter;
+    const int rows = mGeometry.txCount;
+    const int emitted = EmitFrameBuiltBy(
+        frameIndex, [&](CDataFollowBufferList* list) { mPlanes.BuildItems(frameIndex, rows, list); });
+    return emitted != 0 ? 1 : -1;
+}

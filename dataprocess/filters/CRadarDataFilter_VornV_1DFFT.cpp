@@ -1,0 +1,246 @@
+#include "dataprocess/filters/CRadarDataFilter_VornV_1DFFT.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/base/DbgOutput.h"
+#include "dataprocess/filters/RadarStreamBytes.h"
+#include "dataprocess/filters/RadarStreamSamples.h"
+#include "dataprocess/parameter/RadarParameter.h"
+
+namespace {
+constexpr unsigned char kHeaderTag = 0xAA;
+constexpr unsigned char kTailerTag = 0x55;
+constexpr uint64_t kWaitingForStart = ~uint64_t(0);
+
+// Real samples: I is the sample, Q stays 0. Returns the 16-bit sum of the samples.
+uint16_t DecodeRealBE(const unsigned char* src, int count, int16_t* i, int16_t* q) {
+    uint16_t sum = 0;
+    for (int k = 0; k < count; ++k) {
+        const uint16_t bits = RadarStream_ReadBE16(src + 2 * k);
+        sum = static_cast<uint16_t>(sum + bits);
+        i[k] = RadarStream_ReadBE16Signed(src + 2 * k);
+    }
+    std::memset(q, 0, static_cast<size_t>(count) * sizeof(int16_t));
+    return sum;
+}
+}  // namespace
+
+CRadarDataFilter_VornV_1DFFT::CRadarDataFilter_VornV_1DFFT()
+    : mBusy(0),
+      mFrameCounter(0),
+      mCanDecode(false),
+      mDataType(RADAR_DATA_1DFFT),
+      mChirps(32),
+      mBins(64),
+      mFinishSlot(31),
+      mPacketBytes(8 + 4 * 64),
+      mRxRemap{0, 1, 2, 3} {
+    SetName("RadarDataFilter_VornV_1DFFT");
+    ResetTables();
+}
+
+CRadarDataFilter_VornV_1DFFT::~CRadarDataFilter_VornV_1DFFT() {
+    if (GetState() != 0) {
+        PrepareStop();
+        FinishStop();
+    }
+    mFrame.Free();
+    mStreams.Free();
+}
+
+int CRadarDataFilter_VornV_1DFFT::HasUnprocessedData() { return mBusy.load(); }
+
+void CRadarDataFilter_VornV_1DFFT::ResetTables() {
+    for (int t = 0; t < RADAR_DECODER_MAX_ROWS; ++t) {
+        for (int r = 0; r < RADAR_DECODER_MAX_RX; ++r) {
+            mFrameIndex[t][r] = 0;
+            mLastChirp[t][r] = 0;
+        }
+    }
+}
+
+void CRadarDataFilter_VornV_1DFFT::OnStart() {
+    mFrame.Free();
+    mStreams.Free();
+    ResetTables();
+    mFrameCounter = 0;
+    mThrottle.Clear();
+    mCanDecode = false;
+    mStreams.Init(1, 1, 0, GetName());
+    const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
+    RadarDecoder_ReadVornVChannels(&gRadarParameter, &mChannels);
+    mChirps = chip.chirpsPerFrame;
+    mBins = chip.samplesPerChirp;
+    const uint64_t planeSize = mChirps >= 1 && mBins >= 1 ? static_cast<uint64_t>(mChirps) * mBins : 0;
+    if (planeSize == 0 || planeSize > RADAR_DECODER_MAX_PLANE_VALUES || mChannels.txRows < 1 ||
+        mChannels.rxCount < 1) {
+        DbgOutputA(DBG_LEVEL_WARNING, "%s: invalid geometry, chirps=%d, bins=%d, tx=%d, rx=%d\r\n", GetName(),
+                   mChirps, mBins, mChannels.txRows, mChannels.rxCount);
+        return;
+    }
+    mDataType = chip.dataType;
+    const int decimation = std::max(chip.DSRate, 1);
+    mFinishSlot = mChirps / decimation - 1;
+    mPacketBytes = 8 + (mDataType == RADAR_DATA_RAW ? 2u : 4u) * static_cast<uint32_t>(mBins);
+    for (int r = 0; r < 4; ++r) mRxRemap[r] = RadarDecoder_RemapRx(&gRadarParameter, r, mChannels.rxCount);
+
+    const tagRADAR_BGREMOVE_INFO& bg = gRadarParameter.bgRemoveInfo;
+    const int averageCount = bg.BGChirpAccAvgEnable != 0 ? std::max(bg.BGAccAvgCount, 1) : 0;
+    if (!mFrame.Allocate(mChannels.txRows, mChannels.rxCount, mChirps, mBins, averageCount)) {
+        DbgOutputA(DBG_LEVEL_WARNING, "%s: no memory for %d x %d planes of %llu values\r\n", GetName(),
+                   mChannels.txRows, 2 * mChannels.rxCount, static_cast<unsigned long long>(planeSize));
+        return;
+    }
+    mStreams.Init(mChannels.streamCount, mChannels.streamCount > 1 ? mChannels.chirpStreamMask : 1,
+                  20u * static_cast<uint32_t>(mBins + 2), GetName(), mPacketBytes);
+    mCanDecode = true;
+}
+
+void CRadarDataFilter_VornV_1DFFT::OnStop() {
+    mFrame.Free();
+    mStreams.Free();
+    mCanDecode = false;
+}
+
+void CRadarDataFilter_VornV_1DFFT::OnResetData() {
+    mThrottle.Clear();
+    mReplaySpeedCtrl.ResetReplaySpeedCtrl();
+    mStreams.Reset();
+    ResetTables();
+    mFrame.ClearDone();
+}
+
+void CRadarDataFilter_VornV_1DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) {
+    if (item == nullptr) return;
+    mBusy = 1;
+    const int frames = mCanDecode ? mStreams.ParseBlock(item, this) : 0;
+    const unsigned char* bytes = item->data.GetPtr() != nullptr ? item->data->GetBuffer() : nullptr;
+    NotifyRawDataParseResult(bytes, static_cast<int>(item->GetLength()), frames);
+    mBusy = 0;
+    if (mCanDecode) mStreams.TrimCaches();
+}
+
+bool CRadarDataFilter_VornV_1DFFT::IsKindOfDataType(int kind) const {
+    switch (kind) {
+        case 0:
+        case 1: return mDataType == RADAR_DATA_RAW;
+        case 2: return mDataType == RADAR_DATA_1DFFT;
+        default: return mDataType == RADAR_DATA_2DFFT;
+    }
+}
+
+int CRadarDataFilter_VornV_1DFFT::ParsePacket(int, const unsigned char* data, uint32_t length, uint32_t* readPos,
+                                              int* more) {
+    *more = 0;
+    bool clockRead = false;  // one throttled line at most per call, one clock read
+    auto allowTrace = [&]() {
+        if (clockRead) return false;
+        clockRead = true;
+        return mThrottle.Allow();
+    };
+    uint32_t pos = *readPos;
+    while (pos <= length && length - pos >= mPacketBytes) {
+        const unsigned char* p = data + pos;
+        if (p[0] != kHeaderTag) {
+            if (allowTrace()) DbgOutputA(DBG_LEVEL_ERROR, "invalid DATA HEADER\r\n");
+            const void* next = std::memchr(p, kHeaderTag, length - pos);
+            pos = next != nullptr ? static_cast<uint32_t>(static_cast<const unsigned char*>(next) - data) : length;
+            continue;
+        }
+        const uint32_t header = RadarStream_ReadBE32(p);
+        int count = static_cast<int>(header & 0x7FF) + 1;
+        if (mDataType == RADAR_DATA_RAW) count *= 2;
+        if (count != mBins) {
+            if (allowTrace()) DbgOutputA(DBG_LEVEL_ERROR, "sample count invalid, actual %d, expect %d\r\n", count, mBins);
+            ++pos;
+            continue;
+        }
+        if (!IsKindOfDataType(static_cast<int>(header >> 20) & 3)) {
+            ++pos;
+            continue;
+        }
+        if (p[mPacketBytes - 1] != kTailerTag) {
+            if (allowTrace()) DbgOutputA(DBG_LEVEL_ERROR, "tailer tag invalid\r\n");
+            ++pos;
+            continue;
+        }
+        *readPos = pos + mPacketBytes;
+        *more = 1;
+        return HandlePacket(p);
+    }
+    *readPos = std::min(pos, length);
+    return 0;
+}
+
+bool CRadarDataFilter_VornV_1DFFT::CheckChannelCounter(int tx, int column, int chirp, int frameCounter) {
+    const uint64_t f = static_cast<uint64_t>(frameCounter);
+    const uint64_t c = static_cast<uint64_t>(chirp);
+    const uint64_t frame = mFrameIndex[tx][column];
+    const uint64_t last = mLastChirp[tx][column];
+    bool accepted = false;
+    uint64_t nextFrame = frame;
+    uint64_t nextChirp = 0;
+    if (f == frame % 16) {
+        if (c == (last + 1) % 256) {
+            accepted = true;
+            nextChirp = (last + 1) % static_cast<uint64_t>(mChirps);
+        } else if (mThrottle.Allow()) {
+            DbgOutputA(DBG_LEVEL_ERROR, "Channel[T%d]: frame[%d] chirp index jump[%lld->%d]\r\n", tx, frameCounter,
+                       static_cast<long long>(last + 1), chirp);
+        }
+    } else {
+        if (f == (frame + 1) % 16) {
+            nextFrame = frame + 1;
+        } else {
+            DbgOutputA(DBG_LEVEL_ERROR, "Channel[T%d_R%d] Invalid: frame index jump[%lld->%d]\r\n", tx, column,
+                       static_cast<long long>(frame), frameCounter);
+            nextFrame = (frame & ~uint64_t(0x0F)) | f;
+        }
+        accepted = c == 0;
+    }
+    if (!accepted) {
+        // The column waits for the next frame start in every Tx row; what it wrote is dropped.
+        for (int t = 0; t < mChannels.txRows; ++t) {
+            mLastChirp[t][column] = kWaitingForStart;
+            mFrame.ClearChannel(t, column);
+        }
+        return false;
+    }
+    mFrameIndex[tx][column] = nextFrame;
+    mLastChirp[tx][column] = nextChirp;
+    return true;
+}
+
+int CRadarDataFilter_VornV_1DFFT::HandlePacket(const unsigned char* packet) {
+    const uint32_t header = RadarStream_ReadBE32(packet);
+    const unsigned char counterByte = packet[mPacketBytes - 2];
+    const int chirp = static_cast<int>((header >> 12) & 0xFF) % mChirps;
+    const int frameCounter = counterByte >> 4;
+    const int tx = (counterByte >> 2) & 3;
+    const int column = mRxRemap[(header >> 22) & 3];
+    // A row the Tx mask does not hold has no tables: the packet goes without effect.
+    if (tx >= mChannels.txRows) return 0;
+    if (column >= mChannels.rxCount) {
+        if (mThrottle.Allow()) DbgOutputA(DBG_LEVEL_INFO, "channel index %d invalid\r\n", column);
+        return 0;
+    }
+    if (!CheckChannelCounter(tx, column, chirp, frameCounter)) return 0;
+
+    // The device numbers only the chirps it sends: the slot is the channel's chirp count.
+    const int slot = static_cast<int>(mLastChirp[tx][column]);
+    const tagRADAR_PLANE_ROW row = mFrame.OpenRow(tx, column, slot);
+    const uint16_t sum = mDataType == RADAR_DATA_RAW ? DecodeRealBE(packet + 4, mBins, row.i, row.q)
+                                                     : RadarStream_DecodeIQBE(packet + 4, mBins, row.i, row.q);
+    mFrame.ApplyAverage(row, mBins);
+    if (sum != RadarStream_ReadBE16(packet + mPacketBytes - 4) && mThrottle.Allow())
+        DbgOutputA(DBG_LEVEL_WARNING, "CRC INVALID\r\n");
+
+    if (slot < mFinishSlot) return 0;
+    mFrame.FinishChannel(tx, column, frameCounter);
+    if (!mFrame.IsComplete(mChannels.countedRxMask)) return 0;
+    mFrame.ClearDone();
+    mThrottle.Clear();
+    const uint64_t frameIndex = ++mFrameCounter;
+    return EmitFrame(frameIndex, &mFrame, mChannels.countedRxMask) != 0 ? 1 : -1;
+}
