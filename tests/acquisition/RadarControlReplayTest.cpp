@@ -17,11 +17,9 @@
 
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
-#include "dataprocess/acquisition/CRadarControl.h"
-#include "dataprocess/acquisition/RadarControlRows_internal.h"
 #include "dataprocess/acquisition/RadarCtrlExports.h"
 #include "dataprocess/acquisition/RadarFilterListenerExports.h"
-#include "dataprocess/acquisition/devices/CRadarDevice_File.h"
+#include "dataprocess/acquisition/devices/RadarDeviceFileExports.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarStreamGenerator.h"
@@ -129,16 +127,12 @@ protected:
     }
     void TearDown() override {
         ZOLT_Interface_RadarCtrl_Stop();
-        File()->SetFileRadarDataSource(nullptr, 0);
-        File()->SetLoopReadFile(0);
+        ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(nullptr, 0);
+        ZOLT_Interface_RadarDevice_File_SetLoopReadFile(0);
         ZOLT_Interface_RadarOutputFilter_DelAll_ChannelDataListener();
         ZOLT_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener();
         ZOLT_Interface_RadarParameter_Init(&gRadarParameter);
         std::filesystem::remove_all(mFolder);
-    }
-
-    static CRadarDevice_File* File() {
-        return static_cast<CRadarDevice_File*>(RadarControl_Get()->GetDevice(RADAR_CONTROL_DEVICE_FILE));
     }
 
     // Writes the recording (optionally gzipped by gzip itself), loads its configuration and
@@ -156,7 +150,7 @@ protected:
                       mFolder.c_str());
         ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&mRows, 1);
         ZOLT_Interface_RadarDataFilter_Add_RadarDataParseResultListener(&mParse, 2);
-        File()->SetFileRadarDataSource(&mEvents, 3);
+        ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(&mEvents, 3);
         ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100);
     }
 
@@ -283,7 +277,7 @@ TEST_F(ReplayRoad, PauseAndResumeLoseNoFrameAndResetKeepsFramesPure) {
 
 TEST_F(ReplayRoad, LoopStartsTheListAgain) {
     Record(6, 2, false);
-    File()->SetLoopReadFile(1);
+    ZOLT_Interface_RadarDevice_File_SetLoopReadFile(1);
     ZOLT_Interface_RadarCtrl_Start();
     ASSERT_TRUE(WaitUntil([&] { return mEvents.Count("FileStart:RadarData_1.dat") >= 2; }, 30000));
     ASSERT_TRUE(WaitUntil([&] { return mRows.Frames().size() >= 8; }, 30000));
@@ -340,7 +334,7 @@ TEST_F(ReplayRoad, ADataSourcesListIsAskedAgainAtEveryStart) {
     Record(6, 2, false);
     ListingSource source;
     source.SetFiles({mFolder + "/RadarData_2.dat"});
-    File()->SetFileRadarDataSource(&source, 5);
+    ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(&source, 5);
     for (const std::string name : {"RadarData_2.dat", "RadarData_1.dat"}) {
         SCOPED_TRACE(name);
         // Changed after registration: only a fresh question at Start sees it.
