@@ -3,7 +3,15 @@
 #include "dataprocess/acquisition/devices/CRadarDevice_File.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
+#include "dataprocess/filters/CRadarDataFilter_Bist.h"
 #include "dataprocess/filters/CRadarDataFilter_Quillet_1DFFT.h"
+#include "dataprocess/filters/CRadarDataFilter_Quillet_2DFFT.h"
+#include "dataprocess/filters/CRadarDataFilter_Quillet_2DFFTPeak.h"
+#include "dataprocess/filters/CRadarDataFilter_Raw.h"
+#include "dataprocess/filters/CRadarDataFilter_Sarvo.h"
+#include "dataprocess/filters/CRadarDataFilter_Vorn.h"
+#include "dataprocess/filters/CRadarDataFilter_VornV_1DFFT.h"
+#include "dataprocess/filters/CRadarDataFilter_VornV_2DFFT.h"
 
 namespace {
 template <class Base, class Made>
@@ -12,16 +20,24 @@ Base* Make() {
 }
 
 const tagRADAR_CONTROL_DATA_FILTER_ROW kDataFilterRows[RADAR_CONTROL_DATA_FILTER_COUNT] = {
-    {"RadarDataFilter_Raw", "CRadarDataFilter_Raw", nullptr},
+    {"RadarDataFilter_Raw", "CRadarDataFilter_Raw",
+     &Make<CRadarDataFilter, CRadarDataFilter_Raw>},
     {"RadarDataFilter_Quillet_1DFFT", "CRadarDataFilter_Quillet_1DFFT",
      &Make<CRadarDataFilter, CRadarDataFilter_Quillet_1DFFT>},
-    {"RadarDataFilter_Quillet_2DFFT", "CRadarDataFilter_Quillet_2DFFT", nullptr},
-    {"RadarDataFilter_Quillet_2DFFTPeak", "CRadarDataFilter_Quillet_2DFFTPeak", nullptr},
-    {"RadarDataFilter_VornV_1DFFT", "CRadarDataFilter_VornV_1DFFT", nullptr},
-    {"RadarDataFilter_VornV_2DFFT", "CRadarDataFilter_VornV_2DFFT", nullptr},
-    {"RadarDataFilter_Vorn", "CRadarDataFilter_Vorn", nullptr},
-    {"RadarDataFilter_Sarvo", "CRadarDataFilter_Sarvo", nullptr},
-    {"RadarDataFilter_Bist", "CRadarDataFilter_Bist", nullptr},
+    {"RadarDataFilter_Quillet_2DFFT", "CRadarDataFilter_Quillet_2DFFT",
+     &Make<CRadarDataFilter, CRadarDataFilter_Quillet_2DFFT>},
+    {"RadarDataFilter_Quillet_2DFFTPeak", "CRadarDataFilter_Quillet_2DFFTPeak",
+     &Make<CRadarDataFilter, CRadarDataFilter_Quillet_2DFFTPeak>},
+    {"RadarDataFilter_VornV_1DFFT", "CRadarDataFilter_VornV_1DFFT",
+     &Make<CRadarDataFilter, CRadarDataFilter_VornV_1DFFT>},
+    {"RadarDataFilter_VornV_2DFFT", "CRadarDataFilter_VornV_2DFFT",
+     &Make<CRadarDataFilter, CRadarDataFilter_VornV_2DFFT>},
+    {"RadarDataFilter_Vorn", "CRadarDataFilter_Vorn",
+     &Make<CRadarDataFilter, CRadarDataFilter_Vorn>},
+    {"RadarDataFilter_Sarvo", "CRadarDataFilter_Sarvo",
+     &Make<CRadarDataFilter, CRadarDataFilter_Sarvo>},
+    {"RadarDataFilter_Bist", "CRadarDataFilter_Bist",
+     &Make<CRadarDataFilter, CRadarDataFilter_Bist>},
     {"RadarDataFilter_ResultMTT", "CRadarDataFilter_ResultMTT", nullptr},
     {"RadarDataFilter_ResultVS0A", "CRadarDataFilter_ResultVS0A", nullptr},
     {"RadarDataFilter_ResultVS0B", "CRadarDataFilter_ResultVS0B", nullptr},

@@ -120,12 +120,12 @@ TEST_F(RadarControlTest, StartWiresTheSelectedFilterOrReportsItMissing) {
     const Case cases[] = {
         {0, 1, 0, 0, "RadarSourceFilter: Add Output <RadarDataFilter_Quillet_1DFFT>!"},
         {1, 2, 3, 0, "Filter<RadarDataFilter_Quillet_1DFFT> Start +++"},
-        {0, 0, 0, 0, "Filter<CRadarDataFilter_Raw> not available"},
-        {0, 1, 6, 0, "Filter<CRadarDataFilter_VornV_1DFFT> not available"},
-        {0, 3, 0, 0, "Filter<CRadarDataFilter_Quillet_2DFFT> not available"},
-        {0, 4, 0, 0, "Filter<CRadarDataFilter_Quillet_2DFFTPeak> not available"},
-        {0, 5, 5, 0, "Filter<CRadarDataFilter_Vorn> not available"},
-        {0, 5, 4, 0, "Filter<CRadarDataFilter_Sarvo> not available"},
+        {0, 0, 0, 0, "RadarSourceFilter: Add Output <RadarDataFilter_Raw>!"},
+        {0, 1, 6, 0, "RadarSourceFilter: Add Output <RadarDataFilter_VornV_1DFFT>!"},
+        {0, 3, 0, 0, "RadarSourceFilter: Add Output <RadarDataFilter_Quillet_2DFFT>!"},
+        {0, 4, 0, 0, "RadarSourceFilter: Add Output <RadarDataFilter_Quillet_2DFFTPeak>!"},
+        {0, 5, 5, 0, "RadarSourceFilter: Add Output <RadarDataFilter_Vorn>!"},
+        {0, 5, 4, 0, "RadarSourceFilter: Add Output <RadarDataFilter_Sarvo>!"},
         {10, 1, 0, 0, "Filter<CRadarDataFilter_ResultMTT> not available"},
         {11, 1, 0, 0, "Filter<CRadarDataFilter_ResultVS0A> not available"},
         {11, 1, 0, 1, "Filter<CRadarDataFilter_ResultVS0B> not available"},
@@ -157,6 +157,60 @@ TEST_F(RadarControlTest, StartWiresTheSelectedFilterOrReportsItMissing) {
     ZOLT_Interface_RadarCtrl_Stop();
     EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "Add Output"), 0);
     EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "not available"), 0);
+}
+
+TEST_F(RadarControlTest, EachStreamDecoderRunsForItsDriverChipAndDataFormat) {
+    struct Case {
+        int driver;
+        int data;
+        int chip;
+        int dsp;
+        int bist;
+        const char* filter;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, "RadarDataFilter_Raw"},
+        {1, 0, 5, 1, 0, "RadarDataFilter_Raw"},
+        {0, 0, 7, 0, 1, "RadarDataFilter_Raw"},
+        {0, 0, 5, 0, 1, "RadarDataFilter_Bist"},
+        {1, 0, 6, 0, 1, "RadarDataFilter_Bist"},
+        {0, 0, 6, 1, 1, "RadarDataFilter_VornV_1DFFT"},
+        {1, 1, 6, 0, 0, "RadarDataFilter_VornV_1DFFT"},
+        {0, 3, 6, 0, 0, "RadarDataFilter_VornV_2DFFT"},
+        {0, 3, 2, 0, 0, "RadarDataFilter_Quillet_2DFFT"},
+        {1, 3, 5, 0, 0, "RadarDataFilter_Quillet_2DFFT"},
+        {0, 4, 0, 0, 0, "RadarDataFilter_Quillet_2DFFTPeak"},
+        {1, 4, 6, 1, 0, "RadarDataFilter_Quillet_2DFFTPeak"},
+        {0, 5, 5, 0, 0, "RadarDataFilter_Vorn"},
+        {0, 6, 6, 0, 0, "RadarDataFilter_Vorn"},
+        {1, 7, 5, 0, 0, "RadarDataFilter_Vorn"},
+        {0, 0, 4, 1, 1, "RadarDataFilter_Sarvo"},
+        {0, 6, 4, 0, 0, "RadarDataFilter_Sarvo"},
+        {1, 7, 4, 0, 0, "RadarDataFilter_Sarvo"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        Chip().driverType = c.driver;
+        Chip().dataType = c.data;
+        Chip().chipType = c.chip;
+        Chip().dspOutputType = c.dsp;
+        Chip().bistData = c.bist;
+        const std::string label = std::to_string(c.driver) + "/" + std::to_string(c.data) + "/" +
+                                  std::to_string(c.chip) + "/" + std::to_string(c.dsp) + "/" + std::to_string(c.bist);
+        TraceRecorder traces;
+        ZOLT_Interface_RadarCtrl_Start();
+        CRadarDataFilter* decoder = RadarControl_Get()->GetCurrentDataFilter();
+        ASSERT_NE(decoder, nullptr) << label;
+        EXPECT_STREQ(decoder->GetName(), c.filter) << label;
+        EXPECT_NE(decoder->GetState(), 0) << label;
+        ZOLT_Interface_RadarCtrl_Stop();
+        EXPECT_EQ(decoder->GetState(), 0) << label;
+        const std::string name = c.filter;
+        EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "RadarSourceFilter: Add Output <" + name + ">!"), 1) << label;
+        EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "Filter<" + name + "> Start +++"), 1) << label;
+        EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "Add Output <RadarDataFilter_"), 1) << label;
+        EXPECT_EQ(AnyLevel(traces, "not available"), 0) << label;
+    }
 }
 
 TEST_F(RadarControlTest, ProcessFiltersAreWiredByTheFlagsAndTheRecord) {
@@ -240,7 +294,8 @@ TEST_F(RadarControlTest, StopThenStartBuildsTheTreeForTheNewDataType) {
     TraceRecorder traces;
     ZOLT_Interface_RadarCtrl_Start();
     EXPECT_EQ(quillet->GetState(), 0);
-    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "Filter<CRadarDataFilter_Raw> not available"), 1);
+    EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "Add Output <RadarDataFilter_Raw>"), 1);
+    EXPECT_NE(RadarControl_Get()->GetDataFilter(RADAR_CONTROL_DATA_RAW)->GetState(), 0);
     EXPECT_EQ(AnyLevel(traces, "Add Output <RadarDataFilter_Quillet_1DFFT>"), 0);
     ZOLT_Interface_RadarCtrl_Stop();
     Chip().dataType = 2;
@@ -325,11 +380,11 @@ TEST_F(RadarControlTest, ParseResultListenersFollowTheCurrentFilterAtCallTime) {
     ParseResultListenerFake listener;
     Chip().dataType = 1;
     ZOLT_Interface_RadarDataFilter_Add_RadarDataParseResultListener(&listener, 3);
-    Chip().dataType = 0;  // Raw: not built, the delete is reported and lost
+    Chip().driverType = 10;  // a result decoder not built: the delete is reported and lost
     TraceRecorder traces;
     ZOLT_Interface_RadarDataFilter_Del_RadarDataParseResultListener(&listener);
-    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "Filter<CRadarDataFilter_Raw> not available"), 1);
-    Chip().dataType = 1;
+    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "Filter<CRadarDataFilter_ResultMTT> not available"), 1);
+    Chip().driverType = 0;
     ZOLT_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener();
 }
 
