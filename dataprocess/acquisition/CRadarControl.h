@@ -15,6 +15,7 @@
 #include "dataprocess/acquisition/CRadarSourceFilter.h"
 #include "dataprocess/acquisition/RadarListeners.h"
 #include "dataprocess/acquisition/devices/IRadarDevice.h"
+#include "dataprocess/acquisition/devices/IRadarProtocol.h"
 
 class CRadarDataFilter;
 
@@ -36,6 +37,17 @@ public:
     void CloseDevice();
     int WriteRadarRegister();
     int WriteFPGARegister();
+    // Configuration steps on a board in command mode, for every transport with a command protocol.
+    int SetDriverType(IRadarProtocol* protocol);
+    int ConfigSysParam(IRadarProtocol* protocol);
+    int ConfigOstrel(IRadarProtocol* protocol);
+    // One register list to a chip of the current device (address 0xFFFFFFFF kept for chip types 4-6).
+    int WriteRegisterList(uint16_t chipAddr, CPtrCtrl* list);
+    // Command mode, then the factory result to the serial, libusb or Ethernet board: the exchange's
+    // code; 0xA005 for the other source types.
+    uint16_t UpdateFactoryResult(int result);
+    // The file device in replay, otherwise the device of the record's source type (null: none).
+    IRadarDevice* GetCurrentDevice();
 
     void Start();
     void Stop();
@@ -70,6 +82,11 @@ public:
     CBaseDataFollowPushOutput* GetNetOutputFilter() { return mNetOutputFilter.get(); }
 
 private:
+    int OpenSerialDevice(CBaseStringA* error);
+    int ReportDeviceMissing(int row, CBaseStringA* error, const char* text);
+    int RunProtocolSteps(IRadarDevice* device, IRadarProtocol* protocol, CBaseStringA* error);
+    // One kind of register list (eRADAR_REGISTER_LIST_KIND) over the chips, last chip first.
+    int WriteChipRegisterLists(int kind, bool* anyWritten);
     // Rebuilds the tree under the source from the record and the enable flags.
     void ConnectPipeline();
     void AddDataFilterTo(IBaseDataFollowFilter* parent, int row);

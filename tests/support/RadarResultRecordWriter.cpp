@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -42,6 +43,59 @@ std::vector<uint8_t> EncodeVSRecord(const VSRecord& r) {
     PutLE32(&out, static_cast<uint32_t>(r.phase));
     PutLE16(&out, static_cast<uint16_t>(r.breath));
     PutLE16(&out, static_cast<uint16_t>(r.heart));
+    return out;
+}
+
+std::vector<uint8_t> EncodeGestureRecord(const GestureRecord& r) {
+    std::vector<uint8_t> out = {0xAA, 0xFF};
+    PutLE16(&out, r.code);
+    uint32_t bits;
+    std::memcpy(&bits, &r.value, sizeof(bits));
+    PutLE32(&out, bits);
+    out.insert(out.end(), {0x00, 0x00, 0x88, 0xCC});
+    return out;
+}
+
+std::vector<uint8_t> EncodeABDRecord(const ABDRecord& r) {
+    std::vector<uint8_t> out = {0xAA, 0x00, 0x00, 0x00};
+    for (const auto& wave : r.waves) {
+        for (uint16_t v : wave) {
+            out.push_back(static_cast<uint8_t>(v >> 8));
+            out.push_back(static_cast<uint8_t>(v));
+        }
+    }
+    out.insert(out.end(), {r.status, 0x00, 0x00, 0x55});
+    return out;
+}
+
+std::vector<uint8_t> EncodeMTTRecordV0(const MTTRecordV0& r) {
+    std::vector<uint8_t> out = {0xAA, 0xFF, 0x00, 0x00};
+    PutLE16(&out, r.frame);
+    PutLE16(&out, 0);
+    PutLE16(&out, static_cast<uint16_t>(r.x));
+    PutLE16(&out, static_cast<uint16_t>(r.y));
+    PutLE16(&out, r.numerator);
+    PutLE16(&out, r.denominator);
+    out.insert(out.end(), {0x00, 0x00, 0x55, 0xCC});
+    return out;
+}
+
+uint16_t MTTSignMagnitude(int value) {
+    const int magnitude = value < 0 ? -value : value;
+    return static_cast<uint16_t>((magnitude & 0x7FFF) | (value >= 0 ? 0x8000 : 0));
+}
+
+std::vector<uint8_t> EncodeMTTRecordV1(const std::vector<MTTTarget>& targets) {
+    std::vector<uint8_t> out = {0xAA, 0xFF};
+    PutLE16(&out, static_cast<uint16_t>(targets.size()));
+    for (const MTTTarget& t : targets) {
+        PutLE16(&out, MTTSignMagnitude(t.x));
+        PutLE16(&out, MTTSignMagnitude(t.y));
+        PutLE16(&out, MTTSignMagnitude(t.velocity));
+        PutLE16(&out, t.rangeScale);
+    }
+    out.push_back(0x55);
+    out.push_back(0xCC);
     return out;
 }
 

@@ -38,6 +38,45 @@ struct VSRecord {
     int16_t heart = 0;
 };
 
+// 12 bytes: AA FF, sensor gesture code, float value, two unread bytes, 88 CC.
+struct GestureRecord {
+    uint16_t code = 0;
+    float value = 0;
+};
+
+// 304 bytes: AA, three unread bytes, four waves of 37 big-endian values, status, two unread
+// bytes, 55.
+struct ABDRecord {
+    uint16_t waves[4][37] = {};
+    uint8_t status = 0;
+};
+
+// 20 bytes: AA FF, two unread bytes, frame number, two unread bytes, x, y, scale numerator and
+// denominator, two unread bytes, 55 CC.
+struct MTTRecordV0 {
+    uint16_t frame = 0;
+    int16_t x = 0;
+    int16_t y = 0;
+    uint16_t numerator = 1;
+    uint16_t denominator = 1;
+};
+
+// One target of a version-1 record: x, y (mm) and velocity (cm/s) are sent as sign and
+// magnitude (bit 15 set: positive), magnitudes up to 32767.
+struct MTTTarget {
+    int x = 0;
+    int y = 0;
+    int velocity = 0;
+    uint16_t rangeScale = 1;
+};
+
+std::vector<uint8_t> EncodeGestureRecord(const GestureRecord& record);
+std::vector<uint8_t> EncodeABDRecord(const ABDRecord& record);
+std::vector<uint8_t> EncodeMTTRecordV0(const MTTRecordV0& record);
+// AA FF, n, the targets, 55 CC.
+std::vector<uint8_t> EncodeMTTRecordV1(const std::vector<MTTTarget>& targets);
+uint16_t MTTSignMagnitude(int value);
+
 std::vector<uint8_t> EncodeVS10Record(const VS10Record& record);
 std::vector<uint8_t> EncodeVSRecord(const VSRecord& record);
 

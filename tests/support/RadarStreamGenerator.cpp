@@ -70,6 +70,12 @@ std::vector<RadarPacket> RadarStreamGenerator::MakeFramePackets(int frame) const
             p.frameCounter = counter;
             p.iq.resize(2 * static_cast<size_t>(mSettings.bins));
             for (int b = 0; b < mSettings.bins; ++b) {
+                if (mSettings.sample) {
+                    const RadarSampleIQ v = mSettings.sample(frame, c % mTxCount, rx, SlotOfChirp(c), b);
+                    p.iq[2 * b] = v.i;
+                    p.iq[2 * b + 1] = v.q;
+                    continue;
+                }
                 p.iq[2 * b] = SampleValue(frame, c, rx, b, 0);
                 p.iq[2 * b + 1] = SampleValue(frame, c, rx, b, 1);
             }

@@ -24,6 +24,13 @@ enum class RadarStreamLayout {
     MCUWrapped,    // one stream per Rx channel, each chunk in an MCU wrapper with subtype = Rx
 };
 
+struct RadarSampleIQ {
+    int16_t i;
+    int16_t q;
+};
+// A scene: the sample of (frame from 1, Tx, Rx column, chirp slot = plane row, bin).
+using RadarSampleHook = std::function<RadarSampleIQ(int frame, int tx, int rx, int slot, int bin)>;
+
 inline void RadarStream_PutBE32(std::vector<uint8_t>* out, uint32_t v) {
     out->push_back(static_cast<uint8_t>(v >> 24));
     out->push_back(static_cast<uint8_t>(v >> 16));
@@ -78,6 +85,8 @@ struct RadarStreamSettings {
     int averageCount = 1;
     bool remap = false;
     int remapRxIndex[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // When set, every sample comes from it instead of the coded values.
+    RadarSampleHook sample;
 };
 
 struct RadarPacket {
