@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/base/temp_folder.h"
+#include "tests/support/RadarStreamGenerator.h"
+
 namespace {
 
 // Standard output and the exit status of a command.
@@ -50,6 +53,42 @@ TEST(RadarControlExit, ClosingTheLibraryWhileTheTreeRunsStopsItFirst) {
     EXPECT_LT(closing, destroyed);
     EXPECT_LT(destroyed, stopped);
     EXPECT_NE(output.find("closed"), std::string::npos) << output;
+}
+
+// The same while a recording replays (in a loop, so the tree is busy reading when the process
+// leaves).
+TEST(RadarControlExit, LeavingWhileReplayingStopsTheTreeFirst) {
+    TempFolder folder;
+    const zolt_test::RadarStreamGenerator generator{zolt_test::RadarStreamSettings{}};
+    generator.WriteFolder(folder.path(), 20, 2);
+    struct Case {
+        const char* name;
+        std::string command;
+        const char* leaving;
+        const char* replayed;  // what the program prints of the rows it received ("" when nothing)
+    };
+    const Case cases[] = {
+        {"exit", std::string(ZOLT_CONTROL_EXIT) + " '" + folder.path() + "'", "exiting while started=1", "replayed rows=some"},
+        {"dlclose", std::string(ZOLT_CONTROL_DLCLOSE) + " " + ZOLT_DATAPROCESS_LIBRARY + " '" + folder.path() + "'",
+         "closing while started=1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1;
+        const std::string output = RunCommand(c.command, &status);
+        ASSERT_TRUE(WIFEXITED(status)) << output;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+        EXPECT_EQ(output.find("not available"), std::string::npos) << output;
+        const size_t leaving = output.find(c.leaving);
+        const size_t destroyed = output.find("CRadarControl::~CRadarControl()");
+        const size_t stopped = output.find("<RadarSourceFilter> Stop --- !");
+        ASSERT_NE(leaving, std::string::npos) << output;
+        ASSERT_NE(destroyed, std::string::npos) << output;
+        ASSERT_NE(stopped, std::string::npos) << output;
+        EXPECT_LT(leaving, destroyed);
+        EXPECT_LT(destroyed, stopped);
+        EXPECT_NE(output.find(c.replayed), std::string::npos) << output;
+    }
 }
 
 }  // namespace
