@@ -24,34 +24,31 @@ std::string RunCommand(const std::string& command, int* status) {
     return output;
 }
 
+// The program ended normally, and after the line saying it leaves, the control object was
+// destroyed and only then did the source stop (the stop comes first inside the destructor).
+void ExpectLeftCleanly(const std::string& output, int status, const char* leaving) {
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const size_t left = output.find(leaving);
+    const size_t destroyed = output.find("CRadarControl::~CRadarControl()");
+    const size_t stopped = output.find("<RadarSourceFilter> Stop --- !");
+    ASSERT_NE(left, std::string::npos) << output;
+    ASSERT_NE(destroyed, std::string::npos) << output;
+    ASSERT_NE(stopped, std::string::npos) << output;
+    EXPECT_LT(left, destroyed);
+    EXPECT_LT(destroyed, stopped);
+}
+
 TEST(RadarControlExit, ExitWhileTheTreeRunsStopsItFirst) {
     int status = -1;
     const std::string output = RunCommand(ZOLT_CONTROL_EXIT, &status);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-    const size_t exiting = output.find("exiting while started=1");
-    const size_t destroyed = output.find("CRadarControl::~CRadarControl()");
-    const size_t stopped = output.find("<RadarSourceFilter> Stop --- !");
-    ASSERT_NE(exiting, std::string::npos) << output;
-    ASSERT_NE(destroyed, std::string::npos) << output;
-    ASSERT_NE(stopped, std::string::npos) << output;
-    EXPECT_LT(exiting, destroyed);
-    EXPECT_LT(destroyed, stopped);
+    ExpectLeftCleanly(output, status, "exiting while started=1");
 }
 
 TEST(RadarControlExit, ClosingTheLibraryWhileTheTreeRunsStopsItFirst) {
     int status = -1;
     const std::string output = RunCommand(std::string(ZOLT_CONTROL_DLCLOSE) + " " + ZOLT_DATAPROCESS_LIBRARY, &status);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-    const size_t closing = output.find("closing while started=1");
-    const size_t destroyed = output.find("CRadarControl::~CRadarControl()");
-    const size_t stopped = output.find("<RadarSourceFilter> Stop --- !");
-    ASSERT_NE(closing, std::string::npos) << output;
-    ASSERT_NE(destroyed, std::string::npos) << output;
-    ASSERT_NE(stopped, std::string::npos) << output;
-    EXPECT_LT(closing, destroyed);
-    EXPECT_LT(destroyed, stopped);
+    ExpectLeftCleanly(output, status, "closing while started=1");
     EXPECT_NE(output.find("closed"), std::string::npos) << output;
 }
 
@@ -76,17 +73,8 @@ TEST(RadarControlExit, LeavingWhileReplayingStopsTheTreeFirst) {
         SCOPED_TRACE(c.name);
         int status = -1;
         const std::string output = RunCommand(c.command, &status);
-        ASSERT_TRUE(WIFEXITED(status)) << output;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+        ExpectLeftCleanly(output, status, c.leaving);
         EXPECT_EQ(output.find("not available"), std::string::npos) << output;
-        const size_t leaving = output.find(c.leaving);
-        const size_t destroyed = output.find("CRadarControl::~CRadarControl()");
-        const size_t stopped = output.find("<RadarSourceFilter> Stop --- !");
-        ASSERT_NE(leaving, std::string::npos) << output;
-        ASSERT_NE(destroyed, std::string::npos) << output;
-        ASSERT_NE(stopped, std::string::npos) << output;
-        EXPECT_LT(leaving, destroyed);
-        EXPECT_LT(destroyed, stopped);
         EXPECT_NE(output.find(c.replayed), std::string::npos) << output;
     }
 }

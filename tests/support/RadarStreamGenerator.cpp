@@ -280,9 +280,9 @@ void RadarStreamGenerator::ApplyTo(tagRADARPARAMETER* parameter) const {
     for (int i = 0; i < 16; ++i) parameter->calibrationInfo.remapRxIndex[i] = mSettings.remapRxIndex[i];
 }
 
-std::string RadarStreamGenerator::ConfigText() const {
+std::string RadarStream_ConfigText(const std::function<void(tagRADARPARAMETER*)>& apply) {
     tagRADARPARAMETER* record = new tagRADARPARAMETER();
-    ApplyTo(record);
+    apply(record);
     CBaseStringA text;
     ZOLT_Interface_RadarParameter_SaveToBuffer(&text, record);
     ZOLT_Interface_RadarParameter_Init(record);  // empties its lists
@@ -290,10 +290,9 @@ std::string RadarStreamGenerator::ConfigText() const {
     return std::string(text.GetString(), static_cast<size_t>(text.GetLength()));
 }
 
-std::vector<std::string> RadarStreamGenerator::WriteFolder(const std::string& folder, int frameCount,
-                                                           int files) const {
+std::vector<std::string> RadarStream_WriteFolder(const std::string& folder, const std::vector<uint8_t>& bytes,
+                                                 const std::string& configText, int files) {
     std::filesystem::create_directories(folder);
-    const std::vector<uint8_t> bytes = Bytes(frameCount);
     files = std::max(files, 1);
     std::vector<std::string> paths;
     const size_t per = (bytes.size() + files - 1) / files;
@@ -306,8 +305,17 @@ std::vector<std::string> RadarStreamGenerator::WriteFolder(const std::string& fo
         paths.push_back(path);
     }
     std::ofstream config(folder + "/FILE_Radar_Config.ini", std::ios::binary);
-    config << ConfigText();
+    config << configText;
     return paths;
+}
+
+std::string RadarStreamGenerator::ConfigText() const {
+    return RadarStream_ConfigText([this](tagRADARPARAMETER* record) { ApplyTo(record); });
+}
+
+std::vector<std::string> RadarStreamGenerator::WriteFolder(const std::string& folder, int frameCount,
+                                                           int files) const {
+    return RadarStream_WriteFolder(folder, Bytes(frameCount), ConfigText(), files);
 }
 
 }  // namespace zolt_test

@@ -55,6 +55,13 @@ inline int16_t RadarStream_ToInt16(int32_t v) {
 std::vector<uint8_t> RadarStream_LayOut(const std::vector<std::vector<uint8_t>>& streams, RadarStreamLayout layout,
                                         int mcuChunkBytes);
 
+// The configuration text of a record filled by apply (the library's own writer).
+std::string RadarStream_ConfigText(const std::function<void(tagRADARPARAMETER*)>& apply);
+// Writes bytes as "RadarData_1.dat" .. "RadarData_<files>.dat" (split evenly) and configText as
+// "FILE_Radar_Config.ini" into folder. Returns the data file paths.
+std::vector<std::string> RadarStream_WriteFolder(const std::string& folder, const std::vector<uint8_t>& bytes,
+                                                 const std::string& configText, int files);
+
 struct RadarStreamSettings {
     int newFormat = 0;
     int chipType = 0;
