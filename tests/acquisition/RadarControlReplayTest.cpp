@@ -259,7 +259,10 @@ TEST_F(ReplayRoad, StopFromTheEndCallbackIsRefusedAndTheHostsStopWorks) {
     TraceRecorder traces;
     ZOLT_Interface_RadarCtrl_Start();
     WaitForTheEnd();
-    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "<RadarSourceFilter> Stop refused on a pipeline thread!"), 1);
+    // The end event is recorded before its hook runs: wait for the hook's refusal line.
+    const char* refused = "<RadarSourceFilter> Stop refused on a pipeline thread!";
+    EXPECT_TRUE(WaitUntil([&] { return traces.Count(DBG_LEVEL_WARNING, refused) >= 1; }, 30000));
+    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, refused), 1);
     EXPECT_EQ(ZOLT_Interface_RadarCtrl_IsStarted(), 1);
     ExpectFrames(mRows.Frames(), 1, 4);
     mEvents.SetEndHook(nullptr);
