@@ -21,54 +21,13 @@
 #include "dataprocess/acquisition/RadarFilterListenerExports.h"
 #include "dataprocess/acquisition/devices/RadarDeviceFileExports.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "tests/support/ChannelFrameCollector.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarStreamGenerator.h"
 
 using namespace zolt_test;
 
 namespace {
-
-// Channel rows grouped into frames in arrival order.
-class FrameCollector : public IRadarChannelDataListener {
-public:
-    struct Frame {
-        uint64_t index = 0;
-        std::vector<int> channels;
-        std::vector<int> subIndexes;
-        std::vector<std::vector<int16_t>> planes;
-    };
-    void OnRadarChannelDataInfo(uint64_t frameIndex, int tx, int rx, const void* samples, int count,
-                                uint64_t) override {
-        const int16_t* values = static_cast<const int16_t*>(samples);
-        std::lock_guard<std::mutex> guard(mMutex);
-        if (mFrames.empty() || mFrames.back().index != frameIndex) {
-            mFrames.emplace_back();
-            mFrames.back().index = frameIndex;
-        }
-        mFrames.back().channels.push_back(tx);
-        mFrames.back().subIndexes.push_back(rx);
-        mFrames.back().planes.emplace_back(values, values + count);
-        ++mRows;
-    }
-    std::vector<Frame> Frames() {
-        std::lock_guard<std::mutex> guard(mMutex);
-        return mFrames;
-    }
-    size_t Rows() {
-        std::lock_guard<std::mutex> guard(mMutex);
-        return mRows;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> guard(mMutex);
-        mFrames.clear();
-        mRows = 0;
-    }
-
-private:
-    std::mutex mMutex;
-    std::vector<Frame> mFrames;
-    size_t mRows = 0;
-};
 
 // Every replay event with the file's base name.
 class EventSource : public IFileRadarDataSource {
