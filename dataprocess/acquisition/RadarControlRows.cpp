@@ -8,6 +8,12 @@
 #include "dataprocess/filters/CRadarDataFilter_Quillet_2DFFT.h"
 #include "dataprocess/filters/CRadarDataFilter_Quillet_2DFFTPeak.h"
 #include "dataprocess/filters/CRadarDataFilter_Raw.h"
+#include "dataprocess/filters/CRadarDataFilter_ResultABD.h"
+#include "dataprocess/filters/CRadarDataFilter_ResultGR.h"
+#include "dataprocess/filters/CRadarDataFilter_ResultMTT.h"
+#include "dataprocess/filters/CRadarDataFilter_ResultVS0A.h"
+#include "dataprocess/filters/CRadarDataFilter_ResultVS0B.h"
+#include "dataprocess/filters/CRadarDataFilter_ResultVS10.h"
 #include "dataprocess/filters/CRadarDataFilter_Sarvo.h"
 #include "dataprocess/filters/CRadarDataFilter_Vorn.h"
 #include "dataprocess/filters/CRadarDataFilter_VornV_1DFFT.h"
@@ -38,12 +44,18 @@ const tagRADAR_CONTROL_DATA_FILTER_ROW kDataFilterRows[RADAR_CONTROL_DATA_FILTER
      &Make<CRadarDataFilter, CRadarDataFilter_Sarvo>},
     {"RadarDataFilter_Bist", "CRadarDataFilter_Bist",
      &Make<CRadarDataFilter, CRadarDataFilter_Bist>},
-    {"RadarDataFilter_ResultMTT", "CRadarDataFilter_ResultMTT", nullptr},
-    {"RadarDataFilter_ResultVS0A", "CRadarDataFilter_ResultVS0A", nullptr},
-    {"RadarDataFilter_ResultVS0B", "CRadarDataFilter_ResultVS0B", nullptr},
-    {"RadarDataFilter_ResultVS10", "CRadarDataFilter_ResultVS10", nullptr},
-    {"RadarDataFilter_ResultABD", "CRadarDataFilter_ResultABD", nullptr},
-    {"mRadarDataFilter_ResultGR", "CRadarDataFilter_ResultGR", nullptr},
+    {"RadarDataFilter_ResultMTT", "CRadarDataFilter_ResultMTT",
+     &Make<CRadarDataFilter, CRadarDataFilter_ResultMTT>},
+    {"RadarDataFilter_ResultVS0A", "CRadarDataFilter_ResultVS0A",
+     &Make<CRadarDataFilter, CRadarDataFilter_ResultVS0A>},
+    {"RadarDataFilter_ResultVS0B", "CRadarDataFilter_ResultVS0B",
+     &Make<CRadarDataFilter, CRadarDataFilter_ResultVS0B>},
+    {"RadarDataFilter_ResultVS10", "CRadarDataFilter_ResultVS10",
+     &Make<CRadarDataFilter, CRadarDataFilter_ResultVS10>},
+    {"RadarDataFilter_ResultABD", "CRadarDataFilter_ResultABD",
+     &Make<CRadarDataFilter, CRadarDataFilter_ResultABD>},
+    {"mRadarDataFilter_ResultGR", "CRadarDataFilter_ResultGR",
+     &Make<CRadarDataFilter, CRadarDataFilter_ResultGR>},
 };
 
 const tagRADAR_CONTROL_NODE_ROW kProcessFilterRows[RADAR_CONTROL_PROCESS_FILTER_COUNT] = {

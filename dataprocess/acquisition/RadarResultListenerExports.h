@@ -1,36 +1,34 @@
 #pragma once
-// Exported listener registration on the result decoders and the host process filters, and the
-// detect bounds of the object-detecting process filters. A family whose filter is not built yet
-// traces "Filter<class> not available" and does nothing.
+// Exported listener registration on the result decoders, the filters that follow the source
+// when the board runs its own algorithm. A listener registered while its decoder is not in the
+// running tree is kept for the next time the decoder takes part.
 #include <cstdint>
 
 #include "dataprocess/acquisition/RadarListeners.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
-#define ZOLT_RADAR_LISTENER_FAMILY(prefix, family, Listener)                                            \
-    ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_##prefix##_Add_##family(Listener* listener, uint64_t user); \
-    ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_##prefix##_Del_##family(Listener* listener);                \
-    ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_##prefix##_DelAll_##family();
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDataFilter_Add_ResultMTT_ObjectDetectListener(
+    IRadarObjectDetectListener* listener, uint64_t user);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDataFilter_Del_ResultMTT_ObjectDetectListener(
+    IRadarObjectDetectListener* listener);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDataFilter_DelAll_ResultMTT_ObjectDetectListener();
 
-// Result decoders (the vital-sign family reaches the decoder of [VITALSIGN] version at the call).
-ZOLT_RADAR_LISTENER_FAMILY(RadarDataFilter, ResultMTT_ObjectDetectListener, IRadarObjectDetectListener)
-ZOLT_RADAR_LISTENER_FAMILY(RadarDataFilter, ResultVS_VitalSignListener, IRadarVitalSignListener)
-ZOLT_RADAR_LISTENER_FAMILY(RadarDataFilter, ResultABD_ABDResultListener, IRadarABDResultListener)
-ZOLT_RADAR_LISTENER_FAMILY(RadarDataFilter, ResultGR_GestureRecognizeListener, IRadarGestureRecognizeListener)
+// On the vital-sign decoder the [VITALSIGN] version names at the time of the call (1 VS0B,
+// 2 VS10, otherwise VS0A); the listener stays with that decoder after the version changes.
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDataFilter_Add_ResultVS_VitalSignListener(
+    IRadarVitalSignListener* listener, uint64_t user);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDataFilter_Del_ResultVS_VitalSignListener(
+    IRadarVitalSignListener* listener);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDataFilter_DelAll_ResultVS_VitalSignListener();
 
-// Host process filters (the vital-sign family: VS0B for version 1, otherwise VS0A).
-ZOLT_RADAR_LISTENER_FAMILY(RadarProcessFilter, AlgorithmVS_VitalSignListener, IRadarVitalSignListener)
-ZOLT_RADAR_LISTENER_FAMILY(RadarProcessFilter, MOD_ObjectDetectListener, IRadarObjectDetectListener)
-ZOLT_RADAR_LISTENER_FAMILY(RadarProcessFilter, MOD_DataProcessListener, IRadarDataProcessListener)
-ZOLT_RADAR_LISTENER_FAMILY(RadarProcessFilter, MOD_GestureRecognizeListener, IRadarGestureRecognizeListener)
-ZOLT_RADAR_LISTENER_FAMILY(RadarProcessFilter, AlgorithmMPT_ObjectDetectListener, IRadarObjectDetectListener)
-ZOLT_RADAR_LISTENER_FAMILY(RadarProcessFilter, AlgorithmMPT_DataProcessListener, IRadarDataProcessListener)
-ZOLT_RADAR_LISTENER_FAMILY(RadarProcessFilter, AlgorithmMPT_PointCloudListener, IRadarPointCloudListener)
-ZOLT_RADAR_LISTENER_FAMILY(RadarProcessFilter, AlgorithmMTT_ObjectDetectListener, IRadarObjectDetectListener)
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDataFilter_Add_ResultABD_ABDResultListener(
+    IRadarABDResultListener* listener, uint64_t user);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDataFilter_Del_ResultABD_ABDResultListener(
+    IRadarABDResultListener* listener);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDataFilter_DelAll_ResultABD_ABDResultListener();
 
-#undef ZOLT_RADAR_LISTENER_FAMILY
-
-// A polygon of count points of 8 bytes each (kept only when count is at least 3).
-ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_MOD_SetDetectBound(const void* points, int count);
-ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_MPT_SetDetectBound(const void* points, int count);
-ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_MTT_SetDetectBound(const void* points, int count);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDataFilter_Add_ResultGR_GestureRecognizeListener(
+    IRadarGestureRecognizeListener* listener, uint64_t user);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDataFilter_Del_ResultGR_GestureRecognizeListener(
+    IRadarGestureRecognizeListener* listener);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDataFilter_DelAll_ResultGR_GestureRecognizeListener();

@@ -7,6 +7,7 @@
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/acquisition/pipeline_thread_mark_internal.h"
+#include "dataprocess/filters/IRadarVitalSignFilter.h"
 #include "dataprocess/parameter/RadarChannelCount.h"
 
 namespace {
@@ -18,7 +19,8 @@ int ClampChannels(int64_t count) { return static_cast<int>(std::clamp<int64_t>(c
 bool ValidPlaneBytes(int64_t bytes) { return bytes >= 1 && bytes <= std::numeric_limits<int32_t>::max(); }
 }  // namespace
 
-CRadarProcessFilter::CRadarProcessFilter(const tagRADAR_PROCESS_FILTER_DESCRIPTOR& descriptor)
+template <class TBase>
+CRadarProcessFilterFrame<TBase>::CRadarProcessFilterFrame(const tagRADAR_PROCESS_FILTER_DESCRIPTOR& descriptor)
     : mDescriptor(descriptor),
       mTxCount(0),
       mRxCount(0),
@@ -38,20 +40,23 @@ CRadarProcessFilter::CRadarProcessFilter(const tagRADAR_PROCESS_FILTER_DESCRIPTO
       mProcessWaiting(false),
       mSpaceWaiters(0),
       mWorkFrameIndex(new uint64_t[std::max(descriptor.queueCapacity, 1)]()) {
-    SetName(descriptor.name);
+    this->SetName(descriptor.name);
 }
 
-CRadarProcessFilter::~CRadarProcessFilter() { StopBeforeDestruction(); }
+template <class TBase>
+CRadarProcessFilterFrame<TBase>::~CRadarProcessFilterFrame() { StopBeforeDestruction(); }
 
-void CRadarProcessFilter::StopBeforeDestruction() {
-    if (GetState() != 0) {
-        PrepareStop();
-        FinishStop();
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::StopBeforeDestruction() {
+    if (this->GetState() != 0) {
+        this->PrepareStop();
+        this->FinishStop();
     }
     OnStop();
 }
 
-void CRadarProcessFilter::ComputeFrameGeometry() {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::ComputeFrameGeometry() {
     const tagRADARPARAMETER& parameter = gRadarParameter;
     if (mDescriptor.queuesByChannels) {
         mTxCount = ClampChannels(RadarParameter_GetTxChannelCount(&parameter));
@@ -69,7 +74,8 @@ void CRadarProcessFilter::ComputeFrameGeometry() {
     mPopSize = ValidPlaneBytes(pop) ? static_cast<int>(pop) : 0;
 }
 
-void CRadarProcessFilter::OnStart() {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::OnStart() {
     CAutoBaseLock processing(&mProcessingLock);
     {
         CAutoBaseLock guard(&mQueueLock);
@@ -89,7 +95,7 @@ void CRadarProcessFilter::OnStart() {
         failedKey = RadarPlaneRowsKey(mDescriptor.popRows);
     if (failedKey == nullptr) failedKey = OnComputeDerivedValues();
     if (failedKey != nullptr)
-        DbgOutputA(DBG_LEVEL_WARNING, "%s: invalid configuration (%s), filter idle\r\n", GetName(), failedKey);
+        DbgOutputA(DBG_LEVEL_WARNING, "%s: invalid configuration (%s), filter idle\r\n", this->GetName(), failedKey);
     const bool virtualChannelsFit = mDescriptor.requiredVirtualChannels == 0 ||
                                     mTxCount * mRxCount == mDescriptor.requiredVirtualChannels;
     mQueueing = failedKey == nullptr && virtualChannelsFit ? 1 : 0;
@@ -99,10 +105,10 @@ void CRadarProcessFilter::OnStart() {
     mDataEvent.Reset();
     mSpaceEvent.Reset();
     CBaseStringA threadName;
-    threadName.Format("%s_Process", GetName());
+    threadName.Format("%s_Process", this->GetName());
     if (!mProcessThread.StartThread(threadName.GetString(), this, 0, 0, kProcessThreadStack, 0)) {
         // Without a thread nothing would drain the queues nor release a waiting producer.
-        DbgOutputA(DBG_LEVEL_ERROR, "%s: process thread not started, filter idle\r\n", GetName());
+        DbgOutputA(DBG_LEVEL_ERROR, "%s: process thread not started, filter idle\r\n", this->GetName());
         mQueueing = 0;
     }
     if (failedKey == nullptr) {
@@ -111,12 +117,13 @@ void CRadarProcessFilter::OnStart() {
     }
 }
 
-void CRadarProcessFilter::OnStop() {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::OnStop() {
     if (!mProcessThread.IsThreadExit() && mDescriptor.stopStatisticsLine) {
         uint64_t kernelMs = 0;
         uint64_t userMs = 0;
         GetThreadRunTimeInfoIn_Win32(mProcessThread.GetThreadHandle(), &kernelMs, &userMs);
-        DbgOutputA(DBG_LEVEL_INFO, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(),
+        DbgOutputA(DBG_LEVEL_INFO, "%s: Processed Count=%lld, time=%.3fs\r\n", this->GetName(),
                    static_cast<long long>(mProcessedCount.load()), static_cast<double>(kernelMs + userMs) / 1e3);
     }
     mExitFlag = 1;
@@ -134,23 +141,28 @@ void CRadarProcessFilter::OnStop() {
     }
 }
 
-void CRadarProcessFilter::PrepareStop() {
-    CBaseDataFollowPushOutput::PrepareStop();
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::PrepareStop() {
+    TBase::PrepareStop();
     mSpaceEvent.Set();
 }
 
-void CRadarProcessFilter::OnResetData() {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::OnResetData() {
     CAutoBaseLock guard(&mQueueLock);
     ClearQueues();
 }
 
-void CRadarProcessFilter::ClearQueues() {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::ClearQueues() {
     for (int i = 0; i < mDescriptor.queueCapacity; ++i) mQueues[i].Clear();
 }
 
-int CRadarProcessFilter::HasUnprocessedData() { return mDataReady; }
+template <class TBase>
+int CRadarProcessFilterFrame<TBase>::HasUnprocessedData() { return mDataReady; }
 
-void CRadarProcessFilter::GetPerformanceInfo(CBaseStringA* text) {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::GetPerformanceInfo(CBaseStringA* text) {
     if (text == nullptr) return;
     double seconds = 0.0;
     if (!mProcessThread.IsThreadExit()) {
@@ -162,18 +174,21 @@ void CRadarProcessFilter::GetPerformanceInfo(CBaseStringA* text) {
     text->Format("Processed Count=%lld, time=%.3fs", static_cast<long long>(mProcessedCount.load()), seconds);
 }
 
-int64_t CRadarProcessFilter::GetQueuedBytes(int queue) {
+template <class TBase>
+int64_t CRadarProcessFilterFrame<TBase>::GetQueuedBytes(int queue) {
     if (queue < 0 || queue >= mDescriptor.queueCapacity) return 0;
     CAutoBaseLock guard(&mQueueLock);
     return mQueues[queue].GetTotalBytes();
 }
 
-uint64_t CRadarProcessFilter::GetWorkFrameIndex(int queue) const {
+template <class TBase>
+uint64_t CRadarProcessFilterFrame<TBase>::GetWorkFrameIndex(int queue) const {
     return queue >= 0 && queue < mDescriptor.queueCapacity ? mWorkFrameIndex[queue] : 0;
 }
 
-int CRadarProcessFilter::ThreadLoop(uint64_t value) {
-    if (value != 0) return CBaseDataFollowPushOutput::ThreadLoop(value);
+template <class TBase>
+int CRadarProcessFilterFrame<TBase>::ThreadLoop(uint64_t value) {
+    if (value != 0) return TBase::ThreadLoop(value);
     CPipelineThreadMark mark;
     if (!mQueueing) {
         WaitIdleUntilExit();
@@ -207,23 +222,27 @@ int CRadarProcessFilter::ThreadLoop(uint64_t value) {
     return 0;
 }
 
-void CRadarProcessFilter::WaitIdleUntilExit() {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::WaitIdleUntilExit() {
     while (!mExitFlag) mDataEvent.Wait();
 }
 
-void CRadarProcessFilter::RunFrame(int16_t* const* planes) {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::RunFrame(int16_t* const* planes) {
     CAutoBaseLock processing(&mProcessingLock);
     const int64_t frameNumber = ++mProcessedCount;
     ProcessFrame(frameNumber, planes);
 }
 
-bool CRadarProcessFilter::EveryQueueHoldsAPop() const {
+template <class TBase>
+bool CRadarProcessFilterFrame<TBase>::EveryQueueHoldsAPop() const {
     for (int q = 0; q < mUsedQueueCount; ++q)
         if (mQueues[q].GetTotalBytes() < mPopSize) return false;
     return true;
 }
 
-bool CRadarProcessFilter::TakeAlignedFrame() {
+template <class TBase>
+bool CRadarProcessFilterFrame<TBase>::TakeAlignedFrame() {
     const int queues = mUsedQueueCount;
     if (!EveryQueueHoldsAPop()) return false;
     if (!mDescriptor.alignFrames) return true;
@@ -241,13 +260,15 @@ bool CRadarProcessFilter::TakeAlignedFrame() {
     return !dropped || EveryQueueHoldsAPop();
 }
 
-bool CRadarProcessFilter::TakeWaitingProcessThread() {
+template <class TBase>
+bool CRadarProcessFilterFrame<TBase>::TakeWaitingProcessThread() {
     const bool waiting = mProcessWaiting;
     mProcessWaiting = false;
     return waiting;
 }
 
-void CRadarProcessFilter::PopFrame(int16_t* const* planes, tagDATAFOLLOWBUFFER** taken) {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::PopFrame(int16_t* const* planes, tagDATAFOLLOWBUFFER** taken) {
     for (int q = 0; q < mUsedQueueCount; ++q) {
         CDataFollowBufferList& queue = mQueues[q];
         mWorkFrameIndex[q] = queue.GetHead()->frameIndex;
@@ -262,7 +283,8 @@ void CRadarProcessFilter::PopFrame(int16_t* const* planes, tagDATAFOLLOWBUFFER**
     }
 }
 
-void CRadarProcessFilter::CopyTakenItems(int16_t* const* planes, tagDATAFOLLOWBUFFER** taken) {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::CopyTakenItems(int16_t* const* planes, tagDATAFOLLOWBUFFER** taken) {
     for (int q = 0; q < mUsedQueueCount; ++q) {
         if (taken[q] == nullptr) continue;
         std::memcpy(planes[q], taken[q]->data->GetBuffer(), static_cast<size_t>(mPopSize));
@@ -271,7 +293,8 @@ void CRadarProcessFilter::CopyTakenItems(int16_t* const* planes, tagDATAFOLLOWBU
     }
 }
 
-int CRadarProcessFilter::QueueIndexOf(const tagDATAFOLLOWBUFFER& item) const {
+template <class TBase>
+int CRadarProcessFilterFrame<TBase>::QueueIndexOf(const tagDATAFOLLOWBUFFER& item) const {
     if (item.channel < 0 || item.subIndex < 0) return -1;
     if (mDescriptor.queuesByChannels) {
         // The thread reads only the first Tx x Rx x 2 queues; a channel beyond them would sit
@@ -283,9 +306,10 @@ int CRadarProcessFilter::QueueIndexOf(const tagDATAFOLLOWBUFFER& item) const {
     return item.subIndex;
 }
 
-void CRadarProcessFilter::ProcessData(tagDATAFOLLOWBUFFER* item) {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::ProcessData(tagDATAFOLLOWBUFFER* item) {
     if (item == nullptr) return;
-    if (mDescriptor.outputDataFirst) OutputData(item);
+    if (mDescriptor.outputDataFirst) this->OutputData(item);
     if (!mQueueing || item->GetLength() != static_cast<uint32_t>(mPlaneSize)) return;
     const int index = QueueIndexOf(*item);
     if (index < 0) return;
@@ -304,3 +328,6 @@ void CRadarProcessFilter::ProcessData(tagDATAFOLLOWBUFFER* item) {
     mQueueLock.Unlock();
     if (wake) mDataEvent.Set();
 }
+
+template class CRadarProcessFilterFrame<CBaseDataFollowPushOutput>;
+template class CRadarProcessFilterFrame<IRadarVitalSignFilter>;

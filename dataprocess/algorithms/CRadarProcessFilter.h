@@ -8,6 +8,10 @@
 // A filter is one row of the family table (RadarProcessFilterDescriptor.h) plus its hooks:
 // derived values, algorithm state and ProcessFrame. A derived filter calls
 // StopBeforeDestruction in its own destructor, while its hooks still exist.
+//
+// The frame is a template over the pipeline base the filter has to be: most filters are plain
+// push outputs (CRadarProcessFilter); the vital-sign ones are IRadarVitalSignFilter, so that the
+// exported listener functions reach them like the sensor's result decoders.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -20,10 +24,11 @@
 #include "dataprocess/acquisition/CDataFollowBufferList.h"
 #include "dataprocess/algorithms/RadarProcessFilterDescriptor.h"
 
-class CRadarProcessFilter : public CBaseDataFollowPushOutput {
+template <class TBase>
+class CRadarProcessFilterFrame : public TBase {
 public:
-    explicit CRadarProcessFilter(const tagRADAR_PROCESS_FILTER_DESCRIPTOR& descriptor);
-    ~CRadarProcessFilter() override;
+    explicit CRadarProcessFilterFrame(const tagRADAR_PROCESS_FILTER_DESCRIPTOR& descriptor);
+    ~CRadarProcessFilterFrame() override;
 
     // Value 0 is the process thread; any other value is the base's forward thread (a process
     // filter only has one when outputs were added to it).
@@ -114,4 +119,12 @@ private:
     int mSpaceWaiters;
     // Process thread only.
     std::unique_ptr<uint64_t[]> mWorkFrameIndex;
+};
+
+extern template class CRadarProcessFilterFrame<CBaseDataFollowPushOutput>;
+
+class CRadarProcessFilter : public CRadarProcessFilterFrame<CBaseDataFollowPushOutput> {
+public:
+    explicit CRadarProcessFilter(const tagRADAR_PROCESS_FILTER_DESCRIPTOR& descriptor)
+        : CRadarProcessFilterFrame(descriptor) {}
 };

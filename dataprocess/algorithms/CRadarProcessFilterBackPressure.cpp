@@ -3,6 +3,7 @@
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "dataprocess/algorithms/CRadarProcessFilter.h"
+#include "dataprocess/filters/IRadarVitalSignFilter.h"
 
 namespace {
 constexpr uint32_t kBackPressureAgeMs = 500;
@@ -22,7 +23,8 @@ int FrameSpan(CDataFollowBufferList& queue) {
 }
 }  // namespace
 
-bool CRadarProcessFilter::TimeoutLineWanted() const {
+template <class TBase>
+bool CRadarProcessFilterFrame<TBase>::TimeoutLineWanted() const {
     switch (mDescriptor.timeoutLine) {
         case eRADAR_TIMEOUT_LINE_ALWAYS:
             return true;
@@ -34,7 +36,8 @@ bool CRadarProcessFilter::TimeoutLineWanted() const {
     return false;
 }
 
-void CRadarProcessFilter::WaitForSpace(CDataFollowBufferList& queue, const tagDATAFOLLOWBUFFER& item) {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::WaitForSpace(CDataFollowBufferList& queue, const tagDATAFOLLOWBUFFER& item) {
     // A frame index going backwards (a reset upstream) is no backlog: neither the item that
     // goes back nor the ones after it, while the queue still holds the older frames.
     const tagDATAFOLLOWBUFFER* last = queue.GetTail();
@@ -43,7 +46,7 @@ void CRadarProcessFilter::WaitForSpace(CDataFollowBufferList& queue, const tagDA
     if (TimeoutLineWanted()) {
         const uint32_t now = MS_GetTime();
         if (LineDue(now, mLastTimeoutLine)) {
-            DbgOutputA(DBG_LEVEL_INFO, "%s: Process timeout, buffer count = %d\r\n", GetName(), FrameSpan(queue));
+            DbgOutputA(DBG_LEVEL_INFO, "%s: Process timeout, buffer count = %d\r\n", this->GetName(), FrameSpan(queue));
             mLastTimeoutLine = now;
         }
     }
@@ -59,7 +62,8 @@ void CRadarProcessFilter::WaitForSpace(CDataFollowBufferList& queue, const tagDA
     if (--mSpaceWaiters > 0) mSpaceEvent.Set();
 }
 
-void CRadarProcessFilter::DropOldestWhenStarved(int target) {
+template <class TBase>
+void CRadarProcessFilterFrame<TBase>::DropOldestWhenStarved(int target) {
     int starved = -1;
     for (int q = 0; q < mUsedQueueCount; ++q) {
         if (q != target && mQueues[q].GetCount() == 0) {
@@ -79,7 +83,16 @@ void CRadarProcessFilter::DropOldestWhenStarved(int target) {
     const uint32_t now = MS_GetTime();
     if (LineDue(now, mLastStarvedLine)) {
         DbgOutputA(DBG_LEVEL_WARNING, "%s: Queue[%d] receives no planes, frame %llu dropped from Queue[%d]\r\n",
-                   GetName(), starved, dropped, target);
+                   this->GetName(), starved, dropped, target);
         mLastStarvedLine = now;
     }
 }
+
+// The frame's other members are instantiated with the class in CRadarProcessFilter.cpp.
+#define ZOLT_INSTANTIATE_BACK_PRESSURE(Base)                                                          \
+    template bool CRadarProcessFilterFrame<Base>::TimeoutLineWanted() const;                          \
+    template void CRadarProcessFilterFrame<Base>::WaitForSpace(CDataFollowBufferList&,                \
+                                                               const tagDATAFOLLOWBUFFER&);          \
+    template void CRadarProcessFilterFrame<Base>::DropOldestWhenStarved(int);
+ZOLT_INSTANTIATE_BACK_PRESSURE(CBaseDataFollowPushOutput)
+ZOLT_INSTANTIATE_BACK_PRESSURE(IRadarVitalSignFilter)

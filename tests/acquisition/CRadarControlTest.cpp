@@ -126,13 +126,13 @@ TEST_F(RadarControlTest, StartWiresTheSelectedFilterOrReportsItMissing) {
         {0, 4, 0, 0, "RadarSourceFilter: Add Output <RadarDataFilter_Quillet_2DFFTPeak>!"},
         {0, 5, 5, 0, "RadarSourceFilter: Add Output <RadarDataFilter_Vorn>!"},
         {0, 5, 4, 0, "RadarSourceFilter: Add Output <RadarDataFilter_Sarvo>!"},
-        {10, 1, 0, 0, "Filter<CRadarDataFilter_ResultMTT> not available"},
-        {11, 1, 0, 0, "Filter<CRadarDataFilter_ResultVS0A> not available"},
-        {11, 1, 0, 1, "Filter<CRadarDataFilter_ResultVS0B> not available"},
-        {11, 1, 0, 2, "Filter<CRadarDataFilter_ResultVS10> not available"},
-        {11, 1, 0, 3, "Filter<CRadarDataFilter_ResultVS0A> not available"},
-        {12, 1, 0, 0, "Filter<CRadarDataFilter_ResultABD> not available"},
-        {13, 1, 0, 0, "Filter<CRadarDataFilter_ResultGR> not available"},
+        {10, 1, 0, 0, "RadarSourceFilter: Add Output <RadarDataFilter_ResultMTT>!"},
+        {11, 1, 0, 0, "RadarSourceFilter: Add Output <RadarDataFilter_ResultVS0A>!"},
+        {11, 1, 0, 1, "Filter<RadarDataFilter_ResultVS0B> Start +++"},
+        {11, 1, 0, 2, "RadarSourceFilter: Add Output <RadarDataFilter_ResultVS10>!"},
+        {11, 1, 0, 3, "RadarSourceFilter: Add Output <RadarDataFilter_ResultVS0A>!"},
+        {12, 1, 0, 0, "RadarSourceFilter: Add Output <RadarDataFilter_ResultABD>!"},
+        {13, 1, 0, 0, "RadarSourceFilter: Add Output <mRadarDataFilter_ResultGR>!"},
     };
     for (const Case& c : cases) {
         Reset();
@@ -374,18 +374,6 @@ TEST_F(RadarControlTest, McuFunctionsAreReplacedByTheirSixteenBitId) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(list->GetAt(0)), (uintptr_t{0x0010} << 32) | 7);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(list->GetAt(1)), (uintptr_t{0x0011} << 32) | 0xFFFFFFFFu);
     list->DeleteAll();
-}
-
-TEST_F(RadarControlTest, ParseResultListenersFollowTheCurrentFilterAtCallTime) {
-    ParseResultListenerFake listener;
-    Chip().dataType = 1;
-    ZOLT_Interface_RadarDataFilter_Add_RadarDataParseResultListener(&listener, 3);
-    Chip().driverType = 10;  // a result decoder not built: the delete is reported and lost
-    TraceRecorder traces;
-    ZOLT_Interface_RadarDataFilter_Del_RadarDataParseResultListener(&listener);
-    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "Filter<CRadarDataFilter_ResultMTT> not available"), 1);
-    Chip().driverType = 0;
-    ZOLT_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener();
 }
 
 }  // namespace

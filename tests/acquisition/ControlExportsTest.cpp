@@ -1,5 +1,4 @@
-// The exported recorder settings and the result and process-filter listener families of the
-// control object.
+// The exported recorder settings and the process-filter listener families of the control object.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
 #include "dataprocess/acquisition/RadarCtrlExports.h"
 #include "dataprocess/acquisition/RadarFilterListenerExports.h"
+#include "dataprocess/acquisition/RadarProcessListenerExports.h"
 #include "dataprocess/acquisition/RadarRecorderExports.h"
 #include "dataprocess/acquisition/RadarResultListenerExports.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
@@ -134,11 +134,6 @@ IRadarDataProcessListener* const kProcess = nullptr;
 INSTANTIATE_TEST_SUITE_P(
     NotBuilt, ListenerFamilies,
     testing::Values(
-        FAMILY(RadarDataFilter, ResultMTT_ObjectDetectListener, "CRadarDataFilter_ResultMTT", kObject),
-        FAMILY(RadarDataFilter, ResultABD_ABDResultListener, "CRadarDataFilter_ResultABD",
-               static_cast<IRadarABDResultListener*>(nullptr)),
-        FAMILY(RadarDataFilter, ResultGR_GestureRecognizeListener, "CRadarDataFilter_ResultGR",
-               static_cast<IRadarGestureRecognizeListener*>(nullptr)),
         FAMILY(RadarProcessFilter, AlgorithmMPT_ObjectDetectListener, "CRadarProcessFilter_AlgorithmMPT", kObject),
         FAMILY(RadarProcessFilter, AlgorithmMPT_DataProcessListener, "CRadarProcessFilter_AlgorithmMPT", kProcess),
         FAMILY(RadarProcessFilter, AlgorithmMPT_PointCloudListener, "CRadarProcessFilter_AlgorithmMPT",

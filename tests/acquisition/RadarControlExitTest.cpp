@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/base/temp_folder.h"
+#include "tests/support/RadarStreamGenerator.h"
+
 namespace {
 
 // Standard output and the exit status of a command.
@@ -21,35 +24,59 @@ std::string RunCommand(const std::string& command, int* status) {
     return output;
 }
 
+// The program ended normally, and after the line saying it leaves, the control object was
+// destroyed and only then did the source stop (the stop comes first inside the destructor).
+void ExpectLeftCleanly(const std::string& output, int status, const char* leaving) {
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const size_t left = output.find(leaving);
+    const size_t destroyed = output.find("CRadarControl::~CRadarControl()");
+    const size_t stopped = output.find("<RadarSourceFilter> Stop --- !");
+    ASSERT_NE(left, std::string::npos) << output;
+    ASSERT_NE(destroyed, std::string::npos) << output;
+    ASSERT_NE(stopped, std::string::npos) << output;
+    EXPECT_LT(left, destroyed);
+    EXPECT_LT(destroyed, stopped);
+}
+
 TEST(RadarControlExit, ExitWhileTheTreeRunsStopsItFirst) {
     int status = -1;
     const std::string output = RunCommand(ZOLT_CONTROL_EXIT, &status);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-    const size_t exiting = output.find("exiting while started=1");
-    const size_t destroyed = output.find("CRadarControl::~CRadarControl()");
-    const size_t stopped = output.find("<RadarSourceFilter> Stop --- !");
-    ASSERT_NE(exiting, std::string::npos) << output;
-    ASSERT_NE(destroyed, std::string::npos) << output;
-    ASSERT_NE(stopped, std::string::npos) << output;
-    EXPECT_LT(exiting, destroyed);
-    EXPECT_LT(destroyed, stopped);
+    ExpectLeftCleanly(output, status, "exiting while started=1");
 }
 
 TEST(RadarControlExit, ClosingTheLibraryWhileTheTreeRunsStopsItFirst) {
     int status = -1;
     const std::string output = RunCommand(std::string(ZOLT_CONTROL_DLCLOSE) + " " + ZOLT_DATAPROCESS_LIBRARY, &status);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-    const size_t closing = output.find("closing while started=1");
-    const size_t destroyed = output.find("CRadarControl::~CRadarControl()");
-    const size_t stopped = output.find("<RadarSourceFilter> Stop --- !");
-    ASSERT_NE(closing, std::string::npos) << output;
-    ASSERT_NE(destroyed, std::string::npos) << output;
-    ASSERT_NE(stopped, std::string::npos) << output;
-    EXPECT_LT(closing, destroyed);
-    EXPECT_LT(destroyed, stopped);
+    ExpectLeftCleanly(output, status, "closing while started=1");
     EXPECT_NE(output.find("closed"), std::string::npos) << output;
+}
+
+// The same while a recording replays (in a loop, so the tree is busy reading when the process
+// leaves).
+TEST(RadarControlExit, LeavingWhileReplayingStopsTheTreeFirst) {
+    TempFolder folder;
+    const zolt_test::RadarStreamGenerator generator{zolt_test::RadarStreamSettings{}};
+    generator.WriteFolder(folder.path(), 20, 2);
+    struct Case {
+        const char* name;
+        std::string command;
+        const char* leaving;
+        const char* replayed;  // what the program prints of the rows it received ("" when nothing)
+    };
+    const Case cases[] = {
+        {"exit", std::string(ZOLT_CONTROL_EXIT) + " '" + folder.path() + "'", "exiting while started=1", "replayed rows=some"},
+        {"dlclose", std::string(ZOLT_CONTROL_DLCLOSE) + " " + ZOLT_DATAPROCESS_LIBRARY + " '" + folder.path() + "'",
+         "closing while started=1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1;
+        const std::string output = RunCommand(c.command, &status);
+        ExpectLeftCleanly(output, status, c.leaving);
+        EXPECT_EQ(output.find("not available"), std::string::npos) << output;
+        EXPECT_NE(output.find(c.replayed), std::string::npos) << output;
+    }
 }
 
 }  // namespace

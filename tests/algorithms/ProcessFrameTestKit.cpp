@@ -7,6 +7,10 @@ namespace zolt_test {
 
 void ProcessFrameFixture::SetUp() {
     mSavedChip = gRadarParameter.chipConfigInfo;
+    mSavedObjectDetect = gRadarParameter.objectDetectInfo;
+    mSavedBGRemove = gRadarParameter.bgRemoveInfo;
+    mSavedCalibration = gRadarParameter.calibrationInfo;
+    mSavedGesture = gRadarParameter.gestureInfo;
     mSavedReplay = gRadarParameter.fileReplayMode;
     mSavedOstrel = gRadarParameter.ostrelConfigInfo.useOstrel;
     gRadarParameter.fileReplayMode = 0;
@@ -18,6 +22,10 @@ void ProcessFrameFixture::SetUp() {
 
 void ProcessFrameFixture::TearDown() {
     gRadarParameter.chipConfigInfo = mSavedChip;
+    gRadarParameter.objectDetectInfo = mSavedObjectDetect;
+    gRadarParameter.bgRemoveInfo = mSavedBGRemove;
+    gRadarParameter.calibrationInfo = mSavedCalibration;
+    gRadarParameter.gestureInfo = mSavedGesture;
     gRadarParameter.fileReplayMode = mSavedReplay;
     gRadarParameter.ostrelConfigInfo.useOstrel = mSavedOstrel;
 }

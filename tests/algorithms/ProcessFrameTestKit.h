@@ -24,6 +24,10 @@ protected:
 
 private:
     tagRADAR_CHIPCONFIG_INFO mSavedChip;
+    tagRADAR_OBJECTDETECT_INFO mSavedObjectDetect;
+    tagRADAR_BGREMOVE_INFO mSavedBGRemove;
+    tagRADAR_CALIBRATION_INFO mSavedCalibration;
+    tagRADAR_GESTURE_INFO mSavedGesture;
     int mSavedReplay = 0;
     int mSavedOstrel = 0;
 };

@@ -207,4 +207,13 @@ void RadarMapStreamGenerator::ApplyTo(tagRADARPARAMETER* parameter) const {
     for (int i = 0; i < 16; ++i) parameter->calibrationInfo.remapRxIndex[i] = mSettings.remapRxIndex[i];
 }
 
+std::string RadarMapStreamGenerator::ConfigText() const {
+    return RadarStream_ConfigText([this](tagRADARPARAMETER* record) { ApplyTo(record); });
+}
+
+std::vector<std::string> RadarMapStreamGenerator::WriteFolder(const std::string& folder, int frameCount,
+                                                              int files) const {
+    return RadarStream_WriteFolder(folder, Bytes(frameCount), ConfigText(), files);
+}
+
 }  // namespace zolt_test

@@ -2,13 +2,14 @@
 // Stream generator, range-Doppler maps: the packets a Quillet board (old or new format) or a
 // VornV board sends in 2-D FFT mode, one window of one receive channel's map per packet, and
 // the planes a decoder must make of them. Same use as RadarStreamGenerator: MakeFramePackets
-// (a test may drop or damage packets), Encode in the chosen layout, ExpectedFrames, ApplyTo.
+// (a test may drop or damage packets), Encode in the chosen layout, ExpectedFrames, ApplyTo, ConfigText, WriteFolder.
 //
 // Values encode frame, window row, Rx, window column and I/Q. Quillet channel codes: Rx 0 and 1
 // of a chip as codes 3 and 7 with the chip index in the counter byte (new format) or the
 // stream; on one old-format stream chip 1's receive channels go as codes 0 and 1 (nibbles 0x3,
 // 0x7), chip 0's as 3 and 7 (nibbles 0xB, 0xF). VornV: the receive channel in bits 23..22.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dataprocess/parameter/RadarParameter.h"
@@ -81,6 +82,9 @@ public:
     RadarExpectedFrame ExpectedFrame(int frame) const;
 
     void ApplyTo(tagRADARPARAMETER* parameter) const;
+    std::string ConfigText() const;
+    // The replay folder of frames 1..frameCount (see RadarStream_WriteFolder).
+    std::vector<std::string> WriteFolder(const std::string& folder, int frameCount, int files) const;
 
 private:
     uint32_t HeaderWord(const RadarMapPacket& packet) const;

@@ -70,6 +70,12 @@ std::vector<RadarPacket> RadarStreamGenerator::MakeFramePackets(int frame) const
             p.frameCounter = counter;
             p.iq.resize(2 * static_cast<size_t>(mSettings.bins));
             for (int b = 0; b < mSettings.bins; ++b) {
+                if (mSettings.sample) {
+                    const RadarSampleIQ v = mSettings.sample(frame, c % mTxCount, rx, SlotOfChirp(c), b);
+                    p.iq[2 * b] = v.i;
+                    p.iq[2 * b + 1] = v.q;
+                    continue;
+                }
                 p.iq[2 * b] = SampleValue(frame, c, rx, b, 0);
                 p.iq[2 * b + 1] = SampleValue(frame, c, rx, b, 1);
             }
@@ -274,9 +280,9 @@ void RadarStreamGenerator::ApplyTo(tagRADARPARAMETER* parameter) const {
     for (int i = 0; i < 16; ++i) parameter->calibrationInfo.remapRxIndex[i] = mSettings.remapRxIndex[i];
 }
 
-std::string RadarStreamGenerator::ConfigText() const {
+std::string RadarStream_ConfigText(const std::function<void(tagRADARPARAMETER*)>& apply) {
     tagRADARPARAMETER* record = new tagRADARPARAMETER();
-    ApplyTo(record);
+    apply(record);
     CBaseStringA text;
     ZOLT_Interface_RadarParameter_SaveToBuffer(&text, record);
     ZOLT_Interface_RadarParameter_Init(record);  // empties its lists
@@ -284,10 +290,9 @@ std::string RadarStreamGenerator::ConfigText() const {
     return std::string(text.GetString(), static_cast<size_t>(text.GetLength()));
 }
 
-std::vector<std::string> RadarStreamGenerator::WriteFolder(const std::string& folder, int frameCount,
-                                                           int files) const {
+std::vector<std::string> RadarStream_WriteFolder(const std::string& folder, const std::vector<uint8_t>& bytes,
+                                                 const std::string& configText, int files) {
     std::filesystem::create_directories(folder);
-    const std::vector<uint8_t> bytes = Bytes(frameCount);
     files = std::max(files, 1);
     std::vector<std::string> paths;
     const size_t per = (bytes.size() + files - 1) / files;
@@ -300,8 +305,17 @@ std::vector<std::string> RadarStreamGenerator::WriteFolder(const std::string& fo
         paths.push_back(path);
     }
     std::ofstream config(folder + "/FILE_Radar_Config.ini", std::ios::binary);
-    config << ConfigText();
+    config << configText;
     return paths;
+}
+
+std::string RadarStreamGenerator::ConfigText() const {
+    return RadarStream_ConfigText([this](tagRADARPARAMETER* record) { ApplyTo(record); });
+}
+
+std::vector<std::string> RadarStreamGenerator::WriteFolder(const std::string& folder, int frameCount,
+                                                           int files) const {
+    return RadarStream_WriteFolder(folder, Bytes(frameCount), ConfigText(), files);
 }
 
 }  // namespace zolt_test

@@ -10,6 +10,7 @@
 // in the old format on one stream chip 1's codes are 5 and 9; in the new format the nibble is 0x3
 // or 0xB and the counter byte names the chip.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ enum class RadarStreamLayout {
     ByteDealt,     // one stream per Rx channel, dealt byte by byte (the USB board, source type 3)
     MCUWrapped,    // one stream per Rx channel, each chunk in an MCU wrapper with subtype = Rx
 };
+
+struct RadarSampleIQ {
+    int16_t i;
+    int16_t q;
+};
+// A scene: the sample of (frame from 1, Tx, Rx column, chirp slot = plane row, bin).
+using RadarSampleHook = std::function<RadarSampleIQ(int frame, int tx, int rx, int slot, int bin)>;
 
 inline void RadarStream_PutBE32(std::vector<uint8_t>* out, uint32_t v) {
     out->push_back(static_cast<uint8_t>(v >> 24));
@@ -47,6 +55,13 @@ inline int16_t RadarStream_ToInt16(int32_t v) {
 std::vector<uint8_t> RadarStream_LayOut(const std::vector<std::vector<uint8_t>>& streams, RadarStreamLayout layout,
                                         int mcuChunkBytes);
 
+// The configuration text of a record filled by apply (the library's own writer).
+std::string RadarStream_ConfigText(const std::function<void(tagRADARPARAMETER*)>& apply);
+// Writes bytes as "RadarData_1.dat" .. "RadarData_<files>.dat" (split evenly) and configText as
+// "FILE_Radar_Config.ini" into folder. Returns the data file paths.
+std::vector<std::string> RadarStream_WriteFolder(const std::string& folder, const std::vector<uint8_t>& bytes,
+                                                 const std::string& configText, int files);
+
 struct RadarStreamSettings {
     int newFormat = 0;
     int chipType = 0;
@@ -70,6 +85,8 @@ struct RadarStreamSettings {
     int averageCount = 1;
     bool remap = false;
     int remapRxIndex[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // When set, every sample comes from it instead of the coded values.
+    RadarSampleHook sample;
 };
 
 struct RadarPacket {

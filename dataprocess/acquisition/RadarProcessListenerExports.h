@@ -1,0 +1,30 @@
+#pragma once
+// Exported listener registration on the host process filters, and the detect bounds of the
+// object-detecting ones. A family whose filter is not built yet traces "Filter<class> not
+// available" and does nothing.
+#include <cstdint>
+
+#include "dataprocess/acquisition/RadarListeners.h"
+#include "dataprocess/zolt_dataprocess_export.h"
+
+#define ZOLT_RADAR_PROCESS_LISTENER_FAMILY(family, Listener)                                                 \
+    ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_Add_##family(Listener* listener, uint64_t user); \
+    ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_Del_##family(Listener* listener);                \
+    ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_DelAll_##family();
+
+// AlgorithmVS0B when [VITALSIGN] version is 1 at the time of the call, otherwise AlgorithmVS0A.
+ZOLT_RADAR_PROCESS_LISTENER_FAMILY(AlgorithmVS_VitalSignListener, IRadarVitalSignListener)
+ZOLT_RADAR_PROCESS_LISTENER_FAMILY(MOD_ObjectDetectListener, IRadarObjectDetectListener)
+ZOLT_RADAR_PROCESS_LISTENER_FAMILY(MOD_DataProcessListener, IRadarDataProcessListener)
+ZOLT_RADAR_PROCESS_LISTENER_FAMILY(MOD_GestureRecognizeListener, IRadarGestureRecognizeListener)
+ZOLT_RADAR_PROCESS_LISTENER_FAMILY(AlgorithmMPT_ObjectDetectListener, IRadarObjectDetectListener)
+ZOLT_RADAR_PROCESS_LISTENER_FAMILY(AlgorithmMPT_DataProcessListener, IRadarDataProcessListener)
+ZOLT_RADAR_PROCESS_LISTENER_FAMILY(AlgorithmMPT_PointCloudListener, IRadarPointCloudListener)
+ZOLT_RADAR_PROCESS_LISTENER_FAMILY(AlgorithmMTT_ObjectDetectListener, IRadarObjectDetectListener)
+
+#undef ZOLT_RADAR_PROCESS_LISTENER_FAMILY
+
+// A polygon of count points of 8 bytes each (kept only when count is at least 3).
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_MOD_SetDetectBound(const void* points, int count);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_MPT_SetDetectBound(const void* points, int count);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_MTT_SetDetectBound(const void* points, int count);

@@ -1,0 +1,233 @@
+// Replays a recording folder (its "FILE_Radar_Config.ini" and RadarData_*.dat or .gz files)
+// through the data-processing library, as a host application does with a live board, and
+// reports what came out: the configuration it loaded, what each frame showed, the presence
+// detector's decisions, and how fast the library got through the recording.
+//
+// Usage: zolt_replay_report <recording folder> [--realtime] [--every N]
+#include <ZOLT_Common.h>
+#include <ZOLT_DataProcess.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Per frame: the range bin with the strongest echo on the first receiver, and the bin whose
+// echo changed most since the previous frame (something moving), both over the chirp average.
+class FrameReporter : public IRadarChannelDataListener {
+public:
+    explicit FrameReporter(int every) : mEvery(every) {}
+
+    void OnRadarChannelDataInfo(uint64_t frameIndex, int txIndex, int rxIndex, const void* samples, int count,
+                                uint64_t) override {
+        if (txIndex != 0 || rxIndex > 1) return;  // the first receiver's I and Q planes
+        const int16_t* values = static_cast<const int16_t*>(samples);
+        if (rxIndex == 0) {
+            mI.assign(values, values + count);
+            return;
+        }
+        if (static_cast<int>(mI.size()) != count || mBins <= 0) return;
+        Report(frameIndex, values, count);
+    }
+
+    void SetBins(int bins) { mBins = bins; }
+    int Frames() const { return mFrames; }
+
+private:
+    void Report(uint64_t frameIndex, const int16_t* q, int count) {
+        const int chirps = count / mBins;
+        std::vector<double> re(mBins, 0.0), im(mBins, 0.0);
+        for (int c = 0; c < chirps; ++c)
+            for (int b = 0; b < mBins; ++b) {
+                re[b] += mI[static_cast<size_t>(c) * mBins + b];
+                im[b] += q[static_cast<size_t>(c) * mBins + b];
+            }
+        int strongest = 0, moving = -1;
+        double best = -1.0, bestChange = 0.0;
+        for (int b = 0; b < mBins; ++b) {
+            re[b] /= chirps;
+            im[b] /= chirps;
+            const double power = re[b] * re[b] + im[b] * im[b];
+            if (power > best) best = power, strongest = b;
+            if (!mPreviousRe.empty()) {
+                const double dr = re[b] - mPreviousRe[b], di = im[b] - mPreviousIm[b];
+                const double change = dr * dr + di * di;
+                if (change > bestChange) bestChange = change, moving = b;
+            }
+        }
+        mPreviousRe.swap(re);
+        mPreviousIm.swap(im);
+        ++mFrames;
+        if (mEvery > 0 && frameIndex % mEvery == 0) {
+            std::printf("frame %5llu  strongest echo: bin %2d (%5.1f dB)", static_cast<unsigned long long>(frameIndex),
+                        strongest, 10.0 * std::log10(best + 1.0));
+            if (moving >= 0)
+                std::printf("  moving: bin %2d (%5.1f dB)", moving, 10.0 * std::log10(bestChange + 1.0));
+            std::printf("\n");
+        }
+    }
+
+    int mEvery;
+    int mBins = 0;
+    int mFrames = 0;
+    std::vector<int16_t> mI;
+    std::vector<double> mPreviousRe, mPreviousIm;
+};
+
+// The host-side presence detector's decisions (every fourth frame), printed when they change.
+class PresenceReporter : public IRadarABDResultListener {
+public:
+    void OnRadarABDProcessResult_250M(uint64_t frame, unsigned int* const, unsigned int* const,
+                                      eDETECTSTATUS_250M status, int nearBin, int, int farBin, int,
+                                      uint64_t) override {
+        ++mDecisions;
+        if (status == mLast) return;
+        mLast = status;
+        static const char* const kNames[] = {"nobody", "someone near", "someone far", "someone near and far"};
+        std::printf("presence after %llu frames: %s (near bin %d, far bin %d)\n",
+                    static_cast<unsigned long long>(frame), kNames[status & 3], nearBin, farBin);
+    }
+    int Decisions() const { return mDecisions; }
+
+private:
+    int mLast = -1;
+    int mDecisions = 0;
+};
+
+// The end of the recording, as the replay device reports it.
+class EndOfRecording : public IFileRadarDataSource {
+public:
+    void OnFileRadarReadEnd(uint64_t) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mEnded = true;
+        mChanged.notify_all();
+    }
+    bool WaitEnd(std::chrono::seconds limit) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, limit, [&] { return mEnded; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mEnded = false;
+};
+
+// Frames the decoder completed (the parse-result notification comes once per frame).
+class FrameCounter : public IRadarDataParseResultListener {
+public:
+    void OnRadarFrameDataParseReady(uint64_t, int*, uint64_t) override {
+        mLastFrameNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+        ++mFrames;
+    }
+    int64_t Frames() const { return mFrames; }
+    std::chrono::steady_clock::time_point LastFrameTime() const {
+        return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(mLastFrameNs.load()));
+    }
+
+private:
+    std::atomic<int64_t> mFrames{0};
+    std::atomic<int64_t> mLastFrameNs{0};
+};
+
+const char* DataTypeName(int type) {
+    static const char* const kNames[] = {"raw ADC",        "1-D FFT",   "1-D FFT padded", "2-D FFT",
+                                         "2-D FFT peaks", "raw + ...", "RDM + ...",      "FFT + ..."};
+    return type >= 0 && type < 8 ? kNames[type] : "other";
+}
+
+int Usage(const char* program) {
+    std::fprintf(stderr, "usage: %s <recording folder> [--realtime] [--every N]\n", program);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage(argv[0]);
+    const std::string folder = argv[1];
+    bool realtime = false;
+    int every = 20;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--realtime") == 0)
+            realtime = true;
+        else if (std::strcmp(argv[i], "--every") == 0 && i + 1 < argc)
+            every = std::atoi(argv[++i]);
+        else
+            return Usage(argv[0]);
+    }
+
+    const std::string config = folder + "/FILE_Radar_Config.ini";
+    if (!ZOLT_Interface_RadarCtrl_LoadConfigFromFile(config.c_str())) {
+        std::fprintf(stderr, "cannot load %s\n", config.c_str());
+        return 1;
+    }
+    // Replay this folder, wherever the recording was made.
+    tagRADARPARAMETER& record = gRadarParameter;
+    record.fileReplayMode = 1;
+    std::snprintf(record.dataSaveInfo.dataPath, sizeof record.dataSaveInfo.dataPath, "%s", folder.c_str());
+    const tagRADAR_CHIPCONFIG_INFO& chip = record.chipConfigInfo;
+    std::printf("configuration %s\n", config.c_str());
+    std::printf("  chip type %d x %d, data %s, %d chirps of %d bins per frame, frame period %.0f us\n",
+                chip.chipType, chip.chipCount, DataTypeName(chip.dataType), chip.chirpsPerFrame,
+                chip.samplesPerChirp, chip.frameTimeUS);
+    std::printf("  sweep %.3f-%.3f GHz over %.0f us\n", chip.idleFreq / 1e9, chip.topFreq / 1e9,
+                chip.chirpUpTimeUS);
+
+    FrameReporter frames(every);
+    frames.SetBins(chip.samplesPerChirp);
+    PresenceReporter presence;
+    EndOfRecording end;
+    FrameCounter counter;
+    ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&frames, 0);
+    ZOLT_Interface_RadarProcessFilter_Add_AlgorithmABDListener(&presence, 0);
+    ZOLT_Interface_RadarDataFilter_Add_RadarDataParseResultListener(&counter, 0);
+    ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(&end, 0);
+    ZOLT_Interface_RadarDevice_File_SetLoopReadFile(0);
+    ZOLT_Interface_RadarCtrl_EnableProcessFilter_AlgorithmABD(1);
+    // The shortest period the pacer accepts, unless the recording should play at its own pace.
+    ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(realtime ? chip.frameTimeUS : 100.0);
+
+    const auto start = std::chrono::steady_clock::now();
+    ZOLT_Interface_RadarCtrl_Start();
+    if (!ZOLT_Interface_RadarCtrl_IsStarted()) {
+        std::fprintf(stderr, "the replay did not start (see the trace above)\n");
+        return 1;
+    }
+    const bool ended = end.WaitEnd(std::chrono::seconds(600));
+    // The device has read everything; let the pipeline drain what it holds.
+    int64_t seen = -1;
+    while (seen != counter.Frames()) {
+        seen = counter.Frames();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const double seconds = std::chrono::duration<double>(counter.LastFrameTime() - start).count();
+    ZOLT_Interface_RadarCtrl_Stop();
+    ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(nullptr, 0);
+    ZOLT_Interface_RadarOutputFilter_DelAll_ChannelDataListener();
+    ZOLT_Interface_RadarProcessFilter_DelAll_AlgorithmABDListener();
+    ZOLT_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener();
+    if (!ended) {
+        std::fprintf(stderr, "the recording did not end within 10 minutes\n");
+        return 1;
+    }
+
+    const double recorded = counter.Frames() * chip.frameTimeUS / 1e6;
+    std::printf("decoded %lld frames (%.1f s of recording) in %.3f s: %.0f frames/s, %.0fx real time\n",
+                static_cast<long long>(counter.Frames()), recorded, seconds, counter.Frames() / seconds,
+                recorded / seconds);
+    std::printf("presence detector: %d decisions\n", presence.Decisions());
+    return counter.Frames() > 0 ? 0 : 1;
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# usage: check_replay_example.sh <build dir> <scratch dir> <extra compiler flags> [prefix]
+# Builds the installed replay example against the installed libraries, writes the sample
+# recording with the build's generator and replays it: every frame must come through.
+set -euo pipefail
+build=$1 scratch=$2 flags=${3:-} prefix=${4:-}
+rm -rf "$scratch"
+mkdir -p "$scratch"
+if [ -z "$prefix" ]; then
+  prefix=$scratch/prefix
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+fi
+example=$(find "$prefix" -path '*/zolt/examples/replay_report' -type d | head -n 1)
+cmake -S "$example" -B "$scratch/example-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$scratch/example-build" >/dev/null
+LD_LIBRARY_PATH="$prefix/lib" "$build/examples/zolt_make_sample_recording" "$scratch/recording" 120
+LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/recording" --every 30 \
+  | tee "$scratch/report.txt"
+grep -q "^decoded 120 frames" "$scratch/report.txt"
+grep -q "^frame " "$scratch/report.txt"
