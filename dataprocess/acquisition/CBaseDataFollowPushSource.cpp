@@ -88,12 +88,14 @@ void CBaseDataFollowPushSource::Start() {
     if (!IsReplay() && gRadarParameter.dataSaveInfo.saveData != 0) mSaver.StartSaveToFile();
     OnStart();
     CBaseStringA threadName;
+    // Both events are cleared before the reader runs: a block it queues at once must leave its
+    // signal for the writer.
     mReaderExit = 0;
     mSpaceEvent.Reset();
-    threadName.Format("%s_Read", mName.GetString());
-    mReaderThread.StartThread(threadName.GetString(), this, 0, 0, kThreadStack, 0);
     mWriterExit = 0;
     mDataEvent.Reset();
+    threadName.Format("%s_Read", mName.GetString());
+    mReaderThread.StartThread(threadName.GetString(), this, 0, 0, kThreadStack, 0);
     threadName.Format("%s_Write", mName.GetString());
     mWriterThread.StartThread(threadName.GetString(), this, 1, 0, kThreadStack, 0);
     DbgOutputA(DBG_LEVEL_INFO, "Filter<%s> Start ---\r\n", mName.GetString());

@@ -3,6 +3,7 @@
 #include "dataprocess/acquisition/devices/CRadarDevice_File.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
+#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0A.h"
 #include "dataprocess/filters/CRadarDataFilter_Bist.h"
 #include "dataprocess/filters/CRadarDataFilter_Quillet_1DFFT.h"
 #include "dataprocess/filters/CRadarDataFilter_Quillet_2DFFT.h"
@@ -64,7 +65,8 @@ const tagRADAR_CONTROL_NODE_ROW kProcessFilterRows[RADAR_CONTROL_PROCESS_FILTER_
      &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmABD>},
     {"RadarProcessFilter_AlgorithmMPT", "CRadarProcessFilter_AlgorithmMPT", nullptr},
     {"RadarProcessFilter_AlgorithmMTT", "CRadarProcessFilter_AlgorithmMTT", nullptr},
-    {"RadarProcessFilter_AlgorithmVS0A", "CRadarProcessFilter_AlgorithmVS0A", nullptr},
+    {"RadarProcessFilter_AlgorithmVS0A", "CRadarProcessFilter_AlgorithmVS0A",
+     &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmVS0A>},
     {"RadarProcessFilter_AlgorithmVS0B", "CRadarProcessFilter_AlgorithmVS0B", nullptr},
 };
 

@@ -5,6 +5,8 @@
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
 #include "dataprocess/filters/CRadarDataFilter.h"
+#include "dataprocess/filters/IRadarVitalSignFilter.h"
+#include "dataprocess/parameter/RadarParameter.h"
 
 namespace {
 CRadarDataFilter* CurrentDataFilter() {
@@ -18,6 +20,15 @@ CRadarDataFilter* CurrentDataFilter() {
 CRadarProcessFilter_AlgorithmABD* AlgorithmABD() {
     return static_cast<CRadarProcessFilter_AlgorithmABD*>(
         RadarControl_Get()->GetProcessFilter(RADAR_CONTROL_PROCESS_ABD));
+}
+
+// Both host vital-sign rows make IRadarVitalSignFilter nodes.
+IRadarVitalSignFilter* AlgorithmVS() {
+    const int row = gRadarParameter.vitalSignInfo.version == 1 ? RADAR_CONTROL_PROCESS_VS0B : RADAR_CONTROL_PROCESS_VS0A;
+    CBaseDataFollowPushOutput* node = RadarControl_Get()->GetProcessFilter(row);
+    if (node == nullptr)
+        DbgOutputA(DBG_LEVEL_WARNING, "Filter<%s> not available\r\n", RadarControl_ProcessFilterRow(row).className);
+    return static_cast<IRadarVitalSignFilter*>(node);
 }
 
 CRadarOutputFilter_Chirp* ChirpOutput() { return RadarControl_Get()->GetChirpOutputFilter(); }
@@ -57,6 +68,19 @@ void ZOLT_Interface_RadarProcessFilter_Del_AlgorithmABDListener(IRadarABDResultL
 }
 
 void ZOLT_Interface_RadarProcessFilter_DelAll_AlgorithmABDListener() { AlgorithmABD()->DelAllListener(); }
+
+void ZOLT_Interface_RadarProcessFilter_Add_AlgorithmVS_VitalSignListener(IRadarVitalSignListener* listener,
+                                                                         uint64_t user) {
+    if (IRadarVitalSignFilter* filter = AlgorithmVS()) filter->AddVitalSignListener(listener, user);
+}
+
+void ZOLT_Interface_RadarProcessFilter_Del_AlgorithmVS_VitalSignListener(IRadarVitalSignListener* listener) {
+    if (IRadarVitalSignFilter* filter = AlgorithmVS()) filter->DelVitalSignListener(listener);
+}
+
+void ZOLT_Interface_RadarProcessFilter_DelAll_AlgorithmVS_VitalSignListener() {
+    if (IRadarVitalSignFilter* filter = AlgorithmVS()) filter->DelAllVitalSignListener();
+}
 
 void ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(IRadarChannelDataListener* listener, uint64_t user) {
     ChirpOutput()->Add_ChannelDataListener(listener, user);

@@ -23,6 +23,14 @@ ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_Add_AlgorithmABDLis
 ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_Del_AlgorithmABDListener(IRadarABDResultListener* listener);
 ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_DelAll_AlgorithmABDListener();
 
+// On the host vital-sign filter the [VITALSIGN] version selects at the time of the call (1: VS0B,
+// otherwise VS0A); a listener stays with the filter it was registered on.
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_Add_AlgorithmVS_VitalSignListener(
+    IRadarVitalSignListener* listener, uint64_t user);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_Del_AlgorithmVS_VitalSignListener(
+    IRadarVitalSignListener* listener);
+ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_DelAll_AlgorithmVS_VitalSignListener();
+
 // The channel output takes part only when it has a listener at Start.
 ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(IRadarChannelDataListener* listener,
                                                                                    uint64_t user);

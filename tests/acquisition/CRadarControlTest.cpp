@@ -224,6 +224,7 @@ TEST_F(RadarControlTest, ProcessFiltersAreWiredByTheFlagsAndTheRecord) {
         std::vector<std::string> absent;
     };
     const std::string abdAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_AlgorithmABD>!";
+    const std::string vsAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_AlgorithmVS0A>!";
     const Case cases[] = {
         {1, 0, 0, 0, 0, {"Filter<CRadarProcessFilter_MOD> not available"}, {"AlgorithmMPT", "AlgorithmMTT"}},
         {1, 1, 0, 0, 0, {"Filter<CRadarProcessFilter_MOD> not available"}, {}},
@@ -233,9 +234,9 @@ TEST_F(RadarControlTest, ProcessFiltersAreWiredByTheFlagsAndTheRecord) {
         {0, 0, 0, 0, 0, {}, {"not available", "RadarProcessFilter"}},
         {0, 0, 1, 0, 0, {abdAdded, "Filter<RadarProcessFilter_AlgorithmABD> Start +++"}, {"not available"}},
         {0, 0, 0, 1, 1, {"Filter<CRadarProcessFilter_AlgorithmVS0B> not available"}, {"VS0A"}},
-        {0, 0, 0, 1, 0, {"Filter<CRadarProcessFilter_AlgorithmVS0A> not available"}, {"VS0B"}},
-        {0, 0, 0, 1, 2, {"Filter<CRadarProcessFilter_AlgorithmVS0A> not available"}, {"VS0B"}},
-        {0, 0, 0, 1, 3, {"Filter<CRadarProcessFilter_AlgorithmVS0A> not available"}, {"VS0B"}},
+        {0, 0, 0, 1, 0, {vsAdded, "Filter<RadarProcessFilter_AlgorithmVS0A> Start +++"}, {"VS0B", "not available"}},
+        {0, 0, 0, 1, 2, {vsAdded, "Filter<RadarProcessFilter_AlgorithmVS0A> Start +++"}, {"VS0B", "not available"}},
+        {0, 0, 0, 1, 3, {vsAdded, "Filter<RadarProcessFilter_AlgorithmVS0A> Start +++"}, {"VS0B", "not available"}},
     };
     for (const Case& c : cases) {
         Reset();

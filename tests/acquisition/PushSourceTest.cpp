@@ -70,6 +70,22 @@ TEST_F(PushSource, ListenersAndSinkGetEveryByteInOrderAndTheVeryBlocks) {
     EXPECT_EQ(source.ReadThreadEnds(), 1);
 }
 
+// A block the reader queues while Start is still starting the writer must not be stranded: with
+// nothing read after it, it is the only data the writer will ever be told about. Many short
+// runs, as the reader wins that race only now and then.
+TEST_F(PushSource, ABlockReadWhileStartingIsDelivered) {
+    source.AddOutput(&sink);
+    int stranded = 0;
+    for (int run = 0; run < 300; ++run) {
+        const size_t before = sink.Count();
+        source.AddBlock(PatternBytes(64, run));
+        source.Start();
+        if (!sink.WaitForCount(before + 1, 2000)) ++stranded;
+        source.Stop();
+    }
+    EXPECT_EQ(stranded, 0);
+}
+
 TEST_F(PushSource, PauseAndResumeMidStreamLoseNothing) {
     source.AddSourceDataListener(&listener, 1);
     source.AddOutput(&sink);

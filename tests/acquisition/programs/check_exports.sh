@@ -25,6 +25,7 @@ for name in 'CSmartPtr<CBaseBuffer>::CSmartPtr(CBaseBuffer*)' 'CSmartPtr<CBaseBu
     ZOLT_Interface_RadarCtrl_LoadConfigFromFile ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed \
     ZOLT_Interface_RadarSourceFilter_Add_SourceDataListener ZOLT_Interface_RadarDataFilter_Add_RadarDataParseResultListener \
     ZOLT_Interface_RadarProcessFilter_Add_AlgorithmABDListener ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener \
+    ZOLT_Interface_RadarProcessFilter_Add_AlgorithmVS_VitalSignListener \
     ZOLT_Interface_RadarDataFilter_Add_ResultMTT_ObjectDetectListener ZOLT_Interface_RadarDataFilter_Add_ResultVS_VitalSignListener \
     ZOLT_Interface_RadarDataFilter_Add_ResultABD_ABDResultListener ZOLT_Interface_RadarDataFilter_Add_ResultGR_GestureRecognizeListener \
     CRadarOutputFilter_Chirp::OnStart\(\) ZOLT_Interface_RadarDevice_File_GetDefault \
