@@ -1,6 +1,6 @@
 #pragma once
-// Exported listener registration on the host process filters, and the detect bounds of the
-// object-detecting ones. A family whose filter is not built yet traces "Filter<class> not
+// Exported listener registration on the object-detecting host process filters, and their detect
+// bounds. A family whose filter is not built yet traces "Filter<class> not
 // available" and does nothing.
 #include <cstdint>
 
@@ -12,8 +12,6 @@
     ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_Del_##family(Listener* listener);                \
     ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_DelAll_##family();
 
-// AlgorithmVS0B when [VITALSIGN] version is 1 at the time of the call, otherwise AlgorithmVS0A.
-ZOLT_RADAR_PROCESS_LISTENER_FAMILY(AlgorithmVS_VitalSignListener, IRadarVitalSignListener)
 ZOLT_RADAR_PROCESS_LISTENER_FAMILY(MOD_ObjectDetectListener, IRadarObjectDetectListener)
 ZOLT_RADAR_PROCESS_LISTENER_FAMILY(MOD_DataProcessListener, IRadarDataProcessListener)
 ZOLT_RADAR_PROCESS_LISTENER_FAMILY(MOD_GestureRecognizeListener, IRadarGestureRecognizeListener)

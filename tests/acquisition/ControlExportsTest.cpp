@@ -16,7 +16,6 @@
 #include "dataprocess/acquisition/RadarFilterListenerExports.h"
 #include "dataprocess/acquisition/RadarProcessListenerExports.h"
 #include "dataprocess/acquisition/RadarRecorderExports.h"
-#include "dataprocess/acquisition/RadarResultListenerExports.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/PipelineTestKit.h"
@@ -142,38 +141,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MissingFamily>& info) { return std::string(info.param.name); });
 
 #undef FAMILY
-
-// The vital-sign families reach the filter of [VITALSIGN] version at the time of the call.
-TEST(ControlExports, VitalSignFamiliesFollowTheVersion) {
-    struct Case {
-        int version;
-        int decoderRow;
-        int processRow;
-    };
-    const Case cases[] = {{0, RADAR_CONTROL_RESULT_VS0A, RADAR_CONTROL_PROCESS_VS0A},
-                          {1, RADAR_CONTROL_RESULT_VS0B, RADAR_CONTROL_PROCESS_VS0B},
-                          {2, RADAR_CONTROL_RESULT_VS10, RADAR_CONTROL_PROCESS_VS0A}};
-    CRadarControl* control = RadarControl_Get();
-    for (const Case& c : cases) {
-        gRadarParameter.vitalSignInfo.version = c.version;
-        TraceRecorder traces;
-        ZOLT_Interface_RadarDataFilter_DelAll_ResultVS_VitalSignListener();
-        ZOLT_Interface_RadarProcessFilter_DelAll_AlgorithmVS_VitalSignListener();
-        // A filter that is built takes the call silently; one that is not names its class.
-        const std::string decoder = RadarControl_DataFilterRow(c.decoderRow).className;
-        const std::string process = RadarControl_ProcessFilterRow(c.processRow).className;
-        EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "Filter<" + decoder + "> not available"),
-                  control->GetDataFilter(c.decoderRow) == nullptr ? 1 : 0)
-            << c.version;
-        EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "Filter<" + process + "> not available"),
-                  control->GetProcessFilter(c.processRow) == nullptr ? 1 : 0)
-            << c.version;
-        EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "not available"),
-                  (control->GetDataFilter(c.decoderRow) == nullptr ? 1 : 0) +
-                      (control->GetProcessFilter(c.processRow) == nullptr ? 1 : 0))
-            << c.version;
-    }
-    gRadarParameter.vitalSignInfo.version = 0;
-}
 
 }  // namespace
