@@ -3,6 +3,7 @@
 #include "dataprocess/acquisition/devices/CRadarDevice_File.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
+#include "dataprocess/algorithms/CRadarProcessFilter_MOD.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0A.h"
 #include "dataprocess/filters/CRadarDataFilter_Bist.h"
 #include "dataprocess/filters/CRadarDataFilter_Quillet_1DFFT.h"
@@ -60,7 +61,7 @@ const tagRADAR_CONTROL_DATA_FILTER_ROW kDataFilterRows[RADAR_CONTROL_DATA_FILTER
 };
 
 const tagRADAR_CONTROL_NODE_ROW kProcessFilterRows[RADAR_CONTROL_PROCESS_FILTER_COUNT] = {
-    {"RadarProcessFilter_MOD", "CRadarProcessFilter_MOD", nullptr},
+    {"RadarProcessFilter_MOD", "CRadarProcessFilter_MOD", &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_MOD>},
     {"RadarProcessFilter_AlgorithmABD", "CRadarProcessFilter_AlgorithmABD",
      &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmABD>},
     {"RadarProcessFilter_AlgorithmMPT", "CRadarProcessFilter_AlgorithmMPT", nullptr},

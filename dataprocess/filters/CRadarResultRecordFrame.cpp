@@ -8,6 +8,17 @@ IRadarResultRecordParser::~IRadarResultRecordParser() = default;
 
 void IRadarResultRecordParser::ResetResultRecordState() {}
 
+int IRadarResultRecordParser::ResultRecordSyncByte() const { return 0xAA; }
+
+namespace {
+// The first offset from p on that holds the sync byte; length when none does.
+uint32_t NextSync(const unsigned char* cache, uint32_t p, uint32_t length, int sync) {
+    if (sync < 0 || p >= length) return p;
+    const void* found = std::memchr(cache + p, sync, length - p);
+    return found != nullptr ? static_cast<uint32_t>(static_cast<const unsigned char*>(found) - cache) : length;
+}
+}  // namespace
+
 int RadarResultRecord_MeasureFixed(const unsigned char* data, uint32_t available, uint32_t recordBytes,
                                    const unsigned char* head, int headBytes, const unsigned char* tail,
                                    int tailBytes) {
@@ -43,7 +54,8 @@ void CRadarResultRecordFrame::ProcessBlock(CRadarDataFilter* filter, IRadarResul
     const uint32_t length = mCache.GetAvailSize();
     uint32_t p = 0;
     int found = 0;
-    while (p < length) {
+    const int sync = parser->ResultRecordSyncByte();
+    while ((p = NextSync(cache, p, length, sync)) < length) {
         const int recordBytes = parser->MeasureResultRecord(cache + p, length - p);
         if (recordBytes == RADAR_RECORD_NEED_MORE) break;
         if (recordBytes <= 0) {

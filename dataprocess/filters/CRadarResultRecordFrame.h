@@ -1,7 +1,7 @@
 #pragma once
 // The record scan shared by the result decoders: boards that run their algorithm themselves send
 // short records instead of chirp data. Blocks are appended to a tail cache, records are looked
-// for byte by byte, each one found is decoded (the decoder's listener calls), counted, offered to
+// for at every sync byte, each one found is decoded (the decoder's listener calls), counted, offered to
 // the parse-result listeners and forwarded as a copy of its bytes; what follows the last record
 // stays for the next block.
 #include <atomic>
@@ -24,6 +24,9 @@ public:
     virtual void DecodeResultRecord(const unsigned char* record, uint32_t length) = 0;
     // The decoder's own part of a data reset, run on the scanning thread.
     virtual void ResetResultRecordState();
+    // The byte every record starts with: the scan passes over other bytes without measuring
+    // them (they can never begin a record). -1: measure at every byte.
+    virtual int ResultRecordSyncByte() const;
 };
 
 constexpr int RADAR_RECORD_NEED_MORE = -1;

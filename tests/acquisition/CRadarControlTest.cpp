@@ -10,6 +10,9 @@
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
 #include "dataprocess/acquisition/RadarCtrlExports.h"
 #include "dataprocess/acquisition/RadarFilterListenerExports.h"
+#include "dataprocess/acquisition/RadarModFilterExports.h"
+#include "dataprocess/algorithms/CObjectDetect_internal.h"
+#include "dataprocess/algorithms/CRadarProcessFilter_MOD.h"
 #include "dataprocess/filters/CRadarDataFilter.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/FakeRadarDevice.h"
@@ -224,10 +227,11 @@ TEST_F(RadarControlTest, ProcessFiltersAreWiredByTheFlagsAndTheRecord) {
         std::vector<std::string> absent;
     };
     const std::string abdAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_AlgorithmABD>!";
+    const std::string modAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_MOD>!";
     const std::string vsAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_AlgorithmVS0A>!";
     const Case cases[] = {
-        {1, 0, 0, 0, 0, {"Filter<CRadarProcessFilter_MOD> not available"}, {"AlgorithmMPT", "AlgorithmMTT"}},
-        {1, 1, 0, 0, 0, {"Filter<CRadarProcessFilter_MOD> not available"}, {}},
+        {1, 0, 0, 0, 0, {modAdded, "Filter<RadarProcessFilter_MOD> Start +++"}, {"not available", "AlgorithmM"}},
+        {1, 1, 0, 0, 0, {modAdded, "Filter<RadarProcessFilter_MOD> Start +++"}, {"not available", "AlgorithmM"}},
         {1, 2, 0, 0, 0, {"Filter<CRadarProcessFilter_AlgorithmMPT> not available"}, {"_MOD"}},
         {1, 3, 0, 0, 0, {"Filter<CRadarProcessFilter_AlgorithmMTT> not available"}, {"_MOD"}},
         {1, 4, 0, 0, 0, {}, {"not available", "RadarProcessFilter"}},
@@ -375,6 +379,53 @@ TEST_F(RadarControlTest, McuFunctionsAreReplacedByTheirSixteenBitId) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(list->GetAt(0)), (uintptr_t{0x0010} << 32) | 7);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(list->GetAt(1)), (uintptr_t{0x0011} << 32) | 0xFFFFFFFFu);
     list->DeleteAll();
+}
+
+class ModListenerFake : public IRadarObjectDetectListener,
+                        public IRadarDataProcessListener,
+                        public IRadarGestureRecognizeListener {
+public:
+    void OnRadarGestureRecognizeResult(int, int, double, double, double, double, uint64_t) override {}
+};
+
+// The MOD families reach the control object's filter whether or not it is in the running tree:
+// object and data listeners both its lists and its detector's, gesture listeners the recogniser.
+TEST_F(RadarControlTest, ModExportsReachTheFilterAndItsDetector) {
+    auto* filter =
+        static_cast<CRadarProcessFilter_MOD*>(RadarControl_Get()->GetProcessFilter(RADAR_CONTROL_PROCESS_MOD));
+    ASSERT_NE(filter, nullptr);
+    CObjectDetect& detect = filter->GetObjectDetect();
+    ModListenerFake a, b;
+    for (ModListenerFake* l : {&a, &b}) {
+        ZOLT_Interface_RadarProcessFilter_Add_MOD_ObjectDetectListener(l, 1);
+        ZOLT_Interface_RadarProcessFilter_Add_MOD_DataProcessListener(l, 2);
+        ZOLT_Interface_RadarProcessFilter_Add_MOD_GestureRecognizeListener(l, 3);
+    }
+    EXPECT_EQ(detect.GetObjectDetectListenerCount(), 2);
+    EXPECT_EQ(detect.GetDataProcessListenerCount(), 2);
+    EXPECT_EQ(filter->GetDataProcessListenerCount(), 2);
+    EXPECT_EQ(filter->GetGestureRecognizeListenerCount(), 2);
+    ZOLT_Interface_RadarProcessFilter_Del_MOD_ObjectDetectListener(&a);
+    ZOLT_Interface_RadarProcessFilter_Del_MOD_DataProcessListener(&a);
+    ZOLT_Interface_RadarProcessFilter_Del_MOD_GestureRecognizeListener(&a);
+    EXPECT_EQ(detect.GetObjectDetectListenerCount(), 1);
+    EXPECT_EQ(detect.GetDataProcessListenerCount(), 1);
+    EXPECT_EQ(filter->GetDataProcessListenerCount(), 1);
+    EXPECT_EQ(filter->GetGestureRecognizeListenerCount(), 1);
+    ZOLT_Interface_RadarProcessFilter_DelAll_MOD_ObjectDetectListener();
+    ZOLT_Interface_RadarProcessFilter_DelAll_MOD_DataProcessListener();
+    ZOLT_Interface_RadarProcessFilter_DelAll_MOD_GestureRecognizeListener();
+    EXPECT_EQ(detect.GetObjectDetectListenerCount(), 0);
+    EXPECT_EQ(detect.GetDataProcessListenerCount(), 0);
+    EXPECT_EQ(filter->GetDataProcessListenerCount(), 0);
+    EXPECT_EQ(filter->GetGestureRecognizeListenerCount(), 0);
+
+    const int32_t square[8] = {0, 0, 0, 10, 10, 10, 10, 0};
+    ZOLT_Interface_RadarProcessFilter_MOD_SetDetectBound(square, 4);
+    EXPECT_EQ(filter->GetDetectBoundCount(), 4);
+    EXPECT_EQ(filter->GetDetectBoundPointCount(), 4);
+    ZOLT_Interface_RadarProcessFilter_MOD_SetDetectBound(nullptr, 0);
+    EXPECT_EQ(filter->GetDetectBoundCount(), 0);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "dataprocess/acquisition/RadarCtrlExports.h"
 #include "dataprocess/acquisition/RadarFilterListenerExports.h"
 #include "dataprocess/parameter/RadarParameter.h"
-#include "tests/support/ChannelFrameCollector.h"
+#include "tests/support/ChannelDataCollector.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarStreamGenerator.h"
 #include "tests/support/SimulatedBoard.h"
@@ -66,10 +66,10 @@ protected:
     }
 
     // Each frame equals a generated one, later than the one before. Returns the generated numbers.
-    std::vector<int> GeneratedFrames(const std::vector<FrameCollector::Frame>& frames) {
+    std::vector<int> GeneratedFrames(const std::vector<ChannelDataCollector::Frame>& frames) {
         std::vector<int> numbers;
         int last = 0;
-        for (const FrameCollector::Frame& frame : frames) {
+        for (const ChannelDataCollector::Frame& frame : frames) {
             int found = 0;
             for (int g = last + 1; g <= kFrames && found == 0; ++g)
                 if (frame.planes == mGenerator.ExpectedFrame(g).planes) found = g;
@@ -105,7 +105,7 @@ TEST_P(LiveRoad, StreamsPausesResumesRecordsAndReplaysTheSamePlanes) {
     save.fileNameUseSystemTime = 0;
     std::snprintf(save.dataPath, sizeof save.dataPath, "%s", mFolder.c_str());
 
-    FrameCollector live;
+    ChannelDataCollector live;
     SourceDataListenerFake data;
     ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&live, 1);
     ZOLT_Interface_RadarSourceFilter_Add_SourceDataListener(&data, 2);
@@ -161,14 +161,14 @@ TEST_P(LiveRoad, StreamsPausesResumesRecordsAndReplaysTheSamePlanes) {
     ASSERT_EQ(ZOLT_Interface_RadarCtrl_LoadConfigFromFile((folder + "/FILE_Radar_Config.ini").c_str()), 1);
     gRadarParameter.fileReplayMode = 1;
     EXPECT_EQ(gRadarParameter.dataSaveInfo.compressData, gz ? 1 : 0);
-    FrameCollector replayed;
+    ChannelDataCollector replayed;
     ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&replayed, 3);
     ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100);
     ZOLT_Interface_RadarCtrl_Start();
     const RadarExpectedFrame lastFrame = mGenerator.ExpectedFrame(kFrames);
     ASSERT_TRUE(WaitUntil(
         [&] {
-            const std::vector<FrameCollector::Frame> frames = replayed.Frames();
+            const std::vector<ChannelDataCollector::Frame> frames = replayed.Frames();
             return !frames.empty() && frames.back().planes == lastFrame.planes;
         },
         30000))

@@ -21,7 +21,7 @@
 #include "dataprocess/acquisition/RadarFilterListenerExports.h"
 #include "dataprocess/acquisition/devices/RadarDeviceFileExports.h"
 #include "dataprocess/parameter/RadarParameter.h"
-#include "tests/support/ChannelFrameCollector.h"
+#include "tests/support/ChannelDataCollector.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarStreamGenerator.h"
 
@@ -122,12 +122,12 @@ protected:
     }
 
     // Frames first..last, in order, each equal to the generator's.
-    void ExpectFrames(const std::vector<FrameCollector::Frame>& frames, int first, int count) {
+    void ExpectFrames(const std::vector<ChannelDataCollector::Frame>& frames, int first, int count) {
         ASSERT_EQ(frames.size(), static_cast<size_t>(count));
         const std::vector<RadarExpectedFrame> expected = mGenerator.ExpectedFrames(first + count - 1);
         for (int f = 0; f < count; ++f) {
             SCOPED_TRACE("frame " + std::to_string(first + f));
-            const FrameCollector::Frame& frame = frames[f];
+            const ChannelDataCollector::Frame& frame = frames[f];
             EXPECT_EQ(frame.index, static_cast<uint64_t>(first + f));
             ASSERT_EQ(frame.planes.size(), RowsPerFrame());
             for (size_t k = 0; k < frame.planes.size(); ++k) {
@@ -139,7 +139,7 @@ protected:
     }
 
     // The generated frame a delivered one equals, 0 when none.
-    int GeneratedFrameOf(const FrameCollector::Frame& frame) {
+    int GeneratedFrameOf(const ChannelDataCollector::Frame& frame) {
         for (int g = 1; g <= mFrames; ++g)
             if (frame.planes == mGenerator.ExpectedFrame(g).planes) return g;
         return 0;
@@ -148,7 +148,7 @@ protected:
     RadarStreamGenerator mGenerator{RadarStreamSettings{}};
     std::string mFolder;
     int mFrames = 0;
-    FrameCollector mRows;
+    ChannelDataCollector mRows;
     ParseResultListenerFake mParse;
     EventSource mEvents;
 };
@@ -220,11 +220,11 @@ TEST_F(ReplayRoad, PauseAndResumeLoseNoFrameAndResetKeepsFramesPure) {
     ZOLT_Interface_RadarCtrl_ResetData();
     ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100);
     WaitForTheEnd();
-    const std::vector<FrameCollector::Frame> frames = mRows.Frames();
+    const std::vector<ChannelDataCollector::Frame> frames = mRows.Frames();
     ASSERT_GE(frames.size(), 6u);
     int lastGenerated = 0;
     uint64_t lastIndex = 0;
-    for (const FrameCollector::Frame& frame : frames) {
+    for (const ChannelDataCollector::Frame& frame : frames) {
         const int generated = GeneratedFrameOf(frame);
         EXPECT_GT(generated, lastGenerated) << "frame index " << frame.index;
         EXPECT_GT(frame.index, lastIndex);
@@ -248,7 +248,7 @@ TEST_F(ReplayRoad, LoopStartsTheListAgain) {
                                               "FileStart:RadarData_2.dat", "FileEnd:RadarData_2.dat", "LoopStart",
                                               "FileStart:RadarData_1.dat"}));
     EXPECT_EQ(mEvents.Count("ReadEnd"), 0);
-    const std::vector<FrameCollector::Frame> frames = mRows.Frames();
+    const std::vector<ChannelDataCollector::Frame> frames = mRows.Frames();
     // Stop may cut the last frame's rows short; every frame before it is whole.
     for (size_t f = 0; f + 1 < frames.size(); ++f) EXPECT_EQ(GeneratedFrameOf(frames[f]), static_cast<int>(f % 6) + 1);
 }
@@ -259,7 +259,10 @@ TEST_F(ReplayRoad, StopFromTheEndCallbackIsRefusedAndTheHostsStopWorks) {
     TraceRecorder traces;
     ZOLT_Interface_RadarCtrl_Start();
     WaitForTheEnd();
-    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "<RadarSourceFilter> Stop refused on a pipeline thread!"), 1);
+    // The end event is recorded before its hook runs: wait for the hook's refusal line.
+    const char* refused = "<RadarSourceFilter> Stop refused on a pipeline thread!";
+    EXPECT_TRUE(WaitUntil([&] { return traces.Count(DBG_LEVEL_WARNING, refused) >= 1; }, 30000));
+    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, refused), 1);
     EXPECT_EQ(ZOLT_Interface_RadarCtrl_IsStarted(), 1);
     ExpectFrames(mRows.Frames(), 1, 4);
     mEvents.SetEndHook(nullptr);
