@@ -15,19 +15,12 @@ void ProcessFilterMissing(int row) {
     void ZOLT_Interface_RadarProcessFilter_Del_##family(Listener*) { ProcessFilterMissing(row); }           \
     void ZOLT_Interface_RadarProcessFilter_DelAll_##family() { ProcessFilterMissing(row); }
 
-ZOLT_RADAR_MISSING_FAMILY(MOD_ObjectDetectListener, IRadarObjectDetectListener, RADAR_CONTROL_PROCESS_MOD)
-ZOLT_RADAR_MISSING_FAMILY(MOD_DataProcessListener, IRadarDataProcessListener, RADAR_CONTROL_PROCESS_MOD)
-ZOLT_RADAR_MISSING_FAMILY(MOD_GestureRecognizeListener, IRadarGestureRecognizeListener, RADAR_CONTROL_PROCESS_MOD)
 ZOLT_RADAR_MISSING_FAMILY(AlgorithmMPT_ObjectDetectListener, IRadarObjectDetectListener, RADAR_CONTROL_PROCESS_MPT)
 ZOLT_RADAR_MISSING_FAMILY(AlgorithmMPT_DataProcessListener, IRadarDataProcessListener, RADAR_CONTROL_PROCESS_MPT)
 ZOLT_RADAR_MISSING_FAMILY(AlgorithmMPT_PointCloudListener, IRadarPointCloudListener, RADAR_CONTROL_PROCESS_MPT)
 ZOLT_RADAR_MISSING_FAMILY(AlgorithmMTT_ObjectDetectListener, IRadarObjectDetectListener, RADAR_CONTROL_PROCESS_MTT)
 
 #undef ZOLT_RADAR_MISSING_FAMILY
-
-void ZOLT_Interface_RadarProcessFilter_MOD_SetDetectBound(const void*, int) {
-    ProcessFilterMissing(RADAR_CONTROL_PROCESS_MOD);
-}
 
 void ZOLT_Interface_RadarProcessFilter_MPT_SetDetectBound(const void*, int) {
     ProcessFilterMissing(RADAR_CONTROL_PROCESS_MPT);

@@ -1,5 +1,5 @@
 #pragma once
-// Exported listener registration on the object-detecting host process filters, and their detect
+// Exported listener registration on the MPT and MTT host process filters, and their detect
 // bounds. A family whose filter is not built yet traces "Filter<class> not
 // available" and does nothing.
 #include <cstdint>
@@ -12,9 +12,6 @@
     ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_Del_##family(Listener* listener);                \
     ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_DelAll_##family();
 
-ZOLT_RADAR_PROCESS_LISTENER_FAMILY(MOD_ObjectDetectListener, IRadarObjectDetectListener)
-ZOLT_RADAR_PROCESS_LISTENER_FAMILY(MOD_DataProcessListener, IRadarDataProcessListener)
-ZOLT_RADAR_PROCESS_LISTENER_FAMILY(MOD_GestureRecognizeListener, IRadarGestureRecognizeListener)
 ZOLT_RADAR_PROCESS_LISTENER_FAMILY(AlgorithmMPT_ObjectDetectListener, IRadarObjectDetectListener)
 ZOLT_RADAR_PROCESS_LISTENER_FAMILY(AlgorithmMPT_DataProcessListener, IRadarDataProcessListener)
 ZOLT_RADAR_PROCESS_LISTENER_FAMILY(AlgorithmMPT_PointCloudListener, IRadarPointCloudListener)
@@ -23,6 +20,5 @@ ZOLT_RADAR_PROCESS_LISTENER_FAMILY(AlgorithmMTT_ObjectDetectListener, IRadarObje
 #undef ZOLT_RADAR_PROCESS_LISTENER_FAMILY
 
 // A polygon of count points of 8 bytes each (kept only when count is at least 3).
-ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_MOD_SetDetectBound(const void* points, int count);
 ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_MPT_SetDetectBound(const void* points, int count);
 ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarProcessFilter_MTT_SetDetectBound(const void* points, int count);
