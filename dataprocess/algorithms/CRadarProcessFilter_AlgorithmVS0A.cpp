@@ -165,18 +165,22 @@ void CRadarProcessFilter_AlgorithmVS0A::OnCreateAlgorithmState() {
     mCleanProfile.Init(1, g.outCols, 1);
     std::fill(std::begin(mBreathEstimates), std::end(mBreathEstimates), vs0a::kStartBreathEstimate);
     std::fill(std::begin(mHeartEstimates), std::end(mHeartEstimates), vs0a::kStartHeartEstimate);
-    mMagnitudeHistory.assign(static_cast<size_t>(kMagnitudeRows) * g.outCols, 0.0);
-    mPhaseHistory.assign(static_cast<size_t>(vs0a::kPhaseRows) * g.outCols, 0.0);
+    mMagnitudeHistory.Reset(kMagnitudeRows, g.outCols);
+    mPhaseHistory.Reset(vs0a::kPhaseRows, g.outCols);
+    mNewRow.assign(static_cast<size_t>(g.outCols), 0.0);
+    for (std::vector<int32_t>& sums : mBinSums) sums.assign(static_cast<size_t>(g.outCols), 0);
     std::fill(std::begin(mGateHistory), std::end(mGateHistory), -1);
     mBreathRate = 0.0;
     mHeartRate = 0.0;
 }
 
 void CRadarProcessFilter_AlgorithmVS0A::OnFreeAlgorithmState() {
-    for (auto* v : {&mRangeWindow, &mBreathWindow, &mMagnitudeHistory, &mPhaseHistory}) {
+    for (auto* v : {&mRangeWindow, &mBreathWindow, &mNewRow}) {
         v->clear();
         v->shrink_to_fit();
     }
+    mMagnitudeHistory.Free();
+    mPhaseHistory.Free();
 }
 
 void CRadarProcessFilter_AlgorithmVS0A::ProcessFrame(int64_t, int16_t* const* planes) {
@@ -219,11 +223,24 @@ void CRadarProcessFilter_AlgorithmVS0A::MeanBins(const int16_t* i, const int16_t
     const int cols = mRangeProfile.nCols;
     std::fill(profile, profile + cols, tagComplex{0.0, 0.0});
     const int bins = std::min({g.outCols, g.samples, cols});
-    for (int c = 0; c < g.chirps; ++c) {
-        const size_t from = static_cast<size_t>(c) * static_cast<size_t>(g.samples);
+    // Integer sums are exact (and vectorise); chunks of 65536 chirps keep them within 32 bits.
+    std::vector<int32_t>& sumI = mBinSums[0];
+    std::vector<int32_t>& sumQ = mBinSums[1];
+    for (int first = 0; first < g.chirps; first += 65536) {
+        std::fill(sumI.begin(), sumI.end(), 0);
+        std::fill(sumQ.begin(), sumQ.end(), 0);
+        const int last = std::min(g.chirps, first + 65536);
+        for (int c = first; c < last; ++c) {
+            const int16_t* rowI = i + static_cast<size_t>(c) * static_cast<size_t>(g.samples);
+            const int16_t* rowQ = q + static_cast<size_t>(c) * static_cast<size_t>(g.samples);
+            for (int j = 0; j < bins; ++j) {
+                sumI[static_cast<size_t>(j)] += rowI[j];
+                sumQ[static_cast<size_t>(j)] += rowQ[j];
+            }
+        }
         for (int j = 0; j < bins; ++j) {
-            profile[j].re += i[from + j];
-            profile[j].im += q[from + j];
+            profile[j].re += sumI[static_cast<size_t>(j)];
+            profile[j].im += sumQ[static_cast<size_t>(j)];
         }
     }
     for (int j = 0; j < cols; ++j) {
@@ -241,7 +258,7 @@ void CRadarProcessFilter_AlgorithmVS0A::UpdateChunk() {
     const int gate = CurrentGate();
     ReportPhase(gate);
     if (mSampleCount >= kEstimationStart) {
-        vs0a::MotionSignal(mPhaseHistory.data(), g.outCols, gate, mMotion);
+        vs0a::MotionSignal(mPhaseHistory.Window(), g.outCols, gate, mMotion);
         ReportWaves();
     }
     if (mSampleCount % kChunksPerSecond != 0) return;
@@ -254,24 +271,20 @@ void CRadarProcessFilter_AlgorithmVS0A::UpdateChunk() {
 
 void CRadarProcessFilter_AlgorithmVS0A::StoreHistories() {
     const size_t cols = static_cast<size_t>(mGeometry.outCols);
-    double* magnitudes = mMagnitudeHistory.data();
-    std::memmove(magnitudes, magnitudes + cols, sizeof(double) * cols * (kMagnitudeRows - 1));
-    double* newestMagnitudes = magnitudes + cols * (kMagnitudeRows - 1);
+    double* row = mNewRow.data();
     const tagComplex* clean = mCleanProfile.buffer.GetArray();
-    for (size_t j = 0; j < cols; ++j) newestMagnitudes[j] = std::sqrt(clean[j].re * clean[j].re + clean[j].im * clean[j].im);
+    for (size_t j = 0; j < cols; ++j) row[j] = std::sqrt(clean[j].re * clean[j].re + clean[j].im * clean[j].im);
+    mMagnitudeHistory.Push(row);
 
-    double* phases = mPhaseHistory.data();
-    std::memmove(phases, phases + cols, sizeof(double) * cols * (vs0a::kPhaseRows - 1));
-    double* newestPhases = phases + cols * (vs0a::kPhaseRows - 1);
     // Bins past a shorter profile stay at phase 0.
     const size_t bins = std::min(cols, static_cast<size_t>(mRangeProfile.nCols));
     const tagComplex* profile = mRangeProfile.buffer.GetArray();
-    for (size_t j = 0; j < cols; ++j) newestPhases[j] = 0.0;
-    for (size_t j = 0; j < bins; ++j) {
-        const tagComplex z = profile[j];
+    for (size_t j = 0; j < cols; ++j) {
+        const tagComplex z = j < bins ? profile[j] : tagComplex{0.0, 0.0};
         // As the matrix phase: 0 unless both parts are clearly non-zero.
-        if (std::fabs(z.re) > 1e-16 && std::fabs(z.im) > 1e-16) newestPhases[j] = std::atan2(z.im, z.re);
+        row[j] = std::fabs(z.re) > 1e-16 && std::fabs(z.im) > 1e-16 ? std::atan2(z.im, z.re) : 0.0;
     }
+    mPhaseHistory.Push(row);
 }
 
 int CRadarProcessFilter_AlgorithmVS0A::CurrentGate() const {
@@ -282,11 +295,12 @@ int CRadarProcessFilter_AlgorithmVS0A::CurrentGate() const {
 bool CRadarProcessFilter_AlgorithmVS0A::TrackGate() {
     const Geometry& g = mGeometry;
     const size_t cols = static_cast<size_t>(g.outCols);
+    const double* magnitudes = mMagnitudeHistory.Window();
     int best = g.gateMin;
     double bestMean = 0.0;
     for (int b = g.gateMin; b <= g.gateMax; ++b) {
         double sum = 0.0;
-        for (int r = 0; r < kMagnitudeRows; ++r) sum += mMagnitudeHistory[r * cols + static_cast<size_t>(b)];
+        for (int r = 0; r < kMagnitudeRows; ++r) sum += magnitudes[r * cols + static_cast<size_t>(b)];
         const double mean = sum / kMagnitudeRows;
         if (b == g.gateMin || mean > bestMean) {
             best = b;
@@ -304,7 +318,7 @@ bool CRadarProcessFilter_AlgorithmVS0A::TrackGate() {
 
 void CRadarProcessFilter_AlgorithmVS0A::ReportPhase(int gate) {
     if (mListeners.GetCount() == 0) return;
-    const double p = mPhaseHistory[static_cast<size_t>(vs0a::kPhaseRows - 1) * mGeometry.outCols + gate];
+    const double p = mPhaseHistory.Newest()[gate];
     const double displacement = p * 180 / kPi * mDisplacementScale * -1.5;
     const double distance = (gate + 1) * mRangeResolution;
     mListeners.Dispatch<IRadarVitalSignListener>([&](IRadarVitalSignListener* listener, uint64_t user) {

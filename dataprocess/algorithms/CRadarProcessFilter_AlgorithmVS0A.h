@@ -10,6 +10,7 @@
 #include "dataprocess/acquisition/CRadarListenerDispatcher.h"
 #include "dataprocess/acquisition/RadarListeners.h"
 #include "dataprocess/algorithms/CRadarProcessFilter.h"
+#include "dataprocess/algorithms/RollingRows.h"
 #include "dataprocess/algorithms/VS0AVitalSignEstimation.h"
 #include "dataprocess/filters/IRadarVitalSignFilter.h"
 #include "dataprocess/math/CComplexMat.h"
@@ -90,8 +91,8 @@ private:
     CComplexMat mClutter2;
     CComplexMat mBreathRow;
     CComplexMat mBreathSpectrum;
-    std::vector<double> mMagnitudeHistory;
-    std::vector<double> mPhaseHistory;
+    RollingRows mMagnitudeHistory;
+    RollingRows mPhaseHistory;
     int mGateHistory[kGateHistory];
     int mSampleCount;
     double mBreathEstimates[vs0a::kEstimateCount];
@@ -100,6 +101,8 @@ private:
     double mHeartRate;
 
     // Per-chunk work arrays.
+    std::vector<double> mNewRow;
+    std::vector<int32_t> mBinSums[2];
     double mMotion[vs0a::kMotionLength];
     double mBreathWave[vs0a::kMotionLength];
     double mHeartWave[vs0a::kMotionLength];

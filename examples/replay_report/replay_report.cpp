@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,11 +24,40 @@
 
 namespace {
 
+// Listeners run on the pipeline's threads, so their lines are collected by frame and printed
+// in frame order once the replay is over.
+class FrameLog {
+public:
+    enum Kind { kEcho, kObjects, kPresence };
+    void Add(uint64_t frame, Kind kind, std::string line) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLines[{frame, kind}] = std::move(line);
+    }
+    void Print() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (const auto& entry : mLines) std::printf("%s\n", entry.second.c_str());
+    }
+
+private:
+    std::mutex mMutex;
+    std::map<std::pair<uint64_t, int>, std::string> mLines;
+};
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
 // Per frame: the range bin with the strongest echo on the first receiver, and the bin whose
 // echo changed most since the previous frame (something moving), both over the chirp average.
 class FrameReporter : public IRadarChannelDataListener {
 public:
-    explicit FrameReporter(int every) : mEvery(every) {}
+    FrameReporter(FrameLog& log, int every) : mLog(log), mEvery(every) {}
 
     void OnRadarChannelDataInfo(uint64_t frameIndex, int txIndex, int rxIndex, const void* samples, int count,
                                 uint64_t) override {
@@ -69,14 +100,15 @@ private:
         mPreviousIm.swap(im);
         ++mFrames;
         if (mEvery > 0 && frameIndex % mEvery == 0) {
-            std::printf("frame %5llu  strongest echo: bin %2d (%5.1f dB)", static_cast<unsigned long long>(frameIndex),
-                        strongest, 10.0 * std::log10(best + 1.0));
-            if (moving >= 0)
-                std::printf("  moving: bin %2d (%5.1f dB)", moving, 10.0 * std::log10(bestChange + 1.0));
-            std::printf("\n");
+            std::string line = Format("frame %5llu  strongest echo: bin %2d (%5.1f dB)",
+                                      static_cast<unsigned long long>(frameIndex), strongest,
+                                      10.0 * std::log10(best + 1.0));
+            if (moving >= 0) line += Format("  moving: bin %2d (%5.1f dB)", moving, 10.0 * std::log10(bestChange + 1.0));
+            mLog.Add(frameIndex, FrameLog::kEcho, line);
         }
     }
 
+    FrameLog& mLog;
     int mEvery;
     int mBins = 0;
     int mFrames = 0;
@@ -87,6 +119,7 @@ private:
 // The host-side presence detector's decisions (every fourth frame), printed when they change.
 class PresenceReporter : public IRadarABDResultListener {
 public:
+    explicit PresenceReporter(FrameLog& log) : mLog(log) {}
     void OnRadarABDProcessResult_250M(uint64_t frame, unsigned int* const, unsigned int* const,
                                       eDETECTSTATUS_250M status, int nearBin, int, int farBin, int,
                                       uint64_t) override {
@@ -94,14 +127,47 @@ public:
         if (status == mLast) return;
         mLast = status;
         static const char* const kNames[] = {"nobody", "someone near", "someone far", "someone near and far"};
-        std::printf("presence after %llu frames: %s (near bin %d, far bin %d)\n",
-                    static_cast<unsigned long long>(frame), kNames[status & 3], nearBin, farBin);
+        mLog.Add(frame, FrameLog::kPresence,
+                 Format("frame %5llu  presence: %s (near bin %d, far bin %d)", static_cast<unsigned long long>(frame),
+                        kNames[status & 3], nearBin, farBin));
     }
     int Decisions() const { return mDecisions; }
 
 private:
+    FrameLog& mLog;
     int mLast = -1;
     int mDecisions = 0;
+};
+
+// The object detector's targets (range in metres, horizontal angle), every few frames.
+class ObjectReporter : public IRadarObjectDetectListener {
+public:
+    ObjectReporter(FrameLog& log, int every) : mLog(log), mEvery(every) {}
+
+    void OnRadarObjectDisplayInfoList(uint64_t frame, CPtrCtrl* objects, uint64_t) override {
+        ++mReports;
+        const int count = objects != nullptr ? objects->GetCount() : 0;
+        if (count > 0) ++mWithObjects;
+        if (mEvery <= 0 || frame % mEvery != 0) return;
+        std::string line = Format("frame %5llu  objects:", static_cast<unsigned long long>(frame));
+        if (count == 0) line += " none";
+        for (int i = 0; i < count; ++i) {
+            const auto* o = static_cast<const tagRADAR_OBJECT_DISPLAY_INFO*>(objects->GetAt(i));
+            if (o->range < 0)
+                line += Format("  #%lld (no position)", static_cast<long long>(o->id));
+            else
+                line += Format("  #%lld at %.2f m, %+.0f deg", static_cast<long long>(o->id), o->range, o->angle);
+        }
+        mLog.Add(frame, FrameLog::kObjects, line);
+    }
+    int Reports() const { return mReports; }
+    int WithObjects() const { return mWithObjects; }
+
+private:
+    FrameLog& mLog;
+    int mEvery;
+    int mReports = 0;
+    int mWithObjects = 0;
 };
 
 // The end of the recording, as the replay device reports it.
@@ -186,17 +252,21 @@ int main(int argc, char** argv) {
     std::printf("  sweep %.3f-%.3f GHz over %.0f us\n", chip.idleFreq / 1e9, chip.topFreq / 1e9,
                 chip.chirpUpTimeUS);
 
-    FrameReporter frames(every);
+    FrameLog log;
+    FrameReporter frames(log, every);
     frames.SetBins(chip.samplesPerChirp);
-    PresenceReporter presence;
+    PresenceReporter presence(log);
+    ObjectReporter objects(log, every);
     EndOfRecording end;
     FrameCounter counter;
     ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&frames, 0);
     ZOLT_Interface_RadarProcessFilter_Add_AlgorithmABDListener(&presence, 0);
     ZOLT_Interface_RadarDataFilter_Add_RadarDataParseResultListener(&counter, 0);
+    ZOLT_Interface_RadarProcessFilter_Add_MOD_ObjectDetectListener(&objects, 0);
     ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(&end, 0);
     ZOLT_Interface_RadarDevice_File_SetLoopReadFile(0);
     ZOLT_Interface_RadarCtrl_EnableProcessFilter_AlgorithmABD(1);
+    ZOLT_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(1);
     // The shortest period the pacer accepts, unless the recording should play at its own pace.
     ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(realtime ? chip.frameTimeUS : 100.0);
 
@@ -219,15 +289,18 @@ int main(int argc, char** argv) {
     ZOLT_Interface_RadarOutputFilter_DelAll_ChannelDataListener();
     ZOLT_Interface_RadarProcessFilter_DelAll_AlgorithmABDListener();
     ZOLT_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener();
+    ZOLT_Interface_RadarProcessFilter_DelAll_MOD_ObjectDetectListener();
     if (!ended) {
         std::fprintf(stderr, "the recording did not end within 10 minutes\n");
         return 1;
     }
 
+    log.Print();
     const double recorded = counter.Frames() * chip.frameTimeUS / 1e6;
     std::printf("decoded %lld frames (%.1f s of recording) in %.3f s: %.0f frames/s, %.0fx real time\n",
                 static_cast<long long>(counter.Frames()), recorded, seconds, counter.Frames() / seconds,
                 recorded / seconds);
-    std::printf("presence detector: %d decisions\n", presence.Decisions());
+    std::printf("presence detector: %d decisions; object detector: %d frames, %d with objects\n",
+                presence.Decisions(), objects.Reports(), objects.WithObjects());
     return counter.Frames() > 0 ? 0 : 1;
 }

@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
     tagRADARPARAMETER* record = new tagRADARPARAMETER();
     generator.ApplyTo(record);
     ZOLT_Interface_RadarParameter_UpdateSampleSpeedInfo(record);
+    // The two receivers give the horizontal angle.
+    record->objectDetectInfo.horzAngleRxIndex[0] = 0;
+    record->objectDetectInfo.horzAngleRxIndex[1] = 1;
     std::snprintf(record->dataSaveInfo.dataPath, sizeof record->dataSaveInfo.dataPath, "%s", folder.c_str());
     const std::string configPath = folder + "/FILE_Radar_Config.ini";
     ZOLT_Interface_RadarParameter_SaveToFile(configPath.c_str(), record);

@@ -19,3 +19,4 @@ LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scra
   | tee "$scratch/report.txt"
 grep -q "^decoded 120 frames" "$scratch/report.txt"
 grep -q "^frame " "$scratch/report.txt"
+grep -q "objects:  #0 at" "$scratch/report.txt"
