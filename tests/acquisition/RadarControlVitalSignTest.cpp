@@ -2,7 +2,13 @@
 // the tree and the exported listener functions reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/acquisition/CRadarControl.h"
@@ -12,7 +18,9 @@
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0A.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/PipelineTestKit.h"
+#include "tests/support/RadarStreamGenerator.h"
 #include "tests/support/ResultListenerFakes.h"
+#include "tests/support/VS0ATestScene.h"
 
 using namespace zolt_test;
 
@@ -25,6 +33,7 @@ protected:
         gRadarParameter.vitalSignInfo.version = 0;
         ZOLT_Interface_RadarProcessFilter_DelAll_AlgorithmVS_VitalSignListener();
         Reset();
+        gRadarParameter.fileReplayMode = 0;
     }
     static void Reset() {
         ZOLT_Interface_RadarCtrl_Stop();
@@ -66,4 +75,97 @@ TEST_F(RadarControlVitalSign, ListenerExportsReachTheFilterOfTheVersion) {
     ZOLT_Interface_RadarProcessFilter_DelAll_AlgorithmVS_VitalSignListener();
     EXPECT_EQ(traces.Messages("Filter<CRadarProcessFilter_AlgorithmVS0B> not available").size(), 3u);
     EXPECT_EQ(HostFilter()->GetVitalSignListenerCount(), 0);
+}
+
+// A generated 1-D FFT recording of a breathing person replayed through the exports with the
+// vital-sign flag set: the listener gets what the filter gives for the same planes pushed
+// directly; a restart begins again from rates 0 and the start estimates.
+TEST_F(RadarControlVitalSign, ReplayedRecordingGivesTheUnitRunsReports) {
+    constexpr int kFrames = 700;
+    char folderTemplate[] = "/tmp/zolt_vs0a_XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+
+    VS0ASetup setup;
+    setup.chirpsPerSecond = 1001;
+    std::vector<VS0AChunk> chunks;
+    for (int n = 0; n < kFrames; ++n) chunks.push_back(PersonChunk(setup, VS0APerson{}, n));
+    RadarStreamSettings settings;
+    settings.chirps = 50;
+    settings.bins = 64;
+    settings.dataType = 1;
+    settings.sample = [&](int frame, int, int rx, int slot, int bin) {
+        if (rx != 0 || frame < 1 || frame > kFrames) return RadarSampleIQ{0, 0};
+        const VS0AChunk& c = chunks[static_cast<size_t>(frame - 1)];
+        const size_t at = static_cast<size_t>(slot) * 64 + static_cast<size_t>(bin);
+        return RadarSampleIQ{c.i[at], c.q[at]};
+    };
+    RadarStreamGenerator generator(settings);
+    const std::string config = RadarStream_ConfigText([&](tagRADARPARAMETER* record) {
+        generator.ApplyTo(record);
+        record->chipConfigInfo.driverType = 0;
+        record->chipConfigInfo._1DFFTCalcSize = 64;
+        record->chipConfigInfo._1DFFTOutputCols = 64;
+        record->chipConfigInfo.waveType = 1;
+        record->chipConfigInfo.idleFreq = 59.5e9;
+        record->chipConfigInfo.topFreq = 60.5e9;
+        record->objectDetectInfo.rangeGateMin = 5;
+        record->objectDetectInfo.rangeGateMax = 15;
+        record->bgRemoveInfo.BGClusterAlpha = 0.95;
+        record->bgRemoveInfo.BGClusterBeta = 0.9;
+        record->calibrationInfo.antennaSpace = 6.25;
+        record->vitalSignInfo.version = 2;
+    });
+    RadarStream_WriteFolder(folder, generator.Bytes(kFrames), config, 1);
+    ASSERT_EQ(ZOLT_Interface_RadarCtrl_LoadConfigFromFile((folder + "/FILE_Radar_Config.ini").c_str()), 1);
+    // One frame is one 50-chirp chunk.
+    EXPECT_EQ(gRadarParameter.chipConfigInfo.chirpsPerSecond / 20, 50);
+    gRadarParameter.fileReplayMode = 1;
+    std::snprintf(gRadarParameter.dataSaveInfo.dataPath, sizeof gRadarParameter.dataSaveInfo.dataPath, "%s",
+                  folder.c_str());
+
+    VitalSignListenerFake replayed;
+    ZOLT_Interface_RadarCtrl_EnableProcessFilter_AlgorithmVS(1);
+    ZOLT_Interface_RadarProcessFilter_Add_AlgorithmVS_VitalSignListener(&replayed, 5);
+    ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100);
+    ZOLT_Interface_RadarCtrl_Start();
+    EXPECT_TRUE(WaitUntil([&] { return replayed.CallsOf('R').size() >= static_cast<size_t>(kFrames); }, 60000));
+    ZOLT_Interface_RadarCtrl_Stop();
+    EXPECT_GT(HostFilter()->GetBreathRate(), 0.0);
+
+    // The same planes straight into a filter of the loaded configuration.
+    VS0ARig rig;
+    for (int n = 0; n < kFrames; ++n) rig.Push(static_cast<uint64_t>(n + 1), chunks[static_cast<size_t>(n)]);
+    ASSERT_TRUE(rig.WaitProcessed(kFrames));
+    rig.Stop();
+    const auto ours = replayed.Calls();
+    const auto unit = rig.listener.Calls();
+    ASSERT_EQ(ours.size(), unit.size());
+    auto close = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
+    for (size_t k = 0; k < ours.size(); ++k) {
+        ASSERT_EQ(ours[k].kind, unit[k].kind) << k;
+        ASSERT_TRUE(close(ours[k].a, unit[k].a) && close(ours[k].b, unit[k].b) && close(ours[k].c, unit[k].c)) << k;
+        ASSERT_EQ(ours[k].progress, unit[k].progress) << k;
+        ASSERT_EQ(ours[k].user, 5u);
+        for (size_t w = 0; w < ours[k].first.size(); ++w) {
+            ASSERT_TRUE(close(ours[k].first[w], unit[k].first[w])) << k;
+            ASSERT_TRUE(close(ours[k].second[w], unit[k].second[w])) << k;
+        }
+    }
+
+    // Stop then Start: rates from 0 again and the estimates from their start values, so the
+    // second replay reports the first one's rates.
+    const auto first = replayed.CallsOf('R');
+    replayed.Clear();
+    ZOLT_Interface_RadarCtrl_Start();
+    EXPECT_TRUE(WaitUntil([&] { return replayed.CallsOf('R').size() >= static_cast<size_t>(kFrames); }, 60000));
+    ZOLT_Interface_RadarCtrl_Stop();
+    const auto again = replayed.CallsOf('R');
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t k = 0; k < again.size(); ++k) {
+        ASSERT_TRUE(close(again[k].b, first[k].b) && close(again[k].c, first[k].c)) << k;
+        ASSERT_EQ(again[k].progress, first[k].progress) << k;
+    }
+    EXPECT_EQ(again.front().b, 0.0);
+    std::filesystem::remove_all(folder);
 }

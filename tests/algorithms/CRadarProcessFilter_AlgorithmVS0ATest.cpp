@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/base/DbgOutput.h"
-#include "tests/algorithms/VS0ATestScene.h"
+#include "tests/support/VS0ATestScene.h"
 
 using namespace zolt_test;
 

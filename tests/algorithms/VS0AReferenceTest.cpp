@@ -15,7 +15,7 @@
 
 #include "common/base/DbgOutput.h"
 #include "tests/algorithms/PeerScript.h"
-#include "tests/algorithms/VS0ATestScene.h"
+#include "tests/support/VS0ATestScene.h"
 
 using namespace zolt_test;
 

@@ -1,4 +1,4 @@
-#include "tests/algorithms/VS0ATestScene.h"
+#include "tests/support/VS0ATestScene.h"
 
 #include <cmath>
 #include <cstring>
