@@ -35,4 +35,34 @@ for name in 'CSmartPtr<CBaseBuffer>::CSmartPtr(CBaseBuffer*)' 'CSmartPtr<CBaseBu
     ZOLT_Interface_RadarDevice_File_SeekToPos; do
     printf '%s\n' "$demangled" | grep -qxF "$name" || { echo "missing $name"; status=1; }
 done
+# Every exported control and filter function.
+for name in DumpPerformance LoadConfigFromFile LoadConfigFromBuffer IsConfigLoad SetRadarDeviceListener \
+    OpenDevice CloseDevice Start Stop Pause Resume ResetData UpdateFactoryResult IsStarted IsPaused \
+    WriteRadarRegister WriteFPGARegister SetReplayFrameSpeed ResetReplaySpeedCtrl HasIncompleteData \
+    EnableProcessFilter_ObjectDetect EnableProcessFilter_AlgorithmABD EnableProcessFilter_AlgorithmVS \
+    SetMCUFunction; do
+    set -- "$@" "RadarCtrl_$name"
+done
+for name in GetTransferSpeed SetFileOutputPath SetFileOutputLimitSize SetFileOutputLimitCount \
+    SetFileOutputOverrideMode SetFileOutputCompress SetFileOutputNameFormat StartSaveToFile StopSaveToFile \
+    IsSaveingFile; do
+    set -- "$@" "RadarSourceFilter_$name"
+done
+for family in RadarSourceFilter:SourceDataListener RadarDataFilter:RadarDataParseResultListener \
+    RadarDataFilter:ResultMTT_ObjectDetectListener RadarDataFilter:ResultVS_VitalSignListener \
+    RadarDataFilter:ResultABD_ABDResultListener RadarDataFilter:ResultGR_GestureRecognizeListener \
+    RadarProcessFilter:AlgorithmABDListener RadarProcessFilter:AlgorithmVS_VitalSignListener \
+    RadarProcessFilter:MOD_ObjectDetectListener RadarProcessFilter:MOD_DataProcessListener \
+    RadarProcessFilter:MOD_GestureRecognizeListener RadarProcessFilter:AlgorithmMPT_ObjectDetectListener \
+    RadarProcessFilter:AlgorithmMPT_DataProcessListener RadarProcessFilter:AlgorithmMPT_PointCloudListener \
+    RadarProcessFilter:AlgorithmMTT_ObjectDetectListener RadarOutputFilter:ChannelDataListener; do
+    prefix=${family%%:*} listener=${family#*:}
+    set -- "$@" "${prefix}_Add_$listener" "${prefix}_Del_$listener" "${prefix}_DelAll_$listener"
+done
+set -- "$@" RadarProcessFilter_MOD_SetDetectBound RadarProcessFilter_MPT_SetDetectBound \
+    RadarProcessFilter_MTT_SetDetectBound
+shift  # the library
+for name in "$@"; do
+    printf '%s\n' "$demangled" | grep -qxF "ZOLT_Interface_$name" || { echo "missing ZOLT_Interface_$name"; status=1; }
+done
 exit $status
