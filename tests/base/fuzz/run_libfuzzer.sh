@@ -14,11 +14,22 @@ out=${FUZZ_BUILD_DIR:-$root/build/libfuzzer}
 mkdir -p "$out/obj"
 flags=(-std=c++17 -g -O1 -I"$root" -fno-omit-frame-pointer)
 sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+# An object is rebuilt when its source or any header it included (its .d file) is newer.
+stale() {
+  local obj=$1 src=$2 dep=${1%.o}.d f
+  [[ -f "$obj" && -f "$dep" && "$obj" -nt "$src" ]] || return 0
+  for f in $(sed -e 's/^[^:]*://' -e 's/\\$//' "$dep"); do
+    [[ "$f" -nt "$obj" ]] && return 0
+  done
+  return 1
+}
 for src in "$root"/common/base/*.cpp "$root"/common/comm/*.cpp "$root"/common/platform/*.cpp \
     "$root"/common/platform/process_wide/*.cpp "$root"/dataprocess/parameter/*.cpp \
     "$root"/dataprocess/registers/*.cpp ${FUZZ_EXTRA_SOURCES:-}; do
   obj=$out/obj/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o
-  [[ "$obj" -nt "$src" ]] || clang++ "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
+  if stale "$obj" "$src"; then
+    clang++ "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer-no-link -MMD -MF "${obj%.o}.d" -c "$src" -o "$obj"
+  fi
 done
 harnesses=("$@")
 [[ ${#harnesses[@]} -gt 0 ]] || harnesses=($(cd "$here" && ls *_fuzz.cc | sed 's/\.cc$//'))
