@@ -110,17 +110,7 @@ TEST_P(VornV1DFFTTable, PlanesEqualTheGenerators) {
     const std::vector<DecodedFrame> frames = run.Frames(c.frames, gen.ItemsPerFrame());
     const std::vector<RadarExpectedFrame> expected = gen.ExpectedFrames(c.frames);
     ASSERT_EQ(frames.size(), static_cast<size_t>(c.frames));
-    const size_t planes = 2 * static_cast<size_t>(gen.RxCount());
-    for (int f = 0; f < c.frames; ++f) {
-        SCOPED_TRACE("frame " + std::to_string(f + 1));
-        EXPECT_EQ(frames[f].frameIndex, static_cast<uint64_t>(f + 1));
-        ASSERT_EQ(frames[f].planes.size(), gen.ItemsPerFrame());
-        for (size_t k = 0; k < gen.ItemsPerFrame(); ++k) {
-            EXPECT_EQ(frames[f].channels[k], static_cast<int>(k / planes));
-            EXPECT_EQ(frames[f].subIndexes[k], static_cast<int>(k % planes));
-            EXPECT_TRUE(frames[f].planes[k] == expected[f].planes[k]) << "plane " << k;
-        }
-    }
+    ExpectFramesInChannelOrder(frames, expected, gen.ItemsPerFrame(), 2 * static_cast<size_t>(gen.RxCount()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, VornV1DFFTTable, ::testing::ValuesIn(Cases()),

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "dataprocess/acquisition/MCUDataWrapper.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
@@ -78,6 +81,22 @@ std::vector<DecodedFrame> DecoderTestRun::Frames(size_t frames, size_t itemsPerF
         f.planes.emplace_back(v, v + RadarPlaneItem_GetValueCount(&item));
     }
     return out;
+}
+
+void ExpectFramesInChannelOrder(const std::vector<DecodedFrame>& frames,
+                                const std::vector<RadarExpectedFrame>& expected, size_t itemsPerFrame,
+                                size_t planesPerChannel) {
+    ASSERT_LE(frames.size(), expected.size());
+    for (size_t f = 0; f < frames.size(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f + 1));
+        EXPECT_EQ(frames[f].frameIndex, static_cast<uint64_t>(f + 1));
+        ASSERT_EQ(frames[f].planes.size(), itemsPerFrame);
+        for (size_t k = 0; k < itemsPerFrame; ++k) {
+            EXPECT_EQ(frames[f].channels[k], static_cast<int>(k / planesPerChannel));
+            EXPECT_EQ(frames[f].subIndexes[k], static_cast<int>(k % planesPerChannel));
+            EXPECT_TRUE(frames[f].planes[k] == expected[f].planes[k]) << "plane " << k;
+        }
+    }
 }
 
 }  // namespace zolt_test

@@ -13,6 +13,7 @@
 
 #include "dataprocess/filters/CRadarDataFilter.h"
 #include "tests/support/PipelineTestKit.h"
+#include "tests/support/RadarStreamGenerator.h"
 
 namespace zolt_test {
 
@@ -45,5 +46,11 @@ private:
     CapturingSink mSink;
     CRadarDataFilter& mDecoder;
 };
+
+// Frames 1.. in order, each with itemsPerFrame planes that equal the expected ones, emitted
+// channel by channel with planesPerChannel sub-indexes each.
+void ExpectFramesInChannelOrder(const std::vector<DecodedFrame>& frames,
+                                const std::vector<RadarExpectedFrame>& expected, size_t itemsPerFrame,
+                                size_t planesPerChannel);
 
 }  // namespace zolt_test
