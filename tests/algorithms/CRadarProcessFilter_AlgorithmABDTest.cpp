@@ -2,9 +2,13 @@
 // run checked against the python peer that computes spectrum and detector from the planes.
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -14,9 +18,14 @@
 #include <gtest/gtest.h>
 
 #include "common/base/DbgOutput.h"
+#include "dataprocess/acquisition/CRadarControl.h"
+#include "dataprocess/acquisition/RadarControlRows_internal.h"
+#include "dataprocess/acquisition/RadarCtrlExports.h"
+#include "dataprocess/acquisition/RadarFilterListenerExports.h"
 #include "tests/algorithms/PeerScript.h"
 #include "tests/algorithms/ProcessFrameTestKit.h"
 #include "tests/support/PipelineTestKit.h"
+#include "tests/support/RadarStreamGenerator.h"
 
 using namespace zolt_test;
 
@@ -350,5 +359,74 @@ TEST_F(AbdFilter, RestartResetsTheDetector) {
         EXPECT_EQ(calls[n].average[3], once[n % 2].average[3]);
         EXPECT_EQ(calls[n].status, once[n % 2].status);
     }
+}
+
+TEST_F(AbdFilter, RecordingThroughTheExportsMatchesThePeer) {
+    char folderTemplate[] = "/tmp/zolt_abd_replay_XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    // A reflector drifting over bins 2..6 with a changing strength on Rx 0, another on Rx 1
+    // (which the filter must not read), on 64 bins x 32 chirps of 1-D FFT data.
+    constexpr int kFrames = 40;
+    RadarStreamSettings settings;
+    settings.chirps = 32;
+    settings.bins = 64;
+    settings.sample = [](int frame, int, int rx, int slot, int bin) {
+        const int target = 2 + (frame / 6) % 5 + rx * 20;
+        if (bin != target && bin != target + 1) return RadarSampleIQ{static_cast<int16_t>((frame * 7 + slot + bin) % 5), 0};
+        const int strength = (bin == target ? 400 : 150) + 30 * (frame % 9) + slot;
+        return RadarSampleIQ{static_cast<int16_t>(strength), static_cast<int16_t>(-strength / 3)};
+    };
+    RadarStreamGenerator generator(settings);
+    generator.WriteFolder(folder, kFrames, 2);
+
+    ASSERT_EQ(ZOLT_Interface_RadarCtrl_LoadConfigFromFile((folder + "/FILE_Radar_Config.ini").c_str()), 1);
+    gRadarParameter.fileReplayMode = 1;
+    std::snprintf(gRadarParameter.dataSaveInfo.dataPath, sizeof gRadarParameter.dataSaveInfo.dataPath, "%s",
+                  folder.c_str());
+    const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
+    ASSERT_EQ(chip.dataType, 1);
+    mScene = {chip.dataType, 32, 64, chip.rawSampleSize, chip._1DFFTCalcSize, chip._1DFFTWindowType,
+              chip._1DFFTScaleEnable};
+    ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100);
+    ZOLT_Interface_RadarCtrl_EnableProcessFilter_AlgorithmABD(1);
+    AbdListenerFake listener;
+    ZOLT_Interface_RadarProcessFilter_Add_AlgorithmABDListener(&listener, 0xE2E);
+    auto replay = [&] {
+        ZOLT_Interface_RadarCtrl_Start();
+        auto* filter = dynamic_cast<CRadarProcessFilter_AlgorithmABD*>(
+            RadarControl_Get()->GetProcessFilter(RADAR_CONTROL_PROCESS_ABD));
+        ASSERT_NE(filter, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return filter->GetProcessedCount() >= kFrames; }, 120000));
+        ZOLT_Interface_RadarCtrl_Stop();
+    };
+    replay();
+
+    // The filter reads Rx 0's I and Q planes, the first two the decoder emits per frame.
+    mPeerInput = "planes " + std::to_string(mScene.dataType) + ' ' + std::to_string(mScene.chirps) + ' ' +
+                 std::to_string(mScene.samples) + ' ' + std::to_string(mScene.rawSamples) + ' ' +
+                 std::to_string(mScene.fftSize) + ' ' + std::to_string(mScene.windowType) + ' ' +
+                 std::to_string(mScene.scale) + ' ' + std::to_string(kFrames) + '\n';
+    for (const RadarExpectedFrame& frame : generator.ExpectedFrames(kFrames))
+        for (int plane = 0; plane < 2; ++plane)
+            mPeerInput.append(reinterpret_cast<const char*>(frame.planes[plane].data()),
+                              frame.planes[plane].size() * sizeof(int16_t));
+    const std::vector<AbdCall> calls = listener.Calls();
+    ASSERT_EQ(calls.size(), static_cast<size_t>(kFrames / 4));
+    for (size_t n = 0; n < calls.size(); ++n) {
+        EXPECT_EQ(calls[n].frame, 4 * (n + 1));
+        EXPECT_EQ(calls[n].user, 0xE2Eu);
+    }
+    ExpectPeerAgrees(calls);
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const AbdCall& c) { return c.status != 0; }));
+
+    // Emptied through the export, the list stays empty on the next replay.
+    ZOLT_Interface_RadarProcessFilter_DelAll_AlgorithmABDListener();
+    replay();
+    EXPECT_EQ(listener.Count(), calls.size());
+
+    ZOLT_Interface_RadarCtrl_EnableProcessFilter_AlgorithmABD(0);
+    ZOLT_Interface_RadarParameter_Init(&gRadarParameter);
+    std::filesystem::remove_all(folder);
 }
 }  // namespace
