@@ -354,7 +354,9 @@ TEST_F(RadarSource, DISABLED_WrapChild) {
 }
 
 TEST(RadarSourceTick, LinkWatchAndSpeedReportsGoOnAcrossTheWrap) {
-    const uint32_t offset = static_cast<uint32_t>(0x100000000ull - 4000u - (MonotonicMS() & 0xFFFFFFFFu));
+    // The child's tick starts 10 s before the wrap: a sanitizer build on a loaded machine may
+    // take seconds to reach the test body, which then waits until 1.5 s before it.
+    const uint32_t offset = static_cast<uint32_t>(0x100000000ull - 10000u - (MonotonicMS() & 0xFFFFFFFFu));
     int exitCode = -1;
     ASSERT_EQ(do_syscmd(nullptr, 0, &exitCode,
                         "ZOLT_TICK_OFFSET_MS=%u /proc/%d/exe --gtest_also_run_disabled_tests "

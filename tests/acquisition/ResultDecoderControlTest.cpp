@@ -3,11 +3,14 @@
 // the simulated serial board and replayed from a recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "dataprocess/acquisition/RadarFilterListenerExports.h"
 #include "dataprocess/acquisition/RadarResultListenerExports.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
+#include "common/base/DbgOutput.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarResultRecordWriter.h"
@@ -230,13 +234,27 @@ TEST_F(ResultDecoderControlTest, BoardRecordsReachTheExportedListenersLive) {
         ResultFakes fakes;
         c.attach(fakes, kUser);
 
+        // The device's start empties the line on the reader thread, which a loaded machine may
+        // run well after Start returns: the board sends zeros until the source has read its
+        // first bytes (after that purge), then the records.
         SimulatedBoard board;
-        board.SetStreamCallback(ResultRecordStreamCallback(c.bytes));
+        auto recordsOn = std::make_shared<std::atomic<bool>>(false);
+        auto fillerSent = std::make_shared<uint64_t>(0);  // the board's thread only
+        const SimulatedBoard::StreamCallback records = ResultRecordStreamCallback(c.bytes);
+        board.SetStreamCallback([=](uint8_t* out, size_t max, uint64_t offset) -> size_t {
+            if (recordsOn->load()) return records(out, max, offset - *fillerSent);
+            const size_t n = std::min<size_t>(max, 16);
+            std::fill_n(out, n, 0);
+            *fillerSent += n;
+            return n;
+        });
         SimulatedBoardPty pty(&board, 13);
         ASSERT_EQ(serial->OpenSerial(pty.PortName().c_str(), 256000), 1);
+        TraceRecorder traces;
         ZOLT_Interface_RadarCtrl_Start();
-        // The stream begins once the tree runs, so no byte is read before the decoder is there.
         pty.SetStreamRate(20000);
+        ASSERT_TRUE(WaitUntil([&] { return traces.Count(DBG_LEVEL_INFO, "Read First Data") > 0; }, 20000));
+        recordsOn->store(true);
         EXPECT_TRUE(WaitUntil([&] { return c.records(fakes) >= static_cast<size_t>(kRecords); }, 20000));
         ZOLT_Interface_RadarCtrl_Stop();
         serial->CloseSerial();
