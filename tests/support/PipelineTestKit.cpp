@@ -15,12 +15,12 @@ TraceRecorder::~TraceRecorder() { DbgOutputDelCallback(&TraceRecorder::OnLine); 
 
 void TraceRecorder::OnLine(void* user, int level, const char* line, int length) {
     auto* self = static_cast<TraceRecorder*>(user);
-    std::lock_guard<std::mutex> guard(self->mMutex);
+    std::lock_guard<std::mutex> guard(*self->mMutex);
     self->mLines.push_back(Line{level, std::string(line, static_cast<size_t>(length))});
 }
 
 std::vector<TraceRecorder::Line> TraceRecorder::Lines() const {
-    std::lock_guard<std::mutex> guard(mMutex);
+    std::lock_guard<std::mutex> guard(*mMutex);
     return mLines;
 }
 
@@ -42,7 +42,7 @@ int TraceRecorder::Count(int level, const std::string& containing) const {
 }
 
 void TraceRecorder::Clear() {
-    std::lock_guard<std::mutex> guard(mMutex);
+    std::lock_guard<std::mutex> guard(*mMutex);
     mLines.clear();
 }
 

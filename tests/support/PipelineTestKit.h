@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,7 +61,10 @@ public:
 
 private:
     static void OnLine(void* user, int level, const char* line, int length);
-    mutable std::mutex mMutex;
+    // On the heap: freeing it tells ThreadSanitizer the mutex is gone. A recorder on a test's
+    // stack would leave its address to the next test's locks, and the two tests' lock orders
+    // would be joined into a cycle that never existed.
+    std::unique_ptr<std::mutex> mMutex = std::make_unique<std::mutex>();
     std::vector<Line> mLines;
 };
 
