@@ -2,11 +2,9 @@
 // target tracking, the background and its running column sums, and configurations it refuses.
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0B.h"
 
-#include <atomic>
 #include <cmath>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -376,25 +374,11 @@ TEST_F(VS0BFilter, OversizedCopiesStopAtThePlaneAndTheMatrix) {
 TEST_F(VS0BFilter, ListenersComeAndGoWhileChunksAreProcessed) {
     VS0BRig rig;
     const VS0BSetup setup;
-    std::atomic<bool> done{false};
-    VitalSignListenerFake visitors[4];
-    std::thread host([&] {
-        for (int round = 0; !done.load(); ++round) {
-            VitalSignListenerFake& visitor = visitors[round % 4];
-            rig.filter.AddVitalSignListener(&visitor, static_cast<uint64_t>(round));
-            std::this_thread::yield();
-            rig.filter.DelVitalSignListener(&visitor);
-            // Removed: the filter must not call it any more.
-            visitor.Clear();
-            std::this_thread::yield();
-            EXPECT_TRUE(visitor.Kinds().empty());
-        }
-    });
+    VitalSignListenerVisitors<decltype(rig.filter)> visitors(rig.filter);
     const int chunks = 320;
     for (int n = 0; n < chunks; ++n) rig.Push(static_cast<uint64_t>(n + 1), PersonChunk(setup, VS0BPerson{}, n));
     ASSERT_TRUE(rig.WaitProcessed(chunks));
-    done = true;
-    host.join();
+    visitors.Stop();
     rig.Stop();
     EXPECT_EQ(rig.listener.CallsOf('P').size(), static_cast<size_t>(chunks));
     EXPECT_EQ(rig.listener.CallsOf('W').size(), static_cast<size_t>(chunks));

@@ -28,9 +28,12 @@ struct VS0BSetup {
 };
 
 class VS0BFixture : public VS0AFixture {
+public:
+    // Fills the sections of the record the filter reads (benchmarks call it too).
+    static void Configure(const VS0BSetup& setup);
+
 protected:
     void SetUp() override;
-    static void Configure(const VS0BSetup& setup);
 };
 
 // Receiver 0 I, receiver 0 Q, receiver 1 I, receiver 1 Q; chirp-major (chirps x samples).

@@ -1,8 +1,12 @@
 #pragma once
 // A host vital-sign filter under a started pipeline root, with a recording listener from the
 // start unless told otherwise; planes are pushed as the data filter would push them.
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "tests/support/PipelineTestKit.h"
@@ -44,6 +48,35 @@ public:
 
 private:
     bool mStopped = false;
+};
+
+// A host thread that adds and removes visiting listeners of a filter while it processes, until
+// stopped: once its removal has returned, a visitor must hear nothing more.
+template <class TFilter>
+class VitalSignListenerVisitors {
+public:
+    explicit VitalSignListenerVisitors(TFilter& filter)
+        : mThread([this, &filter] {
+              for (int round = 0; !mDone.load(); ++round) {
+                  VitalSignListenerFake& visitor = mVisitors[round % 4];
+                  filter.AddVitalSignListener(&visitor, static_cast<uint64_t>(round));
+                  std::this_thread::yield();
+                  filter.DelVitalSignListener(&visitor);
+                  visitor.Clear();
+                  std::this_thread::yield();
+                  EXPECT_TRUE(visitor.Kinds().empty());
+              }
+          }) {}
+    ~VitalSignListenerVisitors() { Stop(); }
+    void Stop() {
+        mDone = true;
+        if (mThread.joinable()) mThread.join();
+    }
+
+private:
+    std::atomic<bool> mDone{false};
+    VitalSignListenerFake mVisitors[4];
+    std::thread mThread;
 };
 
 }  // namespace zolt_test
