@@ -110,10 +110,10 @@ void TimeChunks(benchmark::State& state, int chirpsPerSecond, Scene& scene, int 
 // Two minutes at K = 50 (100 estimations), three passes.
 void BM_VS0BChunkK50(benchmark::State& state) { TimeChunks(state, 1000, SceneK50(), 2400, 3); }
 
-// 20000 chirps a second: K = 1000, 20 s (5 estimations), two passes.
+// 20000 chirps a second: K = 1000, 20 s (5 estimations), five passes.
 void BM_VS0BChunkK1000(benchmark::State& state) {
     static Scene scene(20000, 60);
-    TimeChunks(state, 20000, scene, 400, 2);
+    TimeChunks(state, 20000, scene, 400, 5);
 }
 
 // The baseline the running sums replace: after every chirp the column means of both chunk
@@ -187,6 +187,7 @@ const char* kNumpyScript = R"(
 import sys, time
 import numpy as np
 from scipy.signal import lfilter
+np.seterr(all="ignore")
 K, B, C = 50, 64, 1200
 raw = np.fromfile(sys.argv[1], dtype=np.int16).reshape(C, 4, K, B).astype(float)
 planes = raw[:, 0::2] + 1j * raw[:, 1::2]
