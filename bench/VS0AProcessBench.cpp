@@ -15,6 +15,7 @@
 
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0A.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "bench/VitalSignBenchKit.h"
 
 namespace {
 constexpr int kChirps = 50;
@@ -53,17 +54,7 @@ public:
     using CRadarProcessFilter_AlgorithmVS0A::ProcessFrame;
 };
 
-class SummingListener : public IRadarVitalSignListener {
-public:
-    void OnRadarVitalSignResultPhase(double, double, double phase, uint64_t) override { sum += phase; }
-    void OnRadarVitalSignResultRate(double, double breath, double heart, int, int, uint64_t) override {
-        sum += breath + heart;
-    }
-    void OnRadarVitalSignResultUpdateWave(int count, double* breath, double* heart, uint64_t) override {
-        sum += breath[count - 1] + heart[count - 1];
-    }
-    double sum = 0;
-};
+using SummingListener = SummingVitalSignListener;
 
 // A person at bin 10 (9 and 11 at half amplitude) breathing 24 and beating 72 times a minute:
 // I planes of every chunk, then Q planes.
@@ -131,12 +122,6 @@ void BM_VS0AChunk(benchmark::State& state) {
 
 // Resident pages after 10^5 chunks less those after the first 2000 (the counter "rss_growth_kB").
 void BM_VS0AMemoryOver1e5Chunks(benchmark::State& state) {
-    auto residentKB = [] {
-        std::ifstream statm("/proc/self/statm");
-        long pages = 0, resident = 0;
-        statm >> pages >> resident;
-        return resident * 4;
-    };
     for (auto _ : state) {
         BenchVS0AFilter filter;
         SummingListener listener;
@@ -146,12 +131,12 @@ void BM_VS0AMemoryOver1e5Chunks(benchmark::State& state) {
             ChunkPlanes chunk = Chunk(n);
             filter.ProcessFrame(++n, chunk.planes);
         }
-        const long before = residentKB();
+        const long before = ResidentKB();
         while (n < 100000) {
             ChunkPlanes chunk = Chunk(n);
             filter.ProcessFrame(++n, chunk.planes);
         }
-        state.counters["rss_growth_kB"] = static_cast<double>(residentKB() - before);
+        state.counters["rss_growth_kB"] = static_cast<double>(ResidentKB() - before);
         benchmark::DoNotOptimize(listener.sum);
     }
 }
@@ -202,24 +187,7 @@ print((time.perf_counter() - t) / N)
 )";
 
 void BM_NumpyVS0AChunk(benchmark::State& state) {
-    const std::string data = "/tmp/zolt_vs0a_bench.bin", script = "/tmp/zolt_vs0a_bench.py";
-    const std::vector<int16_t>& planes = ScenePlanes();
-    if (FILE* f = std::fopen(data.c_str(), "wb")) {
-        std::fwrite(planes.data(), sizeof(int16_t), planes.size(), f);
-        std::fclose(f);
-    }
-    if (FILE* f = std::fopen(script.c_str(), "w")) {
-        std::fputs(kNumpyScript, f);
-        std::fclose(f);
-    }
-    for (auto _ : state) {
-        double seconds = 0;
-        FILE* pipe = popen(("OMP_NUM_THREADS=1 /usr/bin/python3 " + script + " " + data).c_str(), "r");
-        if (pipe == nullptr || std::fscanf(pipe, "%lf", &seconds) != 1) state.SkipWithError("python3 failed");
-        if (pipe != nullptr) pclose(pipe);
-        state.SetIterationTime(seconds);
-        state.counters["us_mean"] = seconds * 1e6;
-    }
+    RunNumpyBaseline(state, "zolt_vs0a_bench", kNumpyScript, ScenePlanes());
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_MOD.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0A.h"
+#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0B.h"
 #include "dataprocess/filters/CRadarDataFilter_Bist.h"
 #include "dataprocess/filters/CRadarDataFilter_Quillet_1DFFT.h"
 #include "dataprocess/filters/CRadarDataFilter_Quillet_2DFFT.h"
@@ -68,7 +69,8 @@ const tagRADAR_CONTROL_NODE_ROW kProcessFilterRows[RADAR_CONTROL_PROCESS_FILTER_
     {"RadarProcessFilter_AlgorithmMTT", "CRadarProcessFilter_AlgorithmMTT", nullptr},
     {"RadarProcessFilter_AlgorithmVS0A", "CRadarProcessFilter_AlgorithmVS0A",
      &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmVS0A>},
-    {"RadarProcessFilter_AlgorithmVS0B", "CRadarProcessFilter_AlgorithmVS0B", nullptr},
+    {"RadarProcessFilter_AlgorithmVS0B", "CRadarProcessFilter_AlgorithmVS0B",
+     &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmVS0B>},
 };
 
 const tagRADAR_CONTROL_NODE_ROW kNetOutputRow = {"RadarOutputFilter_Net", "CRadarOutputFilter_Net", nullptr};

@@ -8,13 +8,12 @@
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/algorithms/BGClusterRemove.h"
-#include "dataprocess/algorithms/RadarResolution.h"
+#include "dataprocess/algorithms/VitalSignScales.h"
 #include "dataprocess/math/WindowFunctions.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;
-constexpr double kSpeedOfLight = 3e8;
 constexpr int kChunksPerSecond = 20;
 constexpr int kEstimationStart = vs0a::kPhaseRows;  // a full phase window
 constexpr int kRatesStart = 600;                   // 30 s
@@ -25,7 +24,6 @@ constexpr int kMaxTransformSize = 65536;
 
 bool IsRawType(int t) { return t == RADAR_DATA_RAW || t == RADAR_DATA_HAS_RAW; }
 bool IsFFTType(int t) { return t == RADAR_DATA_1DFFT || t == RADAR_DATA_1DFFT_PADZERO || t == RADAR_DATA_HAS_FFT; }
-bool FinitePositive(double v) { return std::isfinite(v) && v > 0.0; }
 
 // The symmetric Hanning window; short ones are rectangular.
 std::vector<double> HanningWindow(int n) {
@@ -128,20 +126,11 @@ const char* CRadarProcessFilter_AlgorithmVS0A::CheckGeometry() {
 }
 
 const char* CRadarProcessFilter_AlgorithmVS0A::CheckScales() {
-    const tagRADARPARAMETER& p = gRadarParameter;
-    const tagRADAR_CHIPCONFIG_INFO& chip = p.chipConfigInfo;
-    mRangeResolution = GetRangeResolution(&p);
-    if (!FinitePositive(mRangeResolution)) {
-        if (!(chip.samplesPerSecond > 0)) return "samplesPerSecond";
-        if (!(chip.chirpUpTimeUS > 0)) return "chirpUpTimeUS";
-        return "topFreq";
-    }
-    const double carrier = chip.waveType == 0 ? chip.idleFreq : (chip.idleFreq + chip.topFreq) / 2;
-    if (!FinitePositive(carrier)) return chip.waveType == 0 ? "idleFreq" : "topFreq";
-    const double antennaSpace = p.calibrationInfo.antennaSpace;
-    mDisplacementScale = (kSpeedOfLight / carrier) * 1000 / (antennaSpace * 2 * kPi);
-    if (!FinitePositive(mDisplacementScale)) return "antennaSpace";
-    return nullptr;
+    tagVITALSIGN_SCALES scales{};
+    const char* key = ComputeVitalSignScales(gRadarParameter, &scales);
+    mRangeResolution = scales.rangeResolution;
+    mDisplacementScale = scales.displacementScale;
+    return key;
 }
 
 const char* CRadarProcessFilter_AlgorithmVS0A::OnComputeDerivedValues() {

@@ -229,6 +229,7 @@ TEST_F(RadarControlTest, ProcessFiltersAreWiredByTheFlagsAndTheRecord) {
     const std::string abdAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_AlgorithmABD>!";
     const std::string modAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_MOD>!";
     const std::string vsAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_AlgorithmVS0A>!";
+    const std::string vs0bAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_AlgorithmVS0B>!";
     const Case cases[] = {
         {1, 0, 0, 0, 0, {modAdded, "Filter<RadarProcessFilter_MOD> Start +++"}, {"not available", "AlgorithmM"}},
         {1, 1, 0, 0, 0, {modAdded, "Filter<RadarProcessFilter_MOD> Start +++"}, {"not available", "AlgorithmM"}},
@@ -237,7 +238,7 @@ TEST_F(RadarControlTest, ProcessFiltersAreWiredByTheFlagsAndTheRecord) {
         {1, 4, 0, 0, 0, {}, {"not available", "RadarProcessFilter"}},
         {0, 0, 0, 0, 0, {}, {"not available", "RadarProcessFilter"}},
         {0, 0, 1, 0, 0, {abdAdded, "Filter<RadarProcessFilter_AlgorithmABD> Start +++"}, {"not available"}},
-        {0, 0, 0, 1, 1, {"Filter<CRadarProcessFilter_AlgorithmVS0B> not available"}, {"VS0A"}},
+        {0, 0, 0, 1, 1, {vs0bAdded, "Filter<RadarProcessFilter_AlgorithmVS0B> Start +++"}, {"VS0A", "not available"}},
         {0, 0, 0, 1, 0, {vsAdded, "Filter<RadarProcessFilter_AlgorithmVS0A> Start +++"}, {"VS0B", "not available"}},
         {0, 0, 0, 1, 2, {vsAdded, "Filter<RadarProcessFilter_AlgorithmVS0A> Start +++"}, {"VS0B", "not available"}},
         {0, 0, 0, 1, 3, {vsAdded, "Filter<RadarProcessFilter_AlgorithmVS0A> Start +++"}, {"VS0B", "not available"}},

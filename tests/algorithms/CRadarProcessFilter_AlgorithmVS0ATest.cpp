@@ -2,10 +2,8 @@
 // chunk, gate tracking and restarts, and configurations it must refuse.
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0A.h"
 
-#include <atomic>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -183,25 +181,11 @@ TEST_F(VS0AFilter, StaticReflectorsAndSilenceReportNoNumbersOfNothing) {
 TEST_F(VS0AFilter, ListenersComeAndGoWhileChunksAreProcessed) {
     VS0ARig rig;
     const VS0ASetup setup;
-    std::atomic<bool> done{false};
-    VitalSignListenerFake visitors[4];
-    std::thread host([&] {
-        for (int round = 0; !done.load(); ++round) {
-            VitalSignListenerFake& visitor = visitors[round % 4];
-            rig.filter.AddVitalSignListener(&visitor, static_cast<uint64_t>(round));
-            std::this_thread::yield();
-            rig.filter.DelVitalSignListener(&visitor);
-            // Removed: the filter must not call it any more.
-            visitor.Clear();
-            std::this_thread::yield();
-            EXPECT_TRUE(visitor.Kinds().empty());
-        }
-    });
+    VitalSignListenerVisitors<decltype(rig.filter)> visitors(rig.filter);
     const int chunks = 300;
     for (int n = 0; n < chunks; ++n) rig.Push(static_cast<uint64_t>(n + 1), PersonChunk(setup, VS0APerson{}, n));
     ASSERT_TRUE(rig.WaitProcessed(chunks));
-    done = true;
-    host.join();
+    visitors.Stop();
     rig.Stop();
     EXPECT_EQ(rig.listener.CallsOf('R').size(), static_cast<size_t>(chunks));
 }

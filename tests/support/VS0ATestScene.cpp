@@ -51,31 +51,9 @@ void VS0AFixture::Configure(const VS0ASetup& s) {
     gRadarParameter.calibrationInfo.antennaSpace = 6.25;
 }
 
-VS0ARig::VS0ARig(bool listen) {
-    if (listen) filter.AddVitalSignListener(&listener, 0x7154);
-    root.AddOutput(&filter);
-    root.Start();
-}
-
-VS0ARig::~VS0ARig() { Stop(); }
-
-void VS0ARig::Stop() {
-    if (mStopped) return;
-    mStopped = true;
-    StopTree(root);
-}
-
 void VS0ARig::Push(uint64_t frame, const VS0AChunk& chunk) {
-    for (int sub = 0; sub < 2; ++sub) {
-        const std::vector<int16_t>& plane = sub == 0 ? chunk.i : chunk.q;
-        std::vector<uint8_t> bytes(plane.size() * 2);
-        std::memcpy(bytes.data(), plane.data(), bytes.size());
-        root.Push(MakeItem(bytes, frame, 0, sub));
-    }
-}
-
-bool VS0ARig::WaitProcessed(int64_t count) {
-    return WaitUntil([&] { return filter.GetProcessedCount() >= count; }, 60000);
+    const int16_t* planes[] = {chunk.i.data(), chunk.q.data()};
+    PushPlanes(frame, planes, 2, chunk.i.size());
 }
 
 VS0AChunk PersonChunk(const VS0ASetup& s, const VS0APerson& p, int chunk) {

@@ -11,6 +11,7 @@
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/ResultListenerFakes.h"
+#include "tests/support/VitalSignFilterRig.h"
 
 namespace zolt_test {
 
@@ -50,21 +51,10 @@ struct VS0AChunk {
 };
 
 // The filter under a started root, with a listener from the start unless told otherwise.
-class VS0ARig {
+class VS0ARig : public VitalSignFilterRig<CRadarProcessFilter_AlgorithmVS0A> {
 public:
-    explicit VS0ARig(bool listen = true);
-    ~VS0ARig();
+    using VitalSignFilterRig::VitalSignFilterRig;
     void Push(uint64_t frame, const VS0AChunk& chunk);
-    // Waits until the filter has processed this many chunks since the start.
-    bool WaitProcessed(int64_t count);
-    void Stop();
-
-    VitalSignListenerFake listener;
-    CRadarProcessFilter_AlgorithmVS0A filter;
-    TestRootNode root{"Root"};
-
-private:
-    bool mStopped = false;
 };
 
 // A person breathing (1 mm) and beating (0.05 mm) at the given rates per minute at bin (its two
