@@ -252,11 +252,11 @@ void CRadarProcessFilter_AlgorithmMPT::ProcessFrame(int64_t frameNumber, int16_t
         const tagComplex* f = Cells(mF[v]);
         tagComplex* a = Cells(mA[v]);
         tagComplex* a2 = Cells(mA2[v]);
-        for (int row = 0; row < g.rows; ++row)
-            for (int col = 0; col < bins; ++col) {
-                const size_t at = static_cast<size_t>(row) * g.outCols + col;
-                a[at] = a2[at] = f[static_cast<size_t>(row) * g.rangeSize + col];
-            }
+        for (int row = 0; row < g.rows; ++row) {
+            const tagComplex* from = f + static_cast<size_t>(row) * g.rangeSize;
+            std::copy(from, from + bins, a + static_cast<size_t>(row) * g.outCols);
+            std::copy(from, from + bins, a2 + static_cast<size_t>(row) * g.outCols);
+        }
     }
     ApplyMTIFilter(mA.data(), g.mtiType, g.alpha, g.beta, mState0, mState1, mState2, mM.data());
     DopplerTransforms();
@@ -284,28 +284,37 @@ void CRadarProcessFilter_AlgorithmMPT::RangeSpectra(uint64_t frame, int16_t* con
     const Geometry& g = mGeometry;
     // A rawSampleSize beyond the plane's row would read the next chirp (or past the plane).
     const int taken = std::min(g.rawSamples, g.samples);
+    // Without a raw report the window goes on as the samples are copied: one pass instead of two.
+    const bool reportRaw = mDataListeners.GetCount() > 0;
+    const double* window = reportRaw ? nullptr : mRangeWindow;
     for (int v = 0; v < kChannels; ++v) {
         const int16_t* i = planes[2 * v];
         const int16_t* q = planes[2 * v + 1];
         tagComplex* r = Cells(mR[v]);
         const size_t cols = static_cast<size_t>(mR[v].nCols);
         for (int row = 0; row < g.rows; ++row) {
-            const size_t from = static_cast<size_t>(row) * static_cast<size_t>(g.samples);
-            for (int s = 0; s < taken; ++s) r[row * cols + s] = tagComplex{double(i[from + s]), double(q[from + s])};
+            const int16_t* ir = i + static_cast<size_t>(row) * static_cast<size_t>(g.samples);
+            const int16_t* qr = q + static_cast<size_t>(row) * static_cast<size_t>(g.samples);
+            tagComplex* out = r + static_cast<size_t>(row) * cols;
+            if (window != nullptr)
+                for (int s = 0; s < taken; ++s) out[s] = tagComplex{ir[s] * window[s], qr[s] * window[s]};
+            else
+                for (int s = 0; s < taken; ++s) out[s] = tagComplex{double(ir[s]), double(qr[s])};
         }
     }
-    if (mDataListeners.GetCount() > 0) {
+    if (reportRaw) {
         const int tx = GetTxCount(), rx = GetRxCount();
         mDataListeners.Dispatch<IRadarDataProcessListener>([&](IRadarDataProcessListener* l, uint64_t user) {
             l->OnRadarDataRawInfo(frame, tx, rx, mR.data(), user);
         });
     }
     for (int v = 0; v < kChannels; ++v) {
-        if (mRangeWindow != nullptr) {
+        // Cells past the copied samples hold 0 and stay 0 under the window.
+        if (reportRaw && mRangeWindow != nullptr) {
             tagComplex* r = Cells(mR[v]);
             const size_t cols = static_cast<size_t>(mR[v].nCols);
             for (int row = 0; row < g.rows; ++row)
-                for (int s = 0; s < g.rawSamples; ++s) {
+                for (int s = 0; s < taken; ++s) {
                     r[row * cols + s].re *= mRangeWindow[s];
                     r[row * cols + s].im *= mRangeWindow[s];
                 }
@@ -339,14 +348,14 @@ void CRadarProcessFilter_AlgorithmMPT::DopplerTransforms() {
 void CRadarProcessFilter_AlgorithmMPT::MeanMagnitude() {
     const size_t cells = static_cast<size_t>(mMeanMagnitude.Size());
     tagComplex* mean = Cells(mMeanMagnitude);
-    for (size_t c = 0; c < cells; ++c) {
-        double sum = 0.0;
-        for (int v = 0; v < kChannels; ++v) {
-            const tagComplex x = Cells(mX[v])[c];
-            sum += std::hypot(x.re, x.im);
-        }
-        mean[c] = tagComplex{sum / kChannels, 0.0};
+    // Channel by channel over the whole map (contiguous cells); each cell still adds its
+    // channels in order 0..7.
+    for (size_t c = 0; c < cells; ++c) mean[c] = tagComplex{0.0, 0.0};
+    for (int v = 0; v < kChannels; ++v) {
+        const tagComplex* x = Cells(mX[v]);
+        for (size_t c = 0; c < cells; ++c) mean[c].re += std::sqrt(x[c].re * x[c].re + x[c].im * x[c].im);
     }
+    for (size_t c = 0; c < cells; ++c) mean[c].re /= kChannels;
 }
 
 void CRadarProcessFilter_AlgorithmMPT::Accumulate() {

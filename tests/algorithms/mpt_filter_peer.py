@@ -109,7 +109,7 @@ def main():
             x[v] = np.fft.fftshift(np.fft.fft(m, axis=0), axes=0)
         magnitude = np.zeros((rows, w))
         for v in range(CHANNELS):
-            magnitude = magnitude + np.abs(x[v])
+            magnitude = magnitude + np.sqrt(x[v].real ** 2 + x[v].imag ** 2)
         magnitude = magnitude / CHANNELS
         peaks = range_doppler_peaks(magnitude, c["gateMin"], c["gateMax"], rate, pfa)
         p = range_angle_map(peaks, rate, x, h, w, mask, c["vr"])
