@@ -3,6 +3,7 @@
 #include "dataprocess/acquisition/devices/CRadarDevice_File.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
+#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmMPT.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_MOD.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0A.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0B.h"
@@ -65,7 +66,8 @@ const tagRADAR_CONTROL_NODE_ROW kProcessFilterRows[RADAR_CONTROL_PROCESS_FILTER_
     {"RadarProcessFilter_MOD", "CRadarProcessFilter_MOD", &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_MOD>},
     {"RadarProcessFilter_AlgorithmABD", "CRadarProcessFilter_AlgorithmABD",
      &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmABD>},
-    {"RadarProcessFilter_AlgorithmMPT", "CRadarProcessFilter_AlgorithmMPT", nullptr},
+    {"RadarProcessFilter_AlgorithmMPT", "CRadarProcessFilter_AlgorithmMPT",
+     &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmMPT>},
     {"RadarProcessFilter_AlgorithmMTT", "CRadarProcessFilter_AlgorithmMTT", nullptr},
     {"RadarProcessFilter_AlgorithmVS0A", "CRadarProcessFilter_AlgorithmVS0A",
      &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmVS0A>},

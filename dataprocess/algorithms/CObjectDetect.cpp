@@ -6,19 +6,14 @@
 #include <memory>
 
 #include "common/base/CPtrListCtrl.h"
-#include "common/base/PointInPolygon.h"
 #include "common/imaging/HotImage.h"
+#include "dataprocess/algorithms/RadarEnergyMaps_internal.h"
 #include "dataprocess/algorithms/RadarObjectRecords.h"
 #include "dataprocess/parameter/RadarChannelCount.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {
 constexpr int kMaxChannels = 16;
-constexpr int kMaskBits = 32;
-constexpr int kMaxChips = 4;  // RxChannelBit holds this many entries
-constexpr double kAngleEpsilon = 1e-16;
-constexpr int kMinSmooth = 3;
-constexpr int kMaxSmooth = 10;
 constexpr double kHistoryUS = 500000.0;     // the tracker remembers half a second of points
 constexpr double kLifetimeUS = 10000000.0;  // and drops a silent line after ten seconds
 constexpr int kMinHistoryFrames = 8;
@@ -32,12 +27,6 @@ int ClampChannels(int64_t count) { return static_cast<int>(std::clamp<int64_t>(c
 int64_t RoundedFrames(double frames) {
     if (!(frames >= 0.0)) return 0;
     return static_cast<int64_t>(std::round(std::min(frames, static_cast<double>(INT32_MAX))));
-}
-
-int SmoothSize(double radius, double rangeResolution) {
-    const double s = radius / (2.0 * rangeResolution);
-    if (!(s >= kMinSmooth)) return kMinSmooth;  // NaN too
-    return static_cast<int>(std::min(s, static_cast<double>(kMaxSmooth)));
 }
 
 bool SameShape(const CComplexMat& a, const CComplexMat& b) { return a.nRows == b.nRows && a.nCols == b.nCols; }
@@ -88,22 +77,7 @@ void CObjectDetect::ComputeChannels() {
     mTxCount = ClampChannels(RadarParameter_GetTxChannelCount(&p));
     mRxCount = ClampChannels(static_cast<int64_t>(p.chipConfigInfo.chipCount) *
                              RadarParameter_GetRxChannelCountPerChip(&p));
-    const int perChip = RadarParameter_GetRxChannelCountPerChip(&p);
-    // Receivers of chips past the fourth have no RxChannelBit entry: they stay disabled.
-    const int chips = std::clamp(p.chipConfigInfo.chipCount, 1, kMaxChips);
-    mChannelMask = 0;
-    for (int t = 0; t < mTxCount; ++t)
-        for (int j = 0; j < mRxCount; ++j) {
-            const int chip = j / perChip;
-            if (chip >= chips) continue;
-            if ((p.chipConfigInfo.RxChannelBit[chip] >> (j % perChip)) & 1)
-                mChannelMask |= 1u << ((t * mRxCount + j) % kMaskBits);
-        }
-}
-
-bool CObjectDetect::ChannelEnabled(int channel, int channelCount) const {
-    // The mask wraps every 32 channels: an index past the channels would pass it.
-    return channel >= 0 && channel < channelCount && ((mChannelMask >> (channel % kMaskBits)) & 1u) != 0;
+    mChannelMask = RadarEnabledChannelMask(p, mTxCount, mRxCount);
 }
 
 void CObjectDetect::Init(double rangeResolution, double velocityResolution, double phaseFactor, const POINT* points,
@@ -150,20 +124,8 @@ void CObjectDetect::Init(double rangeResolution, double velocityResolution, doub
 }
 
 void CObjectDetect::BuildDetectMask(const POINT* points, int count) {
-    mDetectMask.clear();
-    if (points == nullptr || count <= 2) return;
     const int w = mSettings.outputCols;
-    std::vector<POINT> polygon(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        polygon[static_cast<size_t>(i)].x = std::clamp(points[i].x, 0, w);
-        polygon[static_cast<size_t>(i)].y =
-            static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(points[i].y) + w, 0, 2 * w));
-    }
-    mDetectMask.assign(static_cast<size_t>(w) * static_cast<size_t>(2 * w), 1);
-    for (int i = 0; i < w; ++i)
-        for (int j = 0; j < 2 * w; ++j)
-            if (IsPointInPolygonSides(i, j, polygon.data(), count) < 0)
-                mDetectMask[static_cast<size_t>(i) * static_cast<size_t>(2 * w) + static_cast<size_t>(j)] = 0;
+    BuildDetectBoundMask(points, count, w, 2 * w, w, mDetectMask);
 }
 
 int CObjectDetect::DetectMaskAt(int row, int column) const {
@@ -217,7 +179,7 @@ void CObjectDetect::Process(uint64_t frame, const CComplexMat* channels, int cha
     if (mSettings.objectDetectType == kObjectDetectMOD) {
         double maximum = 0.0;
         double minimum = DBL_MAX;
-        mAccumulator.Update(mXYMap, SmoothSize(mSettings.objectAreaRadius, mRangeResolution), &maximum, &minimum);
+        mAccumulator.Update(mXYMap, RadarEnergySmoothSize(mSettings.objectAreaRadius, mRangeResolution), &maximum, &minimum);
         ReportEnergy(frame, mAccumulator.mCurrent);
         ReportLineTargets(frame, maximum, minimum);
     } else if (mSettings.objectDetectType == kObjectDetectRVA) {
@@ -227,88 +189,17 @@ void CObjectDetect::Process(uint64_t frame, const CComplexMat* channels, int cha
 }
 
 void CObjectDetect::EnergyMaps(const CComplexMat* channels, int count) {
-    mMaxMap.ZeroValue();
-    mMeanMap.ZeroValue();
-    const size_t cells = static_cast<size_t>(mMaxMap.Size());
-    tagComplex* maxMap = mMaxMap.buffer.GetArray();
-    tagComplex* meanMap = mMeanMap.buffer.GetArray();
-    int enabled = 0;
-    for (int k = 0; k < count; ++k) {
-        if (!ChannelEnabled(k, count)) continue;
-        ++enabled;
-        const tagComplex* in = channels[k].buffer.GetArray();
-        tagComplex* db = mChannelMaps[static_cast<size_t>(k)].buffer.GetArray();
-        for (size_t c = 0; c < cells; ++c) {
-            const double p = in[c].re * in[c].re + in[c].im * in[c].im;
-            const double t = p > 1.0 ? 10.0 * std::log10(p) : 0.0;
-            db[c].re = t;
-            maxMap[c].re = std::max(maxMap[c].re, t);
-            meanMap[c].re += t;
-        }
-    }
-    if (enabled > 0) mMeanMap.DivValue(enabled, enabled);
+    RadarEnergyMaps(channels, count, mChannelMask, mChannelMaps.data(), mMaxMap, mMeanMap);
 }
 
 void CObjectDetect::AngleMap(const CComplexMat* channels, int count) {
-    const int a = mSettings.horzAngleRx[0] > 0 && ChannelEnabled(mSettings.horzAngleRx[0], count)
-                      ? mSettings.horzAngleRx[0]
-                      : 0;
-    int b = 0;
-    if (count > 1) {
-        if (mSettings.horzAngleRx[1] >= 0 && ChannelEnabled(mSettings.horzAngleRx[1], count))
-            b = mSettings.horzAngleRx[1];
-        else if (ChannelEnabled(1, count))
-            b = 1;
-    }
-    const size_t cells = static_cast<size_t>(mMaxMap.Size());
-    const tagComplex* xa = channels[a].buffer.GetArray();
-    const tagComplex* xb = channels[b].buffer.GetArray();
-    const tagComplex* dbA = mChannelMaps[static_cast<size_t>(a)].buffer.GetArray();
-    const tagComplex* dbB = mChannelMaps[static_cast<size_t>(b)].buffer.GetArray();
-    tagComplex* energy = mEnergyMap.buffer.GetArray();
-    tagComplex* angle = mAngleMap.buffer.GetArray();
-    for (size_t c = 0; c < cells; ++c) {
-        const double m = (dbA[c].re + dbB[c].re) / 2.0;
-        if (m > mSettings.objectMinEnergy) {
-            // xA times the conjugate of xB
-            const double re = xa[c].re * xb[c].re + xa[c].im * xb[c].im;
-            const double im = xa[c].im * xb[c].re - xa[c].re * xb[c].im;
-            energy[c] = tagComplex{m, 0.0};
-            angle[c] = tagComplex{std::fabs(re) > kAngleEpsilon && std::fabs(im) > kAngleEpsilon ? std::atan2(im, re)
-                                                                                                  : 0.0,
-                                  0.0};
-        } else {
-            energy[c] = tagComplex{0.0, 0.0};
-            angle[c] = tagComplex{0.0, 0.0};
-        }
-    }
+    RadarAngleMap(channels, count, mChannelMask, mChannelMaps.data(), mSettings.objectMinEnergy,
+                  mSettings.horzAngleRx, mEnergyMap, mAngleMap);
 }
 
 void CObjectDetect::ProjectXY() {
-    const int columns = mEnergyMap.nCols;
-    if (!SameShape(mEnergyMap, mAngleMap) || mXYMap.nRows != columns || mXYMap.nCols != 2 * columns || columns <= 0)
-        return;
-    mXYMap.ZeroValue();
-    const int g0 = std::clamp(mSettings.rangeGateMin, 0, columns - 1);
-    const int g1 = std::clamp(mSettings.rangeGateMax, 0, columns - 1);
-    const tagComplex* energy = mEnergyMap.buffer.GetArray();
-    const tagComplex* angle = mAngleMap.buffer.GetArray();
-    tagComplex* xy = mXYMap.buffer.GetArray();
-    for (int r = 0; r < mEnergyMap.nRows; ++r)
-        for (int l = g0; l <= g1; ++l) {
-            const size_t at = static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(l);
-            const double m = energy[at].re;
-            if (m < mSettings.objectMinEnergy) continue;
-            const double v = angle[at].re;
-            // Rounded in double and clamped before the cast: a NaN angle lands on the edge.
-            const double forward = std::round(l * std::cos(v));
-            const double lateral = columns + std::round(l * std::sin(v));
-            const int y = forward >= 0.0 ? static_cast<int>(std::min<double>(forward, columns - 1)) : 0;
-            const int x = lateral >= 0.0 ? static_cast<int>(std::min<double>(lateral, 2 * columns - 1)) : 0;
-            if (DetectMaskAt(y, x) == 0) continue;
-            tagComplex& cell = xy[static_cast<size_t>(y) * static_cast<size_t>(2 * columns) + static_cast<size_t>(x)];
-            if (m > cell.re) cell = tagComplex{m, static_cast<double>(r)};
-        }
+    RadarProjectXY(mEnergyMap, mAngleMap, mSettings.rangeGateMin, mSettings.rangeGateMax, mSettings.objectMinEnergy,
+                   mDetectMask, mXYMap);
 }
 
 void CObjectDetect::ReportEnergy(uint64_t frame, const CComplexMat& xy) {

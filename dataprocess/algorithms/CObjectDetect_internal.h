@@ -69,7 +69,6 @@ private:
     };
 
     void ComputeChannels();
-    bool ChannelEnabled(int channel, int channelCount) const;
     void BuildDetectMask(const POINT* points, int count);
     void ConfigureTracker();
     void EnergyMaps(const CComplexMat* channels, int count);
@@ -97,7 +96,7 @@ private:
     CComplexMat mAngleMap;
     CComplexMat mXYMap;
     CRadarEnergyXYMapInfo mAccumulator;
-    std::vector<unsigned char> mDetectMask;  // 1DFFTOutputCols x 2 1DFFTOutputCols, or empty
+    std::vector<uint8_t> mDetectMask;  // 1DFFTOutputCols x 2 1DFFTOutputCols, or empty
     CLineManager mLines;
     unsigned int mLineColorTable[256];
     int64_t mLeadingLineId;

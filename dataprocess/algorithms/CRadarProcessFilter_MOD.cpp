@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "dataprocess/algorithms/BGClusterRemove.h"
 #include "dataprocess/algorithms/CObjectDetect_internal.h"
@@ -29,8 +28,6 @@ bool IsRangeDopplerType(int t) {
 // Types whose chirps of all transmitters share the Doppler block.
 bool SharesDopplerBlock(int t) { return t < RADAR_DATA_2DFFT || t > RADAR_DATA_HAS_RDM || t == RADAR_DATA_HAS_RAW; }
 
-bool FinitePositive(double v) { return std::isfinite(v) && v > 0.0; }
-
 int RoundedCount(double v) {
     if (!(v >= 0.0)) return 0;
     return static_cast<int>(std::round(std::min(v, static_cast<double>(INT32_MAX))));
@@ -46,7 +43,6 @@ CRadarProcessFilter_MOD::CRadarProcessFilter_MOD()
       mVelocityResolution(0.0),
       mCalibration(),
       mDetect(new CObjectDetect()),
-      mBoundCount(0),
       mRangeWindow(nullptr),
       mDopplerWindow(nullptr),
       mBackgroundCounter(0),
@@ -94,46 +90,15 @@ int CRadarProcessFilter_MOD::GetGestureRecognizeListenerCount() {
     return mDetect->GetGestureRecognize().GetListenerCount();
 }
 
-void CRadarProcessFilter_MOD::SetDetectBound(const void* points, int count) {
-    CAutoBaseLock guard(&mBoundLock);
-    mBoundPoints.clear();
-    mBoundCount = count;
-    // Null points with a count of 3 or more store none: there is nothing to copy.
-    if (count >= 3 && points != nullptr) {
-        mBoundPoints.resize(static_cast<size_t>(count));
-        std::memcpy(mBoundPoints.data(), points, sizeof(POINT) * static_cast<size_t>(count));
-    }
-}
-
-int CRadarProcessFilter_MOD::GetDetectBoundCount() {
-    CAutoBaseLock guard(&mBoundLock);
-    return mBoundCount;
-}
-
-int CRadarProcessFilter_MOD::GetDetectBoundPointCount() {
-    CAutoBaseLock guard(&mBoundLock);
-    return static_cast<int>(mBoundPoints.size());
-}
-
-const char* CRadarProcessFilter_MOD::CheckResolutions() {
-    const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
-    if (!FinitePositive(chip.frameTimeUS)) return "frameTimeUS";
-    mRangeResolution = GetRangeResolution(&gRadarParameter);
-    if (!FinitePositive(mRangeResolution)) {
-        // Name the first input that cannot give a resolution.
-        if (chip._1DFFTCalcSize <= 0) return "1DFFTCalcSize";
-        if (chip.rawSampleRate <= 0) return "rawSampleRate";
-        if (chip.rawSampleSize <= 0) return "rawSampleSize";
-        if (chip.samplesPerSecond <= 0) return "samplesPerSecond";
-        return "chirpUpTimeUS";
-    }
-    return nullptr;
-}
+void CRadarProcessFilter_MOD::SetDetectBound(const void* points, int count) { mBound.Set(points, count); }
+int CRadarProcessFilter_MOD::GetDetectBoundCount() { return mBound.GetCount(); }
+int CRadarProcessFilter_MOD::GetDetectBoundPointCount() { return mBound.GetPointCount(); }
 
 const char* CRadarProcessFilter_MOD::OnComputeDerivedValues() {
     const tagRADARPARAMETER& p = gRadarParameter;
     const tagRADAR_CHIPCONFIG_INFO& chip = p.chipConfigInfo;
-    if (const char* key = CheckResolutions()) return key;
+    if (const char* key = RadarRangeResolutionFailedKey(&p)) return key;
+    mRangeResolution = GetRangeResolution(&p);
     if (chip._1DFFTOutputCols <= 0 || chip._1DFFTOutputCols > kMaxOutputCols) return "1DFFTOutputCols";
     if (IsRawType(chip.dataType) && (chip._1DFFTCalcSize <= 0 || chip._1DFFTCalcSize > kMaxRangeSize))
         return "1DFFTCalcSize";
@@ -212,16 +177,10 @@ void CRadarProcessFilter_MOD::OnCreateAlgorithmState() {
         s.cleanPlan.InitColPlan(mK[v], mX[v], FFTW_FORWARD, 0);
     }
 
-    std::vector<POINT> bound;
-    int count = 0;
-    {
-        CAutoBaseLock guard(&mBoundLock);
-        bound = mBoundPoints;
-        count = mBoundCount;
-    }
     // A count without its points (fewer than 3, or none given) makes no mask.
+    const std::vector<POINT> bound = mBound.CopyPoints();
     mDetect->Init(mRangeResolution, mVelocityResolution, mPhaseFactor, bound.empty() ? nullptr : bound.data(),
-                  bound.empty() ? 0 : count);
+                  static_cast<int>(bound.size()));
 }
 
 void CRadarProcessFilter_MOD::OnFreeAlgorithmState() {

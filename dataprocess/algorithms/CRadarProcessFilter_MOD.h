@@ -12,6 +12,7 @@
 #include "common/platform/win_types.h"
 #include "dataprocess/acquisition/CRadarListenerDispatcher.h"
 #include "dataprocess/acquisition/RadarListeners.h"
+#include "dataprocess/algorithms/CRadarDetectBound.h"
 #include "dataprocess/algorithms/CRadarProcessFilter.h"
 #include "dataprocess/math/CComplexMat.h"
 #include "dataprocess/math/CFFTW3Matrix.h"
@@ -84,7 +85,6 @@ private:
         CFFTW3Matrix rangePlan, dopplerPlan, cleanPlan;
     };
 
-    const char* CheckResolutions();
     void ComputeGeometry();
     void RawSpectra(int64_t frameNumber, int16_t* const* planes);
     void CopiedSpectra(int16_t* const* planes);
@@ -105,9 +105,7 @@ private:
     CRadarListenerDispatcher mObjectListeners;
     CRadarListenerDispatcher mDataListeners;
     std::unique_ptr<CObjectDetect> mDetect;
-    CBaseLock mBoundLock;
-    std::vector<POINT> mBoundPoints;
-    int mBoundCount;
+    CRadarDetectBound mBound;
     std::vector<ChannelState> mStates;
     double* mRangeWindow;
     double* mDopplerWindow;

@@ -57,3 +57,16 @@ double GetVelocityResolution(const tagRADARPARAMETER* parameter) {
     const double chirpPeriod = (c.chirpUpTimeUS + c.chirpStartTimeUS + c.chirpDownTimeUS + c.chirpStopTimeUS) / 1e6;
     return (kSpeedOfLight / carrier) / (chirpPeriod * cycles * Product(2, c._2DFFTCalcSize));
 }
+
+const char* RadarRangeResolutionFailedKey(const tagRADARPARAMETER* parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter->chipConfigInfo;
+    if (!(std::isfinite(chip.frameTimeUS) && chip.frameTimeUS > 0.0)) return "frameTimeUS";
+    const double resolution = GetRangeResolution(parameter);
+    if (std::isfinite(resolution) && resolution > 0.0) return nullptr;
+    // Name the first input that cannot give a resolution.
+    if (chip._1DFFTCalcSize <= 0) return "1DFFTCalcSize";
+    if (chip.rawSampleRate <= 0) return "rawSampleRate";
+    if (chip.rawSampleSize <= 0) return "rawSampleSize";
+    if (chip.samplesPerSecond <= 0) return "samplesPerSecond";
+    return "chirpUpTimeUS";
+}

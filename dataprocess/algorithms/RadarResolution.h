@@ -8,3 +8,6 @@
 double GetRangeResolution(const tagRADARPARAMETER* parameter);
 // Metres per second per bin of the Doppler FFT.
 double GetVelocityResolution(const tagRADARPARAMETER* parameter);
+// The first configuration key that keeps the range resolution from being finite and positive
+// (frame time included, which every resolution-based filter divides by), or null.
+const char* RadarRangeResolutionFailedKey(const tagRADARPARAMETER* parameter);

@@ -133,10 +133,6 @@ IRadarDataProcessListener* const kProcess = nullptr;
 INSTANTIATE_TEST_SUITE_P(
     NotBuilt, ListenerFamilies,
     testing::Values(
-        FAMILY(RadarProcessFilter, AlgorithmMPT_ObjectDetectListener, "CRadarProcessFilter_AlgorithmMPT", kObject),
-        FAMILY(RadarProcessFilter, AlgorithmMPT_DataProcessListener, "CRadarProcessFilter_AlgorithmMPT", kProcess),
-        FAMILY(RadarProcessFilter, AlgorithmMPT_PointCloudListener, "CRadarProcessFilter_AlgorithmMPT",
-               static_cast<IRadarPointCloudListener*>(nullptr)),
         FAMILY(RadarProcessFilter, AlgorithmMTT_ObjectDetectListener, "CRadarProcessFilter_AlgorithmMTT", kObject)),
     [](const testing::TestParamInfo<MissingFamily>& info) { return std::string(info.param.name); });
 

@@ -107,7 +107,7 @@ def half_width(forward_cells):
     return math.ceil(math.sin(60 * math.pi / 180) * forward_cells)
 
 
-def range_angle_map(peaks, rate, x, h, w, mask):
+def range_angle_map(peaks, rate, x, h, w, mask, velocity_resolution=VELOCITY_RESOLUTION):
     rate = max(rate, 1)
     doppler_rows = x.shape[1]
     p = np.zeros((w, 2 * h + 1), dtype=complex)
@@ -123,7 +123,7 @@ def range_angle_map(peaks, rate, x, h, w, mask):
             for s in samples:
                 value += abs(s)
             if (mask is None or mask[f, column] == 1) and value > p[f, column].real:
-                p[f, column] = complex(value, (g - doppler_rows // 2) * VELOCITY_RESOLUTION)
+                p[f, column] = complex(value, (g - doppler_rows // 2) * velocity_resolution)
     return p
 
 
