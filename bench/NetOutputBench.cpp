@@ -20,6 +20,8 @@
 namespace {
 
 constexpr size_t kBlockBytes = 64 << 10;
+// Blocks per timed round; every round ends when every client holds every byte.
+constexpr int kBlocksPerRound = 64;
 
 // A receiver that only counts.
 struct CountingReader {
@@ -62,18 +64,20 @@ void BM_NetOutputToClients(benchmark::State& state) {
     tagDATAFOLLOWBUFFER item = zolt_test::MakeItem(zolt_test::PatternBytes(kBlockBytes, 1), 0);
     uint64_t expected = 0;
     for (auto _ : state) {
-        item.timeStamp = MS_GetTime();
-        net.PushData(&item, 0);
-        ++item.frameIndex;
-        expected += kBlockBytes;
+        for (int i = 0; i < kBlocksPerRound; ++i) {
+            item.timeStamp = MS_GetTime();
+            net.PushData(&item, 0);
+            ++item.frameIndex;
+            expected += kBlockBytes;
+        }
+        WaitForAll(clients, expected);
     }
-    WaitForAll(clients, expected);
     state.SetBytesProcessed(static_cast<int64_t>(expected) * clientCount);
     net.PrepareStop();
     net.FinishStop();
     gRadarParameter.fileReplayMode = 0;
 }
-BENCHMARK(BM_NetOutputToClients)->Arg(1)->Arg(4)->Iterations(2000)->UseRealTime();
+BENCHMARK(BM_NetOutputToClients)->Arg(1)->Arg(4)->Iterations(30)->UseRealTime();
 
 void BM_PlainSendToClients(benchmark::State& state) {
     const int clientCount = static_cast<int>(state.range(0));
@@ -87,22 +91,24 @@ void BM_PlainSendToClients(benchmark::State& state) {
     const std::vector<char> block(kBlockBytes, 'p');
     uint64_t expected = 0;
     for (auto _ : state) {
-        for (int fd : senders) {
-            for (size_t sent = 0; sent < kBlockBytes;) {
-                const ssize_t n = ::send(fd, block.data() + sent, kBlockBytes - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<size_t>(n);
+        for (int i = 0; i < kBlocksPerRound; ++i) {
+            for (int fd : senders) {
+                for (size_t sent = 0; sent < kBlockBytes;) {
+                    const ssize_t n = ::send(fd, block.data() + sent, kBlockBytes - sent, MSG_NOSIGNAL);
+                    if (n <= 0) break;
+                    sent += static_cast<size_t>(n);
+                }
             }
+            expected += kBlockBytes;
         }
-        expected += kBlockBytes;
+        for (const auto& reader : readers)
+            while (reader->bytes.load() < expected) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    for (const auto& reader : readers)
-        while (reader->bytes.load() < expected) std::this_thread::sleep_for(std::chrono::microseconds(100));
     state.SetBytesProcessed(static_cast<int64_t>(expected) * clientCount);
     for (int fd : senders) ::shutdown(fd, SHUT_RDWR);
     readers.clear();
     for (int fd : senders) ::close(fd);
 }
-BENCHMARK(BM_PlainSendToClients)->Arg(1)->Arg(4)->Iterations(2000)->UseRealTime();
+BENCHMARK(BM_PlainSendToClients)->Arg(1)->Arg(4)->Iterations(30)->UseRealTime();
 
 }  // namespace
