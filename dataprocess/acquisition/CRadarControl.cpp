@@ -40,7 +40,6 @@ CRadarControl::CRadarControl()
         const tagRADAR_CONTROL_NODE_ROW& entry = RadarControl_ProcessFilterRow(row);
         if (entry.create != nullptr) mProcessFilters[row].reset(entry.create());
     }
-    if (RadarControl_NetOutputRow().create != nullptr) mNetOutputFilter.reset(RadarControl_NetOutputRow().create());
 
     ZOLT_Interface_RadarParameter_Init(&gRadarParameter);
     mConfigLoaded = 0;
@@ -51,7 +50,7 @@ CRadarControl::CRadarControl()
     for (int row = 0; row < RADAR_CONTROL_PROCESS_FILTER_COUNT; ++row)
         if (mProcessFilters[row]) mProcessFilters[row]->SetName(RadarControl_ProcessFilterRow(row).filterName);
     mChirpOutputFilter.SetName("RadarOutputFilter_Chirp");
-    if (mNetOutputFilter) mNetOutputFilter->SetName(RadarControl_NetOutputRow().filterName);
+    mNetOutputFilter.SetName("RadarOutputFilter_Net");
 }
 
 CRadarControl::~CRadarControl() {
@@ -94,6 +93,7 @@ void CRadarControl::Start() {
         PrepareReplayDevice();
     else
         PrepareLiveDevice(sourceType);
+    CreateNetOutputServers(sourceType);
     ConnectPipeline();
     mSourceFilter.Start();
     DbgOutputA(DBG_LEVEL_INFO, "Radar Control Start Complete\r\n");
@@ -106,11 +106,21 @@ void CRadarControl::PrepareLiveDevice(int sourceType) {
         DbgOutputA(DBG_LEVEL_WARNING, "Device<%s> not available\r\n", RadarControl_DeviceRow(sourceType).className);
     ApplyRecorderSettings();
     mSourceFilter.SetRadarDevice(device);
-    if (sourceType != kSourceTypeNetClient && gRadarParameter.netDataInfo.EnableOutput != 0) AddNetOutputServers();
 }
 
-// The network output's servers on DataPort and CmdPort; nothing while that filter is not built.
-void CRadarControl::AddNetOutputServers() {}
+void CRadarControl::CreateNetOutputServers(int sourceType) {
+    // Not for the network client (it would serve its own peer's stream back) nor unknown types.
+    if (sourceType < RADAR_CONTROL_DEVICE_SERIAL || sourceType >= kSourceTypeNetClient) return;
+    const tagRADAR_NETDATA_INFO& net = gRadarParameter.netDataInfo;
+    if (net.EnableOutput == 0) return;
+    // A wrapped number would serve on some other port without a word.
+    if (net.DataPort < 1 || net.DataPort > 0xFFFF || net.CmdPort < 1 || net.CmdPort > 0xFFFF) {
+        DbgOutputA(DBG_LEVEL_WARNING, "%s: port out of range (DataPort=%d, CmdPort=%d)\r\n",
+                   mNetOutputFilter.GetName(), net.DataPort, net.CmdPort);
+        return;
+    }
+    mNetOutputFilter.CreateServers(static_cast<uint16_t>(net.DataPort), static_cast<uint16_t>(net.CmdPort));
+}
 
 void CRadarControl::ApplyRecorderSettings() {
     const tagRADAR_DATASAVE_INFO& save = gRadarParameter.dataSaveInfo;
@@ -130,7 +140,8 @@ void CRadarControl::ApplyRecorderSettings() {
 void CRadarControl::ConnectPipeline() {
     mSourceFilter.DelAllOutput();
     const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
-    if (chip.sourceType != kSourceTypeNetClient && gRadarParameter.netDataInfo.EnableOutput != 0) AddNetOutput();
+    if (chip.sourceType != kSourceTypeNetClient && gRadarParameter.netDataInfo.EnableOutput != 0)
+        mSourceFilter.AddOutput(&mNetOutputFilter);
 
     const int driverType = chip.driverType;
     if (static_cast<unsigned>(driverType) <= 1) {
@@ -172,13 +183,6 @@ void CRadarControl::AddProcessFilterTo(IBaseDataFollowFilter* parent, int row) {
         parent->AddOutput(mProcessFilters[row].get());
     else
         DbgOutputA(DBG_LEVEL_WARNING, "Filter<%s> not available\r\n", RadarControl_ProcessFilterRow(row).className);
-}
-
-void CRadarControl::AddNetOutput() {
-    if (mNetOutputFilter)
-        mSourceFilter.AddOutput(mNetOutputFilter.get());
-    else
-        DbgOutputA(DBG_LEVEL_WARNING, "Filter<%s> not available\r\n", RadarControl_NetOutputRow().className);
 }
 
 void CRadarControl::Stop() {

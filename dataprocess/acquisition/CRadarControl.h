@@ -12,6 +12,7 @@
 #include "common/base/CBaseStringA.h"
 #include "common/base/CPtrArrayCtrl.h"
 #include "dataprocess/acquisition/CRadarOutputFilter_Chirp.h"
+#include "dataprocess/acquisition/CRadarOutputFilter_Net.h"
 #include "dataprocess/acquisition/CRadarSourceFilter.h"
 #include "dataprocess/acquisition/RadarListeners.h"
 #include "dataprocess/acquisition/devices/IRadarDevice.h"
@@ -79,7 +80,7 @@ public:
     CRadarDataFilter* GetDataFilter(int row) { return mDataFilters[row].get(); }
     CBaseDataFollowPushOutput* GetProcessFilter(int row) { return mProcessFilters[row].get(); }
     CRadarOutputFilter_Chirp* GetChirpOutputFilter() { return &mChirpOutputFilter; }
-    CBaseDataFollowPushOutput* GetNetOutputFilter() { return mNetOutputFilter.get(); }
+    CRadarOutputFilter_Net* GetNetOutputFilter() { return &mNetOutputFilter; }
 
 private:
     int OpenSerialDevice(CBaseStringA* error);
@@ -91,19 +92,19 @@ private:
     void ConnectPipeline();
     void AddDataFilterTo(IBaseDataFollowFilter* parent, int row);
     void AddProcessFilterTo(IBaseDataFollowFilter* parent, int row);
-    void AddNetOutput();
     // The replay branch of Start: the file device's folder, list, total and compression.
     void PrepareReplayDevice();
     void PrepareLiveDevice(int sourceType);
     void ApplyRecorderSettings();
-    void AddNetOutputServers();
+    // The network output's servers on DataPort and CmdPort, for the source types that serve them.
+    void CreateNetOutputServers(int sourceType);
 
     CRadarSourceFilter mSourceFilter;
     std::unique_ptr<IRadarDevice> mDevices[7];
     std::unique_ptr<CRadarDataFilter> mDataFilters[15];
     std::unique_ptr<CBaseDataFollowPushOutput> mProcessFilters[6];
     CRadarOutputFilter_Chirp mChirpOutputFilter;
-    std::unique_ptr<CBaseDataFollowPushOutput> mNetOutputFilter;
+    CRadarOutputFilter_Net mNetOutputFilter;
     int mObjectDetectEnable;
     int mAlgorithmABDEnable;
     int mAlgorithmVSEnable;

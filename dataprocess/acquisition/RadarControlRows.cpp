@@ -75,8 +75,6 @@ const tagRADAR_CONTROL_NODE_ROW kProcessFilterRows[RADAR_CONTROL_PROCESS_FILTER_
      &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmVS0B>},
 };
 
-const tagRADAR_CONTROL_NODE_ROW kNetOutputRow = {"RadarOutputFilter_Net", "CRadarOutputFilter_Net", nullptr};
-
 const tagRADAR_CONTROL_DEVICE_ROW kDeviceRows[RADAR_CONTROL_DEVICE_COUNT] = {
     {"CRadarDevice_File", &Make<IRadarDevice, CRadarDevice_File>},
     {"CRadarDevice_Serial", &Make<IRadarDevice, CRadarDevice_Serial>},
@@ -91,7 +89,5 @@ const tagRADAR_CONTROL_DEVICE_ROW kDeviceRows[RADAR_CONTROL_DEVICE_COUNT] = {
 const tagRADAR_CONTROL_DATA_FILTER_ROW& RadarControl_DataFilterRow(int row) { return kDataFilterRows[row]; }
 
 const tagRADAR_CONTROL_NODE_ROW& RadarControl_ProcessFilterRow(int row) { return kProcessFilterRows[row]; }
-
-const tagRADAR_CONTROL_NODE_ROW& RadarControl_NetOutputRow() { return kNetOutputRow; }
 
 const tagRADAR_CONTROL_DEVICE_ROW& RadarControl_DeviceRow(int row) { return kDeviceRows[row]; }

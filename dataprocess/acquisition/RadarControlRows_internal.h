@@ -1,6 +1,5 @@
 #pragma once
-// The control object's selection table: one row per data filter, process filter, output filter
-// and device the control object may wire in. A row without a maker names a class that is not
+// The control object's selection table: one row per data filter, process filter and device the control object may wire in. A row without a maker names a class that is not
 // built yet; selecting it traces "Filter<class> not available" (or "Device<class> ...") and the
 // tree is built without it. Building a class means giving its row a maker, nothing else.
 #include "dataprocess/acquisition/CBaseDataFollowPushOutput.h"
@@ -70,5 +69,4 @@ struct tagRADAR_CONTROL_DEVICE_ROW {
 
 const tagRADAR_CONTROL_DATA_FILTER_ROW& RadarControl_DataFilterRow(int row);
 const tagRADAR_CONTROL_NODE_ROW& RadarControl_ProcessFilterRow(int row);
-const tagRADAR_CONTROL_NODE_ROW& RadarControl_NetOutputRow();
 const tagRADAR_CONTROL_DEVICE_ROW& RadarControl_DeviceRow(int row);

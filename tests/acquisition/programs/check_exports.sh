@@ -11,7 +11,7 @@ for name in IRadarDeviceListener IRadarSourceDataListener IRadarDataParseResultL
     IRadarGestureRecognizeListener IRadarVitalSignListener IRadarABDResultListener \
     IRadarChannelDataListener IFileRadarDataSource IBaseDataFollowFilter CBaseDataFollowPushOutput \
     CRadarListenerDispatcher CDataFollowBufferList IRadarDevice IRadarProtocol CRadarProtocolDevice \
-    CRadarDevice_Serial; do
+    CRadarDevice_Serial CRadarOutputFilter_Net; do
     printf '%s\n' "$demangled" | grep -qxF "typeinfo for $name" || { echo "missing typeinfo for $name"; status=1; }
 done
 for name in 'CSmartPtr<CBaseBuffer>::CSmartPtr(CBaseBuffer*)' 'CSmartPtr<CBaseBuffer>::GetPtr() const' \
