@@ -21,6 +21,7 @@
 #include "dataprocess/acquisition/devices/CRadarDevice_DevKX4.h"
 #include "dataprocess/acquisition/devices/RadarDeviceDevKX4Exports.h"
 #include "tests/support/PipelineTestKit.h"
+#include "tests/support/ProcessDescriptors.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/SimulatedBoard.h"
 #include "tests/support/SimulatedBoardTcp.h"
@@ -319,7 +320,9 @@ TEST_F(DevKX4OnBoard, CloseReleasesEveryDescriptor) {
         EXPECT_EQ(device.Connect(), 1);  // again, without a Close in between
         device.Close();
     }
-    EXPECT_EQ(zolt_test::ProcessFdCount(), before);
+    // The board's ends are descriptors of this process too: they close once it sees ours go.
+    EXPECT_TRUE(WaitUntil([&] { return zolt_test::ProcessFdCount() == before; }, 5000))
+        << zolt_test::ProcessFdCount() << " descriptors, " << before << " before";
 }
 
 // The exported family on the control object's board and on boards of the host's own.

@@ -19,6 +19,7 @@
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/ChannelDataCollector.h"
 #include "tests/support/PipelineTestKit.h"
+#include "tests/support/ProcessDescriptors.h"
 #include "tests/support/RadarStreamGenerator.h"
 #include "tests/support/SimulatedBoard.h"
 #include "tests/support/SimulatedBoardTcp.h"

@@ -97,15 +97,6 @@ int ProcessThreadCount() {
     return n;
 }
 
-int ProcessFdCount() {
-    int n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
-
 PassThroughNode::PassThroughNode(const char* name) { SetName(name); }
 
 void PassThroughNode::ProcessData(tagDATAFOLLOWBUFFER* item) { OutputData(item); }

@@ -74,8 +74,6 @@ tagDATAFOLLOWBUFFER MakeStampedItem(const std::vector<uint8_t>& bytes, uint64_t 
 
 bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs);
 int ProcessThreadCount();
-// Open descriptors of this process.
-int ProcessFdCount();
 
 class PassThroughNode : public CBaseDataFollowPushOutput {
 public:

@@ -217,18 +217,6 @@ std::vector<SimulatedBoard::Frame> SimulatedBoard::Frames() const {
     return mFrames;
 }
 
-size_t SimulatedBoard::FrameCount() const {
-    std::lock_guard<std::mutex> guard(mMutex);
-    return mFrames.size();
-}
-
-std::vector<uint16_t> SimulatedBoard::CommandIdsFrom(size_t first) const {
-    std::lock_guard<std::mutex> guard(mMutex);
-    std::vector<uint16_t> ids;
-    for (size_t i = first; i < mFrames.size(); ++i) ids.push_back(mFrames[i].commandId);
-    return ids;
-}
-
 std::vector<SimulatedBoard::Frame> SimulatedBoard::FramesOf(uint16_t commandId) const {
     std::lock_guard<std::mutex> guard(mMutex);
     std::vector<Frame> found;

@@ -114,9 +114,6 @@ public:
 
     std::vector<Frame> Frames() const;
     std::vector<Frame> FramesOf(uint16_t commandId) const;
-    size_t FrameCount() const;
-    // The command ids of the frames logged from index first on.
-    std::vector<uint16_t> CommandIdsFrom(size_t first) const;
     void ClearFrames();
 
 private:

@@ -182,12 +182,16 @@ void SimulatedBoardTcp::Serve() {
             fds[3].fd == cmdConn) {
             const ssize_t n = recv(cmdConn, buffer.data(), buffer.size(), MSG_DONTWAIT);
             if (n > 0) {
-                const size_t framesBefore = mBoard->FrameCount();
+                // The frame log is copied only while a close is asked for.
+                const size_t framesBefore = mCloseOn >= 0 ? mBoard->Frames().size() : 0;
                 std::vector<SimulatedBoard::Output> replies =
                     mBoard->Feed(buffer.data(), static_cast<size_t>(n));
                 bool closeNow = false;
-                for (uint16_t id : mBoard->CommandIdsFrom(framesBefore))
-                    if (id == mCloseOn) closeNow = true;
+                if (mCloseOn >= 0) {
+                    const std::vector<SimulatedBoard::Frame> frames = mBoard->Frames();
+                    for (size_t i = framesBefore; i < frames.size(); ++i)
+                        if (frames[i].commandId == mCloseOn) closeNow = true;
+                }
                 if (closeNow) {
                     dropCmd();
                 } else {
