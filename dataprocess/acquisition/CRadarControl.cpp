@@ -4,6 +4,7 @@
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
+#include "dataprocess/acquisition/devices/CRadarDevice_NetClient.h"
 #include "dataprocess/acquisition/pipeline_thread_mark_internal.h"
 #include "dataprocess/filters/CRadarDataFilter.h"
 #include "dataprocess/parameter/RadarConfigFile.h"
@@ -104,6 +105,12 @@ void CRadarControl::PrepareLiveDevice(int sourceType) {
     IRadarDevice* device = mDevices[sourceType].get();
     if (device == nullptr)
         DbgOutputA(DBG_LEVEL_WARNING, "Device<%s> not available\r\n", RadarControl_DeviceRow(sourceType).className);
+    if (auto* client = dynamic_cast<CRadarDevice_NetClient*>(device)) {
+        const tagRADAR_NETDATA_INFO& net = gRadarParameter.netDataInfo;
+        char address[sizeof net.ServerAddr + 1] = {};
+        std::memcpy(address, net.ServerAddr, sizeof net.ServerAddr);
+        client->SetServerInfo(address, net.DataPort, net.CmdPort);
+    }
     ApplyRecorderSettings();
     mSourceFilter.SetRadarDevice(device);
 }

@@ -3,6 +3,7 @@
 // only when its [PROTOCOL] flag asks for it. A failing step closes the device and leaves its text
 // for the host.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "common/base/DbgOutput.h"
@@ -10,6 +11,7 @@
 #include "common/base/little_endian_internal.h"
 #include "dataprocess/acquisition/CRadarControl.h"
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
+#include "dataprocess/acquisition/devices/CRadarDevice_DevKX4.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/acquisition/devices/CRadarProtocolDevice.h"
 #include "dataprocess/parameter/OstrelTable.h"
@@ -105,14 +107,9 @@ int CRadarControl::OpenDevice(CBaseStringA* error) {
         case RADAR_CONTROL_DEVICE_DEVKX2:
             opened = ReportDeviceMissing(RADAR_CONTROL_DEVICE_DEVKX2, error, "DEVKX2 Open Failed");
             break;
-        case RADAR_CONTROL_DEVICE_DEVKX4: {
-            const tagRADAR_NETDATA_INFO& net = gRadarParameter.netDataInfo;
-            CBaseStringA text;
-            text.Format("DEVKX4(ip=%.32s, dataport=%d, cmdport=%d) Open Failed", net.ServerAddr, net.DataPort,
-                        net.CmdPort);
-            opened = ReportDeviceMissing(RADAR_CONTROL_DEVICE_DEVKX4, error, text.GetString());
+        case RADAR_CONTROL_DEVICE_DEVKX4:
+            opened = OpenDevKX4Device(error);
             break;
-        }
         case RADAR_CONTROL_DEVICE_USBADAPTER:
             opened = ReportDeviceMissing(RADAR_CONTROL_DEVICE_USBADAPTER, error, "USB_Adapter Open Failed");
             break;
@@ -174,11 +171,52 @@ int CRadarControl::RunProtocolSteps(IRadarDevice* device, IRadarProtocol* protoc
     return 1;
 }
 
+// The Ethernet board: connect, read what the board is when asked, then the configuration steps in
+// command mode. Command mode is asked for whatever the open found (its result is not checked).
+int CRadarControl::OpenDevKX4Device(CBaseStringA* error) {
+    const tagRADAR_NETDATA_INFO& net = gRadarParameter.netDataInfo;
+    const tagRADAR_PROTOCOL_INFO& flags = gRadarParameter.protocolInfo;
+    const uint32_t version = static_cast<uint32_t>(flags.SupportVersion);
+    char address[sizeof net.ServerAddr + 1] = {};
+    std::memcpy(address, net.ServerAddr, sizeof net.ServerAddr);
+    auto* board = dynamic_cast<CRadarDevice_DevKX4*>(mDevices[RADAR_CONTROL_DEVICE_DEVKX4].get());
+    if (board == nullptr ||
+        !board->Open(address, net.DataPort, net.CmdPort, version, flags.UpdateHWInfo, CmdModeTimeoutMs())) {
+        CBaseStringA text;
+        text.Format("DEVKX4(ip=%s, dataport=%d, cmdport=%d) Open Failed", address, net.DataPort, net.CmdPort);
+        SetError(error, text.GetString());
+        return 0;
+    }
+    board->StartCmdMode(version, CmdModeTimeoutMs());
+    if (flags.SetDriverType != 0 && !SetDriverType(board)) {
+        SetError(error, "DEVKX4 Set Driver Type Failed");
+        return 0;
+    }
+    if (flags.ConfigSysParam != 0 && !ConfigSysParam(board)) {
+        SetError(error, "DEVKX4 Set System Paramter Failed");
+        return 0;
+    }
+    if (flags.WriteRegister != 0 && !WriteRadarRegister()) {
+        SetError(error, "DEVKX4 Write Register Failed");
+        return 0;
+    }
+    if (flags.WriteFPGARegister != 0 && !WriteFPGARegister()) {
+        SetError(error, "DEVKX4 Write FPGA Register Failed");
+        return 0;
+    }
+    board->StopCmdMode();
+    return 1;
+}
+
 void CRadarControl::CloseDevice() {
     if (IsReplay()) return;
     if (Chips().sourceType == RADAR_CONTROL_DEVICE_SERIAL) {
         if (auto* serial = dynamic_cast<CRadarDevice_Serial*>(mDevices[RADAR_CONTROL_DEVICE_SERIAL].get()))
             serial->CloseSerial();
+    }
+    if (Chips().sourceType == RADAR_CONTROL_DEVICE_DEVKX4) {
+        if (auto* board = dynamic_cast<CRadarDevice_DevKX4*>(mDevices[RADAR_CONTROL_DEVICE_DEVKX4].get()))
+            board->Close();
     }
     // The other transports close through their own classes once they are built.
 }

@@ -1,6 +1,8 @@
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
 
+#include "dataprocess/acquisition/devices/CRadarDevice_DevKX4.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_File.h"
+#include "dataprocess/acquisition/devices/CRadarDevice_NetClient.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmMPT.h"
@@ -80,9 +82,9 @@ const tagRADAR_CONTROL_DEVICE_ROW kDeviceRows[RADAR_CONTROL_DEVICE_COUNT] = {
     {"CRadarDevice_Serial", &Make<IRadarDevice, CRadarDevice_Serial>},
     {"CRadarDevice_LibUSB", nullptr},
     {"CRadarDevice_DevKX2", nullptr},
-    {"CRadarDevice_DevKX4", nullptr},
+    {"CRadarDevice_DevKX4", &Make<IRadarDevice, CRadarDevice_DevKX4>},
     {"CRadarDevice_USBAdapter", nullptr},
-    {"CRadarDevice_NetClient", nullptr},
+    {"CRadarDevice_NetClient", &Make<IRadarDevice, CRadarDevice_NetClient>},
 };
 }  // namespace
 
