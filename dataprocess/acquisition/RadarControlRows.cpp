@@ -1,6 +1,7 @@
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
 
 #include "dataprocess/acquisition/devices/CRadarDevice_File.h"
+#include "dataprocess/acquisition/devices/CRadarDevice_LibUSB.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_MOD.h"
@@ -76,7 +77,7 @@ const tagRADAR_CONTROL_NODE_ROW kNetOutputRow = {"RadarOutputFilter_Net", "CRada
 const tagRADAR_CONTROL_DEVICE_ROW kDeviceRows[RADAR_CONTROL_DEVICE_COUNT] = {
     {"CRadarDevice_File", &Make<IRadarDevice, CRadarDevice_File>},
     {"CRadarDevice_Serial", &Make<IRadarDevice, CRadarDevice_Serial>},
-    {"CRadarDevice_LibUSB", nullptr},
+    {"CRadarDevice_LibUSB", &Make<IRadarDevice, CRadarDevice_LibUSB>},
     {"CRadarDevice_DevKX2", nullptr},
     {"CRadarDevice_DevKX4", nullptr},
     {"CRadarDevice_USBAdapter", nullptr},

@@ -11,7 +11,7 @@ for name in IRadarDeviceListener IRadarSourceDataListener IRadarDataParseResultL
     IRadarGestureRecognizeListener IRadarVitalSignListener IRadarABDResultListener \
     IRadarChannelDataListener IFileRadarDataSource IBaseDataFollowFilter CBaseDataFollowPushOutput \
     CRadarListenerDispatcher CDataFollowBufferList IRadarDevice IRadarProtocol CRadarProtocolDevice \
-    CRadarDevice_Serial; do
+    CRadarDevice_Serial CRadarDevice_LibUSB; do
     printf '%s\n' "$demangled" | grep -qxF "typeinfo for $name" || { echo "missing typeinfo for $name"; status=1; }
 done
 for name in 'CSmartPtr<CBaseBuffer>::CSmartPtr(CBaseBuffer*)' 'CSmartPtr<CBaseBuffer>::GetPtr() const' \
@@ -32,7 +32,10 @@ for name in 'CSmartPtr<CBaseBuffer>::CSmartPtr(CBaseBuffer*)' 'CSmartPtr<CBaseBu
     CRadarOutputFilter_Chirp::OnStart\(\) ZOLT_Interface_RadarDevice_File_GetDefault \
     ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource ZOLT_Interface_RadarDevice_File_SetLoopReadFile \
     ZOLT_Interface_RadarDevice_File_ForceSwitchFile ZOLT_Interface_RadarDevice_File_SeekToPercent \
-    ZOLT_Interface_RadarDevice_File_SeekToPos; do
+    ZOLT_Interface_RadarDevice_File_SeekToPos ZOLT_Interface_RadarDevice_LibUSB_GetDefault \
+    ZOLT_Interface_RadarDevice_LibUSB_Create ZOLT_Interface_RadarDevice_LibUSB_Destroy \
+    ZOLT_Interface_RadarDevice_LibUSB_GetDeviceCount ZOLT_Interface_RadarDevice_LibUSB_Open \
+    ZOLT_Interface_RadarDevice_LibUSB_Close; do
     printf '%s\n' "$demangled" | grep -qxF "$name" || { echo "missing $name"; status=1; }
 done
 # Every exported control and filter function.
