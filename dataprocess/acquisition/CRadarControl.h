@@ -77,6 +77,8 @@ public:
     CRadarSourceFilter* GetSourceFilter() { return &mSourceFilter; }
     // Members by row; null for a class that is not built yet.
     IRadarDevice* GetDevice(int row) { return mDevices[row].get(); }
+    // Whether the device is one of the members (which only the control object may delete).
+    bool OwnsDevice(const IRadarDevice* device) const;
     CRadarDataFilter* GetDataFilter(int row) { return mDataFilters[row].get(); }
     CBaseDataFollowPushOutput* GetProcessFilter(int row) { return mProcessFilters[row].get(); }
     CRadarOutputFilter_Chirp* GetChirpOutputFilter() { return &mChirpOutputFilter; }
@@ -85,6 +87,7 @@ public:
 private:
     int OpenSerialDevice(CBaseStringA* error);
     int OpenDevKX4Device(CBaseStringA* error);
+    int OpenLibUSBDevice(CBaseStringA* error);
     int ReportDeviceMissing(int row, CBaseStringA* error, const char* text);
     int RunProtocolSteps(IRadarDevice* device, IRadarProtocol* protocol, CBaseStringA* error);
     // One kind of register list (eRADAR_REGISTER_LIST_KIND) over the chips, last chip first.

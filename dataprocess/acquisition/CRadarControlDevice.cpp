@@ -12,6 +12,7 @@
 #include "dataprocess/acquisition/CRadarControl.h"
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_DevKX4.h"
+#include "dataprocess/acquisition/devices/CRadarDevice_LibUSB.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/acquisition/devices/CRadarProtocolDevice.h"
 #include "dataprocess/parameter/OstrelTable.h"
@@ -94,6 +95,13 @@ IRadarDevice* CRadarControl::GetCurrentDevice() {
     return mDevices[sourceType].get();
 }
 
+bool CRadarControl::OwnsDevice(const IRadarDevice* device) const {
+    if (device == nullptr) return false;
+    for (const std::unique_ptr<IRadarDevice>& member : mDevices)
+        if (member.get() == device) return true;
+    return false;
+}
+
 int CRadarControl::OpenDevice(CBaseStringA* error) {
     if (IsReplay()) return 1;
     int opened = 0;
@@ -102,7 +110,7 @@ int CRadarControl::OpenDevice(CBaseStringA* error) {
             opened = OpenSerialDevice(error);
             break;
         case RADAR_CONTROL_DEVICE_LIBUSB:
-            opened = ReportDeviceMissing(RADAR_CONTROL_DEVICE_LIBUSB, error, "LibUSB Open Failed");
+            opened = OpenLibUSBDevice(error);
             break;
         case RADAR_CONTROL_DEVICE_DEVKX2:
             opened = ReportDeviceMissing(RADAR_CONTROL_DEVICE_DEVKX2, error, "DEVKX2 Open Failed");
@@ -145,6 +153,21 @@ int CRadarControl::OpenSerialDevice(CBaseStringA* error) {
     }
     if (!needsCmd) return 1;
     return RunProtocolSteps(serial, serial, error);
+}
+
+int CRadarControl::OpenLibUSBDevice(CBaseStringA* error) {
+    const tagRADAR_PERIPHERALDEVICE_INFO& usb = gRadarParameter.peripheralDeviceInfo;
+    const tagRADAR_PROTOCOL_INFO& flags = gRadarParameter.protocolInfo;
+    auto* device = dynamic_cast<CRadarDevice_LibUSB*>(mDevices[RADAR_CONTROL_DEVICE_LIBUSB].get());
+    const int needsCmd = ProtocolStepsWanted() ? 1 : 0;
+    if (device == nullptr || !device->Open(usb.USBBus, usb.USBPort, usb.USBVID, usb.USBPID,
+                                           static_cast<uint32_t>(flags.SupportVersion), needsCmd,
+                                           flags.UpdateHWInfo, CmdModeTimeoutMs())) {
+        SetError(error, "LibUSB Open Failed");
+        return 0;
+    }
+    if (!needsCmd) return 1;
+    return RunProtocolSteps(device, device, error);
 }
 
 // The command-mode steps of the serial and libusb boards; the board is in command mode already.
@@ -213,6 +236,8 @@ void CRadarControl::CloseDevice() {
     if (Chips().sourceType == RADAR_CONTROL_DEVICE_SERIAL) {
         if (auto* serial = dynamic_cast<CRadarDevice_Serial*>(mDevices[RADAR_CONTROL_DEVICE_SERIAL].get()))
             serial->CloseSerial();
+    } else if (Chips().sourceType == RADAR_CONTROL_DEVICE_LIBUSB) {
+        if (auto* usb = dynamic_cast<CRadarDevice_LibUSB*>(mDevices[RADAR_CONTROL_DEVICE_LIBUSB].get())) usb->Close();
     }
     if (Chips().sourceType == RADAR_CONTROL_DEVICE_DEVKX4) {
         if (auto* board = dynamic_cast<CRadarDevice_DevKX4*>(mDevices[RADAR_CONTROL_DEVICE_DEVKX4].get()))

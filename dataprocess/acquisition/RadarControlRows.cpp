@@ -3,6 +3,7 @@
 #include "dataprocess/acquisition/devices/CRadarDevice_DevKX4.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_File.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_NetClient.h"
+#include "dataprocess/acquisition/devices/CRadarDevice_LibUSB.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmMPT.h"
@@ -80,7 +81,7 @@ const tagRADAR_CONTROL_NODE_ROW kProcessFilterRows[RADAR_CONTROL_PROCESS_FILTER_
 const tagRADAR_CONTROL_DEVICE_ROW kDeviceRows[RADAR_CONTROL_DEVICE_COUNT] = {
     {"CRadarDevice_File", &Make<IRadarDevice, CRadarDevice_File>},
     {"CRadarDevice_Serial", &Make<IRadarDevice, CRadarDevice_Serial>},
-    {"CRadarDevice_LibUSB", nullptr},
+    {"CRadarDevice_LibUSB", &Make<IRadarDevice, CRadarDevice_LibUSB>},
     {"CRadarDevice_DevKX2", nullptr},
     {"CRadarDevice_DevKX4", &Make<IRadarDevice, CRadarDevice_DevKX4>},
     {"CRadarDevice_USBAdapter", nullptr},

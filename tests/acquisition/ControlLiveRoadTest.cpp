@@ -67,17 +67,9 @@ protected:
 
     // Each frame equals a generated one, later than the one before. Returns the generated numbers.
     std::vector<int> GeneratedFrames(const std::vector<ChannelDataCollector::Frame>& frames) {
-        std::vector<int> numbers;
-        int last = 0;
-        for (const ChannelDataCollector::Frame& frame : frames) {
-            int found = 0;
-            for (int g = last + 1; g <= kFrames && found == 0; ++g)
-                if (frame.planes == mGenerator.ExpectedFrame(g).planes) found = g;
-            EXPECT_NE(found, 0) << "frame " << frame.index << " is no generated frame after " << last;
-            if (found == 0) break;
-            numbers.push_back(found);
-            last = found;
-        }
+        std::vector<int> numbers = GeneratedFrameNumbers(mGenerator, frames, kFrames);
+        EXPECT_TRUE(numbers.empty() || numbers.back() != 0) << "frame " << numbers.size() - 1 << " is no generated frame";
+        if (!numbers.empty() && numbers.back() == 0) numbers.pop_back();
         return numbers;
     }
 

@@ -10,6 +10,7 @@
 #include "dataprocess/acquisition/CRadarControl.h"
 #include "dataprocess/acquisition/RadarCtrlDeviceExports.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "tests/support/ControlOpenScenario.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/SerialLinkFolder.h"
 #include "tests/support/SimulatedBoard.h"
@@ -25,83 +26,10 @@ using FaultKind = SimulatedBoard::FaultKind;
 constexpr int kPort = 7;
 constexpr int kBaud = 256000;
 
-const void* Item(uint32_t address, uint32_t value) {
-    return reinterpret_cast<const void*>(static_cast<uintptr_t>(uint64_t{address} << 32 | value));
-}
-
-// What the log shows of one frame: its command, and for 0x12 its first parameter id, for 0x01
-// its chip address.
-struct Step {
-    uint16_t command;
-    int detail;
-    bool operator==(const Step& other) const { return command == other.command && detail == other.detail; }
-};
-
-void PrintTo(const Step& step, std::ostream* os) {
-    *os << "{0x" << std::hex << step.command << ", 0x" << step.detail << std::dec << "}";
-}
-
-int Detail(const SimulatedBoard::Frame& frame) {
-    if ((frame.commandId == 0x12 || frame.commandId == 0x01) && frame.payload.size() >= 2)
-        return frame.payload[0] | frame.payload[1] << 8;
-    if (frame.commandId == 0xFF && frame.payload.size() >= 2) return frame.payload[0];
-    return -1;
-}
-
-std::vector<Step> Steps(const SimulatedBoard& board) {
-    std::vector<Step> steps;
-    for (const auto& frame : board.Frames()) steps.push_back({frame.commandId, Detail(frame)});
-    return steps;
-}
-
-struct Config {
-    int chipCount = 2;
-    uint16_t chipAddr[4] = {0x40, 0x41, 0, 0};
-    int chipType = 0;
-    int version = 3;
-    bool allFlags = true;
-};
-
-// Every [PROTOCOL] flag on, Ostrel with two phase rows, SPIMerged, one list of each kind per chip.
-void Configure(const Config& config) {
-    tagRADARPARAMETER& p = gRadarParameter;
-    ZOLT_Interface_RadarParameter_Init(&p);
-    p.fileReplayMode = 0;
-    const int flag = config.allFlags ? 1 : 0;
-    p.protocolInfo.SupportVersion = config.version;
-    p.protocolInfo.UpdateHWInfo = flag;
-    p.protocolInfo.SetDriverType = flag;
-    p.protocolInfo.WriteRegister = flag;
-    p.protocolInfo.WriteFPGARegister = flag;
-    p.protocolInfo.ConfigSysParam = flag;
-    p.peripheralDeviceInfo.COMPort = kPort;
-    p.peripheralDeviceInfo.Baudrate = kBaud;
-    tagRADAR_CHIPCONFIG_INFO& c = p.chipConfigInfo;
-    c.sourceType = 1;
-    c.chipType = config.chipType;
-    c.driverType = 0;
-    c.dataType = 1;
-    c.chipCount = config.chipCount;
-    for (int i = 0; i < 4; ++i) c.chipAddr[i] = config.chipAddr[i];
-    c.chipAddrSupport = 1;
-    c.registerBitType = 1;
-    c.SPIMerged = flag;
-    c.DSRate = 1;
-    c.ModCalibrationDelayTimeMS = 1;
-    for (int i = 0; i < 4; ++i) c.RxChannelBit[i] = 3;
-    tagRADAR_OSTREL_CONFIG_INFO& o = p.ostrelConfigInfo;
-    o.useOstrel = flag;
-    o.phaseShiftEnable = 1;
-    for (int i = 0; i < 4; ++i) o.channelEnable[i] = 1;
-    for (int i = 0; i < 8; ++i) o.channelPhase.AddData(RadarParameter_PhaseToItem(i * 45.0));
-    for (int chip = 0; chip < 4; ++chip)
-        for (int kind = 0; kind < 4; ++kind) {
-            CPtrListCtrl* list = p.registerInfo.GetList(kind * 4 + chip);
-            list->AddData(Item(0x10 * (kind + 1) + chip, 0x100 + chip));
-            if (kind == RADAR_REGISTER_LIST_CHIPCONFIG) list->AddData(Item(0xFFFFFFFF, 0x77));
-        }
-    RadarControl_Get()->GetMCUFunctionList()->DeleteAll();
-}
+using zolt_test::ConfigureControlOpen;
+using zolt_test::ControlOpenConfig;
+using zolt_test::ControlOpenFullOrder;
+using zolt_test::ControlOpenSteps;
 
 class ControlOpen : public testing::Test {
 protected:
@@ -125,40 +53,14 @@ protected:
     CBaseStringA error;
 };
 
-// The register phases for chips in the given order: 0x01 frames addressed to each chip.
-void AddRegisterPhase(std::vector<Step>* steps, const std::vector<int>& chips, const Config& config) {
-    for (int chip : chips) steps->push_back({0x01, config.chipAddr[chip]});
-}
-
-// functions: the 0x17 frames that follow the chip info (one per MCU function id).
-std::vector<Step> FullOrder(const Config& config, const std::vector<int>& chips, bool chipInfo, bool nop,
-                            int functions = 0) {
-    std::vector<Step> steps = {{0xFF, config.version}, {0xFF, config.version}, {0x00, -1}};
-    if (config.chipType < 4 || config.chipType > 6) steps.push_back({0x12, 0});
-    steps.push_back({0x14, -1});
-    if (nop) steps.push_back({0x23, -1});
-    steps.push_back({0x12, 1});
-    if (chipInfo) {
-        for (int id : {5, 6, 7, 3}) steps.push_back({0x12, id});
-        for (int i = 0; i < functions; ++i) steps.push_back({0x17, -1});
-    }
-    steps.push_back({0x15, -1});
-    for (int phase = 0; phase < 3; ++phase) AddRegisterPhase(&steps, chips, config);
-    steps.push_back({0x12, 4});
-    AddRegisterPhase(&steps, chips, config);
-    for (uint16_t id : {0x30, 0x32, 0x33, 0x34, 0x34}) steps.push_back({id, -1});
-    steps.push_back({0xFE, -1});
-    return steps;
-}
-
 TEST_F(ControlOpen, ConfiguresInOrderAndLeavesCommandMode) {
-    Config config;
-    Configure(config);
+    ControlOpenConfig config;
+    ConfigureControlOpen(config);
     ZOLT_Interface_RadarCtrl_SetMCUFunction(0x10, 1);
     ZOLT_Interface_RadarCtrl_SetMCUFunction(0x11, 2);
     ZOLT_Interface_RadarCtrl_SetMCUFunction(0x10, 3);
     ASSERT_EQ(Open(), 1) << error.GetString();
-    EXPECT_EQ(Steps(board), FullOrder(config, {1, 0}, true, true, 2));
+    EXPECT_EQ(ControlOpenSteps(board), ControlOpenFullOrder(config, {1, 0}, true, true, 2));
     EXPECT_TRUE(traces.Has(DBG_LEVEL_INFO, "StopCmdMode!\r\n"));
     EXPECT_TRUE(traces.Has(DBG_LEVEL_INFO, "SetMCUFunction 0x0010=0x0003\r\n"));
     EXPECT_FALSE(board.InCommandMode());
@@ -177,38 +79,38 @@ TEST_F(ControlOpen, ConfiguresInOrderAndLeavesCommandMode) {
 }
 
 TEST_F(ControlOpen, FourChipsSkipAnAddressOfZero) {
-    Config config;
+    ControlOpenConfig config;
     config.chipCount = 4;
     config.chipAddr[2] = 0;
     config.chipAddr[3] = 0x43;
-    Configure(config);
+    ConfigureControlOpen(config);
     ASSERT_EQ(Open(), 1) << error.GetString();
-    EXPECT_EQ(Steps(board), FullOrder(config, {3, 1, 0}, true, false));
+    EXPECT_EQ(ControlOpenSteps(board), ControlOpenFullOrder(config, {3, 1, 0}, true, false));
 }
 
 TEST_F(ControlOpen, Version2SendsNoChipInfoNorFunctions) {
-    Config config;
+    ControlOpenConfig config;
     config.version = 2;
     board.SetHighestVersion(2);
-    Configure(config);
+    ConfigureControlOpen(config);
     ZOLT_Interface_RadarCtrl_SetMCUFunction(0x10, 1);
     ASSERT_EQ(Open(), 1) << error.GetString();
-    EXPECT_EQ(Steps(board), FullOrder(config, {1, 0}, false, true));
+    EXPECT_EQ(ControlOpenSteps(board), ControlOpenFullOrder(config, {1, 0}, false, true));
 }
 
 TEST_F(ControlOpen, ChipType4HasNoWorkModeAndKeepsSkippedAddresses) {
-    Config config;
+    ControlOpenConfig config;
     config.chipType = 4;
-    Configure(config);
+    ConfigureControlOpen(config);
     ASSERT_EQ(Open(), 1) << error.GetString();
-    EXPECT_EQ(Steps(board), FullOrder(config, {1, 0}, true, false));
+    EXPECT_EQ(ControlOpenSteps(board), ControlOpenFullOrder(config, {1, 0}, true, false));
     EXPECT_EQ(board.Register(0x40, 0xFFFF), 0x77u);
 }
 
 TEST_F(ControlOpen, NoFlagsOpensThePortAndSendsNothing) {
-    Config config;
+    ControlOpenConfig config;
     config.allFlags = false;
-    Configure(config);
+    ConfigureControlOpen(config);
     ASSERT_EQ(Open(), 1) << error.GetString();
     EXPECT_TRUE(board.Frames().empty());
     EXPECT_FALSE(traces.Has(DBG_LEVEL_INFO, "StopCmdMode!\r\n"));
@@ -226,7 +128,7 @@ class ControlOpenFailure : public ControlOpen, public testing::WithParamInterfac
 
 // Each step's failure leaves its text and closes the port.
 TEST_P(ControlOpenFailure, ReportsItsStepAndClosesThePort) {
-    Configure(Config());
+    ConfigureControlOpen(ControlOpenConfig());
     Fault fault;
     fault.kind = FaultKind::Payload;
     fault.payload = {0x05, 0x00};
@@ -249,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControlOpen, FailingCascadingModeIsNotChecked) {
-    Config config;
-    Configure(config);
+    ControlOpenConfig config;
+    ConfigureControlOpen(config);
     Fault fault;
     fault.kind = FaultKind::Payload;
     fault.payload = {0x05, 0x00};
@@ -260,7 +162,7 @@ TEST_F(ControlOpen, FailingCascadingModeIsNotChecked) {
 }
 
 TEST_F(ControlOpen, InvalidSourceTypeAndReplay) {
-    Configure(Config());
+    ConfigureControlOpen(ControlOpenConfig());
     gRadarParameter.chipConfigInfo.sourceType = 9;
     EXPECT_EQ(Open(), 0);
     EXPECT_STREQ(error.GetString(), "Device Type Invalid");
@@ -275,7 +177,7 @@ TEST_F(ControlOpen, InvalidSourceTypeAndReplay) {
 
 TEST(ControlOpenWithoutBoard, MissingLinkIsAMissingPort) {
     zolt_test::SerialLinkFolder links;  // ZOLT_SERIAL_DIR without COM7
-    Configure(Config());
+    ConfigureControlOpen(ControlOpenConfig());
     CBaseStringA error;
     EXPECT_EQ(ZOLT_Interface_RadarCtrl_OpenDevice(&error), 0);
     EXPECT_STREQ(error.GetString(), "COM(7) Open Failed, Baudrate=256000");
@@ -285,14 +187,14 @@ TEST(ControlOpenWithoutBoard, MissingLinkIsAMissingPort) {
 // A board that never answers costs the open attempts their head time-outs (about 2 s each).
 TEST_F(ControlOpen, SilentBoardFailsTheOpen) {
     board.SetHighestVersion(-1);
-    Configure(Config());
+    ConfigureControlOpen(ControlOpenConfig());
     EXPECT_EQ(Open(), 0);
     EXPECT_STREQ(error.GetString(), "COM(7) Open Failed, Baudrate=256000");
     EXPECT_FALSE(PortOpen());
 }
 
 TEST_F(ControlOpen, FactoryResultGoesToSerialBoardsOnly) {
-    Configure(Config());
+    ConfigureControlOpen(ControlOpenConfig());
     gRadarParameter.protocolInfo.SetDriverType = 0;
     gRadarParameter.protocolInfo.ConfigSysParam = 0;
     gRadarParameter.protocolInfo.WriteRegister = 0;

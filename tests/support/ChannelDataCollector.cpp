@@ -32,4 +32,19 @@ void ChannelDataCollector::Clear() {
     mRows = 0;
 }
 
+std::vector<int> GeneratedFrameNumbers(const RadarStreamGenerator& generator,
+                                       const std::vector<ChannelDataCollector::Frame>& frames, int frameCount) {
+    std::vector<int> numbers;
+    int last = 0;
+    for (const ChannelDataCollector::Frame& frame : frames) {
+        int found = 0;
+        for (int g = last + 1; g <= frameCount && found == 0; ++g)
+            if (frame.planes == generator.ExpectedFrame(g).planes) found = g;
+        numbers.push_back(found);
+        if (found == 0) break;
+        last = found;
+    }
+    return numbers;
+}
+
 }  // namespace zolt_test

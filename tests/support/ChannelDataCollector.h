@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dataprocess/acquisition/RadarListeners.h"
+#include "RadarStreamGenerator.h"
 
 namespace zolt_test {
 
@@ -28,5 +29,10 @@ private:
     std::vector<Frame> mFrames;
     size_t mRows = 0;
 };
+
+// For each frame the number (1..frameCount) of the generated frame with the same planes, each later
+// than the one before; stops with 0 at a frame that is none of them (mixed or out of order).
+std::vector<int> GeneratedFrameNumbers(const RadarStreamGenerator& generator,
+                                       const std::vector<ChannelDataCollector::Frame>& frames, int frameCount);
 
 }  // namespace zolt_test

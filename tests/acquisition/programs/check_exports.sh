@@ -11,7 +11,7 @@ for name in IRadarDeviceListener IRadarSourceDataListener IRadarDataParseResultL
     IRadarGestureRecognizeListener IRadarVitalSignListener IRadarABDResultListener \
     IRadarChannelDataListener IFileRadarDataSource IBaseDataFollowFilter CBaseDataFollowPushOutput \
     CRadarListenerDispatcher CDataFollowBufferList IRadarDevice IRadarProtocol CRadarProtocolDevice \
-    CRadarDevice_Serial CRadarOutputFilter_Net CRadarDevice_DevKX4 CRadarDevice_NetClient; do
+    CRadarDevice_Serial CRadarOutputFilter_Net CRadarDevice_DevKX4 CRadarDevice_NetClient CRadarDevice_LibUSB; do
     printf '%s\n' "$demangled" | grep -qxF "typeinfo for $name" || { echo "missing typeinfo for $name"; status=1; }
 done
 for name in 'CSmartPtr<CBaseBuffer>::CSmartPtr(CBaseBuffer*)' 'CSmartPtr<CBaseBuffer>::GetPtr() const' \
@@ -35,7 +35,11 @@ for name in 'CSmartPtr<CBaseBuffer>::CSmartPtr(CBaseBuffer*)' 'CSmartPtr<CBaseBu
     ZOLT_Interface_RadarDevice_File_SeekToPos ZOLT_Interface_RadarDevice_DevKX4_GetDefault \
     ZOLT_Interface_RadarDevice_DevKX4_Create ZOLT_Interface_RadarDevice_DevKX4_Destroy \
     ZOLT_Interface_RadarDevice_DevKX4_Open ZOLT_Interface_RadarDevice_DevKX4_Close \
-    ZOLT_Interface_RadarDevice_DevKX4_GetProtocolVersion ZOLT_Interface_RadarDevice_DevKX4_IsRadarDevice; do
+    ZOLT_Interface_RadarDevice_DevKX4_GetProtocolVersion ZOLT_Interface_RadarDevice_DevKX4_IsRadarDevice \
+    ZOLT_Interface_RadarDevice_LibUSB_GetDefault \
+    ZOLT_Interface_RadarDevice_LibUSB_Create ZOLT_Interface_RadarDevice_LibUSB_Destroy \
+    ZOLT_Interface_RadarDevice_LibUSB_GetDeviceCount ZOLT_Interface_RadarDevice_LibUSB_Open \
+    ZOLT_Interface_RadarDevice_LibUSB_Close; do
     printf '%s\n' "$demangled" | grep -qxF "$name" || { echo "missing $name"; status=1; }
 done
 # Every exported control and filter function.
