@@ -1,6 +1,7 @@
 #include "dataprocess/acquisition/CParallelDataSeperator.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 template <int kCount>
@@ -19,7 +20,10 @@ int DealRoundsOf(const unsigned char* data, int k, int length, unsigned char** o
 int DealRounds(const unsigned char* data, int k, int length, int count, unsigned char** out, uint32_t* held) {
     switch (count) {
         case 1:
-            return DealRoundsOf<1>(data, k, length, out, held);
+            // One stream: the block is its bytes as they are.
+            std::memcpy(out[0] + held[0], data + k, static_cast<size_t>(length - k));
+            held[0] += static_cast<uint32_t>(length - k);
+            return length;
         case 2:
             return DealRoundsOf<2>(data, k, length, out, held);
         case 3:

@@ -109,22 +109,43 @@ void CRadarDataFilter_Bist::ProcessData(tagDATAFOLLOWBUFFER* item) {
         mCache.SetBuffer(mCache.GetBuffer() + position, static_cast<uint32_t>(length - position));
 }
 
+tagDATAFOLLOWBUFFER* CRadarDataFilter_Bist::NewPlaneItem(uint64_t frameIndex, int subIndex,
+                                                         bool zeroed) const {
+    if (zeroed) return RadarPlaneItem_Create(frameIndex, 0, subIndex, nullptr, mPlaneValues);
+    CBaseBuffer* block = new CBaseBuffer();
+    const uint32_t bytes = mPlaneValues * static_cast<uint32_t>(sizeof(int16_t));
+    block->SetBufferSize(bytes);
+    block->SetAvailSize(bytes);
+    return RadarPlaneItem_Wrap(frameIndex, 0, subIndex, block);
+}
+
 int CRadarDataFilter_Bist::EmitBistFrame(const unsigned char* frame) {
     const uint64_t frameIndex = ++mFrameCounter;
     if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
     CDataFollowBufferList items;
     const uint32_t count = mPlaneValues;
     for (int i = 0; i < mRxPerChip; ++i) {
-        tagDATAFOLLOWBUFFER* iItem = RadarPlaneItem_Create(frameIndex, 0, RadarPlaneItem_SubIndex(i, RADAR_PLANE_I), nullptr, count);
-        tagDATAFOLLOWBUFFER* qItem = RadarPlaneItem_Create(frameIndex, 0, RadarPlaneItem_SubIndex(i, RADAR_PLANE_Q), nullptr, count);
-        if (((mRxEnabledBits >> i) & 1) != 0) {
+        const bool enabled = ((mRxEnabledBits >> i) & 1) != 0;
+        // A plane that is filled below needs no zeroing first.
+        tagDATAFOLLOWBUFFER* iItem =
+            NewPlaneItem(frameIndex, RadarPlaneItem_SubIndex(i, RADAR_PLANE_I), !enabled);
+        tagDATAFOLLOWBUFFER* qItem = NewPlaneItem(frameIndex, RadarPlaneItem_SubIndex(i, RADAR_PLANE_Q),
+                                                  !enabled || mSampleBytes != 4);
+        if (enabled) {
             int16_t* iValues = reinterpret_cast<int16_t*>(iItem->data->GetBuffer());
             int16_t* qValues = reinterpret_cast<int16_t*>(qItem->data->GetBuffer());
             // Every enabled channel reads the frame's first samples.
-            for (uint32_t j = 0; j < count; ++j) {
-                const unsigned char* sample = frame + static_cast<size_t>(j) * mSampleBytes;
-                iValues[j] = RadarStream_ExtendSign12(RadarStream_ReadLE16(sample));
-                if (mSampleBytes == 4) qValues[j] = RadarStream_ExtendSign12(RadarStream_ReadLE16(sample + 2));
+            if (mSampleBytes == 4) {
+                for (uint32_t j = 0; j < count; ++j) {
+                    iValues[j] =
+                        RadarStream_ExtendSign12(RadarStream_ReadLE16(frame + 4 * static_cast<size_t>(j)));
+                    qValues[j] = RadarStream_ExtendSign12(
+                        RadarStream_ReadLE16(frame + 4 * static_cast<size_t>(j) + 2));
+                }
+            } else {
+                for (uint32_t j = 0; j < count; ++j)
+                    iValues[j] =
+                        RadarStream_ExtendSign12(RadarStream_ReadLE16(frame + 2 * static_cast<size_t>(j)));
             }
         }
         items.AddItem(iItem);

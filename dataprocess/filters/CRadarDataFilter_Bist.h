@@ -26,6 +26,8 @@ public:
 private:
     // 0 when the filter was found stopped.
     int EmitBistFrame(const unsigned char* frame);
+    // A plane item of the frame's size on channel 0, zeroed or left to be filled.
+    tagDATAFOLLOWBUFFER* NewPlaneItem(uint64_t frameIndex, int subIndex, bool zeroed) const;
 
     std::atomic<int> mBusy;
     std::atomic<uint64_t> mFrameCounter;

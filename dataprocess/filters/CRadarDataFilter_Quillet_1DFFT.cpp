@@ -182,14 +182,7 @@ void CRadarDataFilter_Quillet_1DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) {
 int CRadarDataFilter_Quillet_1DFFT::ParsePacket(int streamIndex, const unsigned char* data, uint32_t length,
                                                 uint32_t* readPos, int* more) {
     *more = 0;
-    // One look at the clock per call: within one call a second throttled line never passes, and
-    // a run of false headers must not cost a clock read per byte.
-    bool clockRead = false;
-    auto allowTrace = [&]() {
-        if (clockRead) return false;
-        clockRead = true;
-        return mThrottle.Allow();
-    };
+    CRadarDecoderThrottleGate allowTrace(&mThrottle);
     uint32_t pos = *readPos;
     while (pos <= length && length - pos >= mPacketBytes) {
         const unsigned char* p = data + pos;

@@ -133,12 +133,7 @@ void CRadarDataFilter_Quillet_2DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) {
 int CRadarDataFilter_Quillet_2DFFT::ParsePacket(int streamIndex, const unsigned char* data, uint32_t length,
                                                 uint32_t* readPos, int* more) {
     *more = 0;
-    bool clockRead = false;  // one throttled line at most per call, one clock read
-    auto allowTrace = [&]() {
-        if (clockRead) return false;
-        clockRead = true;
-        return mThrottle.Allow();
-    };
+    CRadarDecoderThrottleGate allowTrace(&mThrottle);
     // Old-format maps hold 1024 values: another window size can never match, and the stream
     // is held until the cache limit empties it, with its trace line.
     if (mNewFormat == 0 && mWindowValues != kOldFormatValues) return 0;

@@ -120,12 +120,7 @@ void CRadarDataFilter_Quillet_2DFFTPeak::ProcessData(tagDATAFOLLOWBUFFER* item) 
 int CRadarDataFilter_Quillet_2DFFTPeak::ParsePacket(int streamIndex, const unsigned char* data, uint32_t length,
                                                     uint32_t* readPos, int* more) {
     *more = 0;
-    bool clockRead = false;  // one throttled line at most per call, one clock read
-    auto allowTrace = [&]() {
-        if (clockRead) return false;
-        clockRead = true;
-        return mThrottle.Allow();
-    };
+    CRadarDecoderThrottleGate allowTrace(&mThrottle);
     uint32_t pos = *readPos;
     while (pos <= length && length - pos >= kMinBytes) {
         const unsigned char* p = data + pos;

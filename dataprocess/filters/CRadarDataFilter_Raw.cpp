@@ -206,15 +206,21 @@ void CRadarDataFilter_Raw::StoreSamples(const unsigned char* record, int chirp) 
     }
     const unsigned char* samples = record + RADAR_RAW_RECORD_HEADER_BYTES;
     const size_t stride = static_cast<size_t>(mLayout.sampleRate) * words * 2;
-    const unsigned char* src = samples + static_cast<size_t>(mLayout.sampleOffset) * words * 2;
-    for (int n = 0; n < mStoredSamples; ++n, src += stride) {
-        for (int k = 0; k < words; ++k) {
-            const int16_t value = mLayout.realSamples ? RadarStream_ExtendSign12(RadarStream_ReadLE16(src + 2 * k))
-                                                      : RadarStream_ReadLE16Signed(src + 2 * k);
-            targets[k][n] = averages[k] != nullptr ? CRadarDecoderFrame::AverageSample(&averages[k][n], value,
-                                                                                       mAverageCount)
-                                                   : value;
+    const unsigned char* first = samples + static_cast<size_t>(mLayout.sampleOffset) * words * 2;
+    const int count = mStoredSamples;
+    // Plane by plane: one tight loop per word, without a choice inside it.
+    for (int k = 0; k < words; ++k) {
+        int16_t* target = targets[k];
+        const unsigned char* src = first + 2 * static_cast<size_t>(k);
+        if (mLayout.realSamples) {
+            for (int n = 0; n < count; ++n)
+                target[n] = RadarStream_ExtendSign12(RadarStream_ReadLE16(src + n * stride));
+        } else {
+            for (int n = 0; n < count; ++n) target[n] = RadarStream_ReadLE16Signed(src + n * stride);
         }
+        if (averages[k] == nullptr) continue;
+        for (int n = 0; n < count; ++n)
+            target[n] = CRadarDecoderFrame::AverageSample(&averages[k][n], target[n], mAverageCount);
     }
 }
 

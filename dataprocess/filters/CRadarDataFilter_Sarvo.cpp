@@ -110,7 +110,9 @@ void CRadarDataFilter_Sarvo::OnStart() {
         return;
     }
     mPacketBytes = kPacketOverhead + 4u * static_cast<uint32_t>(mGeometry.bins);
-    mStreams.Init(mGeometry.chipCount, 0xF, 20u * static_cast<uint32_t>(mGeometry.bins) + 40u, GetName());
+    // One chip's packets, all of one size, are parsed where the block lies.
+    mStreams.Init(mGeometry.chipCount, 0xF, 20u * static_cast<uint32_t>(mGeometry.bins) + 40u, GetName(),
+                  mGeometry.chipCount == 1 ? mPacketBytes : 0);
     mStreams.SetOverflowThrottle(&mThrottle);
     mCanDecode = true;
 }
@@ -146,13 +148,7 @@ void CRadarDataFilter_Sarvo::ProcessData(tagDATAFOLLOWBUFFER* item) {
 int CRadarDataFilter_Sarvo::ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
                                         int* more) {
     *more = 0;
-    // One clock read per call: a run of false headers is traced as one.
-    bool clockRead = false;
-    auto allowTrace = [&]() {
-        if (clockRead) return false;
-        clockRead = true;
-        return mThrottle.Allow();
-    };
+    CRadarDecoderThrottleGate allowTrace(&mThrottle);
     uint32_t pos = *readPos;
     while (pos <= length && length - pos >= mPacketBytes) {
         const unsigned char* p = data + pos;
@@ -287,23 +283,44 @@ bool CRadarDataFilter_Sarvo::CheckFrameAndChirp(int t, int column, int frameByte
     return true;
 }
 
+namespace {
+// One plane row from the packet's words (4 bytes per bin): decode(word) gives each value, in a
+// loop of its own per layout so that it vectorises.
+template <typename Decode>
+void DecodeWords(int16_t* out, const unsigned char* words, int bins, Decode decode) {
+    for (int k = 0; k < bins; ++k) out[k] = decode(words + 4 * static_cast<size_t>(k));
+}
+}  // namespace
+
 void CRadarDataFilter_Sarvo::StoreWords(const tagRADAR_PLANE_ROW& row, const unsigned char* words) {
     const int bins = mGeometry.bins;
-    for (int k = 0; k < bins; ++k, words += 4) {
-        int16_t i;
-        int16_t q = 0;
-        if (mMode == SARVO_MODE_RAW) {
-            const uint16_t bits = mLittleEndian ? RadarStream_ReadLE16(words) : RadarStream_ReadBE16(words + 2);
-            i = mSign12 ? RadarStream_ExtendSign12(bits) : Signed(bits);
-        } else if (mLittleEndian) {
-            i = RadarStream_ReadLE16Signed(words);
-            q = RadarStream_ReadLE16Signed(words + 2);
-        } else {
-            i = RadarStream_ReadBE16Signed(words);
-            q = RadarStream_ReadBE16Signed(words + 2);
-        }
-        mFrame.StoreSample(row, k, i, q);
+    if (mMode == SARVO_MODE_RAW) {
+        // The sample is the first word (little-endian) or the second (big-endian); Q stays 0.
+        if (mLittleEndian && mSign12)
+            DecodeWords(row.i, words, bins, [](const unsigned char* w) {
+                return RadarStream_ExtendSign12(RadarStream_ReadLE16(w));
+            });
+        else if (mLittleEndian)
+            DecodeWords(row.i, words, bins,
+                        [](const unsigned char* w) { return Signed(RadarStream_ReadLE16(w)); });
+        else if (mSign12)
+            DecodeWords(row.i, words, bins, [](const unsigned char* w) {
+                return RadarStream_ExtendSign12(RadarStream_ReadBE16(w + 2));
+            });
+        else
+            DecodeWords(row.i, words, bins,
+                        [](const unsigned char* w) { return Signed(RadarStream_ReadBE16(w + 2)); });
+        std::memset(row.q, 0, static_cast<size_t>(bins) * sizeof(int16_t));
+    } else if (mLittleEndian) {
+        DecodeWords(row.i, words, bins, [](const unsigned char* w) { return RadarStream_ReadLE16Signed(w); });
+        DecodeWords(row.q, words, bins,
+                    [](const unsigned char* w) { return RadarStream_ReadLE16Signed(w + 2); });
+    } else {
+        DecodeWords(row.i, words, bins, [](const unsigned char* w) { return RadarStream_ReadBE16Signed(w); });
+        DecodeWords(row.q, words, bins,
+                    [](const unsigned char* w) { return RadarStream_ReadBE16Signed(w + 2); });
     }
+    mFrame.ApplyAverage(row, bins);
 }
 
 void CRadarDataFilter_Sarvo::AbandonChannel(int t, int column) {

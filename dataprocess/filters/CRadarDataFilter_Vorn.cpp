@@ -275,13 +275,32 @@ void CRadarDataFilter_Vorn::StoreRawSamples(int t, int slot, const unsigned char
     const int channels = std::min(kChannelsPerRecord, mGeometry.rxTotal);
     for (int j = 0; j < channels; ++j) {
         const tagRADAR_PLANE_ROW row = mFrame.OpenRow(t, mRxMap[j], slot);
-        std::memset(row.i, 0, static_cast<size_t>(bins) * sizeof(int16_t));
-        std::memset(row.q, 0, static_cast<size_t>(bins) * sizeof(int16_t));
         const unsigned char* src = payload + 2 * j;
-        for (int i = 0; i < samples; ++i, src += kRawSampleBytes) {
-            const int16_t value = RadarStream_ReadBE16Signed(src);
-            row.i[i] = row.averageI != nullptr ? CRadarDecoderFrame::AverageSample(&row.averageI[i], value, mAverageCount)
-                                               : value;
+        for (int i = 0; i < samples; ++i)
+            row.i[i] = RadarStream_ReadBE16Signed(src + kRawSampleBytes * static_cast<size_t>(i));
+        // A short record leaves the rest of the row zero, unaveraged; Q stays zero.
+        std::memset(row.i + samples, 0, static_cast<size_t>(bins - samples) * sizeof(int16_t));
+        std::memset(row.q, 0, static_cast<size_t>(bins) * sizeof(int16_t));
+        if (row.averageI == nullptr) continue;
+        for (int i = 0; i < samples; ++i)
+            row.i[i] = CRadarDecoderFrame::AverageSample(&row.averageI[i], row.i[i], mAverageCount);
+    }
+}
+
+// The I/Q pairs of channels 0..channels-1 of one cell into element at of their planes
+// (through the background average when on).
+template <bool kAveraging>
+void CRadarDataFilter_Vorn::StoreCell(const tagRADAR_PLANE_ROW* rows, int channels, size_t at,
+                                      const unsigned char* cell) const {
+    for (int j = 0; j < channels; ++j) {
+        const int16_t i = RadarStream_ReadBE16Signed(cell + 4 * j);
+        const int16_t q = RadarStream_ReadBE16Signed(cell + 4 * j + 2);
+        if (kAveraging) {
+            rows[j].i[at] = CRadarDecoderFrame::AverageSample(&rows[j].averageI[at], i, mAverageCount);
+            rows[j].q[at] = CRadarDecoderFrame::AverageSample(&rows[j].averageQ[at], q, mAverageCount);
+        } else {
+            rows[j].i[at] = i;
+            rows[j].q[at] = q;
         }
     }
 }
@@ -296,6 +315,7 @@ void CRadarDataFilter_Vorn::StoreFftCells(int t, int slot, const unsigned char* 
         std::memset(rows[j].i, 0, static_cast<size_t>(bins) * sizeof(int16_t));
         std::memset(rows[j].q, 0, static_cast<size_t>(bins) * sizeof(int16_t));
     }
+    const bool averaging = channels > 0 && rows[0].averageI != nullptr;
     int invalid = 0;
     for (int64_t e = 0; e < entries; ++e) {
         const unsigned char* cell = payload + e * kCellBytes;
@@ -305,9 +325,10 @@ void CRadarDataFilter_Vorn::StoreFftCells(int t, int slot, const unsigned char* 
             ++invalid;
             continue;
         }
-        for (int j = 0; j < channels; ++j)
-            mFrame.StoreSample(rows[j], bin, RadarStream_ReadBE16Signed(cell + 4 * j),
-                               RadarStream_ReadBE16Signed(cell + 4 * j + 2));
+        if (averaging)
+            StoreCell<true>(rows, channels, static_cast<size_t>(bin), cell);
+        else
+            StoreCell<false>(rows, channels, static_cast<size_t>(bin), cell);
     }
     if (invalid > 0) DbgOutputA(DBG_LEVEL_INFO, "Chirp %d: Invalid Data Count=%d\r\n", slot, invalid);
 }
@@ -317,34 +338,37 @@ void CRadarDataFilter_Vorn::StoreMapCells(int t, const unsigned char* payload, i
     const int bins = mGeometry.bins;
     const int64_t entries = payloadBytes / kCellBytes;
     const int channels = std::min(kChannelsPerRecord, mGeometry.rxTotal);
+    // Row t's whole planes, addressed by element.
+    tagRADAR_PLANE_ROW rows[kChannelsPerRecord];
+    for (int j = 0; j < channels; ++j) {
+        rows[j].i = MapPlane(mMapPlanes, t, 2 * mRxMap[j]);
+        rows[j].q = MapPlane(mMapPlanes, t, 2 * mRxMap[j] + 1);
+        if (mAverageCount > 0) {
+            rows[j].averageI = MapPlane(mMapAverages, t, 2 * mRxMap[j]);
+            rows[j].averageQ = MapPlane(mMapAverages, t, 2 * mRxMap[j] + 1);
+        }
+    }
     int invalid = 0;
     for (int64_t e = 0; e < entries; ++e) {
         const unsigned char* cell = payload + e * kCellBytes;
         const int doppler = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 12) - mDopplerStart);
         const int range = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 14) - mRangeStart);
-        bool inside = true;
-        if (doppler >= chirps) {
-            DbgOutputA(DBG_LEVEL_INFO, "Invalid Velocity Index=%d, >= %d\r\n", doppler, chirps);
-            ++invalid;
-            inside = false;
-        }
-        if (range >= bins) {
-            DbgOutputA(DBG_LEVEL_INFO, "Invalid Range Index=%d, >= %d\r\n", range, bins);
-            ++invalid;
-            inside = false;
-        }
-        if (!inside) continue;
-        const size_t at = static_cast<size_t>(doppler) * bins + range;
-        for (int j = 0; j < channels; ++j) {
-            for (int component = 0; component < 2; ++component) {
-                const int plane = 2 * mRxMap[j] + component;
-                const int16_t value = RadarStream_ReadBE16Signed(cell + 4 * j + 2 * component);
-                MapPlane(mMapPlanes, t, plane)[at] =
-                    mAverageCount > 0
-                        ? CRadarDecoderFrame::AverageSample(&MapPlane(mMapAverages, t, plane)[at], value, mAverageCount)
-                        : value;
+        if (doppler >= chirps || range >= bins) {
+            if (doppler >= chirps) {
+                DbgOutputA(DBG_LEVEL_INFO, "Invalid Velocity Index=%d, >= %d\r\n", doppler, chirps);
+                ++invalid;
             }
+            if (range >= bins) {
+                DbgOutputA(DBG_LEVEL_INFO, "Invalid Range Index=%d, >= %d\r\n", range, bins);
+                ++invalid;
+            }
+            continue;
         }
+        const size_t at = static_cast<size_t>(doppler) * bins + range;
+        if (mAverageCount > 0)
+            StoreCell<true>(rows, channels, at, cell);
+        else
+            StoreCell<false>(rows, channels, at, cell);
     }
     if (invalid > 0) DbgOutputA(DBG_LEVEL_INFO, "2DFFT: Invalid Data Count=%d\r\n", invalid);
 }

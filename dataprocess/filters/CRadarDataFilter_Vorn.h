@@ -40,6 +40,8 @@ private:
     void StoreRawSamples(int t, int slot, const unsigned char* payload, int64_t payloadBytes);
     void StoreFftCells(int t, int slot, const unsigned char* payload, int64_t payloadBytes);
     void StoreMapCells(int t, const unsigned char* payload, int64_t payloadBytes);
+    template <bool kAveraging>
+    void StoreCell(const tagRADAR_PLANE_ROW* rows, int channels, size_t at, const unsigned char* cell) const;
     // Copies row t's map, half-swapped along the Doppler axis, into its output planes.
     void FinishMapRow(int t);
     // Every row finished with one frame byte: emit. 1 or the refusal (-1).

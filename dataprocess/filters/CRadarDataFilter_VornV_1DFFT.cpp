@@ -133,12 +133,7 @@ bool CRadarDataFilter_VornV_1DFFT::IsKindOfDataType(int kind) const {
 int CRadarDataFilter_VornV_1DFFT::ParsePacket(int, const unsigned char* data, uint32_t length, uint32_t* readPos,
                                               int* more) {
     *more = 0;
-    bool clockRead = false;  // one throttled line at most per call, one clock read
-    auto allowTrace = [&]() {
-        if (clockRead) return false;
-        clockRead = true;
-        return mThrottle.Allow();
-    };
+    CRadarDecoderThrottleGate allowTrace(&mThrottle);
     uint32_t pos = *readPos;
     while (pos <= length && length - pos >= mPacketBytes) {
         const unsigned char* p = data + pos;

@@ -111,7 +111,7 @@ void CRadarDataFilter_VornV_2DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) {
 int CRadarDataFilter_VornV_2DFFT::ParsePacket(int, const unsigned char* data, uint32_t length, uint32_t* readPos,
                                               int* more) {
     *more = 0;
-    bool clockRead = false;  // one throttled line at most per call, one clock read
+    CRadarDecoderThrottleGate allowTrace(&mThrottle);
     uint32_t pos = *readPos;
     while (pos <= length && length - pos >= mPacketBytes) {
         const unsigned char* p = data + pos;
@@ -126,10 +126,7 @@ int CRadarDataFilter_VornV_2DFFT::ParsePacket(int, const unsigned char* data, ui
             continue;
         }
         if (p[mPacketBytes - 1] != kTailerTag) {
-            if (!clockRead) {
-                clockRead = true;
-                if (mThrottle.Allow()) DbgOutputA(DBG_LEVEL_ERROR, "tailer tag invalid\r\n");
-            }
+            if (allowTrace()) DbgOutputA(DBG_LEVEL_ERROR, "tailer tag invalid\r\n");
             ++pos;
             continue;
         }

@@ -16,3 +16,19 @@ public:
 private:
     uint32_t mLastTraceTick = 0;
 };
+
+// At most one throttled line per parse call, for at most one clock read: a run of false
+// headers met in one call is traced as one line and costs no clock read per byte.
+class CRadarDecoderThrottleGate {
+public:
+    explicit CRadarDecoderThrottleGate(CRadarDecoderThrottle* throttle) : mThrottle(throttle) {}
+    bool operator()() {
+        if (mAsked) return false;
+        mAsked = true;
+        return mThrottle->Allow();
+    }
+
+private:
+    CRadarDecoderThrottle* mThrottle;
+    bool mAsked = false;
+};

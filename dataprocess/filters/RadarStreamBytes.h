@@ -33,6 +33,7 @@ inline uint64_t RadarStream_ReadLE64(const unsigned char* p) {
 
 // 12-bit ADC words: a set bit 11 sets bits 15..12 as well; other bits are kept as sent.
 inline int16_t RadarStream_ExtendSign12(uint16_t word) {
-    const int32_t bits = (word & 0x0800u) != 0 ? (word | 0xF000u) : word;
+    // Without a branch, so that the per-sample loops vectorise.
+    const int32_t bits = static_cast<int32_t>(word | (0xF000u & (0u - ((word >> 11) & 1u))));
     return static_cast<int16_t>(bits >= 0x8000 ? bits - 0x10000 : bits);
 }

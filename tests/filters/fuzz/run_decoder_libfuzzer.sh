@@ -26,7 +26,8 @@ for name in DecoderTestRun PipelineTestKit RadarStreamGenerator RadarMapStreamGe
   sources+="$root/tests/support/$name.cpp "
 done
 export FUZZ_EXTRA_SOURCES=$sources
-export FUZZ_EXTRA_LIBS="${FUZZ_EXTRA_LIBS:-} -lz"
+# The decoder run of the test support also holds a googletest check: gtest is linked for it.
+export FUZZ_EXTRA_LIBS="${FUZZ_EXTRA_LIBS:-} -lz -lgtest"
 FUZZ_HARNESS_DIR=$here FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-$root/build/libfuzzer-decoders} \
   FUZZ_MAX_LEN=${FUZZ_MAX_LEN:-4096} exec "$root/tests/base/fuzz/run_libfuzzer.sh" "${1:-60}" \
   "${@:2:99}" $([[ $# -gt 1 ]] || echo vorn_decoder_fuzz sarvo_decoder_fuzz raw_decoder_fuzz bist_decoder_fuzz \
