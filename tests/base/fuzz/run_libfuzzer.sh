@@ -2,7 +2,8 @@
 # Builds the fuzz harnesses of this folder for libFuzzer with clang (ASan + UBSan) and runs each
 # for a while, starting from its seed corpus. Usage: run_libfuzzer.sh [seconds per harness] [harness...]
 # FUZZ_HARNESS_DIR names another area's fuzz folder; FUZZ_MAX_LEN the longest input (256);
-# FUZZ_EXTRA_SOURCES more sources the harnesses need, FUZZ_EXTRA_LIBS more libraries to link;
+# FUZZ_EXTRA_SOURCES more sources the harnesses need, FUZZ_EXTRA_LIBS more libraries to link,
+# FUZZ_EXTRA_FLAGS more compile flags (include folders of those libraries);
 # FUZZ_RUNS a number of executions to stop after instead of the time.
 set -euo pipefail
 here=${FUZZ_HARNESS_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
@@ -12,7 +13,7 @@ shift || true
 command -v clang++ >/dev/null || { echo "clang++ not found: nothing to do"; exit 0; }
 out=${FUZZ_BUILD_DIR:-$root/build/libfuzzer}
 mkdir -p "$out/obj"
-flags=(-std=c++17 -g -O1 -I"$root" -fno-omit-frame-pointer)
+flags=(-std=c++17 -g -O1 -I"$root" -fno-omit-frame-pointer ${FUZZ_EXTRA_FLAGS:-})
 sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 # An object is rebuilt when its source or any header it included (its .d file) is newer.
 stale() {
