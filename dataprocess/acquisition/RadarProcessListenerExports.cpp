@@ -1,11 +1,18 @@
 #include "dataprocess/acquisition/RadarProcessListenerExports.h"
 
 #include "common/base/DbgOutput.h"
+#include "dataprocess/acquisition/CRadarControl.h"
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
+#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmMTT.h"
 
 namespace {
 void ProcessFilterMissing(int row) {
     DbgOutputA(DBG_LEVEL_WARNING, "Filter<%s> not available\r\n", RadarControl_ProcessFilterRow(row).className);
+}
+
+CRadarProcessFilter_AlgorithmMTT* MttFilter() {
+    return static_cast<CRadarProcessFilter_AlgorithmMTT*>(
+        RadarControl_Get()->GetProcessFilter(RADAR_CONTROL_PROCESS_MTT));
 }
 }  // namespace
 
@@ -18,7 +25,6 @@ void ProcessFilterMissing(int row) {
 ZOLT_RADAR_MISSING_FAMILY(AlgorithmMPT_ObjectDetectListener, IRadarObjectDetectListener, RADAR_CONTROL_PROCESS_MPT)
 ZOLT_RADAR_MISSING_FAMILY(AlgorithmMPT_DataProcessListener, IRadarDataProcessListener, RADAR_CONTROL_PROCESS_MPT)
 ZOLT_RADAR_MISSING_FAMILY(AlgorithmMPT_PointCloudListener, IRadarPointCloudListener, RADAR_CONTROL_PROCESS_MPT)
-ZOLT_RADAR_MISSING_FAMILY(AlgorithmMTT_ObjectDetectListener, IRadarObjectDetectListener, RADAR_CONTROL_PROCESS_MTT)
 
 #undef ZOLT_RADAR_MISSING_FAMILY
 
@@ -26,6 +32,19 @@ void ZOLT_Interface_RadarProcessFilter_MPT_SetDetectBound(const void*, int) {
     ProcessFilterMissing(RADAR_CONTROL_PROCESS_MPT);
 }
 
-void ZOLT_Interface_RadarProcessFilter_MTT_SetDetectBound(const void*, int) {
-    ProcessFilterMissing(RADAR_CONTROL_PROCESS_MTT);
+void ZOLT_Interface_RadarProcessFilter_Add_AlgorithmMTT_ObjectDetectListener(IRadarObjectDetectListener* listener,
+                                                                             uint64_t user) {
+    MttFilter()->AddObjectDetectListener(listener, user);
+}
+
+void ZOLT_Interface_RadarProcessFilter_Del_AlgorithmMTT_ObjectDetectListener(IRadarObjectDetectListener* listener) {
+    MttFilter()->DelObjectDetectListener(listener);
+}
+
+void ZOLT_Interface_RadarProcessFilter_DelAll_AlgorithmMTT_ObjectDetectListener() {
+    MttFilter()->DelAllObjectDetectListener();
+}
+
+void ZOLT_Interface_RadarProcessFilter_MTT_SetDetectBound(const void* points, int count) {
+    MttFilter()->SetDetectBound(points, count);
 }

@@ -46,7 +46,6 @@ CRadarProcessFilter_MOD::CRadarProcessFilter_MOD()
       mVelocityResolution(0.0),
       mCalibration(),
       mDetect(new CObjectDetect()),
-      mBoundCount(0),
       mRangeWindow(nullptr),
       mDopplerWindow(nullptr),
       mBackgroundCounter(0),
@@ -94,39 +93,17 @@ int CRadarProcessFilter_MOD::GetGestureRecognizeListenerCount() {
     return mDetect->GetGestureRecognize().GetListenerCount();
 }
 
-void CRadarProcessFilter_MOD::SetDetectBound(const void* points, int count) {
-    CAutoBaseLock guard(&mBoundLock);
-    mBoundPoints.clear();
-    mBoundCount = count;
-    // Null points with a count of 3 or more store none: there is nothing to copy.
-    if (count >= 3 && points != nullptr) {
-        mBoundPoints.resize(static_cast<size_t>(count));
-        std::memcpy(mBoundPoints.data(), points, sizeof(POINT) * static_cast<size_t>(count));
-    }
-}
+void CRadarProcessFilter_MOD::SetDetectBound(const void* points, int count) { mBound.Set(points, count); }
 
-int CRadarProcessFilter_MOD::GetDetectBoundCount() {
-    CAutoBaseLock guard(&mBoundLock);
-    return mBoundCount;
-}
+int CRadarProcessFilter_MOD::GetDetectBoundCount() { return mBound.GetCount(); }
 
-int CRadarProcessFilter_MOD::GetDetectBoundPointCount() {
-    CAutoBaseLock guard(&mBoundLock);
-    return static_cast<int>(mBoundPoints.size());
-}
+int CRadarProcessFilter_MOD::GetDetectBoundPointCount() { return mBound.GetPointCount(); }
 
 const char* CRadarProcessFilter_MOD::CheckResolutions() {
     const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
     if (!FinitePositive(chip.frameTimeUS)) return "frameTimeUS";
     mRangeResolution = GetRangeResolution(&gRadarParameter);
-    if (!FinitePositive(mRangeResolution)) {
-        // Name the first input that cannot give a resolution.
-        if (chip._1DFFTCalcSize <= 0) return "1DFFTCalcSize";
-        if (chip.rawSampleRate <= 0) return "rawSampleRate";
-        if (chip.rawSampleSize <= 0) return "rawSampleSize";
-        if (chip.samplesPerSecond <= 0) return "samplesPerSecond";
-        return "chirpUpTimeUS";
-    }
+    if (!FinitePositive(mRangeResolution)) return RangeResolutionFailedKey(&gRadarParameter);
     return nullptr;
 }
 
@@ -213,12 +190,7 @@ void CRadarProcessFilter_MOD::OnCreateAlgorithmState() {
     }
 
     std::vector<POINT> bound;
-    int count = 0;
-    {
-        CAutoBaseLock guard(&mBoundLock);
-        bound = mBoundPoints;
-        count = mBoundCount;
-    }
+    const int count = mBound.GetPoints(&bound);
     // A count without its points (fewer than 3, or none given) makes no mask.
     mDetect->Init(mRangeResolution, mVelocityResolution, mPhaseFactor, bound.empty() ? nullptr : bound.data(),
                   bound.empty() ? 0 : count);

@@ -12,6 +12,7 @@
 #include "common/platform/win_types.h"
 #include "dataprocess/acquisition/CRadarListenerDispatcher.h"
 #include "dataprocess/acquisition/RadarListeners.h"
+#include "dataprocess/algorithms/CRadarDetectBound.h"
 #include "dataprocess/algorithms/CRadarProcessFilter.h"
 #include "dataprocess/math/CComplexMat.h"
 #include "dataprocess/math/CFFTW3Matrix.h"
@@ -105,9 +106,7 @@ private:
     CRadarListenerDispatcher mObjectListeners;
     CRadarListenerDispatcher mDataListeners;
     std::unique_ptr<CObjectDetect> mDetect;
-    CBaseLock mBoundLock;
-    std::vector<POINT> mBoundPoints;
-    int mBoundCount;
+    CRadarDetectBound mBound;
     std::vector<ChannelState> mStates;
     double* mRangeWindow;
     double* mDopplerWindow;

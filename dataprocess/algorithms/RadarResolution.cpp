@@ -57,3 +57,12 @@ double GetVelocityResolution(const tagRADARPARAMETER* parameter) {
     const double chirpPeriod = (c.chirpUpTimeUS + c.chirpStartTimeUS + c.chirpDownTimeUS + c.chirpStopTimeUS) / 1e6;
     return (kSpeedOfLight / carrier) / (chirpPeriod * cycles * Product(2, c._2DFFTCalcSize));
 }
+
+const char* RangeResolutionFailedKey(const tagRADARPARAMETER* parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& c = parameter->chipConfigInfo;
+    if (c._1DFFTCalcSize <= 0) return "1DFFTCalcSize";
+    if (c.rawSampleRate <= 0) return "rawSampleRate";
+    if (c.rawSampleSize <= 0) return "rawSampleSize";
+    if (c.samplesPerSecond <= 0) return "samplesPerSecond";
+    return "chirpUpTimeUS";
+}

@@ -8,3 +8,7 @@
 double GetRangeResolution(const tagRADARPARAMETER* parameter);
 // Metres per second per bin of the Doppler FFT.
 double GetVelocityResolution(const tagRADARPARAMETER* parameter);
+
+// The configuration key of the first value that keeps GetRangeResolution from a finite,
+// positive result ("chirpUpTimeUS" when none of the sizes is to blame).
+const char* RangeResolutionFailedKey(const tagRADARPARAMETER* parameter);

@@ -136,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         FAMILY(RadarProcessFilter, AlgorithmMPT_ObjectDetectListener, "CRadarProcessFilter_AlgorithmMPT", kObject),
         FAMILY(RadarProcessFilter, AlgorithmMPT_DataProcessListener, "CRadarProcessFilter_AlgorithmMPT", kProcess),
         FAMILY(RadarProcessFilter, AlgorithmMPT_PointCloudListener, "CRadarProcessFilter_AlgorithmMPT",
-               static_cast<IRadarPointCloudListener*>(nullptr)),
-        FAMILY(RadarProcessFilter, AlgorithmMTT_ObjectDetectListener, "CRadarProcessFilter_AlgorithmMTT", kObject)),
+               static_cast<IRadarPointCloudListener*>(nullptr))),
     [](const testing::TestParamInfo<MissingFamily>& info) { return std::string(info.param.name); });
 
 #undef FAMILY
