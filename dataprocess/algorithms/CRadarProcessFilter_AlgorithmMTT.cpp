@@ -23,6 +23,7 @@ constexpr int kMaxTxChannels = 16;
 // Sizes beyond these would ask for matrices of gigabytes.
 constexpr int kMaxOutputCols = 4096;
 constexpr int kMaxRangeSize = 65536;
+constexpr int64_t kMaxChunkCells = int64_t{1} << 24;
 constexpr int kReportsPerSecondDivisor = 16;
 constexpr double kWeightOffset = 50.0;
 constexpr double kWeightPower = 3.5;
@@ -100,6 +101,8 @@ const char* CRadarProcessFilter_AlgorithmMTT::OnComputeDerivedValues() {
     if (chip._1DFFTOutputCols <= 0 || chip._1DFFTOutputCols > kMaxOutputCols) return "1DFFTOutputCols";
     if (chip._1DFFTCalcSize > kMaxRangeSize) return "1DFFTCalcSize";
     if (chip.rawSampleSize > kMaxRangeSize) return "rawSampleSize";
+    const int64_t widest = std::max({chip._1DFFTOutputCols, chip._1DFFTCalcSize, chip.rawSampleSize});
+    if (static_cast<int64_t>(chip._2DFFTCalcSize) * widest > kMaxChunkCells) return "2DFFTCalcSize";
     // The learn limit divides by the frame time.
     if (p.bgRemoveInfo.BGRemoveEnable != 0 && !FinitePositive(chip.frameTimeUS)) return "frameTimeUS";
     for (int rx = 0; rx < 2; ++rx) {
@@ -130,8 +133,9 @@ void CRadarProcessFilter_AlgorithmMTT::ComputeGeometry() {
     const int tx = std::clamp(RadarParameter_GetTxChannelCount(&p), 1, kMaxTxChannels);
     const int l = IsRawType(g.dataType) || IsFFTType(g.dataType) ? g.rows / dsRate : g.rows;
     g.dopplerChirps = std::clamp(l, 1, g.rows);
-    const int n = chip.chipType == kChipTypeVornV ? g.rows / dsRate : g.rows / (tx * dsRate);
-    g.backgroundRows = std::clamp(n, 1, g.rows);
+    // 64 bits: a huge DSRate times the Tx count must not wrap.
+    const int64_t perBlock = chip.chipType == kChipTypeVornV ? dsRate : static_cast<int64_t>(tx) * dsRate;
+    g.backgroundRows = static_cast<int>(std::clamp<int64_t>(g.rows / perBlock, 1, g.rows));
     g.rangeWindowType = chip._1DFFTWindowType;
     g.dopplerWindowType = chip._2DFFTWindowType;
     g.rangeScale = chip._1DFFTScaleEnable;

@@ -263,6 +263,7 @@ TEST_F(MttFilter, RecordFaults) {
          "frameTimeUS"},
         {"no range resolution", [](tagRADARPARAMETER& p) { p.chipConfigInfo.rawSampleSize = 0; }, "rawSampleSize"},
         {"no carrier", [](tagRADARPARAMETER& p) { p.chipConfigInfo.idleFreq = 0; }, "idleFreq"},
+        {"chunks of gigabytes", [](tagRADARPARAMETER&) { SetGeometry(64, 270000, 270000, 1000); }, "2DFFTCalcSize"},
         {"frameTimeUS 0 without background removal",
          [](tagRADARPARAMETER& p) {
              p.chipConfigInfo.frameTimeUS = 0;
@@ -306,7 +307,7 @@ TEST_F(MttFilter, RecordFaults) {
             TestRootNode root("Root");
             root.AddOutput(&filter);
             root.Start();
-            PushFramePlanes(filter, 1);
+            if (filter.GetPlaneSize() < (1 << 20)) PushFramePlanes(filter, 1);
             StopTree(root);
             EXPECT_EQ(filter.GetProcessedCount(), 0);
             EXPECT_EQ(filter.GetQueuedBytes(0), 0);
