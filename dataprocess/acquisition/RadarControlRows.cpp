@@ -7,6 +7,7 @@
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmMPT.h"
+#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmMTT.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_MOD.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0A.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0B.h"
@@ -71,7 +72,8 @@ const tagRADAR_CONTROL_NODE_ROW kProcessFilterRows[RADAR_CONTROL_PROCESS_FILTER_
      &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmABD>},
     {"RadarProcessFilter_AlgorithmMPT", "CRadarProcessFilter_AlgorithmMPT",
      &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmMPT>},
-    {"RadarProcessFilter_AlgorithmMTT", "CRadarProcessFilter_AlgorithmMTT", nullptr},
+    {"RadarProcessFilter_AlgorithmMTT", "CRadarProcessFilter_AlgorithmMTT",
+     &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmMTT>},
     {"RadarProcessFilter_AlgorithmVS0A", "CRadarProcessFilter_AlgorithmVS0A",
      &Make<CBaseDataFollowPushOutput, CRadarProcessFilter_AlgorithmVS0A>},
     {"RadarProcessFilter_AlgorithmVS0B", "CRadarProcessFilter_AlgorithmVS0B",

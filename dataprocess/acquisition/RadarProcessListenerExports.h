@@ -1,7 +1,8 @@
 #pragma once
 // Exported listener registration on the MPT and MTT host process filters, and their detect
 // bounds. A family whose filter is not built yet traces "Filter<class> not
-// available" and does nothing.
+// available" and does nothing. A listener registered while its filter is not in the running
+// tree is kept for the next time it takes part; a bound is taken at the filter's next start.
 #include <cstdint>
 
 #include "dataprocess/acquisition/RadarListeners.h"

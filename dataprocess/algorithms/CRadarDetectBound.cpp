@@ -27,3 +27,9 @@ std::vector<POINT> CRadarDetectBound::CopyPoints() {
     CAutoBaseLock guard(&mLock);
     return mPoints;
 }
+
+int CRadarDetectBound::GetPoints(std::vector<POINT>* points) {
+    CAutoBaseLock guard(&mLock);
+    if (points != nullptr) *points = mPoints;
+    return mCount;
+}

@@ -16,6 +16,8 @@ public:
     int GetPointCount();
     // The stored points (empty when fewer than 3 were kept), copied under the lock.
     std::vector<POINT> CopyPoints();
+    // A copy of the points (empty when none are held); returns the stored count with them.
+    int GetPoints(std::vector<POINT>* points);
 
 private:
     CBaseLock mLock;

@@ -228,6 +228,7 @@ TEST_F(RadarControlTest, ProcessFiltersAreWiredByTheFlagsAndTheRecord) {
     };
     const std::string abdAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_AlgorithmABD>!";
     const std::string modAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_MOD>!";
+    const std::string mttAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_AlgorithmMTT>!";
     const std::string vsAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_AlgorithmVS0A>!";
     const std::string vs0bAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_AlgorithmVS0B>!";
     const std::string mptAdded = "RadarDataFilter_Quillet_1DFFT: Add Output <RadarProcessFilter_AlgorithmMPT>!";
@@ -235,7 +236,7 @@ TEST_F(RadarControlTest, ProcessFiltersAreWiredByTheFlagsAndTheRecord) {
         {1, 0, 0, 0, 0, {modAdded, "Filter<RadarProcessFilter_MOD> Start +++"}, {"not available", "AlgorithmM"}},
         {1, 1, 0, 0, 0, {modAdded, "Filter<RadarProcessFilter_MOD> Start +++"}, {"not available", "AlgorithmM"}},
         {1, 2, 0, 0, 0, {mptAdded, "Filter<RadarProcessFilter_AlgorithmMPT> Start +++"}, {"_MOD", "not available"}},
-        {1, 3, 0, 0, 0, {"Filter<CRadarProcessFilter_AlgorithmMTT> not available"}, {"_MOD"}},
+        {1, 3, 0, 0, 0, {mttAdded, "Filter<RadarProcessFilter_AlgorithmMTT> Start +++"}, {"not available", "_MOD"}},
         {1, 4, 0, 0, 0, {}, {"not available", "RadarProcessFilter"}},
         {0, 0, 0, 0, 0, {}, {"not available", "RadarProcessFilter"}},
         {0, 0, 1, 0, 0, {abdAdded, "Filter<RadarProcessFilter_AlgorithmABD> Start +++"}, {"not available"}},

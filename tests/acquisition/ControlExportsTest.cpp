@@ -102,40 +102,4 @@ TEST(ControlExports, RecorderSettersAfterStartDecideTheRecording) {
     ZOLT_Interface_RadarParameter_Init(&gRadarParameter);
 }
 
-struct MissingFamily {
-    const char* name;
-    const char* className;
-    std::function<void()> add, del, delAll;
-};
-
-class ListenerFamilies : public testing::TestWithParam<MissingFamily> {};
-
-// A family whose filter is not built yet says so on every call and changes nothing.
-TEST_P(ListenerFamilies, SayTheirFilterIsNotAvailable) {
-    const MissingFamily& family = GetParam();
-    TraceRecorder traces;
-    family.add();
-    family.del();
-    family.delAll();
-    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, std::string("Filter<") + family.className + "> not available"), 3)
-        << testing::PrintToString(traces.Messages());
-}
-
-IRadarObjectDetectListener* const kObject = nullptr;
-IRadarDataProcessListener* const kProcess = nullptr;
-
-#define FAMILY(prefix, fam, cls, listener)                                                      \
-    MissingFamily {                                                                             \
-        #fam, cls, [] { ZOLT_Interface_##prefix##_Add_##fam(listener, 7); },                     \
-            [] { ZOLT_Interface_##prefix##_Del_##fam(listener); }, [] { ZOLT_Interface_##prefix##_DelAll_##fam(); } \
-    }
-
-INSTANTIATE_TEST_SUITE_P(
-    NotBuilt, ListenerFamilies,
-    testing::Values(
-        FAMILY(RadarProcessFilter, AlgorithmMTT_ObjectDetectListener, "CRadarProcessFilter_AlgorithmMTT", kObject)),
-    [](const testing::TestParamInfo<MissingFamily>& info) { return std::string(info.param.name); });
-
-#undef FAMILY
-
 }  // namespace
