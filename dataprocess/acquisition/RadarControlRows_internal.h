@@ -1,7 +1,8 @@
 #pragma once
-// The control object's selection table: one row per data filter, process filter and device the control object may wire in. A row without a maker names a class that is not
-// built yet; selecting it traces "Filter<class> not available" (or "Device<class> ...") and the
-// tree is built without it. Building a class means giving its row a maker, nothing else.
+// The control object's selection table: one row per data filter, process filter and device the
+// control object may wire in. A row without a maker names a class that is not built yet;
+// selecting it traces "Filter<class> not available" (or "Device<class> ...") and the tree is
+// built without it. Building a class means giving its row a maker, nothing else.
 #include "dataprocess/acquisition/CBaseDataFollowPushOutput.h"
 #include "dataprocess/acquisition/devices/IRadarDevice.h"
 

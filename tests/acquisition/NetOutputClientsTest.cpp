@@ -121,13 +121,13 @@ TEST_F(NetOutputClients, ComingAndGoingLeavesNoDescriptorNorThread) {
         if (i % 3 == 0) WaitUntil([&] { return client.Count() > 0; }, 200);
         client.Close(i % 4 == 1);
     };
-    cycle(0);
-    const auto settled = [&] { return tree.net.GetDataClientCount() == 0 && tree.net.GetCmdClientCount() == 0; };
-    ASSERT_TRUE(WaitUntil(settled, 10000));
+    // Counted before any client: a closed client's socket goes a moment after it stops counting.
+    ASSERT_TRUE(WaitUntil([&] { return tree.host.Count() > 0; }, 10000));
     const int fds = OpenFdCount();
     const int threads = ProcessThreadCount();
-    for (int i = 1; i <= 200; ++i) cycle(i);
-    ASSERT_TRUE(WaitUntil(settled, 20000));
+    for (int i = 0; i < 200; ++i) cycle(i);
+    ASSERT_TRUE(WaitUntil([&] { return tree.net.GetDataClientCount() == 0 && tree.net.GetCmdClientCount() == 0; },
+                          20000));
     EXPECT_TRUE(WaitUntil([&] { return OpenFdCount() == fds && ProcessThreadCount() == threads; }, 10000))
         << "descriptors " << OpenFdCount() << " (were " << fds << "), threads " << ProcessThreadCount() << " (were "
         << threads << ")";
