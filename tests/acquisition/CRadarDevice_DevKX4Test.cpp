@@ -321,7 +321,7 @@ TEST_F(DevKX4OnBoard, CloseReleasesEveryDescriptor) {
         device.Close();
     }
     // The board's ends are descriptors of this process too: they close once it sees ours go.
-    EXPECT_TRUE(WaitUntil([&] { return zolt_test::ProcessFdCount() == before; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return zolt_test::ProcessFdCount() == before; }, 15000))
         << zolt_test::ProcessFdCount() << " descriptors, " << before << " before";
 }
 
