@@ -45,10 +45,14 @@ private:
     uint64_t mChecked = 0;
 };
 
-// A bus with the board streaming the pattern, and the device open on it.
+// A bus with the board streaming the pattern (or, unfilled, transfers that complete full without
+// the bus writing them: the device's own cost alone), and the device open on it.
 struct PatternBoard {
-    explicit PatternBoard(uint64_t bytesPerSecond) {
-        bus.SetInSource(id, [this](uint8_t* out, size_t max) { return pattern.Fill(out, max); });
+    explicit PatternBoard(uint64_t bytesPerSecond, bool filled = true) {
+        if (filled)
+            bus.SetInSource(id, [this](uint8_t* out, size_t max) { return pattern.Fill(out, max); });
+        else
+            bus.SetInSource(id, [](uint8_t*, size_t max) { return max; });
         if (bytesPerSecond != 0) bus.SetPace(id, bytesPerSecond);
         opened = device.Open(-1, -1, 0x0483, 0x5740, 2, 0, 0, 150) == 1;
     }
@@ -78,7 +82,7 @@ BENCHMARK(BM_Memcpy);
 
 // Transfers complete as soon as event handling looks: the device's own cost per block.
 void BM_ReadData_Instant(benchmark::State& state) {
-    PatternBoard board(0);
+    PatternBoard board(0, false);
     if (!board.opened) {
         state.SkipWithError("open failed");
         return;

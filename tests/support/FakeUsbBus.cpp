@@ -32,6 +32,9 @@ struct FakeUsbBus::Transfer {
 namespace {
 constexpr auto kPollSlice = std::chrono::milliseconds(2);
 constexpr auto kPacedShortAfter = std::chrono::milliseconds(5);
+// A paced pipe completes at most this often, all that is due at once, as host controllers batch
+// their completion interrupts.
+constexpr auto kPacedBatch = std::chrono::milliseconds(1);
 
 std::atomic<FakeUsbBus*> gBus{nullptr};
 
@@ -522,13 +525,15 @@ bool FakeUsbBus::StreamInto(Transfer* t, Pipe& pipe, Clock::time_point now, Cloc
             const double elapsed = std::chrono::duration<double>(now - pipe.paceStart).count();
             const uint64_t due = static_cast<uint64_t>(elapsed * static_cast<double>(pipe.pace));
             const uint64_t owed = due > pipe.paced ? due - pipe.paced : 0;
-            if (owed < length && (owed == 0 || now - pipe.lastCompletion < kPacedShortAfter)) {
+            // One pass completes all that is due (its completions share one time).
+            const bool batchDue = now - pipe.lastCompletion >= kPacedBatch || pipe.lastCompletion == now;
+            if (!batchDue || (owed < length && (owed == 0 || now - pipe.lastCompletion < kPacedShortAfter))) {
                 auto timeOf = [&](uint64_t bytes) {
                     return pipe.paceStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
                                                 static_cast<double>(bytes) / static_cast<double>(pipe.pace)));
                 };
                 // Full at this time, or short once 5 ms passed and a byte is due.
-                *nextWake = std::min({*nextWake, timeOf(pipe.paced + length),
+                *nextWake = std::min({*nextWake, std::max(timeOf(pipe.paced + length), pipe.lastCompletion + kPacedBatch),
                                       std::max(pipe.lastCompletion + kPacedShortAfter, timeOf(pipe.paced + 1))});
                 return false;
             }
