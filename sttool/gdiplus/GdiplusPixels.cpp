@@ -75,24 +75,15 @@ HRGN Gdiplus_CreateRgnFromBitmap(Bitmap* bitmap, unsigned char alphaThreshold) {
         return nullptr;
     }
     auto inside = [&](int x) { return (row[x] >> 24) >= alphaThreshold; };
-    // Rows are read one at a time as 32bppARGB; a first pass counts the runs so that the list
-    // of rectangles is allocated once.
-    auto readRow = [&](int y) {
-        return bitmap->ReadPixels(RECT{0, y, width, y + 1}, PixelFormat32bppARGB,
-                                  reinterpret_cast<unsigned char*>(row.data()), 0);
-    };
-    size_t runs = 0;
+    // One pass: rows read one at a time as 32bppARGB, runs straight into the list (scanning
+    // twice to size it exactly cost more than the list's growth).
+    RegionBuilder builder;
     for (int y = 0; y < height; ++y) {
-        if (readRow(y) != Ok) {
+        if (bitmap->ReadPixels(RECT{0, y, width, y + 1}, PixelFormat32bppARGB,
+                               reinterpret_cast<unsigned char*>(row.data()), 0) != Ok) {
             bitmap->SetStatus(InvalidParameter);
             return nullptr;
         }
-        ForEachRunInRow(width, y, inside, [&](const RECT&) { ++runs; });
-    }
-    RegionBuilder builder;
-    builder.Reserve(runs);
-    for (int y = 0; y < height; ++y) {
-        readRow(y);
         ForEachRunInRow(width, y, inside, [&](const RECT& r) { builder.Add(r); });
     }
     return builder.Finish();

@@ -21,14 +21,6 @@ void DeleteRegion(void* object) {
 RegionBuilder::RegionBuilder() = default;
 RegionBuilder::~RegionBuilder() = default;
 
-void RegionBuilder::Reserve(size_t count) {
-    try {
-        mRects.reserve(count);
-    } catch (const std::bad_alloc&) {
-        mFailed = true;
-    }
-}
-
 void RegionBuilder::Add(const RECT& r) {
     if (mFailed) return;
     try {

@@ -20,8 +20,6 @@ public:
     RegionBuilder(const RegionBuilder&) = delete;
     RegionBuilder& operator=(const RegionBuilder&) = delete;
 
-    // Room for this many rectangles in all, so adding never copies the list.
-    void Reserve(size_t count);
     void Add(const RECT& r);
     // The region as a registered handle (an empty region when nothing was added); the builder
     // is spent afterwards. Null when memory was short.

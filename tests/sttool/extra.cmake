@@ -5,7 +5,8 @@ zolt_add_resources(${target}
   PNG 101 0 ${CMAKE_CURRENT_SOURCE_DIR}/sttool/fuzz/corpus/image_loader_fuzz/rgba.png
   PNG 101 1031 ${CMAKE_CURRENT_SOURCE_DIR}/sttool/fuzz/corpus/image_loader_fuzz/l.png
   PNG 65535 0 ${CMAKE_CURRENT_SOURCE_DIR}/sttool/fuzz/corpus/image_loader_fuzz/rgb.bmp)
-# The export test reads the program's dynamic symbols.
+# The export test reads the program's dynamic symbols; the settings test runs a copy of it.
 add_dependencies(${target} ZOLT_ZyphK207_STTool)
-set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/sttool/ProgramExportsTest.cpp APPEND PROPERTY
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/sttool/ProgramExportsTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sttool/AppConfigTest.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS ZOLT_STTOOL_PROGRAM="$<TARGET_FILE:ZOLT_ZyphK207_STTool>")

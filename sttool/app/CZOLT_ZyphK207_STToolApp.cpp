@@ -1,0 +1,35 @@
+#include "sttool/app/CZOLT_ZyphK207_STToolApp.h"
+
+#include <cwchar>
+
+#include "sttool/app/AppConfig.h"
+#include "sttool/gdiplus/GdiplusStartup.h"
+#include "sttool/ui/UiLanguage.h"
+
+int LanguageIdFromSetting(const std::string& setting) {
+    if (XMLNameEquals(setting.c_str(), "ENG")) return ui::kLanguageEnglish;
+    // "CHT" would select a traditional-Chinese set that the program does not carry: it shows
+    // the Chinese texts as every other value does.
+    if (XMLNameEquals(setting.c_str(), "CHT")) return ui::kLanguageChinese;
+    return 0x1004;
+}
+
+bool CZOLT_ZyphK207_STToolApp::InitInstance() {
+    char path[260] = {};
+    LoadAppConfig(GetAppConfigPath(path) ? path : nullptr);
+
+    // Common controls need no start-up here; the window layer makes them on demand.
+    const int language = LanguageIdFromSetting(ReadAppConfigText("Language", "CHS"));
+    wchar_t list[8] = {};
+    std::swprintf(list, 6, L"%04x", static_cast<unsigned>(language));
+    ui::SetProcessPreferredUILanguages(0, list, nullptr);
+
+    Gdiplus::GdiplusStartupBlock* gdiplus = Gdiplus_Init();
+    RunMainDialog();
+    Gdiplus_DeInit(gdiplus);
+    return false;
+}
+
+void CZOLT_ZyphK207_STToolApp::RunMainDialog() {
+    // The main dialog is not built yet: the program starts, prepares and ends.
+}

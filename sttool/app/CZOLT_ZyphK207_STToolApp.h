@@ -1,0 +1,21 @@
+#pragma once
+// The test tool's application object: settings, interface language, image helpers, then the
+// main dialog run modally.
+#include <string>
+
+class CZOLT_ZyphK207_STToolApp {
+public:
+    CZOLT_ZyphK207_STToolApp() = default;
+    virtual ~CZOLT_ZyphK207_STToolApp() = default;
+
+    // Runs the whole program; false, so that it ends when the dialog has closed.
+    virtual bool InitInstance();
+
+protected:
+    // Constructs the main dialog and runs it modally.
+    virtual void RunMainDialog();
+};
+
+// The language id that a Language setting selects: "ENG" (any case) 0x0409, anything else
+// (also "CHS", "CHT" and "") the Chinese texts.
+int LanguageIdFromSetting(const std::string& setting);

@@ -1,0 +1,51 @@
+#pragma once
+// The toolkit under the window layer. One backend serves the process: wx on screen, the fake
+// (no display, manual clock) in tests. Windows call it; it calls the windows' handlers.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/platform/win_types.h"
+
+namespace ui {
+
+class Window;
+
+enum eMESSAGEBOX : UINT { MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNO = 0x4, MB_ICONERROR = 0x10, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40 };
+constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
+
+class Backend {
+public:
+    virtual ~Backend();
+    virtual void WindowCreated(Window*) {}
+    virtual void WindowDestroyed(Window*) {}
+    virtual void WindowMoved(Window*) {}
+    virtual void WindowTextChanged(Window*) {}
+    virtual void WindowShown(Window*, int how) { (void)how; }
+    virtual void Invalidate(Window* window, bool erase) = 0;
+    virtual bool SetTimer(Window* window, UINT id, UINT milliseconds) = 0;
+    virtual bool KillTimer(Window* window, UINT id) = 0;
+    virtual void SetFocus(Window* window) = 0;
+    virtual Window* GetFocus() = 0;
+    virtual void SetCapture(Window*) {}
+    virtual void ReleaseCapture(Window*) {}
+    virtual int MessageBox(Window* owner, const std::wstring& text, const std::wstring& caption, UINT type) = 0;
+    // The window's shape; the backend owns the region afterwards (null: no shape).
+    virtual void SetWindowRegion(Window* window, HRGN region) = 0;
+    // Constant opacity 0 (clear) to 255 (opaque).
+    virtual void SetOpacity(Window* window, int alpha) = 0;
+    virtual void BringToTop(Window*) {}
+    // A message was posted to the window from any thread.
+    virtual void MessagePosted(Window*) {}
+};
+
+// The process's backend: the one set last, else a fake one made on first use.
+Backend& GetBackend();
+void SetBackend(Backend* backend);
+
+// Message boxes go through the backend unless a test hook answers them.
+using MessageBoxHook = std::function<int(Window* owner, const std::wstring& text, const std::wstring& caption, UINT type)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+int MessageBox(Window* owner, const std::wstring& text, const std::wstring& caption, UINT type);
+
+}  // namespace ui

@@ -1,0 +1,69 @@
+#include "sttool/ui/Dialog.h"
+
+#include "sttool/ui/Backend.h"
+#include "sttool/ui/Edit.h"
+#include "sttool/ui/UiLanguage.h"
+
+namespace ui {
+
+namespace {
+constexpr int kBaseUnitX = 6, kBaseUnitY = 13;
+ContextMenuHook gContextMenuHook;
+}  // namespace
+
+RECT MapDialogRect(const RECT& d) {
+    return RECT{MulDiv(d.left, kBaseUnitX, 4), MulDiv(d.top, kBaseUnitY, 8), MulDiv(d.right, kBaseUnitX, 4),
+                MulDiv(d.bottom, kBaseUnitY, 8)};
+}
+
+const wchar_t* SelectText(const wchar_t* english, const wchar_t* chinese) {
+    const wchar_t* text = GetInterfaceLanguage() == kLanguageEnglish ? english : chinese;
+    return text != nullptr ? text : L"";
+}
+
+const wchar_t* LoadStringFromTable(const tagSTRINGENTRY* table, int count, int id) {
+    for (int i = 0; table != nullptr && i < count; ++i)
+        if (table[i].id == id) return SelectText(table[i].english, table[i].chinese);
+    return L"";
+}
+
+void SetContextMenuHook(ContextMenuHook hook) { gContextMenuHook = std::move(hook); }
+
+Dialog::Dialog() = default;
+
+Dialog::~Dialog() { DestroyWindow(); }
+
+void Dialog::SetItemWindow(int id, Window* control) { mCustom[id] = control; }
+
+bool Dialog::CreateFromTemplate(Window* owner, const tagDIALOGTEMPLATE& t) {
+    (void)owner;
+    if (!Create(nullptr, 0, MapDialogRect(t.dialogUnits), SelectText(t.english, t.chinese), WINDOW_DIALOG)) return false;
+    for (int i = 0; i < t.count; ++i) {
+        const tagDIALOGITEM& item = t.items[i];
+        const RECT rect = MapDialogRect(item.dialogUnits);
+        const std::wstring text = SelectText(item.english, item.chinese);
+        auto custom = mCustom.find(item.id);
+        Window* control = custom != mCustom.end() ? custom->second : nullptr;
+        if (control == nullptr) {
+            mOwned.push_back(item.kind == WINDOW_EDIT ? std::unique_ptr<Window>(new Edit) : std::make_unique<Window>());
+            control = mOwned.back().get();
+        }
+        control->SetStyle(item.style);
+        if (!control->Create(this, item.id, rect, text, item.kind)) return false;
+    }
+    if (OnInitDialog()) {
+        for (Window* child : GetChildren())
+            if (child->GetKind() == WINDOW_EDIT || child->GetKind() == WINDOW_BUTTON) {
+                child->SetFocus();
+                break;
+            }
+    }
+    return true;
+}
+
+void Dialog::ShowContextMenu(POINT screen) {
+    const int chosen = gContextMenuHook ? gContextMenuHook(this, screen) : 0;
+    if (chosen == IDM_ABOUTBOX) OnSysCommand(IDM_ABOUTBOX);
+}
+
+}  // namespace ui

@@ -1,0 +1,191 @@
+#include "sttool/ui/Window.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "sttool/ui/Backend.h"
+
+namespace ui {
+
+namespace {
+// Handles of live windows, for FromHandle; touched on the interface thread only.
+std::map<HWND, Window*>& LiveWindows() {
+    static std::map<HWND, Window*> windows;
+    return windows;
+}
+}  // namespace
+
+Window::Window() = default;
+
+Window::~Window() { DestroyWindow(); }
+
+bool Window::Create(Window* parent, int id, const RECT& rect, const std::wstring& text, eWINDOW_KIND kind) {
+    if (mCreated) return false;
+    mTarget = std::make_unique<CQueuedWindowTarget>();
+    if (mTarget->GetHwnd() == nullptr) return false;
+    mParent = parent;
+    mId = id;
+    mRect = rect;
+    mText = text;
+    mKind = kind;
+    mCreated = true;
+    mShown = true;
+    if (parent != nullptr) parent->mChildren.push_back(this);
+    LiveWindows()[mTarget->GetHwnd()] = this;
+    GetBackend().WindowCreated(this);
+    return true;
+}
+
+void Window::DestroyWindow() {
+    if (!mCreated) return;
+    // Children first, last to first, as a window system tears a tree down.
+    while (!mChildren.empty()) mChildren.back()->DestroyWindow();
+    OnDestroy();
+    GetBackend().WindowDestroyed(this);
+    if (mParent != nullptr) {
+        auto& siblings = mParent->mChildren;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    LiveWindows().erase(mTarget->GetHwnd());
+    mCreated = false;
+    mParent = nullptr;
+    mTarget.reset();
+}
+
+Window* Window::FromHandle(HWND hwnd) {
+    auto found = LiveWindows().find(hwnd);
+    return found != LiveWindows().end() ? found->second : nullptr;
+}
+
+Window* Window::GetTopLevel() {
+    Window* w = this;
+    while (w->mParent != nullptr && w->mKind != WINDOW_DIALOG && w->mKind != WINDOW_POPUP) w = w->mParent;
+    return w;
+}
+
+Window* Window::GetDlgItem(int id) const {
+    for (Window* child : mChildren)
+        if (child->mId == id) return child;
+    return nullptr;
+}
+
+POINT Window::ClientToScreen(POINT p) const {
+    for (const Window* w = this; w != nullptr; w = w->mParent) {
+        p.x += w->mRect.left;
+        p.y += w->mRect.top;
+    }
+    return p;
+}
+
+void Window::MoveWindow(const RECT& rect, bool repaint) {
+    const bool resized =
+        rect.right - rect.left != mRect.right - mRect.left || rect.bottom - rect.top != mRect.bottom - mRect.top;
+    mRect = rect;
+    if (!mCreated) return;
+    GetBackend().WindowMoved(this);
+    if (resized) OnSize(rect.right - rect.left, rect.bottom - rect.top);
+    if (repaint) Invalidate(true);
+}
+
+void Window::SetWindowText(const std::wstring& text) {
+    mText = text;
+    if (!mCreated) return;
+    GetBackend().WindowTextChanged(this);
+    Invalidate(true);
+}
+
+void Window::SetFont(HFONT font, bool redraw) {
+    mFont = font;
+    if (redraw && mCreated) Invalidate(true);
+}
+
+bool Window::SetTimer(UINT id, UINT milliseconds) {
+    return mCreated && GetBackend().SetTimer(this, id, milliseconds);
+}
+
+bool Window::KillTimer(UINT id) { return mCreated && GetBackend().KillTimer(this, id); }
+
+void Window::Invalidate(bool erase) {
+    if (!mCreated) return;
+    if (!mRedraw) {
+        mPendingInvalidate = true;
+        return;
+    }
+    GetBackend().Invalidate(this, erase);
+}
+
+void Window::SetRedraw(bool on) {
+    mRedraw = on;
+    if (on && mPendingInvalidate) {
+        mPendingInvalidate = false;
+        Invalidate(true);
+    }
+}
+
+void Window::ShowWindow(int how) {
+    mShown = how != SW_HIDE;
+    if (mCreated) GetBackend().WindowShown(this, how);
+}
+
+bool Window::IsWindowVisible() const {
+    if (!mCreated) return false;
+    for (const Window* w = this; w != nullptr; w = w->mParent)
+        if (!w->mShown) return false;
+    return true;
+}
+
+void Window::SetFocus() {
+    if (mCreated) GetBackend().SetFocus(this);
+}
+
+void Window::SetCapture() {
+    if (mCreated) GetBackend().SetCapture(this);
+}
+
+void Window::ReleaseCapture() {
+    if (mCreated) GetBackend().ReleaseCapture(this);
+}
+
+void Window::OnPaint(DC& dc) {
+    (void)dc;
+}
+void Window::OnTimer(UINT) {}
+void Window::OnSize(int, int) {}
+void Window::OnSetFocus() {}
+void Window::OnKillFocus() {}
+void Window::OnChar(wchar_t) {}
+void Window::OnMouse(const MouseEvent&) {}
+void Window::OnDestroy() {}
+void Window::OnMessage(const MSG&) {}
+
+bool Window::OnCommand(int id, int code) {
+    // Unhandled notifications travel on up, as reflected messages would.
+    return mParent != nullptr && mParent->OnCommand(id, code);
+}
+
+void Window::NotifyParent(int code) {
+    if (mParent != nullptr) mParent->OnCommand(mId, code);
+}
+
+void Window::DispatchPosted() {
+    MSG msg;
+    while (mCreated && mTarget->WaitMessage(0, &msg)) OnMessage(msg);
+}
+
+void MoveFocusToNextControl(Window* dialog, Window* from) {
+    if (dialog == nullptr) return;
+    const std::vector<Window*>& children = dialog->GetChildren();
+    auto at = std::find(children.begin(), children.end(), from);
+    const size_t start = at != children.end() ? static_cast<size_t>(at - children.begin()) : children.size() - 1;
+    for (size_t step = 1; step <= children.size(); ++step) {
+        Window* next = children[(start + step) % children.size()];
+        const eWINDOW_KIND kind = next->GetKind();
+        if ((kind == WINDOW_EDIT || kind == WINDOW_BUTTON) && next->IsWindowVisible()) {
+            next->SetFocus();
+            return;
+        }
+    }
+}
+
+}  // namespace ui
