@@ -15,6 +15,7 @@
 #include "sttool/chart/WaveMath.h"
 #include "sttool/gdiplus/GdiplusBitmaps.h"
 #include "sttool/gdiplus/GdiplusPixels.h"
+#include "sttool/ui/Backend.h"
 #include "sttool/ui/SysColors.h"
 
 namespace {
@@ -374,6 +375,12 @@ void CWaveWnd::ShowReadout(POINT point) {
         mReadoutText = Wide(text);
     }
     mTipActive = 1;
+    ui::GetBackend().TrackTip(this, mReadoutText, ClientToScreen(point));
+}
+
+void CWaveWnd::HideReadout() {
+    if (mTipActive != 0) ui::GetBackend().TrackTip(this, L"", POINT{0, 0});
+    mTipActive = 0;
 }
 
 void CWaveWnd::OnMouse(const ui::MouseEvent& event) {
@@ -444,13 +451,13 @@ void CWaveWnd::OnMouse(const ui::MouseEvent& event) {
                     ShowReadout(mLastPointer);
                 }
             } else {
-                mTipActive = 0;
+                HideReadout();
             }
             break;
         }
         case ui::MOUSE_LEAVE:
             mTrackingLeave = 0;
-            mTipActive = 0;
+            HideReadout();
             break;
         case ui::MOUSE_WHEEL: {
             if (!anyMouse || !AnyChannelShown()) break;

@@ -128,6 +128,7 @@ private:
     void DrawMarkerBars();
     void DrawCurve(ui::DC& dc, const tagWAVECHANNEL& channel);
     void ResetView();
+    void HideReadout();
     bool AnyChannelShown() const;
     bool AnyReadout() const;
     void Changed();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "sttool/ui/FakeBackend.h"
+#include "sttool/ui/Window.h"
 
 namespace ui {
 
@@ -12,6 +13,13 @@ MessageBoxHook gMessageBoxHook;
 }  // namespace
 
 Backend::~Backend() = default;
+
+int Backend::TrackPopupMenu(Window*, POINT, const std::vector<std::pair<int, std::wstring>>&) { return 0; }
+
+POINT Backend::ClientOrigin(const Window* topLevel) {
+    const RECT r = topLevel->GetWindowRect();
+    return POINT{r.left, r.top};
+}
 
 Backend& GetBackend() {
     if (gBackend == nullptr) {

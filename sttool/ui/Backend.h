@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/platform/win_types.h"
 
@@ -37,6 +39,14 @@ public:
     virtual void BringToTop(Window*) {}
     // A message was posted to the window from any thread.
     virtual void MessagePosted(Window*) {}
+    // A control's own tip (empty: none).
+    virtual void SetToolTip(Window*, const std::wstring& text) { (void)text; }
+    // A tip that follows the pointer, at a screen point; empty text hides it.
+    virtual void TrackTip(Window*, const std::wstring& text, POINT screen) { (void)text, (void)screen; }
+    // A context menu of (command id, text) items at a screen point: the chosen id, 0 for none.
+    virtual int TrackPopupMenu(Window* owner, POINT screen, const std::vector<std::pair<int, std::wstring>>& items);
+    // Where a top-level window's client area starts on the screen (a frame may lie around it).
+    virtual POINT ClientOrigin(const Window* topLevel);
 };
 
 // The process's backend: the one set last, else a fake one made on first use.

@@ -62,7 +62,9 @@ bool Dialog::CreateFromTemplate(Window* owner, const tagDIALOGTEMPLATE& t) {
 }
 
 void Dialog::ShowContextMenu(POINT screen) {
-    const int chosen = gContextMenuHook ? gContextMenuHook(this, screen) : 0;
+    const std::wstring about = mAboutText.empty() ? SelectText(L"About...", L"关于...") : mAboutText;
+    const int chosen = gContextMenuHook ? gContextMenuHook(this, screen)
+                                        : GetBackend().TrackPopupMenu(this, screen, {{IDM_ABOUTBOX, about}});
     if (chosen == IDM_ABOUTBOX) OnSysCommand(IDM_ABOUTBOX);
 }
 

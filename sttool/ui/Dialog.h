@@ -58,10 +58,13 @@ public:
     virtual void OnSysCommand(int id) { (void)id; }
     // A right click: the menu with its "About" item; the test hook or the backend picks.
     void ShowContextMenu(POINT screen);
+    // The "About" item's text (the system menu's string of the dialog).
+    void SetAboutMenuText(const std::wstring& text) { mAboutText = text; }
 
 private:
     std::map<int, Window*> mCustom;
     std::vector<std::unique_ptr<Window>> mOwned;
+    std::wstring mAboutText;
 };
 
 // The context menu's choice: a test hook answers instead of a shown menu (0: none chosen).

@@ -36,6 +36,10 @@ void Edit::ReplaceText(const std::wstring& text) {
 
 void Edit::Paste(const std::wstring& text) { ReplaceText(GetWindowText() + text); }
 
+void Edit::TextChangedByControl(const std::wstring& text) {
+    if (text != GetWindowText()) ReplaceText(text);
+}
+
 void Edit::OnChar(wchar_t c) { DefaultChar(c); }
 
 void Edit::OnKillFocus() { OnReflectedKillFocus(); }

@@ -19,6 +19,9 @@ public:
     // What inserting one typed character would make of the text (control characters other
     // than backspace change nothing).
     std::wstring TextAfterKey(wchar_t c) const;
+    // The control's own editing (a paste, a cut, a deletion) made this text: no key handler
+    // saw it, as with Paste.
+    void TextChangedByControl(const std::wstring& text);
 
     void OnChar(wchar_t c) override;
     void OnKillFocus() override;

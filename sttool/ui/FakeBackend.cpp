@@ -54,6 +54,18 @@ int FakeBackend::BroughtToTopCount(Window* window) const {
     return found != mBroughtToTop.end() ? found->second : 0;
 }
 
+std::wstring FakeBackend::GetToolTip(Window* window) const {
+    auto found = mToolTips.find(window);
+    return found != mToolTips.end() ? found->second : std::wstring();
+}
+
+std::wstring FakeBackend::GetTrackingTip(Window* window, POINT* screen) const {
+    auto found = mTrackingTips.find(window);
+    if (found == mTrackingTips.end()) return std::wstring();
+    if (screen != nullptr) *screen = found->second.second;
+    return found->second.first;
+}
+
 void FakeBackend::TypeChar(Window* window, wchar_t c) {
     Window* target = window != nullptr ? window : mFocus;
     if (target != nullptr) target->OnChar(c);
@@ -118,6 +130,8 @@ void FakeBackend::WindowDestroyed(Window* window) {
     mInvalidations.erase(window);
     SetWindowRegion(window, nullptr);
     mOpacity.erase(window);
+    mToolTips.erase(window);
+    mTrackingTips.erase(window);
     if (mFocus == window) mFocus = nullptr;
     if (mCapture == window) mCapture = nullptr;
 }

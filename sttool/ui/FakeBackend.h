@@ -39,6 +39,9 @@ public:
     int GetOpacity(Window* window) const;
     Window* GetCapture() const { return mCapture; }
     int BroughtToTopCount(Window* window) const;
+    std::wstring GetToolTip(Window* window) const;
+    // The pointer-following tip's text ("" while hidden) and where it was last put.
+    std::wstring GetTrackingTip(Window* window, POINT* screen = nullptr) const;
 
     // A typed key: the focused window (or the given one) receives it.
     void TypeChar(Window* window, wchar_t c);
@@ -58,6 +61,8 @@ public:
     void SetOpacity(Window* window, int alpha) override;
     void BringToTop(Window* window) override { ++mBroughtToTop[window]; }
     void WindowDestroyed(Window* window) override;
+    void SetToolTip(Window* window, const std::wstring& text) override { mToolTips[window] = text; }
+    void TrackTip(Window* window, const std::wstring& text, POINT screen) override { mTrackingTips[window] = {text, screen}; }
 
 private:
     struct Timer {
@@ -74,6 +79,8 @@ private:
     std::map<Window*, HRGN> mRegions;
     std::map<Window*, int> mOpacity;
     std::map<Window*, int> mBroughtToTop;
+    std::map<Window*, std::wstring> mToolTips;
+    std::map<Window*, std::pair<std::wstring, POINT>> mTrackingTips;
 };
 
 }  // namespace ui

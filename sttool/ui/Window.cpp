@@ -71,11 +71,13 @@ Window* Window::GetDlgItem(int id) const {
 }
 
 POINT Window::ClientToScreen(POINT p) const {
-    for (const Window* w = this; w != nullptr; w = w->mParent) {
+    const Window* w = this;
+    for (; w->mParent != nullptr; w = w->mParent) {
         p.x += w->mRect.left;
         p.y += w->mRect.top;
     }
-    return p;
+    const POINT origin = GetBackend().ClientOrigin(w);
+    return POINT{p.x + origin.x, p.y + origin.y};
 }
 
 void Window::MoveWindow(const RECT& rect, bool repaint) {

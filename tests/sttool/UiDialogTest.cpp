@@ -12,44 +12,14 @@
 #include "sttool/ui/Dialog.h"
 #include "sttool/ui/FakeBackend.h"
 #include "sttool/ui/UiLanguage.h"
+#include "tests/support/SampleDialog.h"
 
 namespace {
 
-const ui::tagDIALOGITEM kItems[] = {
-    {1000, ui::WINDOW_STATIC, {7, 7, 107, 21}, 0, L"Level 0 distance", L"一级距离"},
-    {1001, ui::WINDOW_EDIT, {110, 7, 160, 21}, 0, L"20", L"20"},
-    {1002, ui::WINDOW_EDIT, {110, 27, 160, 41}, 0, L"60", L"60"},
-    {1, ui::WINDOW_BUTTON, {110, 50, 160, 64}, 0, L"Start", L"开始"},
-};
-const ui::tagDIALOGTEMPLATE kTemplate = {{0, 0, 200, 80}, L"Sensor test", L"传感器测试", kItems, 4};
-const ui::tagSTRINGENTRY kStrings[] = {{101, L"About...", L"关于..."}, {102, L"Open failed", L"打开失败"}};
-
-class SampleDialog : public ui::Dialog {
-public:
-    SampleDialog() {
-        box.mValueType = DIGITAL_EDIT_UINT32;
-        SetItemWindow(1001, &box);
-    }
-    ~SampleDialog() override { DestroyWindow(); }
-    bool OnInitDialog() override {
-        box.SetMaxValue(250);
-        SetTimer(5, 50);
-        return true;
-    }
-    void OnTimer(UINT id) override { ticks.push_back(id); }
-    bool OnCommand(int id, int code) override {
-        commands.push_back({id, code});
-        if (id == 1 && code == ui::BN_CLICKED)
-            answers.push_back(ui::MessageBox(this, ui::LoadStringFromTable(kStrings, 2, 102), L"", ui::MB_OK));
-        return true;
-    }
-    void OnSysCommand(int id) override { sys.push_back(id); }
-
-    CDigitalEdit box;
-    std::vector<UINT> ticks;
-    std::vector<std::pair<int, int>> commands;
-    std::vector<int> sys, answers;
-};
+using zolt_test::SampleDialog;
+const auto& kItems = zolt_test::kSampleItems;
+const auto& kTemplate = zolt_test::kSampleTemplate;
+const auto& kStrings = zolt_test::kSampleStrings;
 
 class UiDialogTest : public testing::Test {
 protected:

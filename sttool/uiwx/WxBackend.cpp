@@ -1,0 +1,594 @@
+#include "sttool/uiwx/WxBackend.h"
+
+#include <cairo.h>
+#include <gtk/gtk.h>
+#include <pixman.h>
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/graphics.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/popupwin.h>
+#include <wx/region.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/wx.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <typeinfo>
+
+#include "common/platform/process_wide/gdi_objects.h"
+#include "sttool/picture/Region.h"
+#include "sttool/ui/Dialog.h"
+#include "sttool/ui/Edit.h"
+#include "sttool/ui/SysColors.h"
+#include "sttool/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+wxString ToWx(const std::wstring& text) { return wxString(text.c_str()); }
+
+int Width(const RECT& r) { return std::max(0, static_cast<int>(r.right - r.left)); }
+int Height(const RECT& r) { return std::max(0, static_cast<int>(r.bottom - r.top)); }
+
+bool IsTopLevelKind(const Window* window) {
+    return window->GetParent() == nullptr || window->GetKind() == WINDOW_DIALOG || window->GetKind() == WINDOW_POPUP;
+}
+
+// The layer's paint into our own pixels, pre-filled with the dialog colour, then one block
+// copy onto the toolkit's surface.
+void BlitLayer(wxWindow* native, Window* layer) {
+    wxPaintDC paint(native);
+    if (layer == nullptr) return;
+    const RECT client = layer->GetClientRect();
+    const int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0) return;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const uint32_t fill = ((face & 0xFF) << 16) | (face & 0xFF00) | ((face >> 16) & 0xFF);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, fill);
+    {
+        DC dc(pixels.data(), width, height, width * 4);
+        layer->OnPaint(dc);
+    }
+    wxGraphicsContext* context = paint.GetGraphicsContext();
+    cairo_t* cr = context != nullptr ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
+    if (cr == nullptr) return;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                                   CAIRO_FORMAT_RGB24, width, height, width * 4);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
+}
+
+MouseEvent ToMouse(eMOUSE_KIND kind, const wxMouseEvent& e) {
+    return MouseEvent{kind, e.GetX(), e.GetY(), e.ControlDown(), e.GetWheelRotation()};
+}
+
+// The character a key makes, as the window layer sees it: Ctrl with a letter is its control
+// code; keys that make no character (arrows, Home, Delete) give 0.
+wchar_t CharOfKey(const wxKeyEvent& e) {
+    int c = static_cast<int>(e.GetUnicodeKey());
+    if (c == WXK_NONE) return 0;
+    if (e.ControlDown() && !e.AltDown()) {
+        if (c >= 'a' && c <= 'z') c = c - 'a' + 1;
+        else if (c >= 'A' && c <= 'Z') c = c - 'A' + 1;
+    }
+    return c == WXK_DELETE ? 0 : static_cast<wchar_t>(c);
+}
+
+// Keys the layer consumes itself; other control codes (paste, cut, select all) stay native.
+bool LayerTakesKey(wchar_t c) { return c >= 32 || c == 8 || c == 9 || c == 13; }
+
+class LayerTimer : public wxTimer {
+public:
+    LayerTimer(WxBackend* backend, Window* window, UINT id) : mBackend(backend), mWindow(window), mId(id) {}
+    void Notify() override { mBackend->TimerFired(mWindow, mId); }
+
+private:
+    WxBackend* mBackend;
+    Window* mWindow;
+    UINT mId;
+};
+
+// An override-redirect window: above the others, never activated, shapeable.
+class LayerPopup : public wxPopupWindow {
+public:
+    explicit LayerPopup(wxWindow* owner) : wxPopupWindow(owner, wxBORDER_NONE | wxFRAME_SHAPED) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+    }
+};
+
+class LayerCanvas : public wxWindow {
+public:
+    LayerCanvas(wxWindow* parent, int id, const wxPoint& at, const wxSize& size)
+        : wxWindow(parent, id, at, size, wxBORDER_NONE | wxWANTS_CHARS) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+    }
+};
+
+}  // namespace
+
+// The pointer-following tip: a small pop-up with one line of text.
+class WxBackend::Tip : public wxPopupWindow {
+public:
+    Tip() : wxPopupWindow(wxTheApp->GetTopWindow(), wxBORDER_SIMPLE) {
+        SetBackgroundColour(wxColour(255, 255, 225));
+        mLabel = new wxStaticText(this, wxID_ANY, wxEmptyString, wxPoint(4, 2));
+    }
+    void ShowAt(const std::wstring& text, POINT screen) {
+        if (mLabel->GetLabel() != ToWx(text)) mLabel->SetLabel(ToWx(text));
+        const wxSize size = mLabel->GetBestSize();
+        SetSize(screen.x + 12, screen.y + 20, size.x + 8, size.y + 4);
+        if (!IsShown()) Show();
+    }
+    wxString Text() const { return IsShown() ? mLabel->GetLabel() : wxString(); }
+
+private:
+    wxStaticText* mLabel;
+};
+
+WxBackend::WxBackend() = default;
+
+WxBackend::~WxBackend() {
+    for (auto& [window, region] : mRegions) DeleteObject(region);
+    for (auto& [key, timer] : mTimers) timer->Stop();
+    if (mTip) mTip.release()->Destroy();
+}
+
+namespace {
+// 0 not tried, 1 open, -1 no display.
+int gToolkitState = 0;
+}  // namespace
+
+bool WxBackend::OpenToolkit() {
+    int& state = gToolkitState;
+    if (state != 0) return state > 0;
+    static int argc = 1;
+    static char name[] = "ZOLT_ZyphK207_STTool";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        state = -1;
+        return false;
+    }
+    // A failed toolkit check is a line on the error stream, never a box that waits for a click.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+                     static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+                     static_cast<const char*>(msg.utf8_str()));
+    });
+    state = 1;
+    return true;
+}
+
+void WxBackend::CloseToolkit() {
+    if (gToolkitState != 1) return;
+    wxEntryCleanup();
+    gToolkitState = 0;
+}
+
+bool WxBackend::RunUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    std::unique_ptr<wxGUIEventLoop> own;
+    std::unique_ptr<wxEventLoopActivator> activate;
+    if (loop == nullptr) {
+        own = std::make_unique<wxGUIEventLoop>();
+        activate = std::make_unique<wxEventLoopActivator>(own.get());
+        loop = own.get();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (done()) return true;
+        const auto spent = std::chrono::steady_clock::now() - start;
+        if (spent >= std::chrono::milliseconds(timeoutMs)) return false;
+        loop->DispatchTimeout(5);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+void WxBackend::RunFor(uint32_t milliseconds) {
+    RunUntil([] { return false; }, milliseconds);
+}
+
+wxWindow* WxBackend::GetNative(const Window* window) const {
+    auto found = mNative.find(window);
+    return found != mNative.end() ? found->second : nullptr;
+}
+
+Window* WxBackend::GetLayer(const wxWindow* native) const {
+    auto found = mLayer.find(native);
+    return found != mLayer.end() ? found->second : nullptr;
+}
+
+HRGN WxBackend::GetWindowRegion(Window* window) const {
+    auto found = mRegions.find(window);
+    return found != mRegions.end() ? found->second : nullptr;
+}
+
+int WxBackend::GetOpacity(Window* window) const {
+    auto found = mOpacity.find(window);
+    return found != mOpacity.end() ? found->second : 255;
+}
+
+std::wstring WxBackend::GetTrackingTip(Window* window) const {
+    if (!mTip || mTipOwner != window) return std::wstring();
+    return mTip->Text().ToStdWstring();
+}
+
+void WxBackend::WindowCreated(Window* window) {
+    const RECT r = window->GetWindowRect();
+    const wxPoint at(r.left, r.top);
+    const wxSize size(Width(r), Height(r));
+    wxWindow* parent = window->GetParent() != nullptr ? GetNative(window->GetParent()) : nullptr;
+    const int id = window->GetDlgCtrlID() > 0 ? window->GetDlgCtrlID() : wxID_ANY;
+    const wxString text = ToWx(window->GetWindowText());
+    wxWindow* native = nullptr;
+    bool ownerDrawn = false;
+
+    if (window->GetKind() == WINDOW_POPUP) {
+        wxWindow* owner = mFocus != nullptr ? GetNative(mFocus->GetTopLevel()) : wxTheApp->GetTopWindow();
+        native = new LayerPopup(owner);
+        ownerDrawn = true;
+    } else if (window->GetKind() == WINDOW_DIALOG || parent == nullptr) {
+        wxTopLevelWindow* top;
+        if (window->GetKind() == WINDOW_DIALOG)
+            top = new wxDialog(parent != nullptr ? wxGetTopLevelParent(parent) : nullptr, id, text, at, wxDefaultSize,
+                               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+        else
+            top = new wxFrame(nullptr, id, text, at, wxDefaultSize);
+        top->SetBackgroundStyle(wxBG_STYLE_PAINT);
+        top->SetClientSize(std::max(1, size.x), std::max(1, size.y));
+        top->Bind(wxEVT_CONTEXT_MENU, [this, top](wxContextMenuEvent& e) {
+            auto* dialog = dynamic_cast<Dialog*>(GetLayer(top));
+            if (dialog == nullptr) return;
+            const wxPoint p = e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition();
+            dialog->ShowContextMenu(POINT{p.x, p.y});
+        });
+        top->Bind(wxEVT_CLOSE_WINDOW, [this, top](wxCloseEvent& e) {
+            Window* layer = GetLayer(top);
+            if (layer == nullptr) {
+                e.Skip();
+                return;
+            }
+            // The close box is the dialog's Cancel; a window that does not answer it goes.
+            if (!layer->OnCommand(IDCANCEL, BN_CLICKED)) layer->DestroyWindow();
+        });
+        top->Bind(wxEVT_SIZE, [this, top](wxSizeEvent& e) {
+            const wxSize client = top->GetClientSize();
+            if (Window* layer = GetLayer(top)) NativeResized(layer, client.x, client.y);
+            top->Refresh(false);
+            e.Skip();
+        });
+        native = top;
+        ownerDrawn = true;
+    } else if (window->GetKind() == WINDOW_EDIT) {
+        auto* edit = new wxTextCtrl(parent, id, text, at, size, wxTE_PROCESS_TAB | wxTE_PROCESS_ENTER);
+        edit->Bind(wxEVT_CHAR, [this, edit](wxKeyEvent& e) {
+            Window* layer = GetLayer(edit);
+            const wchar_t c = CharOfKey(e);
+            if (layer == nullptr || c == 0) {
+                e.Skip();
+                return;
+            }
+            layer->OnChar(c);
+            if (!LayerTakesKey(c)) {
+                e.Skip();
+                return;
+            }
+            // Tab leaves a box that did not move the focus itself, as the dialog manager does.
+            if (c == 9 && mFocus == layer) MoveFocusToNextControl(layer->GetTopLevel(), layer);
+        });
+        edit->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent&) {
+            if (auto* layer = dynamic_cast<Edit*>(GetLayer(edit))) layer->TextChangedByControl(edit->GetValue().ToStdWstring());
+        });
+        native = edit;
+    } else if (window->GetKind() == WINDOW_BUTTON) {
+        auto* button = new wxButton(parent, id, text, at, size);
+        button->Bind(wxEVT_BUTTON, [this, button](wxCommandEvent&) {
+            if (Window* layer = GetLayer(button)) layer->NotifyParent(BN_CLICKED);
+        });
+        native = button;
+    } else if (window->GetKind() == WINDOW_STATIC && typeid(*window) == typeid(Window)) {
+        // A label the dialog made itself; the tool's own statics draw themselves.
+        native = new wxStaticText(parent, id, text, at, size, wxST_NO_AUTORESIZE);
+    } else {
+        native = new LayerCanvas(parent, id, at, size);
+        ownerDrawn = true;
+    }
+
+    if (ownerDrawn) {
+        native->Bind(wxEVT_PAINT, [this, native](wxPaintEvent&) { BlitLayer(native, GetLayer(native)); });
+        const std::pair<const wxEventTypeTag<wxMouseEvent>*, eMOUSE_KIND> mouse[] = {
+            {&wxEVT_LEFT_DOWN, MOUSE_LEFT_DOWN}, {&wxEVT_LEFT_UP, MOUSE_LEFT_UP}, {&wxEVT_LEFT_DCLICK, MOUSE_LEFT_DOUBLE},
+            {&wxEVT_MOTION, MOUSE_MOVE},         {&wxEVT_MOUSEWHEEL, MOUSE_WHEEL}, {&wxEVT_LEAVE_WINDOW, MOUSE_LEAVE},
+        };
+        for (const auto& [type, kind] : mouse) {
+            const eMOUSE_KIND k = kind;
+            native->Bind(*type, [this, native, k](wxMouseEvent& e) {
+                if (Window* layer = GetLayer(native)) layer->OnMouse(ToMouse(k, e));
+                e.Skip(k == MOUSE_LEFT_DOWN || k == MOUSE_LEAVE);
+            });
+        }
+        native->Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+        if (dynamic_cast<wxTopLevelWindow*>(native) == nullptr) {
+            native->Bind(wxEVT_CHAR, [this, native](wxKeyEvent& e) {
+                Window* layer = GetLayer(native);
+                const wchar_t c = CharOfKey(e);
+                if (layer != nullptr && c != 0) layer->OnChar(c);
+                else e.Skip();
+            });
+        }
+    }
+    if (dynamic_cast<wxTopLevelWindow*>(native) == nullptr && window->GetKind() != WINDOW_POPUP) {
+        native->Bind(wxEVT_SET_FOCUS, [this, native](wxFocusEvent& e) {
+            if (Window* layer = GetLayer(native)) NativeFocusGained(layer);
+            e.Skip();
+        });
+        native->Bind(wxEVT_KILL_FOCUS, [this, native](wxFocusEvent& e) {
+            if (Window* layer = GetLayer(native)) NativeFocusLost(layer, e.GetWindow());
+            e.Skip();
+        });
+    }
+
+    mNative[window] = native;
+    mLayer[native] = window;
+    // Top-level windows come up shown, as a dialog template's do; pop-ups wait to be shown.
+    if (window->GetKind() != WINDOW_POPUP && IsTopLevelKind(window) && window->IsShown()) native->Show();
+}
+
+void WxBackend::WindowDestroyed(Window* window) {
+    for (auto it = mTimers.begin(); it != mTimers.end();) {
+        if (it->first.first == window) {
+            it->second->Stop();
+            mRetiredTimers.push_back(std::move(it->second));
+            it = mTimers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ReleaseRegion(window);
+    mOpacity.erase(window);
+    if (mTipOwner == window) {
+        if (mTip) mTip->Hide();
+        mTipOwner = nullptr;
+    }
+    if (mFocus == window) mFocus = nullptr;
+    wxWindow* native = GetNative(window);
+    if (native == nullptr) return;
+    mNative.erase(window);
+    mLayer.erase(native);
+    if (native->HasCapture()) native->ReleaseMouse();
+    native->Destroy();
+}
+
+void WxBackend::ApplyGeometry(Window* window) {
+    wxWindow* native = GetNative(window);
+    if (native == nullptr) return;
+    const RECT r = window->GetWindowRect();
+    mSyncing = true;
+    if (window->GetKind() == WINDOW_POPUP) {
+        native->SetSize(r.left, r.top, std::max(1, Width(r)), std::max(1, Height(r)));
+    } else if (dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
+        native->SetPosition(wxPoint(r.left, r.top));
+        native->SetClientSize(std::max(1, Width(r)), std::max(1, Height(r)));
+    } else {
+        native->SetSize(r.left, r.top, Width(r), Height(r));
+    }
+    mSyncing = false;
+}
+
+void WxBackend::WindowMoved(Window* window) {
+    if (!mSyncing) ApplyGeometry(window);
+}
+
+void WxBackend::NativeResized(Window* window, int width, int height) {
+    if (mSyncing) return;
+    const RECT r = window->GetWindowRect();
+    if (Width(r) == width && Height(r) == height) return;
+    mSyncing = true;
+    window->MoveWindow(RECT{r.left, r.top, r.left + width, r.top + height}, true);
+    mSyncing = false;
+}
+
+void WxBackend::WindowTextChanged(Window* window) {
+    wxWindow* native = GetNative(window);
+    if (native == nullptr) return;
+    const wxString text = ToWx(window->GetWindowText());
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(native)) {
+        if (edit->GetValue() != text) {
+            edit->ChangeValue(text);
+            edit->SetInsertionPointEnd();
+        }
+    } else if (dynamic_cast<wxControl*>(native) != nullptr || dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
+        native->SetLabel(text);
+    }
+}
+
+void WxBackend::WindowShown(Window* window, int how) {
+    wxWindow* native = GetNative(window);
+    if (native == nullptr) return;
+    if (how == SW_HIDE) {
+        native->Hide();
+    } else if (auto* top = dynamic_cast<wxTopLevelWindow*>(native); top != nullptr && how == SW_SHOWNOACTIVATE) {
+        top->ShowWithoutActivating();
+    } else {
+        // A pop-up is override-redirect: showing it never takes the focus.
+        native->Show();
+    }
+}
+
+void WxBackend::Invalidate(Window* window, bool erase) {
+    if (wxWindow* native = GetNative(window)) native->Refresh(erase);
+}
+
+bool WxBackend::SetTimer(Window* window, UINT id, UINT milliseconds) {
+    // As SetTimer does, an existing timer of the id is replaced.
+    KillTimer(window, id);
+    auto timer = std::make_unique<LayerTimer>(this, window, id);
+    if (!timer->Start(static_cast<int>(std::max<UINT>(1, milliseconds)))) return false;
+    mTimers[{window, id}] = std::move(timer);
+    return true;
+}
+
+bool WxBackend::KillTimer(Window* window, UINT id) {
+    auto found = mTimers.find({window, id});
+    if (found == mTimers.end()) return false;
+    found->second->Stop();
+    mRetiredTimers.push_back(std::move(found->second));
+    mTimers.erase(found);
+    return true;
+}
+
+void WxBackend::TimerFired(Window* window, UINT id) {
+    static int depth = 0;
+    if (depth == 0) mRetiredTimers.clear();
+    ++depth;
+    window->OnTimer(id);
+    --depth;
+}
+
+void WxBackend::MoveFocus(Window* window) {
+    if (window == mFocus) return;
+    Window* old = mFocus;
+    mFocus = window;
+    if (old != nullptr) old->OnKillFocus();
+    if (window != nullptr && mFocus == window) window->OnSetFocus();
+}
+
+void WxBackend::SetFocus(Window* window) {
+    MoveFocus(window);
+    if (window == nullptr || mFocus != window) return;
+    if (wxWindow* native = GetNative(window)) native->SetFocus();
+}
+
+void WxBackend::NativeFocusGained(Window* window) { MoveFocus(window); }
+
+void WxBackend::NativeFocusLost(Window* window, wxWindow* next) {
+    // Focus moving to one of our windows is handled when that one gains it.
+    if (mFocus == window && (next == nullptr || GetLayer(next) == nullptr)) MoveFocus(nullptr);
+}
+
+void WxBackend::SetCapture(Window* window) {
+    wxWindow* native = GetNative(window);
+    if (native != nullptr && !native->HasCapture()) native->CaptureMouse();
+}
+
+void WxBackend::ReleaseCapture(Window* window) {
+    wxWindow* native = GetNative(window);
+    if (native != nullptr && native->HasCapture()) native->ReleaseMouse();
+}
+
+int WxBackend::MessageBox(Window* owner, const std::wstring& text, const std::wstring& caption, UINT type) {
+    long style = 0;
+    switch (type & 0xF) {
+        case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
+        case MB_YESNO: style = wxYES_NO; break;
+        default: style = wxOK; break;
+    }
+    switch (type & 0xF0) {
+        case MB_ICONERROR: style |= wxICON_ERROR; break;
+        case MB_ICONWARNING: style |= wxICON_WARNING; break;
+        case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
+        default: break;
+    }
+    wxWindow* parent = owner != nullptr ? GetNative(owner->GetTopLevel()) : nullptr;
+    wxMessageDialog box(parent, ToWx(text), ToWx(caption), style);
+    switch (box.ShowModal()) {
+        case wxID_CANCEL: return IDCANCEL;
+        case wxID_YES: return IDYES;
+        case wxID_NO: return IDNO;
+        default: return IDOK;
+    }
+}
+
+void WxBackend::ReleaseRegion(Window* window) {
+    auto found = mRegions.find(window);
+    if (found == mRegions.end()) return;
+    DeleteObject(found->second);
+    mRegions.erase(found);
+}
+
+void WxBackend::SetWindowRegion(Window* window, HRGN region) {
+    ReleaseRegion(window);
+    if (region != nullptr) mRegions[window] = region;
+    auto* shaped = dynamic_cast<wxNonOwnedWindow*>(GetNative(window));
+    if (shaped == nullptr || !shaped->HasFlag(wxFRAME_SHAPED)) return;
+    wxRegion shape;
+    if (pixman_region32* rects = region != nullptr ? Gdiplus::LookupRegion(region) : nullptr) {
+        int count = 0;
+        const pixman_box32_t* boxes = pixman_region32_rectangles(rects, &count);
+        for (int i = 0; i < count; ++i)
+            shape.Union(boxes[i].x1, boxes[i].y1, boxes[i].x2 - boxes[i].x1, boxes[i].y2 - boxes[i].y1);
+    }
+    shaped->SetShape(shape);
+}
+
+void WxBackend::SetOpacity(Window* window, int alpha) {
+    const int a = std::clamp(alpha, 0, 255);
+    mOpacity[window] = a;
+    // Seen only where a compositor blends windows.
+    if (wxWindow* native = GetNative(window))
+        gtk_widget_set_opacity(static_cast<GtkWidget*>(native->GetHandle()), a / 255.0);
+}
+
+void WxBackend::BringToTop(Window* window) {
+    if (wxWindow* native = GetNative(window)) native->Raise();
+}
+
+void WxBackend::MessagePosted(Window* window) {
+    // Any thread: the handle is looked up again on the interface thread, where the window may
+    // already be gone.
+    const HWND hwnd = window->GetSafeHwnd();
+    if (wxTheApp == nullptr || hwnd == nullptr) return;
+    wxTheApp->CallAfter([hwnd] {
+        if (Window* target = Window::FromHandle(hwnd)) target->DispatchPosted();
+    });
+}
+
+void WxBackend::SetToolTip(Window* window, const std::wstring& text) {
+    wxWindow* native = GetNative(window);
+    if (native == nullptr) return;
+    if (text.empty()) native->UnsetToolTip();
+    else native->SetToolTip(ToWx(text));
+}
+
+void WxBackend::TrackTip(Window* window, const std::wstring& text, POINT screen) {
+    if (text.empty()) {
+        if (mTip && mTipOwner == window) mTip->Hide();
+        return;
+    }
+    if (!mTip) mTip = std::make_unique<Tip>();
+    mTipOwner = window;
+    mTip->ShowAt(text, screen);
+}
+
+int WxBackend::TrackPopupMenu(Window* owner, POINT screen, const std::vector<std::pair<int, std::wstring>>& items) {
+    wxWindow* native = owner != nullptr ? GetNative(owner) : nullptr;
+    if (native == nullptr || items.empty()) return 0;
+    wxMenu menu;
+    for (const auto& [id, text] : items) menu.Append(id, ToWx(text));
+    const int chosen = native->GetPopupMenuSelectionFromUser(menu, native->ScreenToClient(wxPoint(screen.x, screen.y)));
+    return chosen == wxID_NONE ? 0 : chosen;
+}
+
+POINT WxBackend::ClientOrigin(const Window* topLevel) {
+    wxWindow* native = GetNative(topLevel);
+    if (native == nullptr) return Backend::ClientOrigin(topLevel);
+    const wxPoint origin = native->ClientToScreen(wxPoint(0, 0));
+    return POINT{origin.x, origin.y};
+}
+
+}  // namespace ui

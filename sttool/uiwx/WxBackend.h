@@ -1,0 +1,92 @@
+#pragma once
+// The window layer on screen: wxWidgets (GTK 3). Edits, buttons and labels are native
+// controls; windows that draw themselves paint into our pixels, which are blitted in one copy;
+// a pop-up is an override-redirect window (always on top, never activated) shaped by its
+// region. Everything runs on the thread that opened the toolkit.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sttool/ui/Backend.h"
+
+class wxWindow;
+class wxTimer;
+
+namespace ui {
+
+class WxBackend : public Backend {
+public:
+    WxBackend();
+    ~WxBackend() override;
+    WxBackend(const WxBackend&) = delete;
+    WxBackend& operator=(const WxBackend&) = delete;
+
+    // Starts the toolkit once for the process; false when there is no display.
+    static bool OpenToolkit();
+    // Ends the toolkit (after every window is gone).
+    static void CloseToolkit();
+
+    // Handles the toolkit's events until done() holds or the time is up; done() is the result.
+    bool RunUntil(const std::function<bool()>& done, uint32_t timeoutMs);
+    void RunFor(uint32_t milliseconds);
+
+    // The toolkit window that shows a layer window, null when none.
+    wxWindow* GetNative(const Window* window) const;
+    // The layer window a toolkit window shows, null when none.
+    Window* GetLayer(const wxWindow* native) const;
+    HRGN GetWindowRegion(Window* window) const;
+    int GetOpacity(Window* window) const;
+    std::wstring GetTrackingTip(Window* window) const;
+
+    void WindowCreated(Window* window) override;
+    void WindowDestroyed(Window* window) override;
+    void WindowMoved(Window* window) override;
+    void WindowTextChanged(Window* window) override;
+    void WindowShown(Window* window, int how) override;
+    void Invalidate(Window* window, bool erase) override;
+    bool SetTimer(Window* window, UINT id, UINT milliseconds) override;
+    bool KillTimer(Window* window, UINT id) override;
+    void SetFocus(Window* window) override;
+    Window* GetFocus() override { return mFocus; }
+    void SetCapture(Window* window) override;
+    void ReleaseCapture(Window* window) override;
+    int MessageBox(Window* owner, const std::wstring& text, const std::wstring& caption, UINT type) override;
+    void SetWindowRegion(Window* window, HRGN region) override;
+    void SetOpacity(Window* window, int alpha) override;
+    void BringToTop(Window* window) override;
+    void MessagePosted(Window* window) override;
+    void SetToolTip(Window* window, const std::wstring& text) override;
+    void TrackTip(Window* window, const std::wstring& text, POINT screen) override;
+    int TrackPopupMenu(Window* owner, POINT screen, const std::vector<std::pair<int, std::wstring>>& items) override;
+    POINT ClientOrigin(const Window* topLevel) override;
+
+    // Called by the toolkit windows' event handlers.
+    void NativeFocusGained(Window* window);
+    void NativeFocusLost(Window* window, wxWindow* next);
+    void NativeResized(Window* window, int width, int height);
+    void TimerFired(Window* window, UINT id);
+
+private:
+    class Tip;
+    void MoveFocus(Window* window);
+    void ApplyGeometry(Window* window);
+    void ReleaseRegion(Window* window);
+
+    std::map<const Window*, wxWindow*> mNative;
+    std::map<const wxWindow*, Window*> mLayer;
+    std::map<std::pair<Window*, UINT>, std::unique_ptr<wxTimer>> mTimers;
+    // Killed timers live until no timer handler runs (a handler may kill its own timer).
+    std::vector<std::unique_ptr<wxTimer>> mRetiredTimers;
+    std::map<Window*, HRGN> mRegions;
+    std::map<Window*, int> mOpacity;
+    std::unique_ptr<Tip> mTip;
+    Window* mTipOwner = nullptr;
+    Window* mFocus = nullptr;
+    bool mSyncing = false;
+};
+
+}  // namespace ui

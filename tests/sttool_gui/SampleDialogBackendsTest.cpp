@@ -1,0 +1,362 @@
+// The sample template dialog acts alike on the fake backend and on screen (wxWidgets under a
+// virtual X server): ids and dialog units, timers, the key filter, focus loss, message boxes,
+// the "About" command, and the balloon pop-up that is shaped and never takes the focus.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+#include <wx/fontutil.h>
+#include <wx/textctrl.h>
+#include <wx/wx.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sttool/ui/FakeBackend.h"
+#include "sttool/ui/UiLanguage.h"
+#include "sttool/uiwx/WxBackend.h"
+#include "tests/support/SampleDialog.h"
+
+namespace {
+
+using zolt_test::SampleDialog;
+
+// What a test does to the dialog, on either backend.
+class Drive {
+public:
+    virtual ~Drive() = default;
+    virtual ui::Backend& Backend() = 0;
+    // Lets time pass: on screen until done() holds (a generous bound against hangs), on the
+    // fake clock by the given time.
+    virtual bool Pass(uint32_t fakeMs, const std::function<bool()>& done = nullptr) = 0;
+    // Keys typed into the focused control.
+    virtual void Type(const std::wstring& text) = 0;
+    // Text put in by the control itself (a paste), no key handler seeing it.
+    virtual void Paste(ui::Window* edit, const std::wstring& text) = 0;
+    virtual void Click(ui::Window* button) = 0;
+    virtual void RightClick(ui::Dialog* dialog, POINT screen) = 0;
+    // The rectangle the control has where it is shown (parent's client coordinates).
+    virtual RECT ShownRect(ui::Window* window) = 0;
+    // The text the control shows.
+    virtual std::wstring ShownText(ui::Window* window) = 0;
+    virtual HRGN Region(ui::Window* window) = 0;
+    virtual int Opacity(ui::Window* window) = 0;
+};
+
+class FakeDrive : public Drive {
+public:
+    ui::Backend& Backend() override { return mBackend; }
+    bool Pass(uint32_t fakeMs, const std::function<bool()>& done) override {
+        mBackend.Advance(fakeMs);
+        return !done || done();
+    }
+    void Type(const std::wstring& text) override { mBackend.TypeText(nullptr, text); }
+    void Paste(ui::Window* edit, const std::wstring& text) override { static_cast<ui::Edit*>(edit)->Paste(text); }
+    void Click(ui::Window* button) override { button->NotifyParent(ui::BN_CLICKED); }
+    void RightClick(ui::Dialog* dialog, POINT screen) override { dialog->ShowContextMenu(screen); }
+    RECT ShownRect(ui::Window* window) override { return window->GetWindowRect(); }
+    std::wstring ShownText(ui::Window* window) override { return window->GetWindowText(); }
+    HRGN Region(ui::Window* window) override { return mBackend.GetWindowRegion(window); }
+    int Opacity(ui::Window* window) override { return mBackend.GetOpacity(window); }
+
+private:
+    ui::FakeBackend mBackend;
+};
+
+class WxDrive : public Drive {
+public:
+    ui::Backend& Backend() override { return mBackend; }
+    ui::WxBackend& Wx() { return mBackend; }
+    bool Pass(uint32_t fakeMs, const std::function<bool()>& done) override {
+        if (!done) {
+            mBackend.RunFor(fakeMs);
+            return true;
+        }
+        return mBackend.RunUntil(done, 10000 + fakeMs);
+    }
+    void Type(const std::wstring& text) override {
+        for (wchar_t c : text) {
+            wxWindow* native = mBackend.GetNative(mBackend.GetFocus());
+            ASSERT_NE(native, nullptr);
+            wxKeyEvent key(wxEVT_CHAR);
+            key.m_keyCode = c;
+            key.m_uniChar = c;
+            key.SetEventObject(native);
+            key.SetId(native->GetId());
+            native->GetEventHandler()->ProcessEvent(key);
+        }
+    }
+    void Paste(ui::Window* edit, const std::wstring& text) override {
+        auto* native = dynamic_cast<wxTextCtrl*>(mBackend.GetNative(edit));
+        ASSERT_NE(native, nullptr);
+        native->SetInsertionPointEnd();
+        native->WriteText(wxString(text.c_str()));
+    }
+    void Click(ui::Window* button) override {
+        wxWindow* native = mBackend.GetNative(button);
+        ASSERT_NE(native, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, native->GetId());
+        click.SetEventObject(native);
+        native->GetEventHandler()->ProcessEvent(click);
+    }
+    void RightClick(ui::Dialog* dialog, POINT screen) override {
+        wxWindow* native = mBackend.GetNative(dialog);
+        ASSERT_NE(native, nullptr);
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, native->GetId(), wxPoint(screen.x, screen.y));
+        menu.SetEventObject(native);
+        native->GetEventHandler()->ProcessEvent(menu);
+    }
+    RECT ShownRect(ui::Window* window) override {
+        wxWindow* native = mBackend.GetNative(window);
+        if (native == nullptr) return RECT{-1, -1, -1, -1};
+        const wxRect r = native->GetRect();
+        return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+    }
+    std::wstring ShownText(ui::Window* window) override {
+        wxWindow* native = mBackend.GetNative(window);
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(native)) return edit->GetValue().ToStdWstring();
+        return native != nullptr ? native->GetLabel().ToStdWstring() : L"<none>";
+    }
+    HRGN Region(ui::Window* window) override { return mBackend.GetWindowRegion(window); }
+    int Opacity(ui::Window* window) override { return mBackend.GetOpacity(window); }
+
+private:
+    ui::WxBackend mBackend;
+};
+
+class SampleDialogTest : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (std::string(GetParam()) == "wx") {
+            if (!ui::WxBackend::OpenToolkit()) GTEST_SKIP() << "no display";
+            drive = std::make_unique<WxDrive>();
+        } else {
+            drive = std::make_unique<FakeDrive>();
+        }
+        ui::SetBackend(&drive->Backend());
+    }
+    void TearDown() override {
+        ui::SetContextMenuHook(nullptr);
+        ui::SetMessageBoxHook(nullptr);
+        ui::SetInterfaceLanguage(ui::kLanguageChinese);
+        dialog.reset();
+        if (auto* wx = dynamic_cast<WxDrive*>(drive.get())) wx->Wx().RunFor(50);
+        ui::SetBackend(nullptr);
+        drive.reset();
+    }
+    SampleDialog& Open() {
+        dialog = std::make_unique<SampleDialog>();
+        EXPECT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+        return *dialog;
+    }
+
+    std::unique_ptr<Drive> drive;
+    std::unique_ptr<SampleDialog> dialog;
+};
+
+std::string RectText(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+TEST_P(SampleDialogTest, ItemsByIdWhereTheDialogUnitsPutThem) {
+    SampleDialog& d = Open();
+    for (const auto& item : zolt_test::kSampleItems) {
+        ui::Window* control = d.GetDlgItem(item.id);
+        ASSERT_NE(control, nullptr) << item.id;
+        EXPECT_EQ(RectText(drive->ShownRect(control)), RectText(ui::MapDialogRect(item.dialogUnits))) << item.id;
+        EXPECT_EQ(drive->ShownText(control), item.chinese) << item.id;
+    }
+    EXPECT_EQ(d.GetDlgItem(1001), &d.box);
+    EXPECT_EQ(drive->Backend().GetFocus(), &d.box);
+    if (auto* wx = dynamic_cast<WxDrive*>(drive.get())) {
+        // The native controls carry the template's ids, the dialog its client size.
+        wxWindow* top = wx->Wx().GetNative(&d);
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->FindWindow(1002), wx->Wx().GetNative(d.GetDlgItem(1002)));
+        EXPECT_EQ(top->GetClientSize(), wxSize(300, 130));
+    }
+}
+
+TEST_P(SampleDialogTest, TimersKeysFocusLossAndPaste) {
+    SampleDialog& d = Open();
+    EXPECT_TRUE(drive->Pass(175, [&] { return d.ticks.size() >= 3; }));
+    EXPECT_EQ(d.ticks, (std::vector<UINT>{5, 5, 5}));
+    d.KillTimer(5);
+    drive->Pass(500);
+    EXPECT_EQ(d.ticks.size(), 3u);
+
+    // A letter is refused as it is typed; the limit is checked when the box is left.
+    drive->Type(L"\b\b3x00");
+    EXPECT_EQ(d.box.GetWindowText(), L"300");
+    EXPECT_EQ(drive->ShownText(&d.box), L"300");
+    ui::Window* next = d.GetDlgItem(1002);
+    next->SetFocus();
+    EXPECT_EQ(d.box.GetWindowText(), L"250");
+    EXPECT_EQ(drive->ShownText(&d.box), L"250");
+    CBalloonWnd& balloon = d.box.GetBalloon();
+    const auto messages = balloon.GetMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, L"最大值 Must <= 250");
+    EXPECT_EQ(messages[1].text, L"Invalid character 'x'");
+    EXPECT_NE(drive->Region(&balloon), nullptr);
+    EXPECT_EQ(drive->Opacity(&balloon), 255);
+    EXPECT_TRUE(balloon.IsShown());
+    // The balloon came up without taking the focus.
+    EXPECT_EQ(drive->Backend().GetFocus(), next);
+
+    // A paste is checked whole: refused characters bring the old text back.
+    drive->Paste(&d.box, L"a1");
+    EXPECT_EQ(d.box.GetWindowText(), L"250");
+    EXPECT_EQ(drive->ShownText(&d.box), L"250");
+    EXPECT_EQ(balloon.GetMessages()[0].text, L"Invalid character 'a'");
+
+    // The balloon's messages run out and it fades (5 s, then 15 steps of 100 ms).
+    EXPECT_TRUE(drive->Pass(7000, [&] { return !balloon.IsShown(); }));
+    EXPECT_FALSE(balloon.IsShown());
+}
+
+TEST_P(SampleDialogTest, MessageBoxHookAndAboutCommand) {
+    ui::SetInterfaceLanguage(ui::kLanguageEnglish);
+    SampleDialog& d = Open();
+    std::vector<std::wstring> boxes;
+    ui::SetMessageBoxHook([&](ui::Window* owner, const std::wstring& text, const std::wstring&, UINT) {
+        EXPECT_EQ(owner, &d);
+        boxes.push_back(text);
+        return ui::IDCANCEL;
+    });
+    drive->Click(d.GetDlgItem(1));
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{L"Open failed"}));
+    EXPECT_EQ(d.answers, (std::vector<int>{ui::IDCANCEL}));
+
+    const POINT at = d.ClientToScreen(POINT{20, 20});
+    std::vector<POINT> asked;
+    ui::SetContextMenuHook([&](ui::Dialog* dialog, POINT screen) {
+        EXPECT_EQ(dialog, &d);
+        asked.push_back(screen);
+        return asked.size() == 1 ? ui::IDM_ABOUTBOX : 0;
+    });
+    drive->RightClick(&d, at);
+    drive->RightClick(&d, at);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].x, at.x);
+    EXPECT_EQ(asked[0].y, at.y);
+    EXPECT_EQ(d.sys, (std::vector<int>{ui::IDM_ABOUTBOX}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SampleDialogTest, testing::Values("fake", "wx"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// On screen only: what the X server shows and which fonts the native controls draw with.
+class WxScreenTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!ui::WxBackend::OpenToolkit()) GTEST_SKIP() << "no display";
+        backend = std::make_unique<ui::WxBackend>();
+        ui::SetBackend(backend.get());
+    }
+    void TearDown() override {
+        if (!backend) return;
+        ui::SetInterfaceLanguage(ui::kLanguageChinese);
+        dialog.reset();
+        backend->RunFor(50);
+        ui::SetBackend(nullptr);
+        backend.reset();
+    }
+    std::unique_ptr<ui::WxBackend> backend;
+    std::unique_ptr<SampleDialog> dialog;
+};
+
+// The screen's pixels in a rectangle as 0xRRGGBB, read from the X server.
+std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height) {
+    std::vector<uint32_t> out;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return out;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        for (int row = 0; row < height; ++row)
+            for (int col = 0; col < width; ++col) out.push_back(XGetPixel(image, col, row) & 0xFFFFFF);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return out;
+}
+
+TEST_F(WxScreenTest, BalloonIsShapedOnTopAndLeavesTheFocus) {
+    dialog = std::make_unique<SampleDialog>();
+    ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+    backend->RunFor(200);
+    ui::Window* next = dialog->GetDlgItem(1002);
+    wxWindow* focusBefore = wxWindow::FindFocus();
+    dialog->box.SetFocus();
+    dialog->box.TextChangedByControl(L"300");
+    next->SetFocus();
+    CBalloonWnd& balloon = dialog->box.GetBalloon();
+    ASSERT_TRUE(balloon.IsShown());
+    wxWindow* popup = backend->GetNative(&balloon);
+    ASSERT_NE(popup, nullptr);
+    // Painted and mapped before the screen is read.
+    backend->RunFor(300);
+    EXPECT_TRUE(popup->IsShownOnScreen());
+    EXPECT_EQ(backend->GetFocus(), next);
+    const wxWindow* focusNow = wxWindow::FindFocus();
+    EXPECT_NE(focusNow, popup);
+    if (focusBefore != nullptr) {
+        EXPECT_EQ(focusNow, backend->GetNative(next));
+    }
+
+    const wxPoint at = popup->GetScreenPosition();
+    const SIZE size = balloon.GetSize();
+    ASSERT_GT(size.cx, 60);
+    const std::vector<uint32_t> screen = ScreenPixels(at.x, at.y, size.cx, size.cy);
+    ASSERT_EQ(screen.size(), static_cast<size_t>(size.cx) * size.cy);
+    auto pixel = [&](int x, int y) { return screen[static_cast<size_t>(y) * size.cx + x]; };
+    // Inside the box: the balloon's white; its top-right corner and the left of the pointer lie
+    // outside the shape, where the key colour must not show.
+    EXPECT_EQ(pixel(size.cx / 2, 24), 0xFFFFFFu);
+    for (POINT p : {POINT{size.cx - 1, 0}, POINT{5, 5}, POINT{0, size.cy - 1}, POINT{size.cx - 1, size.cy - 1}})
+        EXPECT_NE(pixel(p.x, p.y), 0xFF0000u) << p.x << "," << p.y;
+}
+
+TEST_F(WxScreenTest, EveryTextHasGlyphsInTheNativeFonts) {
+    for (int language : {ui::kLanguageEnglish, ui::kLanguageChinese}) {
+        ui::SetInterfaceLanguage(language);
+        dialog = std::make_unique<SampleDialog>();
+        ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+        PangoFontMap* fonts = pango_cairo_font_map_get_default();
+        PangoContext* context = pango_font_map_create_context(fonts);
+        std::vector<std::wstring> extra;
+        for (const auto& entry : zolt_test::kSampleStrings)
+            extra.push_back(ui::LoadStringFromTable(zolt_test::kSampleStrings, 2, entry.id));
+        for (ui::Window* control : dialog->GetChildren()) {
+            wxWindow* native = backend->GetNative(control);
+            ASSERT_NE(native, nullptr);
+            const wxFont font = native->GetFont();
+            const wxNativeFontInfo* info = font.GetNativeFontInfo();
+            ASSERT_NE(info, nullptr);
+            std::vector<std::wstring> texts = extra;
+            texts.push_back(control->GetWindowText());
+            for (const std::wstring& text : texts) {
+                PangoLayout* layout = pango_layout_new(context);
+                pango_layout_set_font_description(layout, info->description);
+                const std::string utf8 = wxString(text.c_str()).utf8_string();
+                pango_layout_set_text(layout, utf8.c_str(), -1);
+                EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << utf8;
+                g_object_unref(layout);
+            }
+        }
+        g_object_unref(context);
+        dialog.reset();
+    }
+}
+
+// The toolkit ends once, after every test of the process.
+class ToolkitEnvironment : public testing::Environment {
+public:
+    void TearDown() override { ui::WxBackend::CloseToolkit(); }
+};
+testing::Environment* const gToolkit = testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+}  // namespace

@@ -1,0 +1,10 @@
+# The window layer on screen: the wx backend's objects, Xlib to read the screen back, and each
+# run inside a virtual X server (without xvfb-run the tests find no display and skip).
+find_package(X11 REQUIRED)
+target_link_libraries(${target} PRIVATE ZOLT_STTool_wx X11::X11)
+find_program(ZOLT_XVFB_RUN xvfb-run)
+set(zolt_gui_emulator env NO_AT_BRIDGE=1 GDK_BACKEND=x11)
+if(ZOLT_XVFB_RUN)
+  list(APPEND zolt_gui_emulator ${ZOLT_XVFB_RUN} -a -s "-screen 0 1280x1024x24")
+endif()
+set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${zolt_gui_emulator}")
