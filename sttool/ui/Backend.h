@@ -39,6 +39,8 @@ public:
     virtual void BringToTop(Window*) {}
     // A message was posted to the window from any thread.
     virtual void MessagePosted(Window*) {}
+    // A drop-down list's items or selection changed.
+    virtual void ListChanged(Window*) {}
     // A control's own tip (empty: none).
     virtual void SetToolTip(Window*, const std::wstring& text) { (void)text; }
     // A tip that follows the pointer, at a screen point; empty text hides it.

@@ -183,7 +183,7 @@ void MoveFocusToNextControl(Window* dialog, Window* from) {
     for (size_t step = 1; step <= children.size(); ++step) {
         Window* next = children[(start + step) % children.size()];
         const eWINDOW_KIND kind = next->GetKind();
-        if ((kind == WINDOW_EDIT || kind == WINDOW_BUTTON) && next->IsWindowVisible()) {
+        if ((kind == WINDOW_EDIT || kind == WINDOW_BUTTON || kind == WINDOW_COMBOBOX) && next->IsWindowVisible()) {
             next->SetFocus();
             return;
         }

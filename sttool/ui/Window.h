@@ -40,7 +40,7 @@ struct MouseEvent {
     int wheelDelta;  // 120 per notch, positive away from the user
 };
 
-enum eWINDOW_KIND { WINDOW_PLAIN, WINDOW_DIALOG, WINDOW_STATIC, WINDOW_EDIT, WINDOW_BUTTON, WINDOW_POPUP };
+enum eWINDOW_KIND { WINDOW_PLAIN, WINDOW_DIALOG, WINDOW_STATIC, WINDOW_EDIT, WINDOW_BUTTON, WINDOW_POPUP, WINDOW_COMBOBOX };
 
 class Window {
 public:

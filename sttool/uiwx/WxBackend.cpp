@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <pixman.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -25,6 +26,7 @@
 
 #include "common/platform/process_wide/gdi_objects.h"
 #include "sttool/picture/Region.h"
+#include "sttool/ui/ComboBox.h"
 #include "sttool/ui/Dialog.h"
 #include "sttool/ui/Edit.h"
 #include "sttool/ui/SysColors.h"
@@ -301,6 +303,13 @@ void WxBackend::WindowCreated(Window* window) {
             if (Window* layer = GetLayer(button)) layer->NotifyParent(BN_CLICKED);
         });
         native = button;
+    } else if (window->GetKind() == WINDOW_COMBOBOX) {
+        // The template's height holds the dropped list; the closed box keeps its own.
+        auto* list = new wxChoice(parent, id, at, wxSize(size.x, -1));
+        list->Bind(wxEVT_CHOICE, [this, list](wxCommandEvent& e) {
+            if (auto* layer = dynamic_cast<ComboBox*>(GetLayer(list))) layer->SelectByUser(e.GetSelection());
+        });
+        native = list;
     } else if (window->GetKind() == WINDOW_STATIC && typeid(*window) == typeid(Window)) {
         // A label the dialog made itself; the tool's own statics draw themselves.
         native = new wxStaticText(parent, id, text, at, size, wxST_NO_AUTORESIZE);
@@ -385,7 +394,7 @@ void WxBackend::ApplyGeometry(Window* window) {
         native->SetPosition(wxPoint(r.left, r.top));
         native->SetClientSize(std::max(1, Width(r)), std::max(1, Height(r)));
     } else {
-        native->SetSize(r.left, r.top, Width(r), Height(r));
+        native->SetSize(r.left, r.top, Width(r), window->GetKind() == WINDOW_COMBOBOX ? -1 : Height(r));
     }
     mSyncing = false;
 }
@@ -412,6 +421,8 @@ void WxBackend::WindowTextChanged(Window* window) {
             edit->ChangeValue(text);
             edit->SetInsertionPointEnd();
         }
+    } else if (dynamic_cast<wxChoice*>(native) != nullptr) {
+        // A list shows its selection, set through ListChanged.
     } else if (dynamic_cast<wxControl*>(native) != nullptr || dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
         native->SetLabel(text);
     }
@@ -428,6 +439,16 @@ void WxBackend::WindowShown(Window* window, int how) {
         // A pop-up is override-redirect: showing it never takes the focus.
         native->Show();
     }
+}
+
+void WxBackend::ListChanged(Window* window) {
+    auto* list = dynamic_cast<wxChoice*>(GetNative(window));
+    auto* layer = dynamic_cast<ComboBox*>(window);
+    if (list == nullptr || layer == nullptr) return;
+    wxArrayString items;
+    for (const std::wstring& item : layer->GetItems()) items.Add(ToWx(item));
+    if (list->GetStrings() != items) list->Set(items);
+    list->SetSelection(layer->GetCurSel() >= 0 ? layer->GetCurSel() : wxNOT_FOUND);
 }
 
 void WxBackend::Invalidate(Window* window, bool erase) {

@@ -47,6 +47,7 @@ public:
     void WindowMoved(Window* window) override;
     void WindowTextChanged(Window* window) override;
     void WindowShown(Window* window, int how) override;
+    void ListChanged(Window* window) override;
     void Invalidate(Window* window, bool erase) override;
     bool SetTimer(Window* window, UINT id, UINT milliseconds) override;
     bool KillTimer(Window* window, UINT id) override;

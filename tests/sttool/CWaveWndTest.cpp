@@ -195,8 +195,14 @@ TEST_F(CWaveWndTest, ReadoutNamesWaveSampleAndValue) {
     // Column 100 of 200 shows sample round(100 x 63 / 199) = 32.
     EXPECT_EQ(chart.GetReadoutText(), L"Wave:0, Sample:32, Value:16.0");
     EXPECT_TRUE(chart.IsReadoutActive());
+    // The tip follows the pointer on the screen and goes when the pointer leaves.
+    POINT at{0, 0};
+    EXPECT_EQ(backend.GetTrackingTip(&chart, &at), L"Wave:0, Sample:32, Value:16.0");
+    EXPECT_EQ(at.x, 100);
+    EXPECT_EQ(at.y, 40);
     chart.OnMouse(ui::MouseEvent{ui::MOUSE_LEAVE, 0, 0, false, 0});
     EXPECT_FALSE(chart.IsReadoutActive());
+    EXPECT_EQ(backend.GetTrackingTip(&chart), L"");
 }
 
 }  // namespace

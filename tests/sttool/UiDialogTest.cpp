@@ -35,7 +35,7 @@ protected:
 TEST_F(UiDialogTest, ItemsByIdInDialogUnits) {
     SampleDialog dialog;
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, kTemplate));
-    ASSERT_EQ(dialog.GetChildren().size(), 4u);
+    ASSERT_EQ(dialog.GetChildren().size(), 5u);
     EXPECT_EQ(dialog.GetDlgItem(1001), &dialog.box);
     const RECT r = dialog.GetDlgItem(1002)->GetWindowRect();
     EXPECT_EQ(r.left, 165);  // 110 x 6 / 4

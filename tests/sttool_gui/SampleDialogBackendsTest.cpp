@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
+#include <wx/choice.h>
 #include <wx/fontutil.h>
 #include <wx/textctrl.h>
 #include <wx/wx.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sttool/ui/ComboBox.h"
 #include "sttool/ui/FakeBackend.h"
 #include "sttool/ui/UiLanguage.h"
 #include "sttool/uiwx/WxBackend.h"
@@ -43,6 +45,9 @@ public:
     virtual std::wstring ShownText(ui::Window* window) = 0;
     virtual HRGN Region(ui::Window* window) = 0;
     virtual int Opacity(ui::Window* window) = 0;
+    // The items a drop-down list shows; the user choosing one.
+    virtual std::vector<std::wstring> ShownItems(ui::Window* list) = 0;
+    virtual void Choose(ui::Window* list, int index) = 0;
 };
 
 class FakeDrive : public Drive {
@@ -60,6 +65,8 @@ public:
     std::wstring ShownText(ui::Window* window) override { return window->GetWindowText(); }
     HRGN Region(ui::Window* window) override { return mBackend.GetWindowRegion(window); }
     int Opacity(ui::Window* window) override { return mBackend.GetOpacity(window); }
+    std::vector<std::wstring> ShownItems(ui::Window* list) override { return static_cast<ui::ComboBox*>(list)->GetItems(); }
+    void Choose(ui::Window* list, int index) override { static_cast<ui::ComboBox*>(list)->SelectByUser(index); }
 
 private:
     ui::FakeBackend mBackend;
@@ -117,10 +124,26 @@ public:
     std::wstring ShownText(ui::Window* window) override {
         wxWindow* native = mBackend.GetNative(window);
         if (auto* edit = dynamic_cast<wxTextCtrl*>(native)) return edit->GetValue().ToStdWstring();
+        if (auto* list = dynamic_cast<wxChoice*>(native)) return list->GetStringSelection().ToStdWstring();
         return native != nullptr ? native->GetLabel().ToStdWstring() : L"<none>";
     }
     HRGN Region(ui::Window* window) override { return mBackend.GetWindowRegion(window); }
     int Opacity(ui::Window* window) override { return mBackend.GetOpacity(window); }
+    std::vector<std::wstring> ShownItems(ui::Window* list) override {
+        std::vector<std::wstring> items;
+        if (auto* native = dynamic_cast<wxChoice*>(mBackend.GetNative(list)))
+            for (const wxString& item : native->GetStrings()) items.push_back(item.ToStdWstring());
+        return items;
+    }
+    void Choose(ui::Window* list, int index) override {
+        auto* native = dynamic_cast<wxChoice*>(mBackend.GetNative(list));
+        ASSERT_NE(native, nullptr);
+        native->SetSelection(index);
+        wxCommandEvent choice(wxEVT_CHOICE, native->GetId());
+        choice.SetInt(index);
+        choice.SetEventObject(native);
+        native->GetEventHandler()->ProcessEvent(choice);
+    }
 
 private:
     ui::WxBackend mBackend;
@@ -166,7 +189,10 @@ TEST_P(SampleDialogTest, ItemsByIdWhereTheDialogUnitsPutThem) {
     for (const auto& item : zolt_test::kSampleItems) {
         ui::Window* control = d.GetDlgItem(item.id);
         ASSERT_NE(control, nullptr) << item.id;
-        EXPECT_EQ(RectText(drive->ShownRect(control)), RectText(ui::MapDialogRect(item.dialogUnits))) << item.id;
+        RECT shown = drive->ShownRect(control), wanted = ui::MapDialogRect(item.dialogUnits);
+        // A closed drop-down list is as high as its font needs; the template's height holds the list.
+        if (item.kind == ui::WINDOW_COMBOBOX) shown.bottom = wanted.bottom;
+        EXPECT_EQ(RectText(shown), RectText(wanted)) << item.id;
         EXPECT_EQ(drive->ShownText(control), item.chinese) << item.id;
     }
     EXPECT_EQ(d.GetDlgItem(1001), &d.box);
@@ -244,6 +270,30 @@ TEST_P(SampleDialogTest, MessageBoxHookAndAboutCommand) {
     EXPECT_EQ(asked[0].x, at.x);
     EXPECT_EQ(asked[0].y, at.y);
     EXPECT_EQ(d.sys, (std::vector<int>{ui::IDM_ABOUTBOX}));
+}
+
+TEST_P(SampleDialogTest, ListKeepsItsOrderAndTellsTheUsersChoice) {
+    SampleDialog& d = Open();
+    auto* list = dynamic_cast<ui::ComboBox*>(d.GetDlgItem(1003));
+    ASSERT_NE(list, nullptr);
+    // Sorted as text, without regard to case.
+    for (const wchar_t* port : {L"COM3", L"com10", L"COM1"}) list->AddString(port);
+    const std::vector<std::wstring> sorted{L"COM1", L"com10", L"COM3"};
+    EXPECT_EQ(list->GetItems(), sorted);
+    EXPECT_EQ(drive->ShownItems(list), sorted);
+    EXPECT_EQ(list->SetCurSel(2), 2);
+    EXPECT_EQ(drive->ShownText(list), L"COM3");
+    EXPECT_EQ(list->SetCurSel(7), ui::CB_ERR);
+    EXPECT_EQ(drive->ShownText(list), L"");
+    EXPECT_TRUE(d.commands.empty());
+
+    drive->Choose(list, 1);
+    EXPECT_EQ(list->GetCurSel(), 1);
+    EXPECT_EQ(list->GetWindowText(), L"com10");
+    EXPECT_EQ(d.commands, (std::vector<std::pair<int, int>>{{1003, ui::CBN_SELCHANGE}}));
+    list->ResetContent();
+    EXPECT_TRUE(drive->ShownItems(list).empty());
+    EXPECT_EQ(list->GetCurSel(), ui::CB_ERR);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SampleDialogTest, testing::Values("fake", "wx"),

@@ -1,6 +1,6 @@
 #pragma once
 // A small template dialog of the window layer: a label, a numeric box (limit 250), a plain
-// edit and a button, a 50 ms timer, a message box on the button and the "About" command. Both
+// edit, a button and a sorted drop-down list, a 50 ms timer, a message box on the button and the "About" command. Both
 // backends' tests run it.
 #include <string>
 #include <utility>
@@ -8,6 +8,7 @@
 
 #include "sttool/controls/CDigitalEdit.h"
 #include "sttool/ui/Backend.h"
+#include "sttool/ui/ComboBox.h"
 #include "sttool/ui/Dialog.h"
 
 namespace zolt_test {
@@ -17,8 +18,9 @@ inline const ui::tagDIALOGITEM kSampleItems[] = {
     {1001, ui::WINDOW_EDIT, {110, 7, 160, 21}, 0, L"20", L"20"},
     {1002, ui::WINDOW_EDIT, {110, 27, 160, 41}, 0, L"60", L"60"},
     {1, ui::WINDOW_BUTTON, {110, 50, 160, 64}, 0, L"Start", L"开始"},
+    {1003, ui::WINDOW_COMBOBOX, {7, 27, 60, 57}, ui::CBS_SORT, L"", L""},
 };
-inline const ui::tagDIALOGTEMPLATE kSampleTemplate = {{0, 0, 200, 80}, L"Sensor test", L"传感器测试", kSampleItems, 4};
+inline const ui::tagDIALOGTEMPLATE kSampleTemplate = {{0, 0, 200, 80}, L"Sensor test", L"传感器测试", kSampleItems, 5};
 inline const ui::tagSTRINGENTRY kSampleStrings[] = {{101, L"About...", L"关于..."}, {102, L"Open failed", L"打开失败"}};
 
 class SampleDialog : public ui::Dialog {
