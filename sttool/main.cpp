@@ -1,9 +1,20 @@
 // The test tool's program. Everything but this file is in the tool's library, which the
 // program links whole so that its image helpers stay exported for other programs.
 #include "sttool/app/CZOLT_ZyphK207_STToolApp.h"
+#include "sttool/ui/Backend.h"
+#include "sttool/uiwx/WxBackend.h"
 
 int main() {
-    CZOLT_ZyphK207_STToolApp app;
-    app.InitInstance();
+    // On screen when there is a display; without one the window layer stays headless, so the
+    // program still prepares its settings and ends.
+    ui::WxBackend screen;
+    const bool onScreen = ui::WxBackend::OpenToolkit();
+    if (onScreen) ui::SetBackend(&screen);
+    {
+        CZOLT_ZyphK207_STToolApp app;
+        app.InitInstance();
+    }
+    ui::SetBackend(nullptr);
+    if (onScreen) ui::WxBackend::CloseToolkit();
     return 0;
 }

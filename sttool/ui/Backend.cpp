@@ -16,6 +16,16 @@ Backend::~Backend() = default;
 
 int Backend::TrackPopupMenu(Window*, POINT, const std::vector<std::pair<int, std::wstring>>&) { return 0; }
 
+int Backend::RunModalLoop(Window* window) {
+    auto ended = mEndedLoops.find(window);
+    if (ended == mEndedLoops.end()) return IDCANCEL;
+    const int result = ended->second;
+    mEndedLoops.erase(ended);
+    return result;
+}
+
+void Backend::EndModalLoop(Window* window, int result) { mEndedLoops[window] = result; }
+
 POINT Backend::ClientOrigin(const Window* topLevel) {
     const RECT r = topLevel->GetWindowRect();
     return POINT{r.left, r.top};

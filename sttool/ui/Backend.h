@@ -3,6 +3,7 @@
 // (no display, manual clock) in tests. Windows call it; it calls the windows' handlers.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,13 @@ public:
     virtual int TrackPopupMenu(Window* owner, POINT screen, const std::vector<std::pair<int, std::wstring>>& items);
     // Where a top-level window's client area starts on the screen (a frame may lie around it).
     virtual POINT ClientOrigin(const Window* topLevel);
+    // Runs the window modally until EndModalLoop (or its destruction) and gives the code; a
+    // backend without a display returns at once, with the code ended before or IDCANCEL.
+    virtual int RunModalLoop(Window* window);
+    virtual void EndModalLoop(Window* window, int result);
+
+private:
+    std::map<Window*, int> mEndedLoops;
 };
 
 // The process's backend: the one set last, else a fake one made on first use.

@@ -375,6 +375,8 @@ void WxBackend::WindowDestroyed(Window* window) {
         mTipOwner = nullptr;
     }
     if (mFocus == window) mFocus = nullptr;
+    // A window that goes while it runs modally ends its loop as a cancel.
+    EndModalLoop(window, IDCANCEL);
     wxWindow* native = GetNative(window);
     if (native == nullptr) return;
     mNative.erase(window);
@@ -603,6 +605,27 @@ int WxBackend::TrackPopupMenu(Window* owner, POINT screen, const std::vector<std
     for (const auto& [id, text] : items) menu.Append(id, ToWx(text));
     const int chosen = native->GetPopupMenuSelectionFromUser(menu, native->ScreenToClient(wxPoint(screen.x, screen.y)));
     return chosen == wxID_NONE ? 0 : chosen;
+}
+
+int WxBackend::RunModalLoop(Window* window) {
+    wxWindow* native = GetNative(window);
+    if (native == nullptr) return IDCANCEL;
+    native->Show();
+    wxGUIEventLoop loop;
+    mModalLoops.push_back(ModalLoop{window, &loop, false});
+    const int result = loop.Run();
+    mModalLoops.erase(std::remove_if(mModalLoops.begin(), mModalLoops.end(),
+                                     [&](const ModalLoop& m) { return m.loop == &loop; }),
+                      mModalLoops.end());
+    return result;
+}
+
+void WxBackend::EndModalLoop(Window* window, int result) {
+    for (ModalLoop& m : mModalLoops)
+        if (m.window == window && !m.ending) {
+            m.ending = true;
+            m.loop->ScheduleExit(result);
+        }
 }
 
 POINT WxBackend::ClientOrigin(const Window* topLevel) {

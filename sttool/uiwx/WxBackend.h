@@ -15,6 +15,7 @@
 
 class wxWindow;
 class wxTimer;
+class wxEventLoopBase;
 
 namespace ui {
 
@@ -64,6 +65,8 @@ public:
     void TrackTip(Window* window, const std::wstring& text, POINT screen) override;
     int TrackPopupMenu(Window* owner, POINT screen, const std::vector<std::pair<int, std::wstring>>& items) override;
     POINT ClientOrigin(const Window* topLevel) override;
+    int RunModalLoop(Window* window) override;
+    void EndModalLoop(Window* window, int result) override;
 
     // Called by the toolkit windows' event handlers.
     void NativeFocusGained(Window* window);
@@ -84,6 +87,13 @@ private:
     std::vector<std::unique_ptr<wxTimer>> mRetiredTimers;
     std::map<Window*, HRGN> mRegions;
     std::map<Window*, int> mOpacity;
+    // The loops of windows run modally, innermost last; the first end asked for counts.
+    struct ModalLoop {
+        Window* window;
+        wxEventLoopBase* loop;
+        bool ending;
+    };
+    std::vector<ModalLoop> mModalLoops;
     std::unique_ptr<Tip> mTip;
     Window* mTipOwner = nullptr;
     Window* mFocus = nullptr;

@@ -402,6 +402,36 @@ TEST_F(WxScreenTest, EveryTextHasGlyphsInTheNativeFonts) {
     }
 }
 
+TEST_F(WxScreenTest, ModalLoopRunsUntilEndedOrClosed) {
+    // Ended from its own timer on the third tick.
+    struct TimedDialog : SampleDialog {
+        void OnTimer(UINT id) override {
+            SampleDialog::OnTimer(id);
+            if (ticks.size() == 3) {
+                ui::GetBackend().EndModalLoop(this, ui::IDOK);
+                // A second end, and the window going, keep the first code.
+                ui::GetBackend().EndModalLoop(this, ui::IDNO);
+            }
+        }
+    };
+    auto timed = std::make_unique<TimedDialog>();
+    ASSERT_TRUE(timed->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+    EXPECT_EQ(ui::GetBackend().RunModalLoop(timed.get()), ui::IDOK);
+    EXPECT_EQ(timed->ticks.size(), 3u);
+    timed.reset();
+
+    // The close box of a window that does not answer Cancel takes it away: the loop ends.
+    struct PlainDialog : ui::Dialog {
+        ~PlainDialog() override { DestroyWindow(); }
+    } plain;
+    ASSERT_TRUE(plain.CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+    wxWindow* native = backend->GetNative(&plain);
+    ASSERT_NE(native, nullptr);
+    native->CallAfter([native] { native->Close(); });
+    EXPECT_EQ(ui::GetBackend().RunModalLoop(&plain), ui::IDCANCEL);
+    EXPECT_FALSE(plain.IsCreated());
+}
+
 // The toolkit ends once, after every test of the process.
 class ToolkitEnvironment : public testing::Environment {
 public:
