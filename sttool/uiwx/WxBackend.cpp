@@ -146,7 +146,7 @@ WxBackend::WxBackend() = default;
 WxBackend::~WxBackend() {
     for (auto& [window, region] : mRegions) DeleteObject(region);
     for (auto& [key, timer] : mTimers) timer->Stop();
-    if (mTip) mTip.release()->Destroy();
+    if (mTip != nullptr) mTip->Destroy();
 }
 
 namespace {
@@ -226,7 +226,7 @@ int WxBackend::GetOpacity(Window* window) const {
 }
 
 std::wstring WxBackend::GetTrackingTip(Window* window) const {
-    if (!mTip || mTipOwner != window) return std::wstring();
+    if (mTip == nullptr || mTipOwner != window) return std::wstring();
     return mTip->Text().ToStdWstring();
 }
 
@@ -352,6 +352,14 @@ void WxBackend::WindowCreated(Window* window) {
         });
     }
 
+    // A toolkit window can go with its toolkit parent before the layer lets it go.
+    native->Bind(wxEVT_DESTROY, [this, native](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == native) {
+            if (Window* layer = GetLayer(native)) mNative.erase(layer);
+            mLayer.erase(native);
+        }
+        e.Skip();
+    });
     mNative[window] = native;
     mLayer[native] = window;
     // Top-level windows come up shown, as a dialog template's do; pop-ups wait to be shown.
@@ -371,7 +379,7 @@ void WxBackend::WindowDestroyed(Window* window) {
     ReleaseRegion(window);
     mOpacity.erase(window);
     if (mTipOwner == window) {
-        if (mTip) mTip->Hide();
+        if (mTip != nullptr) mTip->Hide();
         mTipOwner = nullptr;
     }
     if (mFocus == window) mFocus = nullptr;
@@ -590,10 +598,16 @@ void WxBackend::SetToolTip(Window* window, const std::wstring& text) {
 
 void WxBackend::TrackTip(Window* window, const std::wstring& text, POINT screen) {
     if (text.empty()) {
-        if (mTip && mTipOwner == window) mTip->Hide();
+        if (mTip != nullptr && mTipOwner == window) mTip->Hide();
         return;
     }
-    if (!mTip) mTip = std::make_unique<Tip>();
+    if (mTip == nullptr) {
+        mTip = new Tip;
+        mTip->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+            if (e.GetEventObject() == mTip) mTip = nullptr;
+            e.Skip();
+        });
+    }
     mTipOwner = window;
     mTip->ShowAt(text, screen);
 }

@@ -94,7 +94,8 @@ private:
         bool ending;
     };
     std::vector<ModalLoop> mModalLoops;
-    std::unique_ptr<Tip> mTip;
+    // Owned by the toolkit (it goes with its parent); cleared when destroyed.
+    Tip* mTip = nullptr;
     Window* mTipOwner = nullptr;
     Window* mFocus = nullptr;
     bool mSyncing = false;

@@ -1,8 +1,6 @@
 // The sample template dialog acts alike on the fake backend and on screen (wxWidgets under a
 // virtual X server): ids and dialog units, timers, the key filter, focus loss, message boxes,
 // the "About" command, and the balloon pop-up that is shaped and never takes the focus.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 #include <wx/choice.h>
@@ -15,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ScreenPixels.h"
+#include "sttool/chart/CWaveWnd.h"
 #include "sttool/ui/ComboBox.h"
 #include "sttool/ui/FakeBackend.h"
 #include "sttool/ui/UiLanguage.h"
@@ -319,21 +319,6 @@ protected:
     std::unique_ptr<SampleDialog> dialog;
 };
 
-// The screen's pixels in a rectangle as 0xRRGGBB, read from the X server.
-std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height) {
-    std::vector<uint32_t> out;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return out;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
-    if (image != nullptr) {
-        for (int row = 0; row < height; ++row)
-            for (int col = 0; col < width; ++col) out.push_back(XGetPixel(image, col, row) & 0xFFFFFF);
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return out;
-}
-
 TEST_F(WxScreenTest, BalloonIsShapedOnTopAndLeavesTheFocus) {
     dialog = std::make_unique<SampleDialog>();
     ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
@@ -430,6 +415,61 @@ TEST_F(WxScreenTest, ModalLoopRunsUntilEndedOrClosed) {
     native->CallAfter([native] { native->Close(); });
     EXPECT_EQ(ui::GetBackend().RunModalLoop(&plain), ui::IDCANCEL);
     EXPECT_FALSE(plain.IsCreated());
+}
+
+// Left half red, right half blue, in the window layer's colours (red in the low byte).
+class Halves : public ui::Window {
+public:
+    void OnPaint(ui::DC& dc) override {
+        const RECT c = GetClientRect();
+        dc.FillSolidRect(RECT{0, 0, c.right / 2, c.bottom}, RGB(255, 0, 0));
+        dc.FillSolidRect(RECT{c.right / 2, 0, c.right, c.bottom}, RGB(0, 0, 255));
+    }
+};
+
+TEST_F(WxScreenTest, SelfDrawnWindowsReachTheScreenAndFollowThePointerAndSize) {
+    Halves halves;
+    dialog = std::make_unique<SampleDialog>();
+    dialog->SetItemWindow(1000, &halves);
+    ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+    CWaveWnd chart;
+    ASSERT_TRUE(chart.Create(dialog.get(), 1041, RECT{10, 100, 210, 125}));
+    chart.SetSampleCount(64);
+    std::vector<short> samples(128, 1000);
+    chart.Channel(0).buffer.AddSamples(samples.data(), 128);
+    backend->RunFor(300);
+
+    const RECT r = halves.GetWindowRect();
+    const POINT origin = halves.ClientToScreen(POINT{0, 0});
+    const std::vector<uint32_t> shown = ScreenPixels(origin.x, origin.y, r.right - r.left, r.bottom - r.top);
+    ASSERT_FALSE(shown.empty());
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    for (int y : {0, h / 2, h - 1}) {
+        EXPECT_EQ(shown[static_cast<size_t>(y) * w + 1], 0xFF0000u) << y;
+        EXPECT_EQ(shown[static_cast<size_t>(y) * w + w - 2], 0x0000FFu) << y;
+    }
+
+    // The pointer over the chart brings its read-out tip; leaving takes it away.
+    wxWindow* native = backend->GetNative(&chart);
+    ASSERT_NE(native, nullptr);
+    wxMouseEvent move(wxEVT_MOTION);
+    move.m_x = 100;
+    move.m_y = 12;
+    move.SetEventObject(native);
+    native->GetEventHandler()->ProcessEvent(move);
+    EXPECT_FALSE(chart.GetReadoutText().empty());
+    EXPECT_EQ(backend->GetTrackingTip(&chart), chart.GetReadoutText());
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(native);
+    native->GetEventHandler()->ProcessEvent(leave);
+    EXPECT_EQ(backend->GetTrackingTip(&chart), L"");
+
+    // A dialog resized on screen tells the layer.
+    backend->GetNative(dialog.get())->SetClientSize(420, 200);
+    EXPECT_TRUE(backend->RunUntil([&] { return dialog->GetWindowRect().right - dialog->GetWindowRect().left == 420; }, 5000));
+    EXPECT_EQ(dialog->GetWindowRect().bottom - dialog->GetWindowRect().top, 200);
+    chart.DestroyWindow();
+    dialog.reset();
 }
 
 // The toolkit ends once, after every test of the process.
