@@ -2,6 +2,7 @@
 // virtual X server): ids and dialog units, timers, the key filter, focus loss, message boxes,
 // the "About" command, and the balloon pop-up that is shaped and never takes the focus.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 #include <wx/choice.h>
 #include <wx/fontutil.h>
@@ -415,6 +416,85 @@ TEST_F(WxScreenTest, ModalLoopRunsUntilEndedOrClosed) {
     native->CallAfter([native] { native->Close(); });
     EXPECT_EQ(ui::GetBackend().RunModalLoop(&plain), ui::IDCANCEL);
     EXPECT_FALSE(plain.IsCreated());
+}
+
+// The visible message box of the toolkit, answered with a response, after noting its text.
+void AnswerMessageBox(GtkResponseType response, std::string* text) {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next) {
+        if (!GTK_IS_MESSAGE_DIALOG(w->data) || !gtk_widget_get_visible(GTK_WIDGET(w->data))) continue;
+        gchar* shown = nullptr;
+        g_object_get(w->data, "text", &shown, nullptr);
+        *text = shown != nullptr ? shown : "";
+        g_free(shown);
+        gtk_dialog_response(GTK_DIALOG(w->data), response);
+    }
+    g_list_free(windows);
+}
+
+TEST_F(WxScreenTest, MessageBoxWithoutHookIsTheToolkitsAndGivesTheButton) {
+    ui::SetInterfaceLanguage(ui::kLanguageEnglish);
+    dialog = std::make_unique<SampleDialog>();
+    ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+    backend->RunFor(100);
+    struct Case {
+        UINT type;
+        GtkResponseType press;
+        int answer;
+    } cases[] = {
+        {ui::MB_OK | ui::MB_ICONINFORMATION, GTK_RESPONSE_OK, ui::IDOK},
+        {ui::MB_OKCANCEL | ui::MB_ICONWARNING, GTK_RESPONSE_CANCEL, ui::IDCANCEL},
+        {ui::MB_YESNO | ui::MB_ICONERROR, GTK_RESPONSE_YES, ui::IDYES},
+        {ui::MB_YESNO, GTK_RESPONSE_NO, ui::IDNO},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        // Answered from the box's own loop, once it is up.
+        wxTheApp->CallAfter([&] { AnswerMessageBox(c.press, &shown); });
+        EXPECT_EQ(ui::MessageBox(dialog.get(), L"打开失败 Open failed", L"Sensor test", c.type), c.answer) << c.type;
+        EXPECT_EQ(shown, "打开失败 Open failed");
+    }
+}
+
+// Picks the item with the given label in the toolkit's visible pop-up menu; the labels seen.
+void ChooseMenuItem(const std::string& label, std::vector<std::string>* seen) {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+        if (child == nullptr || !GTK_IS_MENU(child) || !gtk_widget_get_visible(child)) continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+        GtkWidget* chosen = nullptr;
+        for (GList* i = items; i != nullptr; i = i->next) {
+            const gchar* text = gtk_menu_item_get_label(GTK_MENU_ITEM(i->data));
+            seen->push_back(text != nullptr ? text : "");
+            if (seen->back() == label) chosen = GTK_WIDGET(i->data);
+        }
+        g_list_free(items);
+        if (chosen != nullptr) gtk_menu_shell_activate_item(GTK_MENU_SHELL(child), chosen, TRUE);
+        else gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+    }
+    g_list_free(windows);
+}
+
+TEST_F(WxScreenTest, ContextMenuWithoutHookCarriesAboutAsCommand16) {
+    ui::SetInterfaceLanguage(ui::kLanguageChinese);
+    dialog = std::make_unique<SampleDialog>();
+    ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+    dialog->SetAboutMenuText(L"关于(&A)...");
+    backend->RunFor(100);
+    wxWindow* native = backend->GetNative(dialog.get());
+    ASSERT_NE(native, nullptr);
+    for (const char* pick : {"关于(_A)...", "none"}) {
+        std::vector<std::string> seen;
+        const std::string label = pick;
+        wxTheApp->CallAfter([&] { ChooseMenuItem(label, &seen); });
+        const POINT at = dialog->ClientToScreen(POINT{30, 30});
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, native->GetId(), wxPoint(at.x, at.y));
+        menu.SetEventObject(native);
+        native->GetEventHandler()->ProcessEvent(menu);
+        EXPECT_EQ(seen, (std::vector<std::string>{"关于(_A)..."}));
+    }
+    EXPECT_EQ(dialog->sys, (std::vector<int>{ui::IDM_ABOUTBOX}));
 }
 
 // Left half red, right half blue, in the window layer's colours (red in the low byte).
