@@ -19,6 +19,8 @@ class wxEventLoopBase;
 
 namespace ui {
 
+// It must outlive the windows made while it is the process's backend (its toolkit windows call
+// back into it).
 class WxBackend : public Backend {
 public:
     WxBackend();

@@ -7,6 +7,7 @@
 #include <wx/choice.h>
 #include <wx/fontutil.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/wx.h>
 
 #include <functional>
@@ -495,6 +496,34 @@ TEST_F(WxScreenTest, ContextMenuWithoutHookCarriesAboutAsCommand16) {
         EXPECT_EQ(seen, (std::vector<std::string>{"关于(_A)..."}));
     }
     EXPECT_EQ(dialog->sys, (std::vector<int>{ui::IDM_ABOUTBOX}));
+}
+
+TEST_F(WxScreenTest, RealKeysAreJudgedBeforeTheControlInsertsThem) {
+    dialog = std::make_unique<SampleDialog>();
+    ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+    wxWindow* top = backend->GetNative(dialog.get());
+    top->Raise();
+    backend->RunFor(300);
+    auto* edit = dynamic_cast<wxTextCtrl*>(backend->GetNative(&dialog->box));
+    ASSERT_NE(edit, nullptr);
+    edit->SetFocus();
+    backend->RunFor(200);
+    if (wxWindow::FindFocus() != edit) GTEST_SKIP() << "the server gives the window no keyboard focus";
+    // Keys through the X server: the letter is refused before GTK puts it in.
+    wxUIActionSimulator keys;
+    keys.Char(WXK_BACK);
+    keys.Char(WXK_BACK);
+    keys.Text("3x0");
+    EXPECT_TRUE(backend->RunUntil([&] { return dialog->box.GetWindowText() == L"30"; }, 5000));
+    backend->RunFor(100);
+    EXPECT_EQ(edit->GetValue(), "30");
+    EXPECT_EQ(dialog->box.GetWindowText(), L"30");
+    ASSERT_FALSE(dialog->box.GetBalloon().GetMessages().empty());
+    EXPECT_EQ(dialog->box.GetBalloon().GetMessages()[0].text, L"Invalid character 'x'");
+    // Tab reaches the box, which moves the focus on itself.
+    keys.Char(WXK_TAB);
+    EXPECT_TRUE(backend->RunUntil([&] { return backend->GetFocus() == dialog->GetDlgItem(1002); }, 5000));
+    EXPECT_EQ(wxWindow::FindFocus(), backend->GetNative(dialog->GetDlgItem(1002)));
 }
 
 // Left half red, right half blue, in the window layer's colours (red in the low byte).
