@@ -526,6 +526,30 @@ TEST_F(WxScreenTest, RealKeysAreJudgedBeforeTheControlInsertsThem) {
     EXPECT_EQ(wxWindow::FindFocus(), backend->GetNative(dialog->GetDlgItem(1002)));
 }
 
+TEST_F(WxScreenTest, PointerOnTheBalloonsCloseButtonHidesIt) {
+    dialog = std::make_unique<SampleDialog>();
+    ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+    backend->RunFor(200);
+    dialog->box.TextChangedByControl(L"300");
+    dialog->GetDlgItem(1002)->SetFocus();
+    CBalloonWnd& balloon = dialog->box.GetBalloon();
+    ASSERT_TRUE(balloon.IsShown());
+    backend->RunFor(200);
+    wxWindow* popup = backend->GetNative(&balloon);
+    ASSERT_NE(popup, nullptr);
+    const wxPoint at = popup->GetScreenPosition();
+    const RECT close = balloon.GetCloseRect();
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(at.x + 60, at.y + 30);
+    backend->RunFor(100);
+    pointer.MouseMove(at.x + (close.left + close.right) / 2, at.y + (close.top + close.bottom) / 2);
+    backend->RunFor(100);
+    pointer.MouseClick();
+    EXPECT_TRUE(backend->RunUntil([&] { return !balloon.IsShown(); }, 5000));
+    EXPECT_TRUE(balloon.GetMessages().empty());
+    EXPECT_FALSE(popup->IsShown());
+}
+
 // Left half red, right half blue, in the window layer's colours (red in the low byte).
 class Halves : public ui::Window {
 public:
