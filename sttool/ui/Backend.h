@@ -22,6 +22,12 @@ public:
     virtual void WindowMoved(Window*) {}
     virtual void WindowTextChanged(Window*) {}
     virtual void WindowShown(Window*, int how) { (void)how; }
+    virtual void WindowEnabled(Window*) {}
+    // A combo box's items or selection changed.
+    virtual void ListChanged(Window*) {}
+    // Shows the dialog and runs its messages until it is destroyed; without a display (the
+    // fake) there is nothing to wait for.
+    virtual void RunModal(Window* dialog) { (void)dialog; }
     virtual void Invalidate(Window* window, bool erase) = 0;
     virtual bool SetTimer(Window* window, UINT id, UINT milliseconds) = 0;
     virtual bool KillTimer(Window* window, UINT id) = 0;

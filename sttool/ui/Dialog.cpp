@@ -1,6 +1,7 @@
 #include "sttool/ui/Dialog.h"
 
 #include "sttool/ui/Backend.h"
+#include "sttool/ui/ComboBox.h"
 #include "sttool/ui/Edit.h"
 #include "sttool/ui/UiLanguage.h"
 
@@ -45,7 +46,9 @@ bool Dialog::CreateFromTemplate(Window* owner, const tagDIALOGTEMPLATE& t) {
         auto custom = mCustom.find(item.id);
         Window* control = custom != mCustom.end() ? custom->second : nullptr;
         if (control == nullptr) {
-            mOwned.push_back(item.kind == WINDOW_EDIT ? std::unique_ptr<Window>(new Edit) : std::make_unique<Window>());
+            if (item.kind == WINDOW_EDIT) mOwned.push_back(std::make_unique<Edit>());
+            else if (item.kind == WINDOW_COMBOBOX) mOwned.push_back(std::make_unique<ComboBox>());
+            else mOwned.push_back(std::make_unique<Window>());
             control = mOwned.back().get();
         }
         control->SetStyle(item.style);

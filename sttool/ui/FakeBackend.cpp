@@ -56,7 +56,7 @@ int FakeBackend::BroughtToTopCount(Window* window) const {
 
 void FakeBackend::TypeChar(Window* window, wchar_t c) {
     Window* target = window != nullptr ? window : mFocus;
-    if (target != nullptr) target->OnChar(c);
+    if (target != nullptr && target->IsWindowEnabled()) target->OnChar(c);
 }
 
 void FakeBackend::TypeText(Window* window, const std::wstring& text) {

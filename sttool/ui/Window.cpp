@@ -128,6 +128,12 @@ void Window::ShowWindow(int how) {
     if (mCreated) GetBackend().WindowShown(this, how);
 }
 
+void Window::EnableWindow(bool enable) {
+    if (mEnabled == enable) return;
+    mEnabled = enable;
+    if (mCreated) GetBackend().WindowEnabled(this);
+}
+
 bool Window::IsWindowVisible() const {
     if (!mCreated) return false;
     for (const Window* w = this; w != nullptr; w = w->mParent)

@@ -10,3 +10,4 @@ add_dependencies(${target} ZOLT_ZyphK207_STTool)
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/sttool/ProgramExportsTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sttool/AppConfigTest.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS ZOLT_STTOOL_PROGRAM="$<TARGET_FILE:ZOLT_ZyphK207_STTool>")
+set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
