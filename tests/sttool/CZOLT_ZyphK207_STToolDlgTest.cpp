@@ -2,7 +2,12 @@
 // behind a COM7 link: Start and Stop, the range read-out in both languages, the logs, the
 // settings written back, the history across resizes and odd report periods, and closing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -337,4 +342,106 @@ TEST_F(STToolDlgTest, AboutFromTheContextMenuOpensOnceAndClosesWithTheDialog) {
     EXPECT_EQ(backend.BroughtToTopCount(about), 1);
     dialog->DestroyWindow();
     EXPECT_TRUE(backend.popups.empty());
+}
+
+namespace {
+
+// The simulated sensor (sttool/sim/sensor_sim.py) as a child process, its output in a file; it
+// starts sending when told (once the port is open, so that no byte is purged unread).
+class SensorSim {
+public:
+    SensorSim(const std::string& folder, const std::vector<std::string>& options) : mOut(folder + "/sim_out.txt") {
+        std::vector<std::string> args = {"/usr/bin/python3", ZOLT_TEST_SOURCE_DIR "/../../sttool/sim/sensor_sim.py",
+                                         "--serial-dir", std::getenv("ZOLT_SERIAL_DIR"), "--sent", folder + "/sent.bin",
+                                         "--wait-line"};
+        args.insert(args.end(), options.begin(), options.end());
+        int go[2] = {-1, -1};
+        if (pipe2(go, O_CLOEXEC) != 0) return;
+        mPid = fork();
+        if (mPid == 0) {
+            const int out = open(mOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(go[0], 0);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(go[0]);
+        mGo = go[1];
+    }
+    void Go() {
+        if (mGo >= 0 && write(mGo, "\n", 1) != 1) ADD_FAILURE() << "the simulator did not take its start";
+    }
+    ~SensorSim() {
+        if (mGo >= 0) close(mGo);
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    // Waits (generously) for a line of its output that starts with the word.
+    bool Await(const std::string& word) {
+        for (int waited = 0; waited < 20000; waited += 10) {
+            const std::string out = ReadText(mOut);
+            if (out.find("\n" + word) != std::string::npos || out.rfind(word, 0) == 0) return true;
+            MS_Sleep(10);
+        }
+        return false;
+    }
+
+private:
+    std::string mOut;
+    pid_t mPid = -1;
+    int mGo = -1;
+};
+
+// The per-frame messages of a report log, in order.
+std::vector<std::string> RangeMessages(const std::string& report) {
+    std::vector<std::string> out;
+    const std::regex line("Range = -?[0-9]+ cm, Gesture = [0-9]+\r\n");
+    for (auto it = std::sregex_iterator(report.begin(), report.end(), line); it != std::sregex_iterator(); ++it)
+        out.push_back(it->str());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(STToolDlgTest, SimulatedSensorThroughStreamFaultsAndUnplug) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        const char* last;  // the simulator's last word
+        int frames;
+    } cases[] = {
+        {"garbage, split frames, bad end bytes", {"--range", "57", "--frames", "20", "--garbage", "--split", "--bad-end"}, "done", 20},
+        {"unplugged mid-run", {"--range", "57", "--unplug-after", "12", "--split"}, "unplug", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder run;
+        SensorSim sim(run.path(), c.options);
+        ASSERT_TRUE(sim.Await("ready"));
+        Open();
+        ASSERT_TRUE(dialog->SelectPort("COM7"));
+        zolt_test::TraceLines trace;
+        Click(IDC_BUTTON_START);
+        ASSERT_TRUE(backend.MessageBoxes().empty());
+        sim.Go();
+        ASSERT_TRUE(sim.Await(c.last));
+        for (int waited = 0; waited < 10000 && (int)trace.From("Range = ").size() < c.frames; waited += 10) {
+            backend.Advance(50);
+            MS_Sleep(10);
+        }
+        backend.Advance(50);
+        EXPECT_EQ(dialog->GetRangeText().GetWindowText(), L"57 cm");
+        // The tool stays up after an unplug; Stop and close are clean.
+        Click(IDC_BUTTON_START);
+        EXPECT_FALSE(dialog->IsRunning());
+        EXPECT_EQ(ReadText(dialog->GetDataLogPath()), ReadText(run / "sent.bin"));
+        EXPECT_EQ(RangeMessages(ReadText(dialog->GetReportLogPath())),
+                  std::vector<std::string>(static_cast<size_t>(c.frames), "Range = 57 cm, Gesture = 0\r\n"));
+        dialog.reset();
+    }
 }
