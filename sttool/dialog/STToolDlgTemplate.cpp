@@ -48,7 +48,7 @@ const tagITEMROW kRows[] = {
     {IDC_STATIC, ui::WINDOW_STATIC, {369, 52, 16, 8}, kSame, 0, L"cm", L"厘米"},
     {IDC_LID_PICTURE, ui::WINDOW_STATIC, {390, 3, 81, 59}, kSame, 0, L"马桶状态", L"马桶状态"},
     {IDC_STATIC, ui::WINDOW_STATIC, {5, 36, 69, 8}, {5, 36, 53, 8}, 0, L"Report Cycle(ms):", L"上报周期(ms):"},
-    {IDC_EDIT_REPORT_TIME, ui::WINDOW_EDIT, {69, 34, 22, 12}, {61, 34, 22, 12}, ES_NUMBER, L"", L""},
+    {IDC_EDIT_REPORT_TIME, ui::WINDOW_EDIT, {69, 34, 22, 12}, {61, 34, 22, 12}, ui::ES_NUMBER, L"", L""},
 };
 constexpr int kRowCount = static_cast<int>(sizeof(kRows) / sizeof(kRows[0]));
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main dialog's template 102 and the program's string table, in English and Chinese.
 #include "sttool/ui/Dialog.h"
+#include "sttool/ui/Edit.h"
 
 enum {
     IDD_ZOLT_ZYPHK207_STTOOL_DIALOG = 102,
@@ -36,9 +37,6 @@ enum {
     IDC_CHART_FRAME = 1040,
     IDC_WAVE_CHART = 1041,
 };
-
-// Edit style: digits only.
-constexpr DWORD ES_NUMBER = 0x2000;
 
 // The template of the interface language (the Chinese one places some items differently).
 const ui::tagDIALOGTEMPLATE& GetSTToolDlgTemplate();

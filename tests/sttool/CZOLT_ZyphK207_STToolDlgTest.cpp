@@ -185,9 +185,13 @@ TEST_F(STToolDlgTest, FramesReachReadOutHistoryAndLogs) {
 
 TEST_F(STToolDlgTest, StartSavesSettingsAnEmptyThresholdAsZero) {
     Open();
+    // The report period's box takes digits only.
+    ui::Window* period = dialog->GetDlgItem(IDC_EDIT_REPORT_TIME);
+    period->SetWindowText(L"");
+    backend.TypeText(period, L"1x0-0");
+    EXPECT_EQ(period->GetWindowText(), L"100");
     dialog->GetDlgItem(IDC_EDIT_LEVEL1)->SetWindowText(L"");
     dialog->GetDlgItem(IDC_EDIT_LEVEL2)->SetWindowText(L"140");
-    dialog->GetDlgItem(IDC_EDIT_REPORT_TIME)->SetWindowText(L"100");
     Click(IDC_BUTTON_START);
     EXPECT_EQ(dialog->mLevel1DistanceCM, 0);
     EXPECT_EQ(Attribute("Level0DistanceCM"), "20");
