@@ -242,6 +242,11 @@ bool SaveIcon(const std::string& folder, const std::string& path) {
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n";
 }
+// pango starts fontconfig on a thread of its own; the thread checker sees that uninstrumented
+// start-up inside those libraries, not in ours.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\nrace:libglib-2.0.so\n";
+}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
