@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "common/platform/process_wide/termination_signal.h"
 #include "sttool/app/AppConfig.h"
 #include "sttool/dialog/CZOLT_ZyphK207_STToolDlg.h"
 #include "sttool/ui/Backend.h"
@@ -37,8 +38,11 @@ void CZOLT_ZyphK207_STToolApp::RunMainDialog() {
     if (!dialog.Create()) return;
     if (!mAutoPort.empty()) dialog.SelectPort(mAutoPort.c_str());
     if (mAutoStart) dialog.OnButtonStartStop();
+    // SIGTERM and SIGINT close the dialog as its close box does: settings saved, logs whole.
+    const bool watching = StartTerminationWatch(&CZOLT_ZyphK207_STToolDlg::CloseOnTermination, dialog.GetSafeHwnd());
     ui::GetBackend().RunModal(&dialog);
     dialog.DestroyWindow();
+    if (watching) StopTerminationWatch();
 }
 
 void CZOLT_ZyphK207_STToolApp::ParseCommandLine(int argc, char** argv) {

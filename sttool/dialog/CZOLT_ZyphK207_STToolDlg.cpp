@@ -13,6 +13,7 @@
 #include "common/base/GetFileVersion.h"
 #include "common/base/MSTime.h"
 #include "common/base/ProcessInfo.h"
+#include "common/base/WindowMessage.h"
 #include "common/comm/SerialPortName.h"
 #include "common/platform/process_ids.h"
 #include "sttool/app/AppConfig.h"
@@ -29,6 +30,7 @@
 namespace {
 
 constexpr UINT MB_TOPMOST = 0x00040000;
+constexpr UINT WM_CLOSE = 0x0010;
 constexpr int kDefaultBaudRate = 256000;
 constexpr int kReaderStackSize = 0x400000;
 // Reads ask for one frame at most; the time-out bounds the reaction to Stop.
@@ -425,6 +427,14 @@ void CZOLT_ZyphK207_STToolDlg::PlayLidAnimation(const wchar_t* fileName) {
     if (data == nullptr) return;
     if (size > 0 && size <= INT32_MAX) mLidPicture.SetAnimation(data, static_cast<int>(size));
     ReleaseFileData(data);
+}
+
+void CZOLT_ZyphK207_STToolDlg::OnMessage(const MSG& msg) {
+    if (msg.message == WM_CLOSE) DestroyWindow();
+}
+
+void CZOLT_ZyphK207_STToolDlg::CloseOnTermination(void* dialogHandle, int) {
+    PostMessageW(static_cast<HWND>(dialogHandle), WM_CLOSE, 0, 0);
 }
 
 void CZOLT_ZyphK207_STToolDlg::OnSize(int cx, int cy) {

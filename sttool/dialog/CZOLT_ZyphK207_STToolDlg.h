@@ -37,6 +37,10 @@ public:
     void OnTimer(UINT id) override;
     void OnSize(int cx, int cy) override;
     void OnDestroy() override;
+    // A posted WM_CLOSE closes the dialog by its normal path.
+    void OnMessage(const MSG& msg) override;
+    // A termination callback: posts WM_CLOSE to the dialog whose handle is the user value.
+    static void CloseOnTermination(void* dialogHandle, int signalNumber);
 
     void RefreshPortList();
     // Selects the port list's item of that name ("COM7"); false when it is not listed.

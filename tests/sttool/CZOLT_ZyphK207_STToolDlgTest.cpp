@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/base/MSTime.h"
+#include "common/platform/process_wide/termination_signal.h"
 #include "sttool/app/AppConfig.h"
 #include "sttool/dialog/CZOLT_ZyphK207_STToolDlg.h"
 #include "sttool/dialog/STToolDlgTemplate.h"
@@ -269,6 +270,31 @@ TEST_F(STToolDlgTest, CloseInARunKeepsBothLogsWhole) {
     Send(Frame(33));
     MS_Sleep(50);
     EXPECT_EQ(ReadText(dataLog).size(), 15u);
+}
+
+TEST_F(STToolDlgTest, TerminationSignalsCloseByTheNormalPath) {
+    ASSERT_TRUE(links.Link("COM7", pty.SlavePath()));
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        Open();
+        Click(IDC_BUTTON_START);
+        Send(Frame(66));
+        AwaitRange(66);
+        dialog->GetDlgItem(IDC_EDIT_LEVEL0)->SetWindowText(L"25");
+        const std::string dataLog = dialog->GetDataLogPath();
+        ASSERT_TRUE(StartTerminationWatch(&CZOLT_ZyphK207_STToolDlg::CloseOnTermination, dialog->GetSafeHwnd()));
+        ASSERT_EQ(raise(signalNumber), 0);
+        for (int waited = 0; dialog->IsCreated() && waited < 10000; waited += 5) {
+            dialog->DispatchPosted();
+            MS_Sleep(5);
+        }
+        StopTerminationWatch();
+        EXPECT_FALSE(dialog->IsCreated());
+        EXPECT_EQ(Attribute("Level0DistanceCM"), "25");
+        EXPECT_EQ(ReadText(dataLog), std::string(sent.begin(), sent.end()));
+        dialog.reset();
+        sent.clear();
+    }
 }
 
 TEST_F(STToolDlgTest, TwoStartsInOneSecondKeepTheFirstLogs) {
