@@ -54,7 +54,7 @@ TEST(CSerialFrameScannerTest, ByteCases) {
 
 TEST(CSerialFrameScannerTest, RandomStreamsAgainstModel) {
     // Each line: the stream in hex, the piece sizes, then the frames "range:gesture" the model
-    // finds scanning the whole stream as the frame table says.
+    // finds scanning the whole stream by the frame layout.
     const std::string out = RunPythonPeer(R"(
 import random
 rng = random.Random(20261213)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/base/GetFileVersion.h"
 #include "tests/base/temp_folder.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/SerialLinkFolder.h"
@@ -36,4 +37,10 @@ TEST(ProgramRunTest, StartsOnTheNamedPortAndClosesCleanly) {
     EXPECT_NE(report.find("name=DataParse"), std::string::npos) << report;
     const std::string settings = ReadText(folder / "appConfig.xml");
     EXPECT_NE(settings.find("ReportTimeMS=\"50\""), std::string::npos) << settings;
+}
+
+TEST(ProgramRunTest, ProgramCarriesTheFileVersionItsTitleShows) {
+    char version[260] = {};
+    ASSERT_EQ(GetFileVersionA(ZOLT_STTOOL_PROGRAM, version, sizeof(version)), 1);
+    EXPECT_NE(std::string(version).find('.'), std::string::npos) << version;
 }
