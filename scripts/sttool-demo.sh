@@ -15,7 +15,7 @@ if [ ! -x "$program" ]; then
   cmake --build "$build" --target ZOLT_ZyphK207_STTool
 fi
 
-demo=$root/build/sttool-demo
+demo=${STTOOL_DEMO_DIR:-$root/build/sttool-demo}
 rm -rf "$demo"
 mkdir -p "$demo/serial"
 cp "$program" "$demo/"
