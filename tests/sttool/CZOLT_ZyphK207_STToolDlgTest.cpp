@@ -144,6 +144,26 @@ TEST_F(STToolDlgTest, NoPortShowsTheMessageAndStillRuns) {
     }
 }
 
+TEST_F(STToolDlgTest, PortListSortedAsTextWithNumbers) {
+    for (const char* name : {"COM2", "COM10", "COM7"}) ASSERT_TRUE(links.Link(name, pty.SlavePath()));
+    Open();
+    auto* combo = static_cast<ui::ComboBox*>(dialog->GetDlgItem(IDC_COMBO_PORT));
+    const struct {
+        const wchar_t* text;
+        uintptr_t number;
+    } expected[] = {{L"COM10", 10}, {L"COM2", 2}, {L"COM7", 7}};
+    ASSERT_EQ(combo->GetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(combo->GetLBText(i), expected[i].text);
+        EXPECT_EQ(combo->GetItemData(i), expected[i].number);
+    }
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    // Refresh follows the ports present.
+    links.Remove("COM2");
+    Click(IDC_BUTTON_REFRESH);
+    EXPECT_EQ(combo->GetLBText(1), L"COM7");
+}
+
 TEST_F(STToolDlgTest, FramesReachReadOutHistoryAndLogs) {
     ASSERT_TRUE(links.Link("COM7", pty.SlavePath()));
     const struct {
