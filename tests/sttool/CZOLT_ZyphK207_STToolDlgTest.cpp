@@ -204,6 +204,31 @@ TEST_F(STToolDlgTest, FramesReachReadOutHistoryAndLogs) {
     }
 }
 
+TEST_F(STToolDlgTest, LidFollowsZonesGesturesAndNobodyInTheReport) {
+    ASSERT_TRUE(links.Link("COM7", pty.SlavePath()));
+    Open();
+    Click(IDC_BUTTON_START);
+    // Each frame is taken by the reader before the ticks that act on it.
+    const struct {
+        int range, gesture, ticks;
+    } steps[] = {{40, 0, 1}, {45, 5, 1}, {100, 0, 3}, {0, 0, 20}, {13, 0, 1}, {17, 19, 1}, {3, 0, 2}};
+    for (const auto& step : steps) {
+        Send(Frame(step.range, step.gesture));
+        AwaitRange(step.range);
+        backend.Advance(50 * step.ticks);
+    }
+    Click(IDC_BUTTON_START);
+    std::vector<std::string> changes;
+    const std::string report = ReadText(dialog->GetReportLogPath());
+    const std::regex line("State Change from [a-z0-9]+ -> [a-z0-9]+\r\n");
+    for (auto it = std::sregex_iterator(report.begin(), report.end(), line); it != std::sregex_iterator(); ++it)
+        changes.push_back(it->str());
+    EXPECT_EQ(changes, (std::vector<std::string>{
+                           "State Change from init -> open1\r\n", "State Change from open1 -> open2\r\n",
+                           "State Change from open2 -> close\r\n", "State Change from close -> open1\r\n",
+                           "State Change from open1 -> open2\r\n", "State Change from open2 -> init\r\n"}));
+}
+
 TEST_F(STToolDlgTest, StartSavesSettingsAnEmptyThresholdAsZero) {
     Open();
     // The report period's box takes digits only.
