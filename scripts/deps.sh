@@ -9,6 +9,8 @@ packages=(
   libdw-dev libbluetooth-dev libpixman-1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth socat openssl curl python3 python3-numpy python3-scipy python3-pil locales
+  # screenshots of the test tool under Xvfb (import)
+  imagemagick
   # libFuzzer runs of the fuzz harnesses (tests/*/fuzz/run_libfuzzer.sh)
   clang libclang-rt-dev
 )

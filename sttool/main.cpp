@@ -4,7 +4,7 @@
 #include "sttool/ui/Backend.h"
 #include "sttool/uiwx/WxBackend.h"
 
-int main() {
+int main(int argc, char** argv) {
     // On screen when there is a display; without one the window layer stays headless, so the
     // program still prepares its settings and ends.
     ui::WxBackend screen;
@@ -12,6 +12,7 @@ int main() {
     if (onScreen) ui::SetBackend(&screen);
     {
         CZOLT_ZyphK207_STToolApp app;
+        app.ParseCommandLine(argc, argv);
         app.InitInstance();
     }
     ui::SetBackend(nullptr);

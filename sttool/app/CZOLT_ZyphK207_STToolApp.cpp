@@ -2,7 +2,10 @@
 
 #include <cwchar>
 
+#include "common/platform/process_wide/termination_signal.h"
 #include "sttool/app/AppConfig.h"
+#include "sttool/dialog/CZOLT_ZyphK207_STToolDlg.h"
+#include "sttool/ui/Backend.h"
 #include "sttool/gdiplus/GdiplusStartup.h"
 #include "sttool/ui/UiLanguage.h"
 
@@ -31,5 +34,21 @@ bool CZOLT_ZyphK207_STToolApp::InitInstance() {
 }
 
 void CZOLT_ZyphK207_STToolApp::RunMainDialog() {
-    // The main dialog is not built yet: the program starts, prepares and ends.
+    CZOLT_ZyphK207_STToolDlg dialog;
+    if (!dialog.Create()) return;
+    if (!mAutoPort.empty()) dialog.SelectPort(mAutoPort.c_str());
+    if (mAutoStart) dialog.OnButtonStartStop();
+    // SIGTERM and SIGINT close the dialog as its close box does: settings saved, logs whole.
+    const bool watching = StartTerminationWatch(&CZOLT_ZyphK207_STToolDlg::CloseOnTermination, dialog.GetSafeHwnd());
+    ui::GetBackend().RunModalLoop(&dialog);
+    dialog.DestroyWindow();
+    if (watching) StopTerminationWatch();
+}
+
+void CZOLT_ZyphK207_STToolApp::ParseCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--port" && i + 1 < argc) mAutoPort = argv[++i];
+        else if (arg == "--start") mAutoStart = true;
+    }
 }

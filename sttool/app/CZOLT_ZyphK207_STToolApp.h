@@ -10,10 +10,15 @@ public:
 
     // Runs the whole program; false, so that it ends when the dialog has closed.
     virtual bool InitInstance();
+    // For automation: "--port COM<n>" selects that port, "--start" presses Start once shown.
+    void ParseCommandLine(int argc, char** argv);
 
 protected:
     // Constructs the main dialog and runs it modally.
     virtual void RunMainDialog();
+
+    std::string mAutoPort;
+    bool mAutoStart = false;
 };
 
 // The language id that a Language setting selects: "ENG" (any case) 0x0409, anything else

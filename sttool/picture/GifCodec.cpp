@@ -36,7 +36,7 @@ int WriteToFile(GifFileType* gif, const GifByteType* data, int size) {
     return static_cast<int>(std::fwrite(data, 1, static_cast<size_t>(size), static_cast<FILE*>(gif->UserData)));
 }
 
-bool WriteGif(FILE* file, int width, int height, const IndexedPicture& picture) {
+bool WriteGif(FILE* file, int width, int height, const IndexedPicture& picture, int frames = 1, int delayMs = 0) {
     int error = 0;
     GifFileType* gif = EGifOpen(file, WriteToFile, &error);
     if (gif == nullptr) return false;
@@ -49,16 +49,23 @@ bool WriteGif(FILE* file, int width, int height, const IndexedPicture& picture) 
                       static_cast<GifByteType>(picture.palette[k])};
     ColorMapObject* map = GifMakeMapObject(entries, colours.data());
     bool ok = map != nullptr;
-    if (ok && picture.transparentIndex >= 0) EGifSetGifVersion(gif, true);
+    if (ok && (picture.transparentIndex >= 0 || frames > 1)) EGifSetGifVersion(gif, true);
     ok = ok && EGifPutScreenDesc(gif, width, height, bits, 0, map) == GIF_OK;
-    if (ok && picture.transparentIndex >= 0) {
-        const unsigned char control[4] = {1, 0, 0, static_cast<unsigned char>(picture.transparentIndex)};
-        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK;
+    const int delay = (delayMs + 5) / 10;
+    for (int f = 0; ok && f < frames; ++f) {
+        if (picture.transparentIndex >= 0 || frames > 1) {
+            const bool transparent = picture.transparentIndex >= 0;
+            const unsigned char control[4] = {static_cast<unsigned char>(transparent ? 1 : 0),
+                                              static_cast<unsigned char>(frames > 1 ? delay & 0xFF : 0),
+                                              static_cast<unsigned char>(frames > 1 ? delay >> 8 : 0),
+                                              static_cast<unsigned char>(transparent ? picture.transparentIndex : 0)};
+            ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK;
+        }
+        ok = ok && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+        const GifPixelType* first = picture.indices.data() + static_cast<size_t>(f) * width * height;
+        for (int y = 0; ok && y < height; ++y)
+            ok = EGifPutLine(gif, const_cast<GifPixelType*>(first) + static_cast<size_t>(y) * width, width) == GIF_OK;
     }
-    ok = ok && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < height; ++y)
-        ok = EGifPutLine(gif, const_cast<GifPixelType*>(picture.indices.data()) + static_cast<size_t>(y) * width,
-                         width) == GIF_OK;
     GifFreeMapObject(map);
     return EGifCloseFile(gif, &error) == GIF_OK && ok;
 }
@@ -88,6 +95,33 @@ Status SaveGifFile(const Bitmap& bitmap, const char* path) {
     if (file == nullptr) return Win32Error;
     const bool written = WriteGif(file, width, height, picture);
     // EGifCloseFile closed nothing of ours: the file is still open.
+    const bool closed = std::fclose(file) == 0;
+    return written && closed ? Ok : Win32Error;
+}
+
+Status SaveGifAnimation(const Bitmap* const* frames, int count, int delayMs, const char* path) {
+    if (frames == nullptr || count <= 0 || frames[0] == nullptr || delayMs < 0 || delayMs > 655350)
+        return InvalidParameter;
+    const int width = frames[0]->GetWidth(), height = frames[0]->GetHeight();
+    if (width > 0xFFFF || height > 0xFFFF) return InvalidParameter;
+    IndexedPicture picture;
+    try {
+        // One palette for every frame, so that colours do not shift from frame to frame.
+        const size_t area = static_cast<size_t>(width) * height;
+        std::vector<ARGB> pixels(area * static_cast<size_t>(count));
+        for (int f = 0; f < count; ++f) {
+            if (frames[f] == nullptr || frames[f]->GetWidth() != width || frames[f]->GetHeight() != height)
+                return InvalidParameter;
+            frames[f]->ReadPixels(RECT{0, 0, width, height}, PixelFormat32bppARGB,
+                                  reinterpret_cast<unsigned char*>(pixels.data() + area * f), ptrdiff_t{width} * 4);
+        }
+        picture = QuantizeColors(pixels);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory;
+    }
+    FILE* file = std::fopen(path, "wbe");
+    if (file == nullptr) return Win32Error;
+    const bool written = WriteGif(file, width, height, picture, count, delayMs);
     const bool closed = std::fclose(file) == 0;
     return written && closed ? Ok : Win32Error;
 }

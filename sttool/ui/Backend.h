@@ -25,6 +25,7 @@ public:
     virtual void WindowMoved(Window*) {}
     virtual void WindowTextChanged(Window*) {}
     virtual void WindowShown(Window*, int how) { (void)how; }
+    virtual void WindowEnabled(Window*) {}
     virtual void Invalidate(Window* window, bool erase) = 0;
     virtual bool SetTimer(Window* window, UINT id, UINT milliseconds) = 0;
     virtual bool KillTimer(Window* window, UINT id) = 0;
@@ -38,8 +39,8 @@ public:
     // Constant opacity 0 (clear) to 255 (opaque).
     virtual void SetOpacity(Window* window, int alpha) = 0;
     virtual void BringToTop(Window*) {}
-    // A message was posted to the window from any thread.
-    virtual void MessagePosted(Window*) {}
+    // A message was posted to the window of this handle, from any thread.
+    virtual void MessagePosted(HWND) {}
     // A drop-down list's items or selection changed.
     virtual void ListChanged(Window*) {}
     // A control's own tip (empty: none).

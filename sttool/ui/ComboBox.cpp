@@ -29,6 +29,7 @@ int ComboBox::AddString(const std::wstring& text) {
     auto at = mItems.end();
     if ((GetStyle() & CBS_SORT) != 0) at = std::upper_bound(mItems.begin(), mItems.end(), text, LessNoCase);
     const int index = static_cast<int>(at - mItems.begin());
+    mData.insert(mData.begin() + index, 0);
     mItems.insert(at, text);
     if (mSelection >= index) ++mSelection;
     Changed();
@@ -37,6 +38,7 @@ int ComboBox::AddString(const std::wstring& text) {
 
 void ComboBox::ResetContent() {
     mItems.clear();
+    mData.clear();
     mSelection = CB_ERR;
     Changed();
 }
@@ -49,6 +51,16 @@ int ComboBox::SetCurSel(int index) {
 
 std::wstring ComboBox::GetLBText(int index) const {
     return index >= 0 && index < GetCount() ? mItems[index] : std::wstring();
+}
+
+int ComboBox::SetItemData(int index, uintptr_t data) {
+    if (index < 0 || index >= GetCount()) return CB_ERR;
+    mData[static_cast<size_t>(index)] = data;
+    return 0;
+}
+
+uintptr_t ComboBox::GetItemData(int index) const {
+    return index >= 0 && index < GetCount() ? mData[static_cast<size_t>(index)] : static_cast<uintptr_t>(CB_ERR);
 }
 
 void ComboBox::SelectByUser(int index) {

@@ -1,7 +1,8 @@
 #pragma once
-// A drop-down list: its texts (kept in order when the style sorts them), one selection or none,
-// the window text being the selected item's. A choice the user makes tells the parent
+// A drop-down list: its texts (kept in order when the style sorts them), each with a number of
+// data, one selection or none, the window text being the selected item's. A choice the user makes tells the parent
 // (CBN_SELCHANGE); choices made by the program do not.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     // CB_ERR and no selection when the index is not an item's.
     int SetCurSel(int index);
     std::wstring GetLBText(int index) const;
+    int SetItemData(int index, uintptr_t data);
+    // CB_ERR for an index that is not an item's.
+    uintptr_t GetItemData(int index) const;
     const std::vector<std::wstring>& GetItems() const { return mItems; }
     // The user chose an item.
     void SelectByUser(int index);
@@ -35,6 +39,7 @@ private:
     void Changed();
 
     std::vector<std::wstring> mItems;
+    std::vector<uintptr_t> mData;  // beside mItems, index for index
     int mSelection = CB_ERR;
 };
 

@@ -40,7 +40,11 @@ void Edit::TextChangedByControl(const std::wstring& text) {
     if (text != GetWindowText()) ReplaceText(text);
 }
 
-void Edit::OnChar(wchar_t c) { DefaultChar(c); }
+void Edit::OnChar(wchar_t c) {
+    // A digits-only box refuses every other typed character (a paste is not checked, as there).
+    if ((GetStyle() & ES_NUMBER) != 0 && c >= 32 && (c < L'0' || c > L'9')) return;
+    DefaultChar(c);
+}
 
 void Edit::OnKillFocus() { OnReflectedKillFocus(); }
 

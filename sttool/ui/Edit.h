@@ -8,6 +8,9 @@
 
 namespace ui {
 
+// Style: typed characters other than digits are refused.
+constexpr DWORD ES_NUMBER = 0x2000;
+
 class Edit : public Window {
 public:
     Edit();

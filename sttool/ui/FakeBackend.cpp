@@ -68,7 +68,7 @@ std::wstring FakeBackend::GetTrackingTip(Window* window, POINT* screen) const {
 
 void FakeBackend::TypeChar(Window* window, wchar_t c) {
     Window* target = window != nullptr ? window : mFocus;
-    if (target != nullptr) target->OnChar(c);
+    if (target != nullptr && target->IsWindowEnabled()) target->OnChar(c);
 }
 
 void FakeBackend::TypeText(Window* window, const std::wstring& text) {

@@ -14,6 +14,17 @@ std::map<HWND, Window*>& LiveWindows() {
     static std::map<HWND, Window*> windows;
     return windows;
 }
+
+// Tells the backend of each posted message, so a backend with an event loop can dispatch it on
+// the interface thread; posting may happen on any thread.
+class PostedMessageQueue : public CQueuedWindowTarget {
+public:
+    bool PostTargetMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+        const bool posted = CQueuedWindowTarget::PostTargetMessage(hwnd, message, wParam, lParam);
+        if (posted) GetBackend().MessagePosted(GetHwnd());
+        return posted;
+    }
+};
 }  // namespace
 
 Window::Window() = default;
@@ -22,7 +33,7 @@ Window::~Window() { DestroyWindow(); }
 
 bool Window::Create(Window* parent, int id, const RECT& rect, const std::wstring& text, eWINDOW_KIND kind) {
     if (mCreated) return false;
-    mTarget = std::make_unique<CQueuedWindowTarget>();
+    mTarget = std::make_unique<PostedMessageQueue>();
     if (mTarget->GetHwnd() == nullptr) return false;
     mParent = parent;
     mId = id;
@@ -128,6 +139,12 @@ void Window::SetRedraw(bool on) {
 void Window::ShowWindow(int how) {
     mShown = how != SW_HIDE;
     if (mCreated) GetBackend().WindowShown(this, how);
+}
+
+void Window::EnableWindow(bool enable) {
+    if (mEnabled == enable) return;
+    mEnabled = enable;
+    if (mCreated) GetBackend().WindowEnabled(this);
 }
 
 bool Window::IsWindowVisible() const {

@@ -87,6 +87,9 @@ public:
     void ShowWindow(int how);
     bool IsWindowVisible() const;
     bool IsShown() const { return mShown; }
+    // A disabled window takes no input; the backend greys it.
+    void EnableWindow(bool enable);
+    bool IsWindowEnabled() const { return mEnabled; }
     void SetFocus();
     void SetCapture();
     void ReleaseCapture();
@@ -126,6 +129,7 @@ private:
     bool mRedraw = true;
     bool mPendingInvalidate = false;
     bool mShown = true;
+    bool mEnabled = true;
 
 public:
     // The backend's own data for this window.

@@ -438,6 +438,10 @@ void WxBackend::WindowTextChanged(Window* window) {
     }
 }
 
+void WxBackend::WindowEnabled(Window* window) {
+    if (wxWindow* native = GetNative(window)) native->Enable(window->IsWindowEnabled());
+}
+
 void WxBackend::WindowShown(Window* window, int how) {
     wxWindow* native = GetNative(window);
     if (native == nullptr) return;
@@ -579,10 +583,9 @@ void WxBackend::BringToTop(Window* window) {
     if (wxWindow* native = GetNative(window)) native->Raise();
 }
 
-void WxBackend::MessagePosted(Window* window) {
+void WxBackend::MessagePosted(HWND hwnd) {
     // Any thread: the handle is looked up again on the interface thread, where the window may
     // already be gone.
-    const HWND hwnd = window->GetSafeHwnd();
     if (wxTheApp == nullptr || hwnd == nullptr) return;
     wxTheApp->CallAfter([hwnd] {
         if (Window* target = Window::FromHandle(hwnd)) target->DispatchPosted();

@@ -50,6 +50,7 @@ public:
     void WindowMoved(Window* window) override;
     void WindowTextChanged(Window* window) override;
     void WindowShown(Window* window, int how) override;
+    void WindowEnabled(Window* window) override;
     void ListChanged(Window* window) override;
     void Invalidate(Window* window, bool erase) override;
     bool SetTimer(Window* window, UINT id, UINT milliseconds) override;
@@ -62,7 +63,7 @@ public:
     void SetWindowRegion(Window* window, HRGN region) override;
     void SetOpacity(Window* window, int alpha) override;
     void BringToTop(Window* window) override;
-    void MessagePosted(Window* window) override;
+    void MessagePosted(HWND hwnd) override;
     void SetToolTip(Window* window, const std::wstring& text) override;
     void TrackTip(Window* window, const std::wstring& text, POINT screen) override;
     int TrackPopupMenu(Window* owner, POINT screen, const std::vector<std::pair<int, std::wstring>>& items) override;

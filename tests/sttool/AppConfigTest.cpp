@@ -157,16 +157,21 @@ TEST(AppConfigTest, LanguageSettingChoosesTheTextSet) {
 }
 
 // The program itself, copied into an empty folder: it makes its settings file beside itself.
-TEST(AppConfigTest, CopiedProgramWritesAFreshFileBesideItself) {
+TEST(AppConfigTest, CopiedProgramWritesItsFileBesideItself) {
     TempFolder folder;
     const std::string copy = folder / "ZOLT_ZyphK207_STTool";
     std::filesystem::copy_file(ZOLT_STTOOL_PROGRAM, copy);
+    // Without a display the dialog closes at once, writing back what it shows: the defaults.
     ASSERT_EQ(RunShell("cd / && '" + copy + "'"), 0);
-    EXPECT_EQ(ReadText(folder / "appConfig.xml"), kFreshFile);
-    // A second run finds the element and leaves the file alone.
-    WriteText(folder / "appConfig.xml", "<!-- mine -->\n<AppConfig Language=\"ENG\"/>");
+    EXPECT_EQ(ReadText(folder / "appConfig.xml"),
+              "<?xml version=\"1.0\"?>\n<AppConfig Level0DistanceCM=\"20\" Level1DistanceCM=\"60\" "
+              "Level2DistanceCM=\"130\" Level3DistanceCM=\"200\" ReportTimeMS=\"50\" />\n");
+    // A second run finds the element, keeps what it does not know and adds the written-back values.
+    WriteText(folder / "appConfig.xml", "<!-- mine -->\n<AppConfig Language=\"ENG\" Level2DistanceCM=\"99\"/>");
     ASSERT_EQ(RunShell("cd / && '" + copy + "'"), 0);
-    EXPECT_EQ(ReadText(folder / "appConfig.xml"), "<!-- mine -->\n<AppConfig Language=\"ENG\"/>");
+    EXPECT_EQ(ReadText(folder / "appConfig.xml"),
+              "<?xml version=\"1.0\"?>\n<!-- mine -->\n<AppConfig Language=\"ENG\" Level2DistanceCM=\"99\" Level0DistanceCM=\"20\" "
+              "Level1DistanceCM=\"60\" Level3DistanceCM=\"200\" ReportTimeMS=\"50\" />\n");
 }
 
 }  // namespace

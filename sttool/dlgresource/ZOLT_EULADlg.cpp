@@ -1,0 +1,50 @@
+#include "sttool/dlgresource/ZOLT_EULADlg.h"
+
+#include <new>
+#include <string>
+
+#include "sttool/ui/TextWindow.h"
+
+namespace {
+
+struct tagEULADLG {
+    HWND parent;
+    std::wstring appKey;
+    HWND about;
+};
+
+// What the about window says: the program and its version (the parent's title carries both)
+// and how a test run goes.
+std::wstring AboutText(HWND parent) {
+    wchar_t title[260] = {};
+    ZOLT_UI_GetWindowText(parent, title, 260);
+    return std::wstring(title[0] != 0 ? title : L"ZyphK207 ST Tool") + L"\n\n" +
+           L"Pick the sensor's serial port and baud rate, then press Start.\n" +
+           L"The light zones follow the four thresholds (cm); the lid follows presence and gestures.\n" +
+           L"Logs are written to the Log folder beside the program.";
+}
+
+}  // namespace
+
+void* ZOLT_EULADlg_Create(HWND parent, const wchar_t* appKey, const wchar_t*) {
+    return new (std::nothrow) tagEULADLG{parent, appKey != nullptr ? appKey : L"", nullptr};
+}
+
+int ZOLT_EULADlg_CheckShowEULA(void*) { return 1; }
+
+void ZOLT_EULADlg_Show(void* handle, int showCommand) {
+    auto* dlg = static_cast<tagEULADLG*>(handle);
+    if (dlg == nullptr || showCommand == 0) return;
+    if (dlg->about != nullptr && ZOLT_UI_IsTextWindow(dlg->about) != 0) {
+        ZOLT_UI_RaiseTextWindow(dlg->about);
+        return;
+    }
+    dlg->about = ZOLT_UI_CreateTextWindow(dlg->parent, L"About ZyphK207 ST Tool", AboutText(dlg->parent).c_str());
+}
+
+void ZOLT_EULADlg_Destroy(void* handle) {
+    auto* dlg = static_cast<tagEULADLG*>(handle);
+    if (dlg == nullptr) return;
+    if (dlg->about != nullptr) ZOLT_UI_DestroyTextWindow(dlg->about);
+    delete dlg;
+}

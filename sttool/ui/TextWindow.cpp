@@ -1,0 +1,77 @@
+#include "sttool/ui/TextWindow.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "sttool/ui/Backend.h"
+#include "sttool/ui/Dialog.h"
+#include "sttool/ui/Gdi.h"
+#include "sttool/ui/SysColors.h"
+
+namespace {
+
+class CTextWindow : public ui::Window {
+public:
+    static constexpr int kLineHeight = 20;
+    void OnPaint(ui::DC& dc) override {
+        const RECT client = GetClientRect();
+        dc.FillSolidRect(client, ui::GetSysColor(ui::COLOR_BTNFACE));
+        dc.SetTextColor(ui::GetSysColor(ui::COLOR_BTNTEXT));
+        int top = 12;
+        for (size_t start = 0; start <= mBody.size(); top += kLineHeight) {
+            size_t end = mBody.find(L'\n', start);
+            if (end == std::wstring::npos) end = mBody.size();
+            dc.DrawText(mBody.substr(start, end - start), RECT{12, top, client.right - 12, top + kLineHeight},
+                        ui::DT_LEFT | ui::DT_SINGLELINE | ui::DT_VCENTER);
+            start = end + 1;
+        }
+    }
+    std::wstring mBody;
+};
+
+// The pop-ups by handle; a pop-up lives until it is destroyed through its handle.
+std::map<HWND, std::unique_ptr<CTextWindow>>& TextWindows() {
+    static std::map<HWND, std::unique_ptr<CTextWindow>> windows;
+    return windows;
+}
+
+}  // namespace
+
+HWND ZOLT_UI_CreateTextWindow(HWND owner, const wchar_t* caption, const wchar_t* text) {
+    auto window = std::make_unique<CTextWindow>();
+    window->mBody = text != nullptr ? text : L"";
+    RECT rect = ui::MapDialogRect(RECT{0, 0, 220, 110});
+    if (ui::Window* parent = ui::Window::FromHandle(owner)) {
+        const POINT at = parent->ClientToScreen(POINT{40, 40});
+        rect = RECT{at.x, at.y, at.x + rect.right, at.y + rect.bottom};
+    }
+    if (!window->Create(nullptr, 0, rect, caption != nullptr ? caption : L"", ui::WINDOW_POPUP)) return nullptr;
+    window->ShowWindow(ui::SW_SHOW);
+    const HWND handle = window->GetSafeHwnd();
+    TextWindows()[handle] = std::move(window);
+    return handle;
+}
+
+int ZOLT_UI_IsTextWindow(HWND window) { return TextWindows().count(window) != 0 ? 1 : 0; }
+
+void ZOLT_UI_RaiseTextWindow(HWND window) {
+    auto found = TextWindows().find(window);
+    if (found != TextWindows().end()) ui::GetBackend().BringToTop(found->second.get());
+}
+
+void ZOLT_UI_DestroyTextWindow(HWND window) {
+    auto found = TextWindows().find(window);
+    if (found == TextWindows().end()) return;
+    found->second->DestroyWindow();
+    TextWindows().erase(found);
+}
+
+int ZOLT_UI_GetWindowText(HWND window, wchar_t* out, int length) {
+    ui::Window* found = ui::Window::FromHandle(window);
+    if (found == nullptr || out == nullptr || length <= 0) return 0;
+    const std::wstring text = found->GetWindowText().substr(0, static_cast<size_t>(length - 1));
+    text.copy(out, text.size());
+    out[text.size()] = 0;
+    return 1;
+}

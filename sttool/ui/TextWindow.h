@@ -1,0 +1,15 @@
+#pragma once
+// Small modeless pop-up windows of a caption and a few lines of text, made on behalf of
+// libraries that the program loads (the about window): they reach the program's window layer
+// through these C functions, which the program exports.
+#include "common/platform/win_types.h"
+#include "sttool/gdiplus/sttool_export.h"
+
+// A shown pop-up over the owner; null when it cannot be made.
+ZOLT_STTOOL_API HWND ZOLT_UI_CreateTextWindow(HWND owner, const wchar_t* caption, const wchar_t* text);
+// 1 while the pop-up exists.
+ZOLT_STTOOL_API int ZOLT_UI_IsTextWindow(HWND window);
+ZOLT_STTOOL_API void ZOLT_UI_RaiseTextWindow(HWND window);
+ZOLT_STTOOL_API void ZOLT_UI_DestroyTextWindow(HWND window);
+// The title of any window of the layer, cut to length - 1 characters; 0 for an unknown window.
+ZOLT_STTOOL_API int ZOLT_UI_GetWindowText(HWND window, wchar_t* out, int length);
