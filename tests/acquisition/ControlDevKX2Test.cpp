@@ -234,3 +234,21 @@ TEST_F(ControlDevKX2, ASlowStreamIsNoLostBoard) {
 }
 
 }  // namespace
+
+namespace {
+
+// libusb's own table: this machine has no FPGA board, so the open fails with its text.
+TEST(ControlDevKX2RealUsb, NoBoardGivesTheOpenText) {
+    gRadarParameter.fileReplayMode = 0;
+    gRadarParameter.chipConfigInfo.sourceType = RADAR_CONTROL_DEVICE_DEVKX2;
+    gRadarParameter.protocolInfo.WriteRegister = 1;
+    CBaseStringA error;
+    EXPECT_EQ(ZOLT_Interface_RadarCtrl_OpenDevice(&error), 0);
+    EXPECT_STREQ(error.GetString(), "DEVKX2 Open Failed");
+    IRadarDevice* board = RadarControl_Get()->GetDevice(RADAR_CONTROL_DEVICE_DEVKX2);
+    EXPECT_EQ(board->IsConnected(), 0);
+    EXPECT_EQ(board->ReConnect(), 0);
+    ZOLT_Interface_RadarParameter_Init(&gRadarParameter);
+}
+
+}  // namespace
