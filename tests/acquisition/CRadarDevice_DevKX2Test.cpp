@@ -24,26 +24,7 @@ using zolt_test::FakeUsbBus;
 using zolt_test::SimulatedFpgaBoard;
 using zolt_test::TraceRecorder;
 using Firmware = SimulatedFpgaBoard::Firmware;
-// chip, type, register, value
-using LinkWrite = std::tuple<int, int, uint32_t, uint32_t>;
-
-// The register writes in a V10 board's log from entry `from` on, each with the chip selected then.
-std::vector<LinkWrite> WritesOf(const SimulatedFpgaBoard& board, size_t from = 0) {
-    std::vector<LinkWrite> writes;
-    int chip = -1;
-    const std::vector<SimulatedFpgaBoard::Request> log = board.Log();
-    for (size_t i = 0; i < log.size(); ++i) {
-        const SimulatedFpgaBoard::Request& r = log[i];
-        if (r.result < 0 || r.data.size() < 4) continue;
-        const uint32_t data = uint32_t{r.data[0]} | uint32_t{r.data[1]} << 8 | uint32_t{r.data[2]} << 16 |
-                              uint32_t{r.data[3]} << 24;
-        const int type = r.request == 0xA3 ? 0 : r.request == 0xA5 ? 1 : r.request == 0xA9 ? 2 : -1;
-        if (r.request == 0xA1) chip = static_cast<int>(data);
-        if (type >= 0 && i >= from)
-            writes.emplace_back(chip, type, r.value | (type == 2 ? uint32_t{r.index} << 16 : 0), data);
-    }
-    return writes;
-}
+using LinkWrite = SimulatedFpgaBoard::RegisterWrite;
 
 class DevKX2 : public testing::Test {
 protected:
@@ -190,7 +171,7 @@ TEST_F(DevKX2, ChipType0GoesStraightToTheLink) {
     EXPECT_EQ(value, 0x66u);
     EXPECT_EQ(board.Register(0x40, 0x1234), 0x55u);
     EXPECT_TRUE(board.WindowOps().empty());
-    EXPECT_EQ(WritesOf(board), (std::vector<LinkWrite>{{0x40, 1, 0x1234, 0x55}}));
+    EXPECT_EQ(board.V10Writes(), (std::vector<LinkWrite>{{0x40, 1, 0x1234, 0x55}}));
 }
 
 struct CmdModeCase {
@@ -213,11 +194,11 @@ TEST_F(DevKX2, CommandModeSwitchesTheSensorOutput) {
         device.SetDspOutputType(c.dspOutputType);
         size_t mark = board.Log().size();
         EXPECT_EQ(device.StartCmdMode(3, 150), 1);
-        EXPECT_EQ(WritesOf(board, mark), c.start) << c.chipType;
+        EXPECT_EQ(board.V10Writes(mark), c.start) << c.chipType;
         EXPECT_FALSE(board.Streaming());
         mark = board.Log().size();
         EXPECT_EQ(device.StopCmdMode(), 1);
-        EXPECT_EQ(WritesOf(board, mark), c.stop) << c.chipType;
+        EXPECT_EQ(board.V10Writes(mark), c.stop) << c.chipType;
         EXPECT_TRUE(board.Streaming());
     }
 }

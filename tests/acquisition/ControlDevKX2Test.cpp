@@ -27,21 +27,7 @@ using namespace zolt_test;
 
 namespace {
 
-using LinkWrite = std::tuple<int, int, uint32_t, uint32_t>;
-
-std::vector<LinkWrite> WritesOf(const SimulatedFpgaBoard& board) {
-    std::vector<LinkWrite> writes;
-    int chip = -1;
-    for (const SimulatedFpgaBoard::Request& r : board.Log()) {
-        if (r.result < 0 || r.data.size() < 4) continue;
-        const uint32_t data = uint32_t{r.data[0]} | uint32_t{r.data[1]} << 8 | uint32_t{r.data[2]} << 16 |
-                              uint32_t{r.data[3]} << 24;
-        const int type = r.request == 0xA3 ? 0 : r.request == 0xA5 ? 1 : r.request == 0xA9 ? 2 : -1;
-        if (r.request == 0xA1) chip = static_cast<int>(data);
-        if (type >= 0) writes.emplace_back(chip, type, r.value | (type == 2 ? uint32_t{r.index} << 16 : 0), data);
-    }
-    return writes;
-}
+using LinkWrite = SimulatedFpgaBoard::RegisterWrite;
 
 void* Item(uint32_t addr, uint32_t value) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(uint64_t{addr} << 32 | value));
@@ -119,7 +105,7 @@ TEST_F(ControlDevKX2, OpenDeviceConfiguresInOrder) {
     for (const LinkWrite& w : FpgaWindowWrite(0x24, 0x2222)) expected.push_back(w);
     expected.emplace_back(0x61, 1, 0x108, 0x31);  // output started
     expected.emplace_back(0x61, 1, 0xFF00, 1);
-    EXPECT_EQ(WritesOf(board), expected);
+    EXPECT_EQ(board.V10Writes(), expected);
     EXPECT_TRUE(board.Streaming());
     EXPECT_EQ(board.WindowRegister(1, 0x24), 0x2222u);
     EXPECT_EQ(Device()->IsConnected(), 1);

@@ -146,6 +146,22 @@ void SimulatedFpgaBoard::ClearLog() {
     mLog.clear();
 }
 
+std::vector<SimulatedFpgaBoard::RegisterWrite> SimulatedFpgaBoard::V10Writes(size_t from) const {
+    const std::vector<Request> log = Log();
+    std::vector<RegisterWrite> writes;
+    int chip = -1;
+    for (size_t i = 0; i < log.size(); ++i) {
+        const Request& r = log[i];
+        if (r.result < 0 || r.data.size() < 4) continue;
+        const uint32_t data = LE32(r.data.data());
+        const int type = V10WriteType(r.request);
+        if (r.request == kV10Select) chip = static_cast<int>(data);
+        if (type >= 0 && i >= from)
+            writes.emplace_back(chip, type, r.value | (type == 2 ? uint32_t{r.index} << 16 : 0), data);
+    }
+    return writes;
+}
+
 int SimulatedFpgaBoard::SelectedChip() const {
     std::lock_guard<std::mutex> guard(mMutex);
     return mSelected;

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,10 @@ public:
 
     std::vector<Request> Log() const;
     void ClearLog();
+    // chip, type, register, value
+    using RegisterWrite = std::tuple<int, int, uint32_t, uint32_t>;
+    // The V10 register writes of the log from entry `from` on, each with the chip selected then.
+    std::vector<RegisterWrite> V10Writes(size_t from = 0) const;
     int SelectedChip() const;
 
 private:
