@@ -55,10 +55,11 @@ struct PatternBoard {
             bus.SetInSource(board.Id(), [this](uint8_t* out, size_t max) { return pattern.Fill(out, max); });
         else
             bus.SetInSource(board.Id(), [](uint8_t*, size_t max) { return max; });
-        if (bytesPerSecond != 0) bus.SetPace(board.Id(), bytesPerSecond);
         gRadarParameter.chipConfigInfo.bytesPerFrame = kBlock;
         opened = device.Open(0) == 1;
         device.Start();
+        // The board sends once the reads are queued, as the sensor output starts after them.
+        if (bytesPerSecond != 0) bus.SetPace(board.Id(), bytesPerSecond);
     }
     ~PatternBoard() {
         device.Close();
