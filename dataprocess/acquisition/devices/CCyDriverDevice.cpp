@@ -118,8 +118,9 @@ bool CCyDriverDevice::Open(uint8_t index) {
         DevProtocol = desc.bDeviceProtocol;
         MaxPacketSize0 = EndPoint0PacketSize(desc.bcdUSB, desc.bMaxPacketSize0);
         ConfigCount = desc.bNumConfigurations;
-        // The handle keeps its device referenced after the list goes.
-        return ReadConfigurations(d) ? false : (Close(), false);
+        // A table that cannot be read leaves the device closed.
+        if (!ReadConfigurations(d)) Close();
+        return false;  // the index is found: the walk ends (the handle keeps the device referenced)
     });
     if (mHandle == nullptr || device == nullptr) return false;
     OpenIndex = index;
