@@ -86,6 +86,7 @@ public:
 
 private:
     int OpenSerialDevice(CBaseStringA* error);
+    int OpenDevKX2Device(CBaseStringA* error);
     int OpenDevKX4Device(CBaseStringA* error);
     int OpenLibUSBDevice(CBaseStringA* error);
     int ReportDeviceMissing(int row, CBaseStringA* error, const char* text);

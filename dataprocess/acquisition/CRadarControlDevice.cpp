@@ -11,6 +11,7 @@
 #include "common/base/little_endian_internal.h"
 #include "dataprocess/acquisition/CRadarControl.h"
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
+#include "dataprocess/acquisition/devices/CRadarDevice_DevKX2.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_DevKX4.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_LibUSB.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
@@ -113,7 +114,7 @@ int CRadarControl::OpenDevice(CBaseStringA* error) {
             opened = OpenLibUSBDevice(error);
             break;
         case RADAR_CONTROL_DEVICE_DEVKX2:
-            opened = ReportDeviceMissing(RADAR_CONTROL_DEVICE_DEVKX2, error, "DEVKX2 Open Failed");
+            opened = OpenDevKX2Device(error);
             break;
         case RADAR_CONTROL_DEVICE_DEVKX4:
             opened = OpenDevKX4Device(error);
@@ -194,6 +195,47 @@ int CRadarControl::RunProtocolSteps(IRadarDevice* device, IRadarProtocol* protoc
     return 1;
 }
 
+// The FPGA board: open for the chip type, then, when anything is to be configured, the steps
+// with the sensor output stopped; starting the output again is the last step.
+int CRadarControl::OpenDevKX2Device(CBaseStringA* error) {
+    const tagRADAR_PROTOCOL_INFO& flags = gRadarParameter.protocolInfo;
+    tagRADAR_CHIPCONFIG_INFO& chips = Chips();
+    auto* board = dynamic_cast<CRadarDevice_DevKX2*>(mDevices[RADAR_CONTROL_DEVICE_DEVKX2].get());
+    if (board == nullptr || !board->Open(chips.chipType)) {
+        SetError(error, "DEVKX2 Open Failed");
+        return 0;
+    }
+    if (flags.SetDriverType == 0 && flags.WriteRegister == 0 && flags.WriteFPGARegister == 0 &&
+        flags.ConfigSysParam == 0)
+        return 1;
+    board->StartCmdMode(static_cast<uint32_t>(flags.SupportVersion), CmdModeTimeoutMs());
+    if (flags.SetDriverType != 0) {
+        board->SetDataType(chips.dataType);
+        if (!IsChipType4To6(chips.chipType) && !board->SetDspOutputType(chips.dspOutputType)) {
+            SetError(error, "DEVKX2 Config Driver Type Failed");
+            return 0;
+        }
+    }
+    if (flags.ConfigSysParam != 0 && chips.chipType != 5 && chips.chipType != 6 &&
+        !board->SetCascadingMode(ChipCount(), (chips.chipType == 4 ? 4 : 2) * ChipCount())) {
+        SetError(error, "DEVKX2 Set System Parameter Failed");
+        return 0;
+    }
+    if (flags.WriteRegister != 0 && !WriteRadarRegister()) {
+        SetError(error, "DEVKX2 Write Register Failed");
+        return 0;
+    }
+    if (flags.WriteFPGARegister != 0 && !WriteFPGARegister()) {
+        SetError(error, "DEVKX2 Write FPGA Register Failed");
+        return 0;
+    }
+    if (!board->StopCmdMode()) {
+        SetError(error, "DEVKX2 Start Data Transfer Failed");
+        return 0;
+    }
+    return 1;
+}
+
 // The Ethernet board: connect, read what the board is when asked, then the configuration steps in
 // command mode. Command mode is asked for whatever the open found (its result is not checked).
 int CRadarControl::OpenDevKX4Device(CBaseStringA* error) {
@@ -238,6 +280,10 @@ void CRadarControl::CloseDevice() {
             serial->CloseSerial();
     } else if (Chips().sourceType == RADAR_CONTROL_DEVICE_LIBUSB) {
         if (auto* usb = dynamic_cast<CRadarDevice_LibUSB*>(mDevices[RADAR_CONTROL_DEVICE_LIBUSB].get())) usb->Close();
+    }
+    if (Chips().sourceType == RADAR_CONTROL_DEVICE_DEVKX2) {
+        if (auto* board = dynamic_cast<CRadarDevice_DevKX2*>(mDevices[RADAR_CONTROL_DEVICE_DEVKX2].get()))
+            board->Close();
     }
     if (Chips().sourceType == RADAR_CONTROL_DEVICE_DEVKX4) {
         if (auto* board = dynamic_cast<CRadarDevice_DevKX4*>(mDevices[RADAR_CONTROL_DEVICE_DEVKX4].get()))

@@ -1,5 +1,6 @@
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
 
+#include "dataprocess/acquisition/devices/CRadarDevice_DevKX2.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_DevKX4.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_File.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_NetClient.h"
@@ -84,7 +85,7 @@ const tagRADAR_CONTROL_DEVICE_ROW kDeviceRows[RADAR_CONTROL_DEVICE_COUNT] = {
     {"CRadarDevice_File", &Make<IRadarDevice, CRadarDevice_File>},
     {"CRadarDevice_Serial", &Make<IRadarDevice, CRadarDevice_Serial>},
     {"CRadarDevice_LibUSB", &Make<IRadarDevice, CRadarDevice_LibUSB>},
-    {"CRadarDevice_DevKX2", nullptr},
+    {"CRadarDevice_DevKX2", &Make<IRadarDevice, CRadarDevice_DevKX2>},
     {"CRadarDevice_DevKX4", &Make<IRadarDevice, CRadarDevice_DevKX4>},
     {"CRadarDevice_USBAdapter", nullptr},
     {"CRadarDevice_NetClient", &Make<IRadarDevice, CRadarDevice_NetClient>},

@@ -48,6 +48,7 @@ struct ConfigHolder {
     std::vector<struct libusb_interface> interfaces;
     std::vector<std::vector<struct libusb_interface_descriptor>> settings;
     std::vector<std::vector<std::vector<struct libusb_endpoint_descriptor>>> endpoints;
+    std::vector<std::unique_ptr<unsigned char[]>> extras;  // companion descriptors
 };
 std::mutex gConfigMutex;
 std::map<const struct libusb_config_descriptor*, std::unique_ptr<ConfigHolder>> gConfigs;
@@ -71,6 +72,20 @@ std::unique_ptr<ConfigHolder> BuildConfig(const FakeUsbBus::Configuration& c) {
                 ep.bmAttributes = e.attributes;
                 ep.wMaxPacketSize = e.maxPacketSize;
                 ep.bInterval = e.interval;
+                if (e.companion) {
+                    // As libusb leaves it: the companion's bytes in the endpoint's extra.
+                    auto extra = std::make_unique<unsigned char[]>(LIBUSB_DT_SS_ENDPOINT_COMPANION_SIZE);
+                    extra[0] = LIBUSB_DT_SS_ENDPOINT_COMPANION_SIZE;
+                    extra[1] = LIBUSB_DT_SS_ENDPOINT_COMPANION;
+                    extra[2] = e.maxBurst;
+                    extra[3] = e.companionAttributes;
+                    extra[4] = static_cast<unsigned char>(e.bytesPerInterval);
+                    extra[5] = static_cast<unsigned char>(e.bytesPerInterval >> 8);
+                    ep.extra = extra.get();
+                    ep.extra_length = LIBUSB_DT_SS_ENDPOINT_COMPANION_SIZE;
+                    holder->extras.push_back(std::move(extra));
+                    total += LIBUSB_DT_SS_ENDPOINT_COMPANION_SIZE;
+                }
                 holder->endpoints[i][a].push_back(ep);
                 total += LIBUSB_DT_ENDPOINT_SIZE;
             }
@@ -292,6 +307,25 @@ struct FakeUsbBusTable {
         return LIBUSB_SUCCESS;
     }
 
+    static int ControlTransfer(libusb_device_handle* handle, uint8_t requestType, uint8_t request, uint16_t value,
+                               uint16_t index, unsigned char* data, uint16_t length, unsigned int) {
+        FakeUsbBus* bus = Bus();
+        if (bus == nullptr) return LIBUSB_ERROR_NO_DEVICE;
+        auto* h = reinterpret_cast<FakeUsbBus::Handle*>(handle);
+        FakeUsbBus::ControlHandler control;
+        {
+            std::lock_guard<std::mutex> guard(bus->mMutex);
+            if (!bus->HandleAlive(h)) return LIBUSB_ERROR_NO_DEVICE;
+            control = bus->mPipes[h->device->id].control;
+        }
+        if (!control) return LIBUSB_ERROR_PIPE;
+        return control(FakeUsbBus::ControlSetup{requestType, request, value, index, length}, data);
+    }
+    static int GetDeviceSpeed(libusb_device* dev) { return reinterpret_cast<FakeUsbBus::Device*>(dev)->spec.speed; }
+    static libusb_device* GetDevice(libusb_device_handle* handle) {
+        return reinterpret_cast<libusb_device*>(reinterpret_cast<FakeUsbBus::Handle*>(handle)->device);
+    }
+
     static const tagUSB_BACKEND kTable;
 };
 
@@ -318,6 +352,9 @@ const tagUSB_BACKEND FakeUsbBusTable::kTable = {
     &FakeUsbBusTable::HandleEvents,
     &FakeUsbBusTable::BulkTransfer,
     &libusb_error_name,  // a table of names only; the same for the fake
+    &FakeUsbBusTable::ControlTransfer,
+    &FakeUsbBusTable::GetDeviceSpeed,
+    &FakeUsbBusTable::GetDevice,
 };
 
 FakeUsbBus::Configuration FakeUsbBus::BoardConfiguration() {
@@ -448,6 +485,11 @@ void FakeUsbBus::SetOutSink(int id, OutSink sink) {
 void FakeUsbBus::SetOutResult(int id, int code) {
     std::lock_guard<std::mutex> guard(mMutex);
     mPipes[id].outResult = code;
+}
+
+void FakeUsbBus::SetControlHandler(int id, ControlHandler handler) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mPipes[id].control = std::move(handler);
 }
 
 void FakeUsbBus::FailSubmission(int submission, int code) {

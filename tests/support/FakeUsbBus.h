@@ -11,6 +11,7 @@
 //   SetInSource, at most SetPace bytes per second (paced transfers complete full, or after 5 ms
 //   with what is due). Submissions are numbered over the bus from 0; FailSubmission makes one fail.
 // Bulk-out transfers go to the sink of SetOutSink unless SetOutResult scripted a failure.
+// Control transfers go to the handler of SetControlHandler (none: the request stalls).
 // The test fails on a transfer freed in flight and on a handle still open when the bus goes.
 #include <libusb.h>
 
@@ -37,6 +38,11 @@ public:
         uint8_t attributes = 0x02;  // bulk
         uint16_t maxPacketSize = 512;
         uint8_t interval = 0;
+        // A SuperSpeed companion descriptor after the endpoint's.
+        bool companion = false;
+        uint8_t maxBurst = 0;
+        uint8_t companionAttributes = 0;
+        uint16_t bytesPerInterval = 0;
     };
     struct InterfaceSetting {
         uint8_t number = 0;
@@ -62,6 +68,7 @@ public:
         uint16_t bcdUSB = 0x0200;
         uint8_t maxPacketSize0 = 64;
         uint8_t deviceClass = 0;
+        int speed = LIBUSB_SPEED_HIGH;
         std::vector<Configuration> configurations;  // empty: the board's (interfaces 0 and 1)
         bool descriptorFails = false;
         int openResult = LIBUSB_SUCCESS;
@@ -69,6 +76,15 @@ public:
     };
     using InSource = std::function<size_t(uint8_t* out, size_t max)>;
     using OutSink = std::function<void(const uint8_t* data, size_t length)>;
+    struct ControlSetup {
+        uint8_t requestType;
+        uint8_t request;
+        uint16_t value;
+        uint16_t index;
+        uint16_t length;
+    };
+    // Fills (in) or reads (out) data; the bytes transferred, or a libusb error code.
+    using ControlHandler = std::function<int(const ControlSetup& setup, uint8_t* data)>;
 
     // The board's configuration: interface 0 (one interrupt endpoint), interface 1 with bulk 0x81
     // and 0x01.
@@ -96,6 +112,7 @@ public:
     void SetOutSink(int id, OutSink sink);
     // Later bulk-out transfers of the device fail with this libusb code (0: they work again).
     void SetOutResult(int id, int code);
+    void SetControlHandler(int id, ControlHandler handler);
     void FailSubmission(int submission, int code = LIBUSB_ERROR_IO);
     void SetCancelNeverReturns(bool never);
 
@@ -134,6 +151,7 @@ private:
         OutSink sink;
         int outResult = 0;
         std::vector<std::vector<uint8_t>> outTransfers;
+        ControlHandler control;
     };
     struct Done {
         struct libusb_transfer* transfer;

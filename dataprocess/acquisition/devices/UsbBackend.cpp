@@ -26,6 +26,9 @@ const tagUSB_BACKEND kLibusb = {
     &libusb_handle_events_timeout_completed,
     &libusb_bulk_transfer,
     &libusb_error_name,
+    &libusb_control_transfer,
+    &libusb_get_device_speed,
+    &libusb_get_device,
 };
 
 std::atomic<const tagUSB_BACKEND*> gActive{&kLibusb};

@@ -30,6 +30,10 @@ struct tagUSB_BACKEND {
     int (*bulk_transfer)(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data, int length,
                          int* transferred, unsigned int timeoutMs);
     const char* (*error_name)(int code);
+    int (*control_transfer)(libusb_device_handle* handle, uint8_t requestType, uint8_t request, uint16_t value,
+                            uint16_t index, unsigned char* data, uint16_t length, unsigned int timeoutMs);
+    int (*get_device_speed)(libusb_device* dev);
+    libusb_device* (*get_device)(libusb_device_handle* handle);
 };
 
 // The active table (libusb's own unless a test replaced it).

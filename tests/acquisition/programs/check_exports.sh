@@ -11,7 +11,7 @@ for name in IRadarDeviceListener IRadarSourceDataListener IRadarDataParseResultL
     IRadarGestureRecognizeListener IRadarVitalSignListener IRadarABDResultListener \
     IRadarChannelDataListener IFileRadarDataSource IBaseDataFollowFilter CBaseDataFollowPushOutput \
     CRadarListenerDispatcher CDataFollowBufferList IRadarDevice IRadarProtocol CRadarProtocolDevice \
-    CRadarDevice_Serial CRadarOutputFilter_Net CRadarDevice_DevKX4 CRadarDevice_NetClient CRadarDevice_LibUSB; do
+    CRadarDevice_Serial CRadarOutputFilter_Net CRadarDevice_DevKX4 CRadarDevice_NetClient CRadarDevice_LibUSB CRadarDevice_DevKX2; do
     printf '%s\n' "$demangled" | grep -qxF "typeinfo for $name" || { echo "missing typeinfo for $name"; status=1; }
 done
 for name in 'CSmartPtr<CBaseBuffer>::CSmartPtr(CBaseBuffer*)' 'CSmartPtr<CBaseBuffer>::GetPtr() const' \
@@ -39,7 +39,11 @@ for name in 'CSmartPtr<CBaseBuffer>::CSmartPtr(CBaseBuffer*)' 'CSmartPtr<CBaseBu
     ZOLT_Interface_RadarDevice_LibUSB_GetDefault \
     ZOLT_Interface_RadarDevice_LibUSB_Create ZOLT_Interface_RadarDevice_LibUSB_Destroy \
     ZOLT_Interface_RadarDevice_LibUSB_GetDeviceCount ZOLT_Interface_RadarDevice_LibUSB_Open \
-    ZOLT_Interface_RadarDevice_LibUSB_Close; do
+    ZOLT_Interface_RadarDevice_LibUSB_Close ZOLT_Interface_RadarDevice_DevKX2_GetDefault \
+    ZOLT_Interface_RadarDevice_DevKX2_Create ZOLT_Interface_RadarDevice_DevKX2_Destroy \
+    ZOLT_Interface_RadarDevice_DevKX2_Open ZOLT_Interface_RadarDevice_DevKX2_Close \
+    ZOLT_Interface_RadarDevice_DevKX2_SetDspOutputType ZOLT_Interface_RadarDevice_DevKX2_SetRadarConfigInterface \
+    ZOLT_Interface_RadarDevice_DevKX2_SetCascadingMode; do
     printf '%s\n' "$demangled" | grep -qxF "$name" || { echo "missing $name"; status=1; }
 done
 # Every exported control and filter function.
