@@ -88,6 +88,7 @@ private:
     int OpenSerialDevice(CBaseStringA* error);
     int OpenDevKX4Device(CBaseStringA* error);
     int OpenLibUSBDevice(CBaseStringA* error);
+    int OpenUSBAdapterDevice(CBaseStringA* error);
     int ReportDeviceMissing(int row, CBaseStringA* error, const char* text);
     int RunProtocolSteps(IRadarDevice* device, IRadarProtocol* protocol, CBaseStringA* error);
     // One kind of register list (eRADAR_REGISTER_LIST_KIND) over the chips, last chip first.
