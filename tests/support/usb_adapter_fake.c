@@ -139,11 +139,19 @@ __attribute__((unused)) static int TakeUart(uint8_t* out, int max, int waitMs) {
         }
     }
     size_t n = gUartSize < (size_t)max ? gUartSize : (size_t)max;
+    if (n == 0) return 0;
     memcpy(out, gUart + gUartHead, n);
     gUartHead += n;
     gUartSize -= n;
     if (gUartSize == 0) gUartHead = 0;
     return (int)n;
+}
+
+/* The UART's memory goes with the library. */
+__attribute__((destructor)) static void FreeUart(void) {
+    free(gUart);
+    gUart = NULL;
+    gUartCap = gUartSize = gUartHead = 0;
 }
 
 /* ---- steering ---- */
@@ -235,7 +243,7 @@ FAKE_API void FakeAdapter_UartFeed(const uint8_t* bytes, int count) {
     if (count <= 0) return;
     pthread_mutex_lock(&gLock);
     if (gUartHead + gUartSize + (size_t)count > gUartCap) {
-        memmove(gUart, gUart + gUartHead, gUartSize);
+        if (gUartSize > 0) memmove(gUart, gUart + gUartHead, gUartSize);
         gUartHead = 0;
         size_t cap = gUartCap == 0 ? 65536 : gUartCap;
         while (cap < gUartSize + (size_t)count) cap *= 2;
