@@ -13,6 +13,7 @@
 #include <string>
 
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
+#include "dataprocess/acquisition/devices/RadarDeviceSerialExports.h"
 #include "dataprocess/acquisition/RadarCtrlDeviceExports.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/FakeUsbAdapter.h"
@@ -108,10 +109,16 @@ TEST_F(Detection, NoPortGivesZero) {
     EXPECT_EQ(DetectPort(), 0);
     EXPECT_EQ(gRadarParameter.peripheralDeviceInfo.COMPort, 0);
     EXPECT_STREQ(version.GetString(), "untouched");
-    // Null text pointers are skipped.
+    // Null text pointers are skipped, here and by the serial probes.
     SimulatedBoard board;
     SimulatedBoardPty pty(&board, &links, 7);
     EXPECT_EQ(ZOLT_Interface_RadarDevice_DetectSerialRadarPort(nullptr, nullptr), 7);
+    EXPECT_EQ(ZOLT_Interface_RadarDevice_Serial_IsRadarDevice_ByPortNum(7, 256000, 3, 0, 1, 150, nullptr, nullptr), 1);
+    EXPECT_EQ(ZOLT_Interface_RadarDevice_Serial_IsRadarDevice_ByPortName("COM7", 256000, 3, 0, 1, 150, &version,
+                                                                          nullptr),
+              1);
+    EXPECT_STREQ(version.GetString(), "v1.2.3");
+    EXPECT_EQ(ZOLT_Interface_RadarDevice_Serial_IsRadarDevice_ByPortNum(4, 256000, 3, 0, 1, 150, nullptr, nullptr), 0);
 }
 
 // About 10 s: the silent configured port runs the protocol's whole open with every version.
