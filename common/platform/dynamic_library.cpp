@@ -8,6 +8,16 @@ void* PlatformLoadLibrary(const char* name) {
     return dlopen(name, RTLD_NOW | RTLD_LOCAL);
 }
 
+void* PlatformLoadLibrary(const char* name, std::string* error) {
+    dlerror();  // a stale text from an earlier call must not be reported for this one
+    void* library = PlatformLoadLibrary(name);
+    if (library == nullptr && error != nullptr) {
+        const char* text = dlerror();
+        *error = text != nullptr ? text : "no library name";
+    }
+    return library;
+}
+
 void* PlatformGetProcAddress(void* library, const char* symbol) {
     if (library == nullptr || symbol == nullptr) return nullptr;
     return dlsym(library, symbol);

@@ -89,6 +89,7 @@ private:
     int OpenDevKX2Device(CBaseStringA* error);
     int OpenDevKX4Device(CBaseStringA* error);
     int OpenLibUSBDevice(CBaseStringA* error);
+    int OpenUSBAdapterDevice(CBaseStringA* error);
     int ReportDeviceMissing(int row, CBaseStringA* error, const char* text);
     int RunProtocolSteps(IRadarDevice* device, IRadarProtocol* protocol, CBaseStringA* error);
     // One kind of register list (eRADAR_REGISTER_LIST_KIND) over the chips, last chip first.

@@ -15,6 +15,7 @@
 #include "dataprocess/acquisition/devices/CRadarDevice_DevKX4.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_LibUSB.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
+#include "dataprocess/acquisition/devices/CRadarDevice_USBAdapter.h"
 #include "dataprocess/acquisition/devices/CRadarProtocolDevice.h"
 #include "dataprocess/parameter/OstrelTable.h"
 #include "dataprocess/parameter/RadarChannelCount.h"
@@ -120,7 +121,7 @@ int CRadarControl::OpenDevice(CBaseStringA* error) {
             opened = OpenDevKX4Device(error);
             break;
         case RADAR_CONTROL_DEVICE_USBADAPTER:
-            opened = ReportDeviceMissing(RADAR_CONTROL_DEVICE_USBADAPTER, error, "USB_Adapter Open Failed");
+            opened = OpenUSBAdapterDevice(error);
             break;
         case RADAR_CONTROL_DEVICE_NETCLIENT:
             return 1;  // the client connects when started
@@ -137,6 +138,23 @@ int CRadarControl::ReportDeviceMissing(int row, CBaseStringA* error, const char*
     DbgOutputA(DBG_LEVEL_WARNING, "Device<%s> not available\r\n", RadarControl_DeviceRow(row).className);
     SetError(error, text);
     return 0;
+}
+
+// The adapter's lock is held through the open and the register writes, so a reader thread's UART
+// read never comes between them.
+int CRadarControl::OpenUSBAdapterDevice(CBaseStringA* error) {
+    auto* adapter = dynamic_cast<CRadarDevice_USBAdapter*>(mDevices[RADAR_CONTROL_DEVICE_USBADAPTER].get());
+    if (adapter == nullptr) return ReportDeviceMissing(RADAR_CONTROL_DEVICE_USBADAPTER, error, "USB_Adapter Open Failed");
+    CAutoBaseLock guard(adapter->GetLock());
+    if (!adapter->Open(static_cast<uint32_t>(gRadarParameter.chipConfigInfo.UARTBaudrate))) {
+        SetError(error, "USB_Adapter Open Failed");
+        return 0;
+    }
+    if (gRadarParameter.protocolInfo.WriteRegister != 0 && !WriteRadarRegister()) {
+        SetError(error, "USB_Adapter Write Register Failed");
+        return 0;
+    }
+    return 1;
 }
 
 int CRadarControl::OpenSerialDevice(CBaseStringA* error) {
@@ -288,6 +306,10 @@ void CRadarControl::CloseDevice() {
     if (Chips().sourceType == RADAR_CONTROL_DEVICE_DEVKX4) {
         if (auto* board = dynamic_cast<CRadarDevice_DevKX4*>(mDevices[RADAR_CONTROL_DEVICE_DEVKX4].get()))
             board->Close();
+    }
+    if (Chips().sourceType == RADAR_CONTROL_DEVICE_USBADAPTER) {
+        auto* adapter = dynamic_cast<CRadarDevice_USBAdapter*>(mDevices[RADAR_CONTROL_DEVICE_USBADAPTER].get());
+        if (adapter != nullptr) adapter->Close();
     }
     // The other transports close through their own classes once they are built.
 }

@@ -6,6 +6,7 @@
 #include "dataprocess/acquisition/devices/CRadarDevice_NetClient.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_LibUSB.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
+#include "dataprocess/acquisition/devices/CRadarDevice_USBAdapter.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmMPT.h"
 #include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmMTT.h"
@@ -87,7 +88,7 @@ const tagRADAR_CONTROL_DEVICE_ROW kDeviceRows[RADAR_CONTROL_DEVICE_COUNT] = {
     {"CRadarDevice_LibUSB", &Make<IRadarDevice, CRadarDevice_LibUSB>},
     {"CRadarDevice_DevKX2", &Make<IRadarDevice, CRadarDevice_DevKX2>},
     {"CRadarDevice_DevKX4", &Make<IRadarDevice, CRadarDevice_DevKX4>},
-    {"CRadarDevice_USBAdapter", nullptr},
+    {"CRadarDevice_USBAdapter", &Make<IRadarDevice, CRadarDevice_USBAdapter>},
     {"CRadarDevice_NetClient", &Make<IRadarDevice, CRadarDevice_NetClient>},
 };
 }  // namespace

@@ -21,3 +21,11 @@ set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/${area}/RadarControlExitTest.cpp
   ZOLT_CONTROL_EXIT="$<TARGET_FILE:acquisition_control_exit>"
   ZOLT_CONTROL_DLCLOSE="$<TARGET_FILE:acquisition_control_dlclose>"
   ZOLT_DATAPROCESS_LIBRARY="$<TARGET_FILE:ZOLT_DataProcess>")
+
+# The simulated adapter libraries, for the files that load them (only their compile lines change).
+include(${PROJECT_SOURCE_DIR}/tests/support/usb_adapter_fakes.cmake)
+zolt_add_usb_adapter_fakes()
+zolt_use_usb_adapter_fakes(${target}
+  ${CMAKE_CURRENT_SOURCE_DIR}/${area}/CRadarDevice_USBAdapterTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/${area}/ControlUSBAdapterRoadTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/${area}/RadarDeviceDetectTest.cpp)

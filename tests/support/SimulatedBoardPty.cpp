@@ -26,7 +26,12 @@ struct Pending {
 }  // namespace
 
 SimulatedBoardPty::SimulatedBoardPty(SimulatedBoard* board, int comNumber)
-    : mBoard(board), mComNumber(comNumber) {
+    : mBoard(board), mComNumber(comNumber), mOwnLinks(std::make_unique<SerialLinkFolder>()), mLinks(mOwnLinks.get()) {
+    Plug();
+}
+
+SimulatedBoardPty::SimulatedBoardPty(SimulatedBoard* board, SerialLinkFolder* links, int comNumber)
+    : mBoard(board), mComNumber(comNumber), mLinks(links) {
     Plug();
 }
 
@@ -45,7 +50,7 @@ void SimulatedBoardPty::Plug() {
     if (!mPty->IsValid()) return;
     const int master = mPty->Master();
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    mLinks.Relink(PortName(), mPty->SlavePath());
+    mLinks->Relink(PortName(), mPty->SlavePath());
     mStop = false;
     mThread = std::thread(&SimulatedBoardPty::Serve, this, master);
 }
@@ -54,7 +59,7 @@ void SimulatedBoardPty::Unplug() {
     mStop = true;
     if (mThread.joinable()) mThread.join();
     // The old node number may go to another test's terminal: the name must not lead there.
-    mLinks.Relink(PortName(), mLinks.Path() + "/unplugged");
+    mLinks->Relink(PortName(), mLinks->Path() + "/unplugged");
     mPty.reset();
 }
 

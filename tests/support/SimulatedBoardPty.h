@@ -17,6 +17,8 @@ namespace zolt_test {
 class SimulatedBoardPty {
 public:
     explicit SimulatedBoardPty(SimulatedBoard* board, int comNumber = 7);
+    // A board among others in one link folder (which must outlive it).
+    SimulatedBoardPty(SimulatedBoard* board, SerialLinkFolder* links, int comNumber);
     ~SimulatedBoardPty();
     SimulatedBoardPty(const SimulatedBoardPty&) = delete;
     SimulatedBoardPty& operator=(const SimulatedBoardPty&) = delete;
@@ -36,7 +38,8 @@ private:
 
     SimulatedBoard* mBoard;
     const int mComNumber;
-    SerialLinkFolder mLinks;
+    std::unique_ptr<SerialLinkFolder> mOwnLinks;
+    SerialLinkFolder* mLinks;
     std::unique_ptr<PtyPair> mPty;
     std::thread mThread;
     std::atomic<bool> mStop{false};

@@ -11,7 +11,8 @@ for name in IRadarDeviceListener IRadarSourceDataListener IRadarDataParseResultL
     IRadarGestureRecognizeListener IRadarVitalSignListener IRadarABDResultListener \
     IRadarChannelDataListener IFileRadarDataSource IBaseDataFollowFilter CBaseDataFollowPushOutput \
     CRadarListenerDispatcher CDataFollowBufferList IRadarDevice IRadarProtocol CRadarProtocolDevice \
-    CRadarDevice_Serial CRadarOutputFilter_Net CRadarDevice_DevKX4 CRadarDevice_NetClient CRadarDevice_LibUSB CRadarDevice_DevKX2; do
+    CRadarDevice_Serial CRadarOutputFilter_Net CRadarDevice_DevKX4 CRadarDevice_NetClient CRadarDevice_LibUSB \
+    CRadarDevice_DevKX2 CRadarDevice_USBAdapter; do
     printf '%s\n' "$demangled" | grep -qxF "typeinfo for $name" || { echo "missing typeinfo for $name"; status=1; }
 done
 for name in 'CSmartPtr<CBaseBuffer>::CSmartPtr(CBaseBuffer*)' 'CSmartPtr<CBaseBuffer>::GetPtr() const' \
@@ -72,6 +73,29 @@ for family in RadarSourceFilter:SourceDataListener RadarDataFilter:RadarDataPars
 done
 set -- "$@" RadarProcessFilter_MOD_SetDetectBound RadarProcessFilter_MPT_SetDetectBound \
     RadarProcessFilter_MTT_SetDetectBound
+# The device interface: the current device, one wrapper per device slot, the serial and adapter
+# families, the protocol forwarders and detection.
+set -- "$@" RadarDevice_GetDefault RadarDevice_DetectSerialRadarPort RadarDevice_DetectRadarDevice
+for name in IsConnected Start Stop StartCmdMode StopCmdMode CleanCmdBuffer GetReadBlockBufferSize ReadData \
+    CancelRead GetRegisterItemReadMaxCount GetRegisterItemWriteMaxCount ReadRegisterItem WriteRegisterItem \
+    WriteRegisterItem_NoCheckAck ReadRegisterItemList WriteRegisterItemList WriteRegisterItemList_NoCheckAck \
+    ReadFPGARegisterItem ReadFPGARegisterItemList WriteFPGARegisterItem WriteFPGARegisterItemList GetVersion \
+    GetSerialNumber ReadCmdData WriteCmdData ResetCmdInputBuffer; do
+    set -- "$@" "RadarDevice_$name"
+done
+for name in GetDefault Create Destroy OpenByPortNum OpenByPortName Close IsRadarDevice_ByPortNum \
+    IsRadarDevice_ByPortName; do
+    set -- "$@" "RadarDevice_Serial_$name"
+done
+for name in GetDefault Create Destroy Open Close; do
+    set -- "$@" "RadarDevice_USBAdapter_$name"
+done
+for name in GetProtocolVersion GetWriteBufferMaxSize SetDataTransferMode SetMTTMode SetVitalSignMode SetGRMode \
+    SetABDMode SendCommand SendCommand_NoCheckAck SetParameter GetParameter SetInterfaceType SetDSRate \
+    EnableMCUDataWrapper SetChipInfo SetRegisterBitType SetCascadingMode WriteOstrelRegister_LongChainMode \
+    ReadOstrelRegister_LongChainMode SetOstrel_TxRotation; do
+    set -- "$@" "RadarDevice_Protocol_$name"
+done
 shift  # the library
 for name in "$@"; do
     printf '%s\n' "$demangled" | grep -qxF "ZOLT_Interface_$name" || { echo "missing ZOLT_Interface_$name"; status=1; }
