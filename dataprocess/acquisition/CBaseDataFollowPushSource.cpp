@@ -1,5 +1,6 @@
 #include "dataprocess/acquisition/CBaseDataFollowPushSource.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "common/base/DbgOutput.h"
@@ -16,6 +17,12 @@ constexpr int32_t kReplayAheadFrames = 3;
 constexpr int kMaxSpanFrames = 3;
 constexpr double kDspLateBaseMs = 10000.0;
 constexpr uint32_t kReplayStartDelayMs = 20;
+// How long the writer watches an empty queue before it sleeps.
+constexpr int kBriefWaitUs = 50;
+// Items (with their blocks) the writer hands back for the next reads.
+constexpr size_t kSpareItems = 8;
+
+inline void CpuRelax() { __builtin_ia32_pause(); }
 
 bool IsReplay() { return gRadarParameter.fileReplayMode != 0; }
 
@@ -94,6 +101,11 @@ void CBaseDataFollowPushSource::Start() {
     mSpaceEvent.Reset();
     mWriterExit = 0;
     mDataEvent.Reset();
+    {
+        CAutoBaseLock guard(&mQueueLock);
+        mWriterSleeping = true;
+        mSpaceWaiters = 0;
+    }
     threadName.Format("%s_Read", mName.GetString());
     mReaderThread.StartThread(threadName.GetString(), this, 0, 0, kThreadStack, 0);
     threadName.Format("%s_Write", mName.GetString());
@@ -126,6 +138,8 @@ void CBaseDataFollowPushSource::Stop() {
     {
         CAutoBaseLock guard(&mQueueLock);
         mQueue.Clear();
+        for (tagDATAFOLLOWBUFFER* spare : mSpareItems) delete spare;
+        mSpareItems.clear();
     }
     DbgOutputA(DBG_LEVEL_INFO, "<%s> Stop --- !\r\n", mName.GetString());
 }
@@ -236,6 +250,7 @@ int CBaseDataFollowPushSource::ThreadLoop(uint64_t value) {
 void CBaseDataFollowPushSource::ReaderLoop() {
     if (IsReplay()) MS_Sleep(kReplayStartDelayMs);
     OnReadThreadStart();
+    tagDATAFOLLOWBUFFER* item = nullptr;  // the next read's item
     while (!mReaderExit) {
         if (mState == 2) {
             mParkedEvent.Set();
@@ -243,26 +258,30 @@ void CBaseDataFollowPushSource::ReaderLoop() {
             mParkedEvent.Reset();
             continue;
         }
-        CBaseBuffer* block = mReadBlocks->NewBlock();
+        if (item == nullptr) item = NewReadItem();
+        CBaseBuffer* block = item->data.GetPtr();
         const int length = ReadBlock(block);
-        if (length <= 0) {
-            delete block;
-            continue;
-        }
-        if (block->GetAvailSize() != static_cast<uint32_t>(length))
+        if (length > 0 && block->GetAvailSize() != static_cast<uint32_t>(length))
             block->SetAvailSize(static_cast<uint32_t>(length));
-        if (block->GetAvailSize() == 0) {
-            delete block;
+        if (length <= 0 || block->GetAvailSize() == 0) {
+            // An empty read leaves its block for the next one, unless it changed the memory.
+            if (!mReadBlocks->Reuse(block)) {
+                delete item;
+                item = nullptr;
+            }
             continue;
         }
-        QueueBlock(block);
+        item = QueueBlock(item);
     }
+    delete item;
     OnReadThreadEnd();
 }
 
-void CBaseDataFollowPushSource::QueueBlock(CBaseBuffer* block) {
-    auto* item = new tagDATAFOLLOWBUFFER();
-    item->data = CSmartPtr<CBaseBuffer>(block);
+tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::NewReadItem() {
+    return new tagDATAFOLLOWBUFFER{0, 0, 0, -1, CSmartPtr<CBaseBuffer>(mReadBlocks->NewBlock())};
+}
+
+tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* item) {
     mQueueLock.Lock();
     if (IsReplay()) {
         tagDATAFOLLOWBUFFER* first = mQueue.GetHead();
@@ -270,9 +289,11 @@ void CBaseDataFollowPushSource::QueueBlock(CBaseBuffer* block) {
         if (first != nullptr && last->frameIndex >= first->frameIndex &&
             static_cast<int32_t>(static_cast<uint32_t>(last->frameIndex - first->frameIndex)) >
                 kReplayAheadFrames) {
+            ++mSpaceWaiters;
             mQueueLock.Unlock();
             mSpaceEvent.Wait();
             mQueueLock.Lock();
+            --mSpaceWaiters;
         }
     } else {
         // A writer held up by a child must not grow the queue without bound.
@@ -287,8 +308,39 @@ void CBaseDataFollowPushSource::QueueBlock(CBaseBuffer* block) {
     item->timeStamp = MS_GetTime();
     item->frameIndex = mFrameCounter.fetch_add(1);
     mQueue.AddItem(item);
+    mQueuedBlocks.fetch_add(1, std::memory_order_relaxed);
+    // Only a writer that found the queue empty waits for the event; a signal per block cost a
+    // wake-up per block.
+    const bool wake = mWriterSleeping;
+    mWriterSleeping = false;
+    tagDATAFOLLOWBUFFER* spare = nullptr;
+    if (!mSpareItems.empty()) {
+        spare = mSpareItems.back();
+        mSpareItems.pop_back();
+    }
     mQueueLock.Unlock();
-    mDataEvent.Set();
+    if (wake) mDataEvent.Set();
+    return spare;
+}
+
+void CBaseDataFollowPushSource::KeepSpareLocked(tagDATAFOLLOWBUFFER** item) {
+    if (*item == nullptr || mSpareItems.size() >= kSpareItems) return;
+    mSpareItems.push_back(*item);
+    *item = nullptr;
+}
+
+tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::SpareOrDelete(tagDATAFOLLOWBUFFER* item) {
+    // A block no node kept, still in its own memory, serves the next read: no allocation and no
+    // cold memory per block.
+    if (item->data.IsOnlyHandle() && mReadBlocks->Reuse(item->data.GetPtr())) {
+        item->timeStamp = 0;
+        item->frameIndex = 0;
+        item->channel = 0;
+        item->subIndex = -1;
+        return item;
+    }
+    delete item;
+    return nullptr;
 }
 
 int CBaseDataFollowPushSource::IsLateForDsp(int span, int32_t age) {
@@ -326,9 +378,22 @@ void CBaseDataFollowPushSource::HandleItem(tagDATAFOLLOWBUFFER* item, int span, 
     }
 }
 
+void CBaseDataFollowPushSource::WaitBrieflyForBlock(uint64_t queuedSoFar) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kBriefWaitUs);
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (mQueuedBlocks.load(std::memory_order_relaxed) != queuedSoFar || mWriterExit || mState != 1) return;
+            CpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= until) return;
+    }
+}
+
 void CBaseDataFollowPushSource::WriterLoop() {
     mDataEvent.Wait();
     CDataFollowBufferList local;
+    bool waitedBriefly = false;
+    tagDATAFOLLOWBUFFER* spare = nullptr;  // handed to the reader at the next take
     while (!mWriterExit) {
         if (mState == 2) {
             mResumeEvent.Wait();
@@ -337,9 +402,15 @@ void CBaseDataFollowPushSource::WriterLoop() {
         tagDATAFOLLOWBUFFER* item;
         int span = 0;
         int32_t age = 0;
+        bool spaceWaiters;
+        uint64_t queuedSoFar;
         {
             CAutoBaseLock guard(&mQueueLock);
+            KeepSpareLocked(&spare);
             item = mQueue.TakeHead();
+            if (item == nullptr && waitedBriefly) mWriterSleeping = true;
+            queuedSoFar = mQueuedBlocks.load(std::memory_order_relaxed);
+            spaceWaiters = mSpaceWaiters > 0;
             tagDATAFOLLOWBUFFER* first = mQueue.GetHead();
             tagDATAFOLLOWBUFFER* last = mQueue.GetTail();
             if (first != nullptr) {
@@ -348,18 +419,31 @@ void CBaseDataFollowPushSource::WriterLoop() {
                 age = static_cast<int32_t>(static_cast<uint32_t>(last->timeStamp - first->timeStamp));
             }
         }
-        mSpaceEvent.Set();
+        // Only a replay reader waits for space.
+        if (spaceWaiters) mSpaceEvent.Set();
         if (item == nullptr) {
+            // A streaming device queues the next block within microseconds: watching for it
+            // briefly spares the reader a wake-up call and the writer a sleep per block.
+            if (!waitedBriefly) {
+                WaitBrieflyForBlock(queuedSoFar);
+                waitedBriefly = true;
+                continue;
+            }
             mDataEvent.Wait();
+            waitedBriefly = false;
             continue;
         }
+        waitedBriefly = false;
         if (!IsReplay()) mSaver.SaveBlock(item->data->GetBuffer(), item->GetLength());
         if (gRadarParameter.chipConfigInfo.MCUDataWrapper != 0) {
             UnpackMCUDataWrapper(&mCarry, item->data->GetBuffer(), static_cast<int>(item->GetLength()),
                                  &mFrameCounter, &local);
             delete item;
         } else {
-            local.AddItem(item);
+            bool stopList = false;
+            HandleItem(item, span, age, &stopList);
+            delete spare;
+            spare = SpareOrDelete(item);
         }
         bool stopList = false;
         for (int i = 0; i < local.GetCount() && !stopList; ++i)
@@ -374,4 +458,5 @@ void CBaseDataFollowPushSource::WriterLoop() {
             mResetFlag = 0;
         }
     }
+    delete spare;
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/base/CBaseEvent.h"
 #include "common/base/CBaseLock.h"
@@ -84,7 +85,12 @@ protected:
 private:
     void ReaderLoop();
     void WriterLoop();
-    void QueueBlock(CBaseBuffer* block);
+    void WaitBrieflyForBlock(uint64_t queuedSoFar);
+    tagDATAFOLLOWBUFFER* NewReadItem();
+    // Queues a read item; returns a spare item for the next read, or null.
+    tagDATAFOLLOWBUFFER* QueueBlock(tagDATAFOLLOWBUFFER* item);
+    void KeepSpareLocked(tagDATAFOLLOWBUFFER** item);
+    tagDATAFOLLOWBUFFER* SpareOrDelete(tagDATAFOLLOWBUFFER* item);
     void HandleItem(tagDATAFOLLOWBUFFER* item, int span, int32_t age, bool* stopList);
     int IsLateForDsp(int span, int32_t age);
     int RefuseOnPipelineThread(const char* operation);
@@ -105,6 +111,13 @@ private:
     tagMCU_DATA_CARRY mCarry;
     CDataFollowBufferList mQueue;
     CBaseLock mQueueLock;
+    // Under the queue lock: the writer found the queue empty and waits for the data event; a
+    // replay reader waits for the writer to take a block.
+    bool mWriterSleeping = true;
+    int mSpaceWaiters = 0;
+    // Blocks queued so far, for the writer's brief watch without the lock.
+    std::atomic<uint64_t> mQueuedBlocks{0};
+    std::vector<tagDATAFOLLOWBUFFER*> mSpareItems;
     std::atomic<uint64_t> mFrameCounter;
     std::atomic<uint32_t> mLastBacklogReport;
     CRadarListenerDispatcher mSourceDataListeners;

@@ -3,14 +3,52 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace {
+// The even and the odd bytes of 32 bytes.
+inline void Split2(__m128i a, __m128i b, __m128i* even, __m128i* odd) {
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    *even = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+    *odd = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+}
+
+// Whole rounds of 16 a step for two and four streams (the byte loop did not vectorise).
+template <int kCount>
+int VectorRounds(const unsigned char* src, int rounds, unsigned char** dst) {
+    int r = 0;
+    auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)); };
+    auto store = [&](int c, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[c] + r), v); };
+    for (; r + 16 <= rounds; r += 16) {
+        const int at = r * kCount;
+        if (kCount == 2) {
+            __m128i even, odd;
+            Split2(load(at), load(at + 16), &even, &odd);
+            store(0, even);
+            store(1, odd);
+        } else if (kCount == 4) {
+            __m128i even0, odd0, even1, odd1, c0, c1, c2, c3;
+            Split2(load(at), load(at + 16), &even0, &odd0);
+            Split2(load(at + 32), load(at + 48), &even1, &odd1);
+            Split2(even0, even1, &c0, &c2);
+            Split2(odd0, odd1, &c1, &c3);
+            store(0, c0);
+            store(1, c1);
+            store(2, c2);
+            store(3, c3);
+        }
+    }
+    return r;
+}
+
 template <int kCount>
 int DealRoundsOf(const unsigned char* data, int k, int length, unsigned char** out, uint32_t* held) {
     const int rounds = (length - k) / kCount;
     unsigned char* dst[kCount];
     for (int c = 0; c < kCount; ++c) dst[c] = out[c] + held[c];
     const unsigned char* src = data + k;
-    for (int r = 0; r < rounds; ++r)
+    const int vectorRounds = kCount == 3 ? 0 : VectorRounds<kCount>(src, rounds, dst);
+    for (int r = vectorRounds; r < rounds; ++r)
         for (int c = 0; c < kCount; ++c) dst[c][r] = src[r * kCount + c];
     for (int c = 0; c < kCount; ++c) held[c] += static_cast<uint32_t>(rounds);
     return k + rounds * kCount;

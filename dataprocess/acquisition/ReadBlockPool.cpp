@@ -29,6 +29,11 @@ public:
         if (mMemory != nullptr) mPool->GiveBack(mMemory, mSize);
     }
 
+    bool HoldsOwnMemory(const ReadBlockPool* pool, uint32_t size) const {
+        return mPool.get() == pool && mMemory != nullptr && mSize == size && GetBuffer() == mMemory &&
+               GetBufSize() == mSize && IsBindBuffer();
+    }
+
 private:
     std::shared_ptr<ReadBlockPool> mPool;
     unsigned char* mMemory;
@@ -55,6 +60,13 @@ CBaseBuffer* ReadBlockPool::NewBlock() {
     if (memory == nullptr && size > 0) memory = static_cast<unsigned char*>(std::malloc(size));
     if (memory == nullptr) size = 0;
     return new RecycledReadBlock(shared_from_this(), memory, size);
+}
+
+bool ReadBlockPool::Reuse(CBaseBuffer* block) {
+    auto* recycled = dynamic_cast<RecycledReadBlock*>(block);
+    if (recycled == nullptr || !recycled->HoldsOwnMemory(this, mBlockSize.load())) return false;
+    recycled->SetAvailSize(0);
+    return true;
 }
 
 uint32_t ReadBlockPool::GetBlockSize() {

@@ -1,8 +1,9 @@
 #pragma once
-// Memory for the source's read blocks, recycled. A block dropped anywhere in the tree (by the
-// last node holding it) hands its memory back, so steady streaming reads into pages that are
-// already mapped; a fresh heap block per read made the allocator trim the heap and fault the
-// same pages in again on every read.
+// Memory for the source's read blocks (and the decoders' plane blocks), recycled. A block
+// dropped anywhere in the tree (by the last node holding it) hands its memory back, so steady
+// streaming reads into pages that are already mapped; a fresh heap block per read made the
+// allocator trim the heap and fault the same pages in again on every read.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,10 @@ public:
     // heap and the pool's size follows.
     CBaseBuffer* NewBlock();
 
+    // Makes a block of this pool empty for another read when it still holds its own memory of
+    // the current read size; false otherwise (the caller deletes it then).
+    bool Reuse(CBaseBuffer* block);
+
     uint32_t GetBlockSize();
     size_t GetIdleCount();
 
@@ -34,5 +39,6 @@ private:
 
     std::mutex mLock;
     std::vector<unsigned char*> mIdle;
-    uint32_t mBlockSize = 0;
+    // Written under the lock; read without it by Reuse.
+    std::atomic<uint32_t> mBlockSize{0};
 };

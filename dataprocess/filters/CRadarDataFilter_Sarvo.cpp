@@ -5,17 +5,13 @@
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
+#include "dataprocess/filters/RadarStreamSamples.h"
 
 namespace {
 constexpr unsigned char kHeaderTag = 0xFF;
 constexpr unsigned char kTailerTag = 0xAA;
 constexpr uint32_t kPacketOverhead = 8;
 constexpr int kNoSlot = -1;
-
-int16_t Signed(uint16_t bits) {
-    const int32_t v = bits;
-    return static_cast<int16_t>(v >= 0x8000 ? v - 0x10000 : v);
-}
 }  // namespace
 
 CRadarDataFilter_Sarvo::CRadarDataFilter_Sarvo()
@@ -184,7 +180,7 @@ int CRadarDataFilter_Sarvo::HandlePacket(int streamIndex, const unsigned char* p
     const int headerChip = static_cast<int>(header >> 20) & 3;
     const int chirp = static_cast<int>(header >> 8) & 0x3FF;
     const int frameByte = static_cast<int>(header & 0xFF);
-    const int t = chirp % mGeometry.txCount;
+    const int t = mGeometry.txCount == 1 ? 0 : chirp % mGeometry.txCount;
     int chip = headerChip;
     if (mStreams.GetStreamCount() > 1) {
         chip = streamIndex;
@@ -227,7 +223,7 @@ int CRadarDataFilter_Sarvo::HandlePacket(int streamIndex, const unsigned char* p
             lastSlot = (chirps / mWaveCount) / s - 1;
             break;
     }
-    const int slot = static_cast<int>(c / static_cast<uint64_t>(s));
+    const int slot = s == 1 ? static_cast<int>(c) : static_cast<int>(c / static_cast<uint64_t>(s));
     int& entry = mSlot[t][column];
     if (entry != slot && entry != slot - 1) {
         AbandonChannel(t, column);
@@ -259,9 +255,12 @@ bool CRadarDataFilter_Sarvo::CheckFrameAndChirp(int t, int column, int frameByte
     uint64_t next = 0;
     if (static_cast<uint64_t>(frameByte) == frame % 256) {
         const uint64_t b = (last + s) % 256;
-        const uint64_t lo = b - b % s;
+        // Divisions cost more than the rest of a packet's checks: a step of 1 and a count
+        // below the chirps need none.
+        const uint64_t lo = s == 1 ? b : b - b % s;
         accepted = lo <= c && c < lo + s;
-        next = (last + s) % static_cast<uint64_t>(mGeometry.chirps);
+        const uint64_t chirps = static_cast<uint64_t>(mGeometry.chirps);
+        next = last + s < chirps ? last + s : (last + s) % chirps;
         if (!accepted && mThrottle.Allow())
             DbgOutputA(DBG_LEVEL_INFO, "Channel[T%d]: frame[%d] chirp index jump[%lld->%d]\r\n", t, frameByte,
                        static_cast<long long>(last + s), chirp);
@@ -283,42 +282,16 @@ bool CRadarDataFilter_Sarvo::CheckFrameAndChirp(int t, int column, int frameByte
     return true;
 }
 
-namespace {
-// One plane row from the packet's words (4 bytes per bin): decode(word) gives each value, in a
-// loop of its own per layout so that it vectorises.
-template <typename Decode>
-void DecodeWords(int16_t* out, const unsigned char* words, int bins, Decode decode) {
-    for (int k = 0; k < bins; ++k) out[k] = decode(words + 4 * static_cast<size_t>(k));
-}
-}  // namespace
-
 void CRadarDataFilter_Sarvo::StoreWords(const tagRADAR_PLANE_ROW& row, const unsigned char* words) {
     const int bins = mGeometry.bins;
     if (mMode == SARVO_MODE_RAW) {
         // The sample is the first word (little-endian) or the second (big-endian); Q stays 0.
-        if (mLittleEndian && mSign12)
-            DecodeWords(row.i, words, bins, [](const unsigned char* w) {
-                return RadarStream_ExtendSign12(RadarStream_ReadLE16(w));
-            });
-        else if (mLittleEndian)
-            DecodeWords(row.i, words, bins,
-                        [](const unsigned char* w) { return Signed(RadarStream_ReadLE16(w)); });
-        else if (mSign12)
-            DecodeWords(row.i, words, bins, [](const unsigned char* w) {
-                return RadarStream_ExtendSign12(RadarStream_ReadBE16(w + 2));
-            });
-        else
-            DecodeWords(row.i, words, bins,
-                        [](const unsigned char* w) { return Signed(RadarStream_ReadBE16(w + 2)); });
+        RadarStream_DecodeWordSamples(words, bins, !mLittleEndian, mSign12, row.i);
         std::memset(row.q, 0, static_cast<size_t>(bins) * sizeof(int16_t));
     } else if (mLittleEndian) {
-        DecodeWords(row.i, words, bins, [](const unsigned char* w) { return RadarStream_ReadLE16Signed(w); });
-        DecodeWords(row.q, words, bins,
-                    [](const unsigned char* w) { return RadarStream_ReadLE16Signed(w + 2); });
+        RadarStream_DecodeIQLE(words, bins, row.i, row.q);
     } else {
-        DecodeWords(row.i, words, bins, [](const unsigned char* w) { return RadarStream_ReadBE16Signed(w); });
-        DecodeWords(row.q, words, bins,
-                    [](const unsigned char* w) { return RadarStream_ReadBE16Signed(w + 2); });
+        RadarStream_DecodeIQBE(words, bins, row.i, row.q);
     }
     mFrame.ApplyAverage(row, bins);
 }

@@ -35,6 +35,33 @@ int64_t FindSync(const unsigned char* data, uint32_t from, uint32_t limit) {
     }
     return -1;
 }
+
+// Cells from the first up to the first one outside the planes, no averaging; returns how many.
+template <int kChannels>
+int64_t StoreMapCellsStraight(const tagRADAR_PLANE_ROW* rows, const unsigned char* payload, int64_t entries,
+                              int chirps, int bins, int dopplerStart, int rangeStart) {
+    int16_t* i[kChannels];
+    int16_t* q[kChannels];
+    for (int j = 0; j < kChannels; ++j) {
+        i[j] = rows[j].i;
+        q[j] = rows[j].q;
+    }
+    const uint16_t dopplerFrom = static_cast<uint16_t>(dopplerStart);
+    const uint16_t rangeFrom = static_cast<uint16_t>(rangeStart);
+    int64_t e = 0;
+    for (; e < entries; ++e) {
+        const unsigned char* cell = payload + e * kCellBytes;
+        const int doppler = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 12) - dopplerFrom);
+        const int range = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 14) - rangeFrom);
+        if (doppler >= chirps || range >= bins) break;
+        const size_t at = static_cast<size_t>(doppler) * bins + range;
+        for (int j = 0; j < kChannels; ++j) {
+            i[j][at] = RadarStream_ReadBE16Signed(cell + 4 * j);
+            q[j][at] = RadarStream_ReadBE16Signed(cell + 4 * j + 2);
+        }
+    }
+    return e;
+}
 }  // namespace
 
 CRadarDataFilter_Vorn::CRadarDataFilter_Vorn()
@@ -349,7 +376,14 @@ void CRadarDataFilter_Vorn::StoreMapCells(int t, const unsigned char* payload, i
         }
     }
     int invalid = 0;
-    for (int64_t e = 0; e < entries; ++e) {
+    int64_t e = 0;
+    // The usual map: cells stored straight, the general loop below taking over at the first
+    // cell outside the planes (traced there) or for averaging.
+    if (mAverageCount == 0 && channels == 3)
+        e = StoreMapCellsStraight<3>(rows, payload, entries, chirps, bins, mDopplerStart, mRangeStart);
+    else if (mAverageCount == 0 && channels == 2)
+        e = StoreMapCellsStraight<2>(rows, payload, entries, chirps, bins, mDopplerStart, mRangeStart);
+    for (; e < entries; ++e) {
         const unsigned char* cell = payload + e * kCellBytes;
         const int doppler = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 12) - mDopplerStart);
         const int range = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 14) - mRangeStart);

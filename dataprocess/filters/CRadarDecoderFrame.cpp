@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "dataprocess/acquisition/ReadBlockPool_internal.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
 
 namespace {
@@ -15,13 +16,14 @@ int16_t WrapToInt16(int64_t value) {
 }  // namespace
 
 CRadarDecoderFrame::CRadarDecoderFrame()
-    : mRows(0), mRxTotal(0), mPlaneRows(0), mPlaneColumns(0), mAverageCount(0) {}
+    : mRows(0), mRxTotal(0), mPlaneRows(0), mPlaneColumns(0), mAverageCount(0), mPlanePool(ReadBlockPool::Create()) {}
 
 CRadarDecoderFrame::~CRadarDecoderFrame() { DeletePlanes(); }
 
 CBaseBuffer* CRadarDecoderFrame::NewPlane(bool zeroed) const {
     const uint32_t bytes = static_cast<uint32_t>(GetPlaneSize() * sizeof(int16_t));
-    CBaseBuffer* plane = new CBaseBuffer();
+    // A fresh heap plane per frame cost an allocation and, for large planes, cold pages.
+    CBaseBuffer* plane = mPlanePool->NewBlock();
     plane->SetBufferSize(bytes);
     if (plane->GetBufSize() < bytes) {
         delete plane;

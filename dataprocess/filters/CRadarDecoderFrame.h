@@ -10,11 +10,14 @@
 // and output planes trade places instead of being copied, and a frame's items take over the
 // output planes of the counted channels, so a frame costs one pass over its samples.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/base/CBaseBuffer.h"
 #include "dataprocess/acquisition/CDataFollowBufferList.h"
 #include "dataprocess/zolt_dataprocess_export.h"
+
+class ReadBlockPool;
 
 // One row of a channel's I and Q planes, opened for writing (see OpenRow).
 struct tagRADAR_PLANE_ROW {
@@ -104,6 +107,8 @@ private:
     int mPlaneRows;
     int mPlaneColumns;
     int mAverageCount;
+    // Plane memory handed on with the items comes back here when the last node drops it.
+    std::shared_ptr<ReadBlockPool> mPlanePool;
     std::vector<CBaseBuffer*> mWork;     // per plane
     std::vector<CBaseBuffer*> mOutput;   // per plane
     std::vector<int16_t> mAverages;      // all planes, when averaging

@@ -9,3 +9,12 @@
 // Writes count I values to i and count Q values to q from 4 x count bytes at src, and returns
 // the 16-bit sum of all 2 x count values (the packets' checksum).
 ZOLT_DATAPROCESS_API uint16_t RadarStream_DecodeIQBE(const unsigned char* src, int count, int16_t* i, int16_t* q);
+
+// The same split of little-endian I, Q pairs, without a checksum.
+ZOLT_DATAPROCESS_API void RadarStream_DecodeIQLE(const unsigned char* src, int count, int16_t* i, int16_t* q);
+
+// One sample per 4-byte word into out: the word's first 16 bits little-endian, or with
+// bigEndian its last 16 bits big-endian; with sign12 a set bit 11 sets bits 15..12 as well
+// (RadarStream_ExtendSign12).
+ZOLT_DATAPROCESS_API void RadarStream_DecodeWordSamples(const unsigned char* src, int count, bool bigEndian,
+                                                        bool sign12, int16_t* out);

@@ -19,6 +19,15 @@ public:
         return *this;
     }
 
+    // True when no other handle shares the object: none can appear then but by copying this one.
+    bool IsOnlyHandle() const {
+        if (lock == nullptr) return false;
+        lock->Lock();
+        const bool only = *refCount == 1;
+        lock->Unlock();
+        return only;
+    }
+
 protected:
     T* Get() const { return data; }
 

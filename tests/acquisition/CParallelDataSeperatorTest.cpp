@@ -39,6 +39,25 @@ TEST(CParallelDataSeperator, DirectChannelsAndBounds) {
     EXPECT_EQ(Channel(s, 1), std::vector<uint8_t>{});
 }
 
+// Byte k of the stream belongs to channel k mod count, whatever the block and its phase.
+TEST(CParallelDataSeperator, EveryByteReachesItsChannel) {
+    for (int count = 1; count <= 4; ++count) {
+        const std::vector<uint8_t> stream = zolt_test::PatternBytes(1001, count);
+        for (size_t first : {size_t{0}, size_t{1}, size_t{3}}) {
+            CParallelDataSeperator s;
+            s.Init(count, 0xF);
+            s.SplitData(-1, stream.data(), static_cast<int>(first));
+            s.SplitData(-1, stream.data() + first, static_cast<int>(stream.size() - first));
+            for (int c = 0; c < count; ++c) {
+                std::vector<uint8_t> expected;
+                for (size_t k = static_cast<size_t>(c); k < stream.size(); k += static_cast<size_t>(count))
+                    expected.push_back(stream[k]);
+                EXPECT_EQ(Channel(s, c), expected) << count << " streams, first block " << first;
+            }
+        }
+    }
+}
+
 TEST(CParallelDataSeperator, RandomBlocksEqualTheStreamDealtWhole) {
     std::mt19937 random(5);
     for (int count = 1; count <= 4; ++count) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "common/base/SysCmd.h"
+#include "dataprocess/acquisition/CBaseDataFollowPushOutput.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/FakeRadarDevice.h"
 #include "tests/support/PipelineTestKit.h"
@@ -116,6 +118,47 @@ TEST_F(RadarSource, StreamArrivesByteExactAndTheFirstDataIsTracedOncePerRun) {
     source.GetPerformanceInfo(&text);
     EXPECT_EQ(std::string(text.GetString()).rfind("total=1.50 KB, speed=", 0), 0u) << text.GetString();
     for (uint64_t user : dataListener.Users()) EXPECT_EQ(user, 5u);
+}
+
+// Keeps every third item it is given, with the bytes the item held on arrival.
+class KeepingNode : public CBaseDataFollowPushOutput {
+public:
+    void ProcessData(tagDATAFOLLOWBUFFER* item) override {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mSeen++ % 3 == 0) {
+            mKept.push_back(*item);
+            const unsigned char* bytes = item->data->GetBuffer();
+            mArrived.emplace_back(bytes, bytes + item->GetLength());
+        }
+    }
+    size_t Seen() {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mSeen;
+    }
+    std::mutex mLock;
+    size_t mSeen = 0;
+    std::vector<tagDATAFOLLOWBUFFER> mKept;
+    std::vector<std::vector<uint8_t>> mArrived;
+};
+
+// Blocks no node holds any more serve later reads; one a node still holds must never be read into.
+TEST_F(RadarSource, BlocksANodeKeepsAreNotReadIntoAgain) {
+    KeepingNode keeper;
+    keeper.SetName("Keeper");
+    source.AddOutput(&keeper);
+    constexpr int kBlocks = 300;
+    device.SetReadBlockBufferSize(1024);
+    for (int i = 0; i < kBlocks; ++i) device.AddChunk(PatternBytes(1024, static_cast<uint32_t>(i)));
+    source.Start();
+    ASSERT_TRUE(WaitUntil([&] { return keeper.Seen() == kBlocks; }, 20000));
+    source.Stop();
+    ASSERT_EQ(keeper.mKept.size(), static_cast<size_t>((kBlocks + 2) / 3));
+    for (size_t k = 0; k < keeper.mKept.size(); ++k) {
+        const tagDATAFOLLOWBUFFER& item = keeper.mKept[k];
+        const unsigned char* bytes = item.data->GetBuffer();
+        ASSERT_EQ(std::vector<uint8_t>(bytes, bytes + item.GetLength()), keeper.mArrived[k]) << "kept block " << k;
+        EXPECT_EQ(keeper.mArrived[k], PatternBytes(1024, static_cast<uint32_t>(3 * k)));
+    }
 }
 
 TEST_F(RadarSource, SilentDeviceIsReportedLostThenReconnectedOncePerSecond) {
