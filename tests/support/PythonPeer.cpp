@@ -1,5 +1,6 @@
 #include "PythonPeer.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,12 +15,27 @@ extern char** environ;
 namespace zolt_test {
 
 PythonPeer::PythonPeer(const std::string& script, const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return;
+    Spawn(script, args, nullptr);
+}
+
+PythonPeer::PythonPeer(const std::string& script, const std::vector<std::string>& args,
+                       const std::string& outputFile) {
+    Spawn(script, args, &outputFile);
+}
+
+void PythonPeer::Spawn(const std::string& script, const std::vector<std::string>& args,
+                       const std::string* outputFile) {
+    int out[2] = {-1, -1};
+    int in[2] = {-1, -1};
+    if (outputFile == nullptr ? pipe2(out, O_CLOEXEC) != 0 : pipe2(in, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (outputFile == nullptr) {
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    }
     std::vector<std::string> words = {"/usr/bin/python3", script};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -28,6 +44,16 @@ PythonPeer::PythonPeer(const std::string& script, const std::vector<std::string>
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, "/usr/bin/python3", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (outputFile != nullptr) {
+        close(in[0]);
+        if (rc != 0) {
+            close(in[1]);
+            return;
+        }
+        mPid = pid;
+        mInput = in[1];
+        return;
+    }
     close(out[1]);
     if (rc != 0) {
         close(out[0]);
@@ -42,7 +68,16 @@ PythonPeer::PythonPeer(const std::string& script, const std::vector<std::string>
         mFirstLine.pop_back();
 }
 
-PythonPeer::~PythonPeer() { Kill(); }
+PythonPeer::~PythonPeer() {
+    Kill();
+    if (mInput >= 0) close(mInput);
+}
+
+bool PythonPeer::SendLine(const std::string& text) {
+    if (mInput < 0) return false;
+    const std::string line = text + "\n";
+    return write(mInput, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
 
 int PythonPeer::Wait(int timeoutMs) {
     if (mPid <= 0) return -1;

@@ -12,6 +12,9 @@ namespace zolt_test {
 class PythonPeer {
 public:
     PythonPeer(const std::string& script, const std::vector<std::string>& args);
+    // For long-running peers that print a lot: standard output goes to outputFile (FirstLine
+    // stays empty) and standard input is a pipe that SendLine writes to.
+    PythonPeer(const std::string& script, const std::vector<std::string>& args, const std::string& outputFile);
     ~PythonPeer();
     PythonPeer(const PythonPeer&) = delete;
     PythonPeer& operator=(const PythonPeer&) = delete;
@@ -24,9 +27,14 @@ public:
     int Wait(int timeoutMs);
     // Kills the peer (SIGKILL) and reaps it.
     void Kill();
+    // Writes text and a line end to the peer's standard input (output-file peers only).
+    bool SendLine(const std::string& text);
 
 private:
+    void Spawn(const std::string& script, const std::vector<std::string>& args, const std::string* outputFile);
+
     pid_t mPid = -1;
+    int mInput = -1;
     std::string mFirstLine;
 };
 

@@ -1,0 +1,163 @@
+// The program itself on a virtual X server, reading the simulated sensor through COM7 from a
+// folder of its own: its two logs against what the sensor sent, and its window as the screen
+// shows it (checked by an independent python3 reader of the screenshot).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/base/temp_folder.h"
+#include "tests/support/PythonPeer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFrames = 40;
+
+// Polls cond every 50 ms for up to timeoutMs (slack against hangs only).
+template <class F>
+bool WaitFor(F cond, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return cond();
+}
+
+std::string LogPath(const std::string& folder, const std::string& prefix) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder + "/Log", ec))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.path().string();
+    return "";
+}
+
+bool HasThread(pid_t pid, const std::string& name) {
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        if (ReadText(task.path().string() + "/comm") == name + "\n") return true;
+    return false;
+}
+
+// The program started in its folder; SIGTERM and a reaped exit code, killed if it hangs.
+class ProgramProcess {
+public:
+    ProgramProcess(const std::string& folder, const std::vector<std::string>& args) {
+        std::vector<std::string> words = {"/bin/sh", "-c", "cd \"$0\" && exec ./ZOLT_ZyphK207_STTool \"$@\"", folder};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0) mPid = -1;
+    }
+    ~ProgramProcess() {
+        if (mPid <= 0) return;
+        kill(mPid, SIGKILL);
+        waitpid(mPid, nullptr, 0);
+    }
+    pid_t Pid() const { return mPid; }
+    // The exit code after SIGTERM; -1 when it did not end in time (then it is killed).
+    int Terminate(int timeoutMs) {
+        if (mPid <= 0) return -1;
+        kill(mPid, SIGTERM);
+        int status = 0;
+        const bool ended = WaitFor([&] { return waitpid(mPid, &status, WNOHANG) == mPid; }, timeoutMs);
+        if (!ended) return -1;
+        mPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t mPid = -1;
+};
+
+class ProgramOnScreenTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ProgramOnScreenTest, LogsWhatTheSensorSentAndShowsItsState) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const std::string language = GetParam();
+    TempFolder folder;
+    const fs::path program(ZOLT_STTOOL_PROGRAM);
+    fs::copy_file(program, folder / "ZOLT_ZyphK207_STTool");
+    fs::copy(program.parent_path() / "image", folder / "image", fs::copy_options::recursive);
+    WriteText(folder / "appConfig.xml", "<?xml version=\"1.0\"?>\n<AppConfig Language=\"" + language + "\" />\n");
+    const std::string serial = folder / "serial";
+    setenv("ZOLT_SERIAL_DIR", serial.c_str(), 1);
+
+    // The sensor waits for a line, sent once the program has opened the port: every byte it sends
+    // then belongs in the data log.
+    zolt_test::PythonPeer sensor(ZOLT_SENSOR_SIM,
+                                 {"--com", "7", "--serial-dir", serial, "--range", "57", "--frames",
+                                  std::to_string(kFrames), "--wait-line", "--sent", folder / "sent.bin"},
+                                 folder / "sim.log");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(serial + "/COM7"); }, 10000));
+
+    ProgramProcess tool(folder.path(), {"--port", "COM7", "--start"});
+    ASSERT_GT(tool.Pid(), 0);
+    // The reader thread is made once the port is open (the report log is read only at the end:
+    // it is written through a buffer).
+    ASSERT_TRUE(WaitFor([&] { return HasThread(tool.Pid(), "DataParse"); }, 30000)) << "the reader never ran";
+    ASSERT_TRUE(sensor.SendLine("go"));
+    ASSERT_TRUE(WaitFor([&] { return ReadText(folder / "sim.log").find("done") != std::string::npos; }, 15000));
+    const std::string sent = ReadText(folder / "sent.bin");
+    ASSERT_EQ(sent.size(), static_cast<size_t>(kFrames) * 5);
+    const std::string dataPath = LogPath(folder.path(), "RadarData_");
+    // The reader takes the last frames, the lid animation plays out and the chart catches up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string shot = "sttool_screen_" + language + ".png";
+    EXPECT_EQ(RunShell("import -window root " + shot), 0);
+    const int toolPid = tool.Pid();
+    EXPECT_EQ(tool.Terminate(15000), 0);
+    sensor.Kill();
+
+    EXPECT_NE(ReadText(folder / "appConfig.xml").find("ReportTimeMS="), std::string::npos);
+    EXPECT_TRUE(ReadText(dataPath) == sent) << "the data log differs from the bytes sent";
+    EXPECT_TRUE(std::regex_match(fs::path(dataPath).filename().string(),
+                                 std::regex(R"(RadarData_\d{4}_\d\d_\d\d_\d\d_\d\d_\d\d\.dat)")))
+        << dataPath;
+
+    const std::string report = ReadText(LogPath(folder.path(), "Distance_Report_"));
+    const std::string ready = ReadText(folder / "sim.log");
+    const std::string slave = ready.substr(0, ready.find('\n')).substr(ready.find("/dev/"));
+    EXPECT_NE(report.find("OpenSerial: Com=" + slave + " BaudRate=256000, Success=1"), std::string::npos) << report;
+    const std::regex rangeLine("ZOLT_LOG \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\(pid:" + std::to_string(toolPid) +
+                               ", lwp:\\d+\\) => Range = 57 cm, Gesture = 0\r");
+    int ranges = 0;
+    std::vector<std::string> changes;
+    size_t start = 0;
+    while (start < report.size()) {
+        size_t end = report.find('\n', start);
+        if (end == std::string::npos) end = report.size();
+        const std::string line = report.substr(start, end - start);
+        start = end + 1;
+        if (line.find("Range = ") != std::string::npos) {
+            EXPECT_TRUE(std::regex_match(line, rangeLine)) << line;
+            ++ranges;
+        }
+        const size_t change = line.find("State Change from ");
+        if (change != std::string::npos) changes.push_back(line.substr(change));
+    }
+    EXPECT_EQ(ranges, kFrames);
+    EXPECT_EQ(changes, (std::vector<std::string>{"State Change from init -> open1\r"})) << report;
+
+    // Range 57 lights lamp 1 and opens the lid once.
+    EXPECT_EQ(RunShell("/usr/bin/python3 " ZOLT_SCREEN_CHECK " " + shot + " " + (folder / "image") +
+                       " Light_Level1.png open1.gif " + language),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ProgramOnScreenTest, testing::Values("ENG", "CHS"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The main dialog on the wx backend driven by real input through the X server: pointer clicks on
+// Start and Stop, a threshold typed into its box, and About from a right click.
+#include <gtest/gtest.h>
+#include <wx/popupwin.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ScreenPixels.h"
+#include "sttool/app/AppConfig.h"
+#include "sttool/dialog/CZOLT_ZyphK207_STToolDlg.h"
+#include "sttool/dialog/STToolDlgTemplate.h"
+#include "sttool/ui/UiLanguage.h"
+#include "sttool/uiwx/WxBackend.h"
+#include "tests/base/temp_folder.h"
+#include "tests/support/PythonPeer.h"
+
+namespace {
+
+class STToolDlgOnScreenTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!ui::WxBackend::OpenToolkit()) GTEST_SKIP() << "no display";
+        backend = std::make_unique<ui::WxBackend>();
+        ui::SetBackend(backend.get());
+        ui::SetInterfaceLanguage(ui::kLanguageEnglish);
+        LoadAppConfig((folder / "appConfig.xml").c_str());
+        // The dialog finds its pictures beside the program it takes as its own.
+        std::filesystem::copy(std::filesystem::path(ZOLT_STTOOL_PROGRAM).parent_path() / "image", folder / "image",
+                              std::filesystem::copy_options::recursive);
+    }
+    void TearDown() override {
+        if (!backend) return;
+        dialog.reset();
+        backend->RunFor(50);
+        ui::SetContextMenuHook(nullptr);
+        ui::SetBackend(nullptr);
+        backend.reset();
+        ui::SetInterfaceLanguage(ui::kLanguageChinese);
+    }
+    void Open() {
+        dialog = std::make_unique<CZOLT_ZyphK207_STToolDlg>(folder.path().c_str());
+        ASSERT_TRUE(dialog->Create());
+        wxWindow* top = backend->GetNative(dialog.get());
+        ASSERT_NE(top, nullptr);
+        top->Raise();
+        backend->RunFor(300);
+    }
+    // A real pointer click in the middle of a control.
+    void ClickOn(int id) {
+        wxWindow* native = backend->GetNative(dialog->GetDlgItem(id));
+        ASSERT_NE(native, nullptr);
+        const wxRect r = native->GetScreenRect();
+        ClickAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    }
+    void ClickAt(wxPoint at, wxMouseButton button = wxMOUSE_BTN_LEFT) {
+        pointer.MouseMove(at);
+        backend->RunFor(100);
+        pointer.MouseClick(button);
+        backend->RunFor(100);
+    }
+    // The shown pop-ups over the dialog (the About window is one).
+    std::vector<wxWindow*> AboutPopups() {
+        std::vector<wxWindow*> found;
+        wxWindow* top = dialog ? backend->GetNative(dialog.get()) : nullptr;
+        if (top == nullptr) return found;
+        for (wxWindow* child : top->GetChildren())
+            if (dynamic_cast<wxPopupWindow*>(child) != nullptr && child->IsShown()) found.push_back(child);
+        return found;
+    }
+
+    TempFolder folder;
+    std::unique_ptr<ui::WxBackend> backend;
+    std::unique_ptr<CZOLT_ZyphK207_STToolDlg> dialog;
+    wxUIActionSimulator pointer;
+};
+
+TEST_F(STToolDlgOnScreenTest, StartTypedThresholdAndStopByRealInput) {
+    const std::string serial = folder / "serial";
+    setenv("ZOLT_SERIAL_DIR", serial.c_str(), 1);
+    zolt_test::PythonPeer sensor(ZOLT_SENSOR_SIM, {"--com", "7", "--serial-dir", serial, "--range", "57"},
+                                 folder / "sim.log");
+    ASSERT_TRUE(backend->RunUntil([&] { return std::filesystem::exists(serial + "/COM7"); }, 10000));
+    Open();
+    ASSERT_TRUE(dialog->SelectPort("COM7"));
+
+    // The level-1 threshold, replaced by typing: a click in the box, select all, two digits.
+    ClickOn(IDC_EDIT_LEVEL1);
+    auto* edit = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(IDC_EDIT_LEVEL1)));
+    ASSERT_NE(edit, nullptr);
+    if (wxWindow::FindFocus() != edit) GTEST_SKIP() << "the server gives the window no keyboard focus";
+    pointer.Char(WXK_END);
+    for (int i = 0; i < 4; ++i) pointer.Char(WXK_BACK);
+    pointer.Text("75");
+    EXPECT_TRUE(backend->RunUntil([&] { return dialog->GetDlgItem(IDC_EDIT_LEVEL1)->GetWindowText() == L"75"; }, 5000))
+        << edit->GetValue();
+
+    ClickOn(IDC_BUTTON_START);
+    EXPECT_TRUE(backend->RunUntil([&] { return dialog->IsRunning() && dialog->GetLatestRange() == 57; }, 10000));
+    EXPECT_EQ(dialog->GetDlgItem(IDC_BUTTON_START)->GetWindowText(), L"Stop");
+    EXPECT_EQ(dialog->mLevel1DistanceCM, 75);
+    EXPECT_TRUE(backend->RunUntil([&] { return dialog->GetRangeText().GetWindowText() == L"57 cm"; }, 5000));
+
+    ClickOn(IDC_BUTTON_START);
+    EXPECT_TRUE(backend->RunUntil([&] { return !dialog->IsRunning(); }, 5000));
+    EXPECT_EQ(dialog->GetDlgItem(IDC_BUTTON_START)->GetWindowText(), L"Start");
+    EXPECT_NE(ReadText(dialog->GetReportLogPath()).find("Range = 57 cm"), std::string::npos);
+    sensor.Kill();
+}
+
+TEST_F(STToolDlgOnScreenTest, AboutFromARightClickOpensOnceAndClosesWithTheDialog) {
+    Open();
+    int asked = 0;
+    ui::SetContextMenuHook([&asked](ui::Dialog*, POINT) {
+        ++asked;
+        return ui::IDM_ABOUTBOX;
+    });
+    // The dialog's own background, right of the chart frame.
+    wxWindow* top = backend->GetNative(dialog.get());
+    const wxSize client = top->GetClientSize();
+    const wxPoint blank = top->ClientToScreen(wxPoint(client.x - 3, client.y / 2));
+    ClickAt(blank, wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(backend->RunUntil([&] { return AboutPopups().size() == 1; }, 5000)) << asked;
+    wxWindow* about = AboutPopups()[0];
+    backend->RunFor(200);
+    EXPECT_TRUE(about->IsShownOnScreen());
+    // Its text reaches the screen: dark ink on the face colour.
+    const wxRect r = about->GetScreenRect();
+    const std::vector<uint32_t> shown = ScreenPixels(r.x, r.y, r.width, r.height);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](uint32_t c) {
+        return ((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80;
+    }));
+    // Asked again, the open one is kept.
+    ClickAt(blank, wxMOUSE_BTN_RIGHT);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(AboutPopups().size(), 1u);
+    dialog->DestroyWindow();
+    EXPECT_TRUE(backend->RunUntil([&] { return AboutPopups().empty(); }, 5000));
+}
+
+}  // namespace
