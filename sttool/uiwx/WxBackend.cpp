@@ -104,6 +104,23 @@ private:
     UINT mId;
 };
 
+// Dialog units assume the 8-point dialog font; GTK's larger default font and wide entry padding
+// would leave a dialog-unit box room for one digit of "200" and cut the labels short.
+void FitDialogUnits(wxWindow* native) {
+    if (dynamic_cast<wxTextCtrl*>(native) == nullptr) {
+        native->SetFont(wxFont(wxFontInfo(8)));
+        return;
+    }
+    static GtkCssProvider* const narrowEntry = [] {
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, "entry { padding-left: 0; padding-right: 0; min-height: 0; font-size: 7pt; }", -1,
+                                        nullptr);
+        return css;
+    }();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(native->GetHandle()),
+                                   GTK_STYLE_PROVIDER(narrowEntry), GTK_STYLE_PROVIDER_PRIORITY_USER);
+}
+
 // An override-redirect window: above the others, never activated, shapeable.
 class LayerPopup : public wxPopupWindow {
 public:
@@ -318,6 +335,7 @@ void WxBackend::WindowCreated(Window* window) {
         ownerDrawn = true;
     }
 
+    if (!ownerDrawn) FitDialogUnits(native);
     if (ownerDrawn) {
         native->Bind(wxEVT_PAINT, [this, native](wxPaintEvent&) { BlitLayer(native, GetLayer(native)); });
         const std::pair<const wxEventTypeTag<wxMouseEvent>*, eMOUSE_KIND> mouse[] = {

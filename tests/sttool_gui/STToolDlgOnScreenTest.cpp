@@ -1,6 +1,7 @@
 // The main dialog on the wx backend driven by real input through the X server: pointer clicks on
 // Start and Stop, a threshold typed into its box, and About from a right click.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/popupwin.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -112,6 +113,27 @@ TEST_F(STToolDlgOnScreenTest, StartTypedThresholdAndStopByRealInput) {
     EXPECT_EQ(dialog->GetDlgItem(IDC_BUTTON_START)->GetWindowText(), L"Start");
     EXPECT_NE(ReadText(dialog->GetReportLogPath()).find("Range = 57 cm"), std::string::npos);
     sensor.Kill();
+}
+
+// Every box shows its whole value: the boxes are sized in dialog units for a narrow native frame.
+TEST_F(STToolDlgOnScreenTest, BoxesShowTheirWholeValues) {
+    Open();
+    for (int id : {IDC_EDIT_BAUD, IDC_EDIT_REPORT_TIME, IDC_EDIT_LEVEL0, IDC_EDIT_LEVEL1, IDC_EDIT_LEVEL2,
+                   IDC_EDIT_LEVEL3}) {
+        auto* edit = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(id)));
+        ASSERT_NE(edit, nullptr) << id;
+        GtkEntry* entry = GTK_ENTRY(edit->GetHandle());
+        int width = 0, room = 0;
+        auto fits = [&] {
+            GdkRectangle area{};
+            gtk_entry_get_text_area(entry, &area);
+            int height = 0;
+            pango_layout_get_pixel_size(gtk_entry_get_layout(entry), &width, &height);
+            room = area.width;
+            return width > 0 && width <= room;
+        };
+        EXPECT_TRUE(backend->RunUntil(fits, 3000)) << id << " " << edit->GetValue() << ": " << width << " > " << room;
+    }
 }
 
 TEST_F(STToolDlgOnScreenTest, AboutFromARightClickOpensOnceAndClosesWithTheDialog) {
