@@ -91,7 +91,7 @@ TEST_F(STToolDlgOnScreenTest, StartTypedThresholdAndStopByRealInput) {
     Open();
     ASSERT_TRUE(dialog->SelectPort("COM7"));
 
-    // The level-1 threshold, replaced by typing: a click in the box, select all, two digits.
+    // The level-1 threshold, replaced by typing: a click in the box, End and Backspace, two digits.
     ClickOn(IDC_EDIT_LEVEL1);
     auto* edit = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(IDC_EDIT_LEVEL1)));
     ASSERT_NE(edit, nullptr);
