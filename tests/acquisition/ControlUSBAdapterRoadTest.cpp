@@ -129,6 +129,9 @@ TEST_F(USBAdapterRoad, StreamsPlanesThroughAUartError) {
     ZOLT_Interface_RadarCtrl_Start();
     first.UartFeed(generator.Encode(generator.MakePackets(1, kBatch)));
     ASSERT_TRUE(WaitUntil([&] { return live.Frames().size() >= kBatch - 1; }, 20000));
+    // Bytes still in the adapter when its UART fails are lost with it, as on a real adapter:
+    // the error comes once the host has read the whole first batch.
+    ASSERT_TRUE(WaitUntil([&] { return first.UartPending() == 0; }, 20000));
 
     first.SetUartErrors(1);
     ASSERT_TRUE(WaitUntil([&] { return devices.Disconnects() == 1; }, 20000));
@@ -146,7 +149,7 @@ TEST_F(USBAdapterRoad, StreamsPlanesThroughAUartError) {
 
     const std::vector<int> numbers = GeneratedFrameNumbers(generator, live.Frames(), 2 * kBatch);
     ASSERT_FALSE(numbers.empty());
-    EXPECT_NE(numbers.back(), 0) << testing::PrintToString(numbers);
+    EXPECT_NE(numbers.back(), 0) << "frame " << numbers.size() << " of " << live.Frames().size() << " matches none after " << (numbers.size() > 1 ? numbers[numbers.size() - 2] : 0);
     EXPECT_GE(numbers.back(), 2 * kBatch - 1);
 }
 

@@ -198,10 +198,15 @@ TEST_F(VS0AReference, ListenerAddedLateGetsTheSameRates) {
     rig.Stop();
     const auto early = rig.listener.CallsOf('R');
     const auto after = late.CallsOf('R');
-    ASSERT_EQ(after.size(), 200u);
+    // The 700th chunk counts as processed just before its report goes out, so the late listener
+    // may get that report too.
+    ASSERT_GE(after.size(), 200u);
+    ASSERT_LE(after.size(), 201u);
+    ASSERT_EQ(early.size(), 900u);
+    const size_t first = early.size() - after.size();
     for (size_t k = 0; k < after.size(); ++k) {
-        EXPECT_EQ(after[k].b, early[700 + k].b);
-        EXPECT_EQ(after[k].c, early[700 + k].c);
+        EXPECT_EQ(after[k].b, early[first + k].b);
+        EXPECT_EQ(after[k].c, early[first + k].c);
         EXPECT_EQ(after[k].user, 7u);
     }
     EXPECT_GT(after.back().b, 15.5);
