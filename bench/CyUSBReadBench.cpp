@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/UsbPatternBenchKit.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_DevKX2.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/FakeUsbBus.h"
@@ -18,34 +19,6 @@
 namespace {
 
 constexpr int kBlock = 102400;
-constexpr size_t kPeriod = 251;  // the pattern repeats every 251 bytes: a lost or moved byte shows
-
-class Pattern {
-public:
-    Pattern() : mTable(kBlock + kPeriod) {
-        for (size_t i = 0; i < mTable.size(); ++i) mTable[i] = static_cast<uint8_t>(i % kPeriod);
-    }
-    size_t Fill(uint8_t* out, size_t max) {
-        max = std::min(max, static_cast<size_t>(kBlock));
-        std::memcpy(out, mTable.data() + mOffset % kPeriod, max);
-        mOffset += max;
-        return max;
-    }
-    bool Check(const uint8_t* data, size_t n) {
-        bool same = true;
-        for (size_t at = 0; at < n; at += kBlock) {
-            const size_t chunk = std::min(n - at, static_cast<size_t>(kBlock));
-            same = std::memcmp(data + at, mTable.data() + mChecked % kPeriod, chunk) == 0 && same;
-            mChecked += chunk;
-        }
-        return same;
-    }
-
-private:
-    std::vector<uint8_t> mTable;
-    uint64_t mOffset = 0;
-    uint64_t mChecked = 0;
-};
 
 // The board streaming the pattern (or, unfilled, transfers that complete full without the bus
 // writing them: the device's own cost alone), and the device open and reading on it.
@@ -67,16 +40,10 @@ struct PatternBoard {
     }
     zolt_test::FakeUsbBus bus;
     zolt_test::SimulatedFpgaBoard board{&bus};
-    Pattern pattern;
+    usb_bench::RepeatingPattern pattern{kBlock};
     CRadarDevice_DevKX2 device;
     bool opened = false;
 };
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 void BM_Memcpy(benchmark::State& state) {
     std::vector<uint8_t> from(kBlock, 0x5A), to(kBlock);
@@ -124,7 +91,7 @@ void BM_ReadData_Paced40MBs(benchmark::State& state) {
         std::vector<uint8_t> block(kBlock);
         uint64_t received = 0;
         bool inOrder = true;
-        const double cpuStart = ThreadCpuSeconds();
+        const double cpuStart = usb_bench::ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSeconds) {
             const int n = board.device.ReadData(block.data(), kBlock, 100, 0);
@@ -141,7 +108,7 @@ void BM_ReadData_Paced40MBs(benchmark::State& state) {
             received += static_cast<uint64_t>(n);
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double cpu = ThreadCpuSeconds() - cpuStart;
+        const double cpu = usb_bench::ThreadCpuSeconds() - cpuStart;
         state.counters["MB_per_s"] = static_cast<double>(received) / wall / 1e6;
         state.counters["all_bytes_in_order"] =
             inOrder && received == board.bus.StreamedBytes(board.board.Id()) ? 1 : 0;
