@@ -19,9 +19,9 @@ std::wstring AboutText(HWND parent) {
     wchar_t title[260] = {};
     ZOLT_UI_GetWindowText(parent, title, 260);
     return std::wstring(title[0] != 0 ? title : L"ZyphK207 ST Tool") + L"\n\n" +
-           L"Pick the sensor's serial port and baud rate, then press Start.\n" +
-           L"The light zones follow the four thresholds (cm); the lid follows presence and gestures.\n" +
-           L"Logs are written to the Log folder beside the program.";
+           L"Pick the sensor's serial port and baud rate,\nthen press Start.\n" +
+           L"The light zones follow the four thresholds (cm);\nthe lid follows presence and gestures.\n" +
+           L"Logs are written to the Log folder beside the program.\n\n" + L"Click this window to close it.";
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ public:
             start = end + 1;
         }
     }
+    // A pop-up has no frame to close it by: a click puts it away (it is shown again when raised).
+    void OnMouse(const ui::MouseEvent& event) override {
+        if (event.kind == ui::MOUSE_LEFT_DOWN) ShowWindow(ui::SW_HIDE);
+    }
     std::wstring mBody;
 };
 
@@ -41,7 +45,7 @@ std::map<HWND, std::unique_ptr<CTextWindow>>& TextWindows() {
 HWND ZOLT_UI_CreateTextWindow(HWND owner, const wchar_t* caption, const wchar_t* text) {
     auto window = std::make_unique<CTextWindow>();
     window->mBody = text != nullptr ? text : L"";
-    RECT rect = ui::MapDialogRect(RECT{0, 0, 220, 110});
+    RECT rect = ui::MapDialogRect(RECT{0, 0, 300, 130});
     if (ui::Window* parent = ui::Window::FromHandle(owner)) {
         const POINT at = parent->ClientToScreen(POINT{40, 40});
         rect = RECT{at.x, at.y, at.x + rect.right, at.y + rect.bottom};
@@ -57,7 +61,9 @@ int ZOLT_UI_IsTextWindow(HWND window) { return TextWindows().count(window) != 0 
 
 void ZOLT_UI_RaiseTextWindow(HWND window) {
     auto found = TextWindows().find(window);
-    if (found != TextWindows().end()) ui::GetBackend().BringToTop(found->second.get());
+    if (found == TextWindows().end()) return;
+    found->second->ShowWindow(ui::SW_SHOW);
+    ui::GetBackend().BringToTop(found->second.get());
 }
 
 void ZOLT_UI_DestroyTextWindow(HWND window) {

@@ -7,7 +7,7 @@
 
 // A shown pop-up over the owner; null when it cannot be made.
 ZOLT_STTOOL_API HWND ZOLT_UI_CreateTextWindow(HWND owner, const wchar_t* caption, const wchar_t* text);
-// 1 while the pop-up exists.
+// 1 while the pop-up exists (a click hides it; raising shows it again).
 ZOLT_STTOOL_API int ZOLT_UI_IsTextWindow(HWND window);
 ZOLT_STTOOL_API void ZOLT_UI_RaiseTextWindow(HWND window);
 ZOLT_STTOOL_API void ZOLT_UI_DestroyTextWindow(HWND window);

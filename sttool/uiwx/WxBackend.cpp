@@ -107,6 +107,32 @@ private:
 // Dialog units assume the 8-point dialog font; GTK's larger default font and wide entry padding
 // would leave a dialog-unit box room for one digit of "200" and cut the labels short.
 void FitDialogUnits(wxWindow* native) {
+    if (auto* label = dynamic_cast<wxStaticText*>(native)) {
+        // A label wider than its box at 8 points takes a smaller size rather than lose its end.
+        for (int points = 8; points >= 6; --points) {
+            label->SetFont(wxFont(wxFontInfo(points)));
+            if (label->GetTextExtent(label->GetLabel()).x <= label->GetSize().x) break;
+        }
+        return;
+    }
+    if (dynamic_cast<wxChoice*>(native) != nullptr) {
+        // The closed list's button keeps GTK's padding and arrow size, which leave a dialog-unit
+        // box no room for "COM7": named lists get narrow ones (descendant nodes need a screen rule).
+        static const bool narrowListRule = [] {
+            GtkCssProvider* css = gtk_css_provider_new();
+            gtk_css_provider_load_from_data(css,
+                                            "combobox#zolt-dlgunit-list button { padding: 0 1px 0 3px; min-height: 0; }"
+                                            "combobox#zolt-dlgunit-list arrow { min-width: 8px; min-height: 8px; }"
+                                            "combobox#zolt-dlgunit-list cellview { font-size: 7pt; }",
+                                            -1, nullptr);
+            gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                                      GTK_STYLE_PROVIDER_PRIORITY_USER);
+            return true;
+        }();
+        (void)narrowListRule;
+        gtk_widget_set_name(native->GetHandle(), "zolt-dlgunit-list");
+        return;
+    }
     if (dynamic_cast<wxTextCtrl*>(native) == nullptr) {
         native->SetFont(wxFont(wxFontInfo(8)));
         return;
@@ -604,10 +630,17 @@ void WxBackend::BringToTop(Window* window) {
 void WxBackend::MessagePosted(HWND hwnd) {
     // Any thread: the handle is looked up again on the interface thread, where the window may
     // already be gone.
+    // Not the toolkit's pending events: those wait for an idle loop, and a loop kept busy by
+    // redraws (a loaded machine) would hold a posted close for good. A main-context source at
+    // default priority runs ahead of redraws and idle work.
     if (wxTheApp == nullptr || hwnd == nullptr) return;
-    wxTheApp->CallAfter([hwnd] {
-        if (Window* target = Window::FromHandle(hwnd)) target->DispatchPosted();
-    });
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            if (Window* target = Window::FromHandle(static_cast<HWND>(data))) target->DispatchPosted();
+            return G_SOURCE_REMOVE;
+        },
+        hwnd, nullptr);
 }
 
 void WxBackend::SetToolTip(Window* window, const std::wstring& text) {

@@ -404,7 +404,7 @@ TEST_F(STToolDlgTest, LightsAndLidPicturesFromTheImageFolder) {
     Click(IDC_BUTTON_START);
 }
 
-TEST_F(STToolDlgTest, AboutFromTheContextMenuOpensOnceAndClosesWithTheDialog) {
+TEST_F(STToolDlgTest, AboutFromTheContextMenuOpensOnceHidesOnAClickAndClosesWithTheDialog) {
     Open();
     EXPECT_EQ(dialog->GetWindowText().rfind(L"ZyphK207 ST Tool v", 0), 0u);
     ui::SetContextMenuHook([](ui::Dialog*, POINT) { return ui::IDM_ABOUTBOX; });
@@ -415,6 +415,12 @@ TEST_F(STToolDlgTest, AboutFromTheContextMenuOpensOnceAndClosesWithTheDialog) {
     dialog->ShowContextMenu(POINT{10, 10});
     EXPECT_EQ(backend.popups.size(), 1u);
     EXPECT_EQ(backend.BroughtToTopCount(about), 1);
+    // A click puts it away; asked again, the same window shows.
+    about->OnMouse(ui::MouseEvent{ui::MOUSE_LEFT_DOWN, 20, 20, false, 0});
+    EXPECT_FALSE(about->IsShown());
+    dialog->ShowContextMenu(POINT{10, 10});
+    EXPECT_EQ(backend.popups.size(), 1u);
+    EXPECT_TRUE(about->IsShown());
     dialog->DestroyWindow();
     EXPECT_TRUE(backend.popups.empty());
 }

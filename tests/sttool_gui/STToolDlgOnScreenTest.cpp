@@ -115,7 +115,7 @@ TEST_F(STToolDlgOnScreenTest, StartTypedThresholdAndStopByRealInput) {
     sensor.Kill();
 }
 
-// Every box shows its whole value: the boxes are sized in dialog units for a narrow native frame.
+// Every box and label shows its whole value: they are sized in dialog units for a narrow native frame.
 TEST_F(STToolDlgOnScreenTest, BoxesShowTheirWholeValues) {
     Open();
     for (int id : {IDC_EDIT_BAUD, IDC_EDIT_REPORT_TIME, IDC_EDIT_LEVEL0, IDC_EDIT_LEVEL1, IDC_EDIT_LEVEL2,
@@ -134,9 +134,26 @@ TEST_F(STToolDlgOnScreenTest, BoxesShowTheirWholeValues) {
         };
         EXPECT_TRUE(backend->RunUntil(fits, 3000)) << id << " " << edit->GetValue() << ": " << width << " > " << room;
     }
+    // Every label shows its whole text.
+    for (ui::Window* child : dialog->GetChildren()) {
+        auto* label = dynamic_cast<wxStaticText*>(backend->GetNative(child));
+        if (label == nullptr) continue;
+        EXPECT_LE(label->GetTextExtent(label->GetLabel()).x, label->GetSize().x) << label->GetLabel();
+    }
+    // The closed port list has room for a port name.
+    auto* ports = dynamic_cast<wxChoice*>(backend->GetNative(dialog->GetDlgItem(IDC_COMBO_PORT)));
+    ASSERT_NE(ports, nullptr);
+    GtkWidget* shown = gtk_bin_get_child(GTK_BIN(ports->GetHandle()));
+    ASSERT_NE(shown, nullptr);
+    PangoLayout* name = gtk_widget_create_pango_layout(shown, "COM7");
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(name, &width, &height);
+    g_object_unref(name);
+    EXPECT_TRUE(backend->RunUntil([&] { return gtk_widget_get_allocated_width(shown) >= width; }, 3000))
+        << gtk_widget_get_allocated_width(shown) << " < " << width;
 }
 
-TEST_F(STToolDlgOnScreenTest, AboutFromARightClickOpensOnceAndClosesWithTheDialog) {
+TEST_F(STToolDlgOnScreenTest, AboutFromARightClickOpensOnceHidesOnAClickAndClosesWithTheDialog) {
     Open();
     int asked = 0;
     ui::SetContextMenuHook([&asked](ui::Dialog*, POINT) {
@@ -163,6 +180,11 @@ TEST_F(STToolDlgOnScreenTest, AboutFromARightClickOpensOnceAndClosesWithTheDialo
     ClickAt(blank, wxMOUSE_BTN_RIGHT);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(AboutPopups().size(), 1u);
+    // A click on it puts it away; the next About shows it again.
+    ClickAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    EXPECT_TRUE(backend->RunUntil([&] { return AboutPopups().empty(); }, 5000));
+    ClickAt(blank, wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(backend->RunUntil([&] { return AboutPopups().size() == 1; }, 5000));
     dialog->DestroyWindow();
     EXPECT_TRUE(backend->RunUntil([&] { return AboutPopups().empty(); }, 5000));
 }

@@ -9,11 +9,15 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScreenPixels.h"
+#include "common/base/WindowMessage.h"
 #include "sttool/chart/CWaveWnd.h"
 #include "sttool/ui/UiLanguage.h"
 #include "sttool/uiwx/WxBackend.h"
@@ -139,6 +143,45 @@ TEST_F(WxScreenTest, ModalLoopRunsUntilEndedOrClosed) {
     native->CallAfter([native] { native->Close(); });
     EXPECT_EQ(ui::GetBackend().RunModalLoop(&plain), ui::IDCANCEL);
     EXPECT_FALSE(plain.IsCreated());
+}
+
+// A window that takes 30 ms to draw and asks to be drawn again each time keeps the loop from
+// ever being idle, as a loaded machine does.
+class EndlessRedraw : public ui::Window {
+public:
+    void OnPaint(ui::DC& dc) override {
+        dc.FillSolidRect(GetClientRect(), RGB(0, 128, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ++paints;
+        Invalidate(false);
+    }
+    std::atomic<int> paints{0};
+};
+
+TEST_F(WxScreenTest, PostedMessagesReachABusyModalLoop) {
+    static constexpr UINT kClose = 0x0010;
+    struct BusyDialog : SampleDialog {
+        void OnMessage(const MSG& msg) override {
+            if (msg.message == kClose) ui::GetBackend().EndModalLoop(this, ui::IDOK);
+        }
+        void OnTimer(UINT id) override {
+            // The watchdog: the posted close never came.
+            if (id == 9) ui::GetBackend().EndModalLoop(this, ui::IDCANCEL);
+        }
+    };
+    EndlessRedraw busy;
+    BusyDialog dialog;
+    dialog.SetItemWindow(1000, &busy);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+    dialog.SetTimer(9, 20000);
+    const HWND handle = dialog.GetSafeHwnd();
+    std::thread poster([&busy, handle] {
+        while (busy.paints < 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        PostMessageW(handle, kClose, 0, 0);
+    });
+    EXPECT_EQ(ui::GetBackend().RunModalLoop(&dialog), ui::IDOK);
+    poster.join();
+    dialog.DestroyWindow();
 }
 
 // The visible message box of the toolkit, answered with a response, after noting its text.
