@@ -212,6 +212,7 @@ TEST_P(LibUSBMatch, TakesTheDeviceOnlyWhereItSits) {
 INSTANTIATE_TEST_SUITE_P(Places, LibUSBMatch,
                          testing::Values(MatchCase{"AnyBus", -1, -1, kVid, true},
                                          MatchCase{"AnyPortOnOtherBus", 5, -1, kVid, true},
+                                         MatchCase{"AnyBusOnOtherPort", -1, 7, kVid, true},
                                          MatchCase{"BusAndPort", 3, 2, kVid, true},
                                          MatchCase{"OtherPort", 3, 5, kVid, false},
                                          MatchCase{"OtherBus", 4, 2, kVid, false},
@@ -281,7 +282,11 @@ TEST(LibUSBOpen, DumpsTheBoardsTwoInterfaceConfiguration) {
     for (const TraceRecorder::Line& line : traces.Lines()) {
         const size_t mark = line.text.find("=> ");
         const std::string message = mark == std::string::npos ? line.text : line.text.substr(mark + 3);
-        if (message.back() == '\n' && message.find("\r\n") == std::string::npos) dump.push_back(message);
+        if (message.back() != '\n' || message.find("\r\n") != std::string::npos) continue;
+        // The dump is level 2; only the failure to read a configuration is a warning.
+        const bool failure = message == "Couldn't retrieve descriptors\n";
+        EXPECT_EQ(line.level, failure ? DBG_LEVEL_WARNING : DBG_LEVEL_INFO) << message;
+        dump.push_back(message);
     }
     const std::vector<std::string> expected = {
         "Device descriptor(bus:2, port:4):\n",

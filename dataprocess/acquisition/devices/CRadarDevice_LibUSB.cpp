@@ -92,7 +92,11 @@ CRadarDevice_LibUSB::~CRadarDevice_LibUSB() {
 bool CRadarDevice_LibUSB::EnsureContext() {
     const tagUSB_BACKEND* usb = UsbBackend_Get();
     if (mContext != nullptr && mContextBackend == usb) return true;
-    if (mContext != nullptr) mContextBackend->exit(mContext);
+    if (mContext != nullptr) {
+        // A handle of the old table must not outlive its context.
+        Close();
+        mContextBackend->exit(mContext);
+    }
     mContext = nullptr;
     mContextBackend = usb;
     const int result = usb->init(&mContext);
