@@ -154,12 +154,13 @@ TEST_F(LibUSBRing, RandomOrdersAndReadSizesGiveTheStream) {
 struct StatusCase {
     const char* name;
     Status status;
-    bool error;
+    bool invalid;  // logged as an invalid status
 };
 
 class LibUSBStatus : public LibUSBRing, public testing::WithParamInterface<StatusCase> {};
 
-// A cancelled transfer only leaves its slot idle; any other failure is a lost board.
+// Any failure status is a lost board. A cancellation the device did not ask for (only Close
+// cancels) is no invalid status, but its slot would stall the ring: a lost board too.
 TEST_P(LibUSBStatus, FailedTransferIsALostBoard) {
     ASSERT_EQ(OpenStreaming(), 1);
     bus.Complete(0, GetParam().status);
@@ -167,9 +168,13 @@ TEST_P(LibUSBStatus, FailedTransferIsALostBoard) {
     EXPECT_EQ(device.ReadData(buf, sizeof buf, 50, 0), 0);
     const std::string line =
         "transfer[0] return invalid status: " + std::to_string(FakeUsbBus::TransferStatusOf(GetParam().status)) + "\r\n";
-    EXPECT_EQ(traces.Has(DBG_LEVEL_WARNING, line), GetParam().error);
-    EXPECT_EQ(traces.Has(DBG_LEVEL_WARNING, "Transfer Buffer[0] Error.\r\n"), GetParam().error);
-    EXPECT_EQ(device.IsConnected(), GetParam().error ? 0 : 1);
+    EXPECT_EQ(traces.Has(DBG_LEVEL_WARNING, line), GetParam().invalid);
+    EXPECT_EQ(traces.Has(DBG_LEVEL_WARNING, "Transfer Buffer[0] Error.\r\n"), GetParam().invalid);
+    EXPECT_EQ(traces.Has(DBG_LEVEL_WARNING, "transfer[0] cancelled while streaming\r\n"), !GetParam().invalid);
+    EXPECT_EQ(device.IsConnected(), 0);
+    // The reconnect fills the ring again.
+    ASSERT_EQ(device.ReConnect(), 1);
+    EXPECT_EQ(bus.InFlight(), kRing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, LibUSBStatus,
@@ -180,6 +185,19 @@ INSTANTIATE_TEST_SUITE_P(Statuses, LibUSBStatus,
                                          StatusCase{"Overflow", Status::Overflow, true},
                                          StatusCase{"NoDevice", Status::NoDevice, true}),
                          [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+// Close's own cancellations only return the slots to idle: nothing is logged as failed.
+TEST_F(LibUSBRing, CloseCancelsQuietly) {
+    ASSERT_EQ(OpenStreaming(), 1);
+    bus.Complete(5, Status::Completed, Bytes(10, 5));  // one slot waiting ahead of its turn
+    uint8_t buf[64];
+    EXPECT_EQ(device.ReadData(buf, sizeof buf, 0, 0), 0);  // slot 0 has not come back yet
+    device.Close();
+    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "transfer["), 0);
+    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "Error"), 0);
+    EXPECT_EQ(bus.InFlight(), 0);
+    EXPECT_EQ(bus.OpenHandles(), 0);
+}
 
 struct MatchCase {
     const char* name;

@@ -209,7 +209,14 @@ void CRadarDevice_LibUSB::OnTransferDone(tagTRANSFER_SLOT* slot, struct libusb_t
         return;
     }
     if (transfer->status != LIBUSB_TRANSFER_COMPLETED) {
-        if (transfer->status != LIBUSB_TRANSFER_CANCELLED) {
+        if (transfer->status == LIBUSB_TRANSFER_CANCELLED) {
+            // Only Close cancels. One nobody asked for (a reset of the device, say) leaves a hole
+            // the ready index would wait at for good while the device still looked connected.
+            if (slot->state != SLOT_CANCELLING) {
+                DbgOutputA(DBG_LEVEL_WARNING, "transfer[%d] cancelled while streaming\r\n", slot->index);
+                mError = 1;
+            }
+        } else {
             DbgOutputA(DBG_LEVEL_WARNING, "transfer[%d] return invalid status: %d\r\n", slot->index,
                        static_cast<int>(transfer->status));
             DbgOutputA(DBG_LEVEL_WARNING, "Transfer Buffer[%d] Error.\r\n", slot->index);
