@@ -89,8 +89,15 @@ void BM_ReadData_Paced40MBs(benchmark::State& state) {
         bool inOrder = true;
         const double cpuStart = usb_bench::ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
+        // The ring holds 64 x 8192 bytes, 13 ms at this rate: a reader kept off the CPU longer
+        // than that (a loaded machine) lets it run empty whatever the device does.
+        auto lastReturn = start;
+        double longestGap = 0;
         while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSeconds) {
             const int n = device.ReadData(block.data(), kBlock, 100, 0);
+            const auto now = std::chrono::steady_clock::now();
+            longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(now - lastReturn).count());
+            lastReturn = now;
             if (n > 0) {
                 inOrder = pattern.Check(block.data(), static_cast<size_t>(n)) && inOrder;
                 received += static_cast<uint64_t>(n);
@@ -110,6 +117,7 @@ void BM_ReadData_Paced40MBs(benchmark::State& state) {
         state.counters["bytes_missing_vs_due"] = static_cast<double>(kRate) * kSeconds - static_cast<double>(received);
         state.counters["min_queued_transfers"] = bus.MinQueuedAfterStream();
         state.counters["reader_core_percent"] = 100.0 * cpu / wall;
+        state.counters["longest_read_gap_ms"] = longestGap;
     }
 }
 BENCHMARK(BM_ReadData_Paced40MBs)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -154,12 +154,13 @@ TEST_F(LibUSBRing, RandomOrdersAndReadSizesGiveTheStream) {
 struct StatusCase {
     const char* name;
     Status status;
-    bool error;
+    bool invalid;  // logged as an invalid status
 };
 
 class LibUSBStatus : public LibUSBRing, public testing::WithParamInterface<StatusCase> {};
 
-// A cancelled transfer only leaves its slot idle; any other failure is a lost board.
+// Any failure status is a lost board. A cancellation the device did not ask for (only Close
+// cancels) is no invalid status, but its slot would stall the ring: a lost board too.
 TEST_P(LibUSBStatus, FailedTransferIsALostBoard) {
     ASSERT_EQ(OpenStreaming(), 1);
     bus.Complete(0, GetParam().status);
@@ -167,9 +168,13 @@ TEST_P(LibUSBStatus, FailedTransferIsALostBoard) {
     EXPECT_EQ(device.ReadData(buf, sizeof buf, 50, 0), 0);
     const std::string line =
         "transfer[0] return invalid status: " + std::to_string(FakeUsbBus::TransferStatusOf(GetParam().status)) + "\r\n";
-    EXPECT_EQ(traces.Has(DBG_LEVEL_WARNING, line), GetParam().error);
-    EXPECT_EQ(traces.Has(DBG_LEVEL_WARNING, "Transfer Buffer[0] Error.\r\n"), GetParam().error);
-    EXPECT_EQ(device.IsConnected(), GetParam().error ? 0 : 1);
+    EXPECT_EQ(traces.Has(DBG_LEVEL_WARNING, line), GetParam().invalid);
+    EXPECT_EQ(traces.Has(DBG_LEVEL_WARNING, "Transfer Buffer[0] Error.\r\n"), GetParam().invalid);
+    EXPECT_EQ(traces.Has(DBG_LEVEL_WARNING, "transfer[0] cancelled while streaming\r\n"), !GetParam().invalid);
+    EXPECT_EQ(device.IsConnected(), 0);
+    // The reconnect fills the ring again.
+    ASSERT_EQ(device.ReConnect(), 1);
+    EXPECT_EQ(bus.InFlight(), kRing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, LibUSBStatus,
@@ -180,6 +185,19 @@ INSTANTIATE_TEST_SUITE_P(Statuses, LibUSBStatus,
                                          StatusCase{"Overflow", Status::Overflow, true},
                                          StatusCase{"NoDevice", Status::NoDevice, true}),
                          [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+// Close's own cancellations only return the slots to idle: nothing is logged as failed.
+TEST_F(LibUSBRing, CloseCancelsQuietly) {
+    ASSERT_EQ(OpenStreaming(), 1);
+    bus.Complete(5, Status::Completed, Bytes(10, 5));  // one slot waiting ahead of its turn
+    uint8_t buf[64];
+    EXPECT_EQ(device.ReadData(buf, sizeof buf, 0, 0), 0);  // slot 0 has not come back yet
+    device.Close();
+    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "transfer["), 0);
+    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "Error"), 0);
+    EXPECT_EQ(bus.InFlight(), 0);
+    EXPECT_EQ(bus.OpenHandles(), 0);
+}
 
 struct MatchCase {
     const char* name;
@@ -212,6 +230,7 @@ TEST_P(LibUSBMatch, TakesTheDeviceOnlyWhereItSits) {
 INSTANTIATE_TEST_SUITE_P(Places, LibUSBMatch,
                          testing::Values(MatchCase{"AnyBus", -1, -1, kVid, true},
                                          MatchCase{"AnyPortOnOtherBus", 5, -1, kVid, true},
+                                         MatchCase{"AnyBusOnOtherPort", -1, 7, kVid, true},
                                          MatchCase{"BusAndPort", 3, 2, kVid, true},
                                          MatchCase{"OtherPort", 3, 5, kVid, false},
                                          MatchCase{"OtherBus", 4, 2, kVid, false},
@@ -281,7 +300,11 @@ TEST(LibUSBOpen, DumpsTheBoardsTwoInterfaceConfiguration) {
     for (const TraceRecorder::Line& line : traces.Lines()) {
         const size_t mark = line.text.find("=> ");
         const std::string message = mark == std::string::npos ? line.text : line.text.substr(mark + 3);
-        if (message.back() == '\n' && message.find("\r\n") == std::string::npos) dump.push_back(message);
+        if (message.back() != '\n' || message.find("\r\n") != std::string::npos) continue;
+        // The dump is level 2; only the failure to read a configuration is a warning.
+        const bool failure = message == "Couldn't retrieve descriptors\n";
+        EXPECT_EQ(line.level, failure ? DBG_LEVEL_WARNING : DBG_LEVEL_INFO) << message;
+        dump.push_back(message);
     }
     const std::vector<std::string> expected = {
         "Device descriptor(bus:2, port:4):\n",

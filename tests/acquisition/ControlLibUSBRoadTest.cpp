@@ -115,6 +115,7 @@ TEST_F(LibUSBRoad, StreamsThroughAnUnplugAndAReplug) {
     ASSERT_TRUE(WaitUntil([&] { return devices.Disconnects() == 1; }, 20000));
     const double noticed = std::chrono::duration<double>(std::chrono::steady_clock::now() - unplugged).count();
     EXPECT_LT(noticed, 5.0);  // about 1.05 s; the bound only catches a source that never notices
+    RecordProperty("disconnect_noticed_ms", static_cast<int>(noticed * 1000));
     const int listsAtDisconnect = bus.DeviceListCalls();
     MS_Sleep(2600);
     // A failed ReConnect at most once a second while the board is away.

@@ -4,7 +4,6 @@
 // object's device is never destroyed from outside.
 #include "dataprocess/acquisition/devices/RadarDeviceLibUSBExports.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <libusb.h>
 
@@ -19,6 +18,8 @@
 #include "dataprocess/acquisition/devices/UsbBackend_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/FakeUsbBus.h"
+#include "tests/support/PipelineTestKit.h"
+#include "tests/support/ProcessDescriptors.h"
 
 namespace {
 
@@ -41,15 +42,6 @@ std::vector<uint64_t> OwnWalk(int vid, int pid) {
     if (count >= 0) libusb_free_device_list(list, 1);
     libusb_exit(context);
     return items;
-}
-
-int OpenDescriptors() {
-    int n = 0;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr) ++n;
-        closedir(dir);
-    }
-    return n;
 }
 
 TEST(LibUSBReal, DefaultTableIsLibusbs) {
@@ -80,18 +72,27 @@ TEST(LibUSBReal, EnumerationEqualsOwnWalk) {
     ZOLT_Interface_RadarDevice_LibUSB_Destroy(handle);
 }
 
-// Without a board every open fails; the context made by the first stays, nothing else is kept.
+// Without a board every open fails and leaves nothing behind: on one device the context made by
+// the first open stays; a device made and destroyed per open also starts and ends libusb's
+// context (and its event thread) each time.
 TEST(LibUSBReal, FailedOpensLeakNothing) {
     if (!OwnWalk(kVid, kPid).empty()) GTEST_SKIP() << "a board is plugged in";
-    IRadarDevice* handle = ZOLT_Interface_RadarDevice_LibUSB_Create();
-    ASSERT_EQ(ZOLT_Interface_RadarDevice_LibUSB_Open(handle, -1, -1, kVid, kPid, 2, 0, 0, 150), 0);
-    const int descriptors = OpenDescriptors();
-    for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(ZOLT_Interface_RadarDevice_LibUSB_Open(handle, -1, -1, kVid, kPid, 2, 1, 1, 150), 0);
-    EXPECT_EQ(OpenDescriptors(), descriptors);
-    EXPECT_EQ(handle->IsConnected(), 0);
-    ZOLT_Interface_RadarDevice_LibUSB_Close(handle);
-    ZOLT_Interface_RadarDevice_LibUSB_Destroy(handle);  // ends the context (LeakSanitizer checks the rest)
+    for (bool freshDevice : {false, true}) {
+        IRadarDevice* handle = ZOLT_Interface_RadarDevice_LibUSB_Create();
+        ASSERT_EQ(ZOLT_Interface_RadarDevice_LibUSB_Open(handle, -1, -1, kVid, kPid, 2, 0, 0, 150), 0);
+        const int descriptors = zolt_test::ProcessFdCount();
+        const int threads = zolt_test::ProcessThreadCount();
+        for (int i = 0; i < 100; ++i) {
+            IRadarDevice* device = freshDevice ? ZOLT_Interface_RadarDevice_LibUSB_Create() : handle;
+            ASSERT_EQ(ZOLT_Interface_RadarDevice_LibUSB_Open(device, -1, -1, kVid, kPid, 2, 1, 1, 150), 0) << i;
+            EXPECT_EQ(device->IsConnected(), 0);
+            if (freshDevice) ZOLT_Interface_RadarDevice_LibUSB_Destroy(device);
+        }
+        EXPECT_EQ(zolt_test::ProcessFdCount(), descriptors) << freshDevice;
+        EXPECT_LE(zolt_test::ProcessThreadCount(), threads) << freshDevice;
+        ZOLT_Interface_RadarDevice_LibUSB_Close(handle);
+        ZOLT_Interface_RadarDevice_LibUSB_Destroy(handle);  // ends the context (LeakSanitizer checks the rest)
+    }
 }
 
 TEST(LibUSBReal, ControlOpenFailsWithItsText) {

@@ -595,6 +595,7 @@ bool FakeUsbBus::StreamInto(Transfer* t, Pipe& pipe, Clock::time_point now, Cloc
 
 std::vector<struct libusb_transfer*> FakeUsbBus::CollectLocked(Clock::time_point* nextWake) {
     std::vector<struct libusb_transfer*> done;
+    done.reserve(mInFlight.size());
     auto take = [&](std::vector<Transfer*>::iterator it) {
         done.push_back((*it)->transfer);
         delete *it;
@@ -627,13 +628,15 @@ std::vector<struct libusb_transfer*> FakeUsbBus::CollectLocked(Clock::time_point
     }
     if (!mScript.empty()) return done;
     const Clock::time_point now = Clock::now();
-    std::set<int> blocked;
+    // Devices whose stream has nothing due (a bus holds a handful: a list is cheaper than a set).
+    std::vector<int> blocked;
+    auto isBlocked = [&](int id) { return std::find(blocked.begin(), blocked.end(), id) != blocked.end(); };
     bool streamed = false;
     for (auto it = mInFlight.begin(); it != mInFlight.end();) {
         Transfer* t = *it;
         const int id = t->handle->device->id;
-        if (t->cancelled || blocked.count(id) != 0 || !StreamInto(t, mPipes[id], now, nextWake)) {
-            blocked.insert(id);
+        if (t->cancelled || isBlocked(id) || !StreamInto(t, mPipes[id], now, nextWake)) {
+            if (!isBlocked(id)) blocked.push_back(id);
             ++it;
             continue;
         }

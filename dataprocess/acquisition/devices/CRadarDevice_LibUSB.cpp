@@ -92,7 +92,11 @@ CRadarDevice_LibUSB::~CRadarDevice_LibUSB() {
 bool CRadarDevice_LibUSB::EnsureContext() {
     const tagUSB_BACKEND* usb = UsbBackend_Get();
     if (mContext != nullptr && mContextBackend == usb) return true;
-    if (mContext != nullptr) mContextBackend->exit(mContext);
+    if (mContext != nullptr) {
+        // A handle of the old table must not outlive its context.
+        Close();
+        mContextBackend->exit(mContext);
+    }
     mContext = nullptr;
     mContextBackend = usb;
     const int result = usb->init(&mContext);
@@ -205,7 +209,14 @@ void CRadarDevice_LibUSB::OnTransferDone(tagTRANSFER_SLOT* slot, struct libusb_t
         return;
     }
     if (transfer->status != LIBUSB_TRANSFER_COMPLETED) {
-        if (transfer->status != LIBUSB_TRANSFER_CANCELLED) {
+        if (transfer->status == LIBUSB_TRANSFER_CANCELLED) {
+            // Only Close cancels. One nobody asked for (a reset of the device, say) leaves a hole
+            // the ready index would wait at for good while the device still looked connected.
+            if (slot->state != SLOT_CANCELLING) {
+                DbgOutputA(DBG_LEVEL_WARNING, "transfer[%d] cancelled while streaming\r\n", slot->index);
+                mError = 1;
+            }
+        } else {
             DbgOutputA(DBG_LEVEL_WARNING, "transfer[%d] return invalid status: %d\r\n", slot->index,
                        static_cast<int>(transfer->status));
             DbgOutputA(DBG_LEVEL_WARNING, "Transfer Buffer[%d] Error.\r\n", slot->index);
