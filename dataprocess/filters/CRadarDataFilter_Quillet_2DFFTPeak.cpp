@@ -178,8 +178,8 @@ int CRadarDataFilter_Quillet_2DFFTPeak::ParsePacket(int streamIndex, const unsig
     return 0;
 }
 
-void CRadarDataFilter_Quillet_2DFFTPeak::PaintCell(int chip, int rx, int doppler, int range, int32_t energy) {
-    mPlanes.PaintCell(2 * chip + rx, doppler, range, EnergyToValue(energy));
+void CRadarDataFilter_Quillet_2DFFTPeak::PaintCell(int chip, int rx, int doppler, int range, int16_t value) {
+    mPlanes.PaintCell(2 * chip + rx, doppler, range, value);
 }
 
 int CRadarDataFilter_Quillet_2DFFTPeak::HandlePacket(int streamIndex, const unsigned char* packet,
@@ -207,9 +207,10 @@ int CRadarDataFilter_Quillet_2DFFTPeak::HandlePacket(int streamIndex, const unsi
             sum = static_cast<uint16_t>(sum + record[1] + record[3] + RadarStream_ReadBE16(record + 4) +
                                         RadarStream_ReadBE16(record + 6));
             if (doppler < mPlaneRows && range < mPlaneColumns) {
-                const int32_t energy = ReadEnergy(record + 4);
-                PaintCell(chipIndex, mRx[0], doppler, range, energy);
-                PaintCell(chipIndex, mRx[1], doppler, range, energy);
+                // One square root for both receive channels.
+                const int16_t value = EnergyToValue(ReadEnergy(record + 4));
+                PaintCell(chipIndex, mRx[0], doppler, range, value);
+                PaintCell(chipIndex, mRx[1], doppler, range, value);
             }
             continue;
         }
@@ -219,8 +220,8 @@ int CRadarDataFilter_Quillet_2DFFTPeak::HandlePacket(int streamIndex, const unsi
         const int doppler1 = record[2];
         const int range1 = (record[3] + mStartColumn) & 0xFF;
         if (doppler0 < mPlaneRows && range0 < mPlaneColumns && doppler1 < mPlaneRows && range1 < mPlaneColumns) {
-            PaintCell(chipIndex, mRx[0], doppler0, range0, ReadEnergy(record + 4));
-            PaintCell(chipIndex, mRx[1], doppler1, range1, ReadEnergy(record + 8));
+            PaintCell(chipIndex, mRx[0], doppler0, range0, EnergyToValue(ReadEnergy(record + 4)));
+            PaintCell(chipIndex, mRx[1], doppler1, range1, EnergyToValue(ReadEnergy(record + 8)));
         }
     }
     if (sum != RadarStream_ReadBE16(tail) && mThrottle.Allow()) DbgOutputA(DBG_LEVEL_WARNING, "CRC INVALID\r\n");

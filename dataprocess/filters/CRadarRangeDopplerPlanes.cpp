@@ -178,27 +178,33 @@ uint16_t CRadarRangeDopplerPlanes::PlaceWindow(int rx, const unsigned char* valu
     int16_t* scratchI = mScratch.data();
     int16_t* scratchQ = mScratch.data() + windowColumns;
     const size_t rowBytes = 4 * static_cast<size_t>(windowColumns);
+    // A window as wide as the plane lies in it as one block of rows.
+    const bool wholeRows = direct && startColumn == 0 && windowColumns == columns;
     uint16_t sum = 0;
-    for (int r = 0; r < windowRows; ++r) {
+    for (int r = 0; r < windowRows;) {
         const unsigned char* source = values + r * rowBytes;
         const int64_t planeRow = startRow + r;
         const bool inside = planeRow >= 0 && planeRow < mPlaneRows;
+        int rows = 1;
         if (inside && direct) {
-            // The row lies wholly in the plane: decoded where it is kept.
+            // Decoded where it is kept.
+            if (wholeRows) rows = static_cast<int>(rowEnd - planeRow);
             const int64_t offset = planeRow * columns + startColumn;
-            sum = static_cast<uint16_t>(sum + RadarStream_DecodeIQBE(source, windowColumns, planeI + offset,
+            sum = static_cast<uint16_t>(sum + RadarStream_DecodeIQBE(source, windowColumns * rows, planeI + offset,
                                                                       planeQ + offset));
         } else {
             sum = static_cast<uint16_t>(sum + RadarStream_DecodeIQBE(source, windowColumns, scratchI, scratchQ));
             if (inside) StoreRow(rx, planeRow, startColumn, scratchI, scratchQ, windowColumns);
         }
         if (inside && covers) {
-            // From the end of this row's window cells to the start of the next row's (or the plane's end).
-            const int64_t from = planeRow * columns + columnEnd;
-            const int64_t to = planeRow + 1 < rowEnd ? (planeRow + 1) * columns + columnBegin : size;
+            // From the end of these rows' window cells to the start of the next row's (or the plane's end).
+            const int64_t lastRow = planeRow + rows - 1;
+            const int64_t from = lastRow * columns + columnEnd;
+            const int64_t to = lastRow + 1 < rowEnd ? (lastRow + 1) * columns + columnBegin : size;
             ZeroValues(planeI + from, to - from);
             ZeroValues(planeQ + from, to - from);
         }
+        r += rows;
     }
     return sum;
 }
