@@ -6,6 +6,7 @@
 #include "common/base/DbgOutput.h"
 #include "dataprocess/filters/RadarMapGeometry.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
+#include "dataprocess/filters/RadarStreamHeaderScan.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {
@@ -137,20 +138,21 @@ int CRadarDataFilter_Quillet_2DFFT::ParsePacket(int streamIndex, const unsigned 
     // Old-format maps hold 1024 values: another window size can never match, and the stream
     // is held until the cache limit empties it, with its trace line.
     if (mNewFormat == 0 && mWindowValues != kOldFormatValues) return 0;
+    // The tag and, in the new format, the count field: the words a packet can start with.
+    const uint32_t countField = mWindowValues + 1;
+    const bool fieldFits = mNewFormat == 0 || countField <= 0x7FF;
+    const uint32_t mask = mNewFormat != 0 ? 0xFF0007FFu : 0xFF000000u;
+    const uint32_t value = static_cast<uint32_t>(kHeaderTag) << 24 | (mNewFormat != 0 ? countField & 0x7FF : 0);
     uint32_t pos = *readPos;
     while (pos <= length && length - pos >= mPacketBytes) {
+        const uint32_t last = length - mPacketBytes;
+        const uint64_t found = fieldFits ? RadarStream_FindHeader(data, pos, last, mask, value) : uint64_t(last) + 1;
+        if (found > last) {
+            pos = RadarStream_LeaveOff(data, last, length, kHeaderTag);
+            break;
+        }
+        pos = static_cast<uint32_t>(found);
         const unsigned char* p = data + pos;
-        if (p[0] != kHeaderTag) {
-            const void* next = std::memchr(p, kHeaderTag, length - pos);
-            pos = next != nullptr ? static_cast<uint32_t>(static_cast<const unsigned char*>(next) - data) : length;
-            continue;
-        }
-        const uint32_t header = RadarStream_ReadBE32(p);
-        const uint32_t count = mNewFormat != 0 ? (header & 0x7FF) - 1 : kOldFormatValues;
-        if (count != mWindowValues) {
-            ++pos;
-            continue;
-        }
         const bool tagOk = mNewFormat != 0 ? p[mPacketBytes - 1] == kTailerTag
                                            : RadarStream_ReadBE16(p + mPacketBytes - 2) == 0x5555;
         if (!tagOk) {
@@ -237,7 +239,10 @@ int CRadarDataFilter_Quillet_2DFFT::HandlePacket(int streamIndex, const unsigned
     ResetLastIndexes();
     const uint64_t frameIndex = ++mFrameCounter;
     const int rows = mGeometry.txCount;
-    const int emitted = EmitFrameBuiltBy(
-        frameIndex, [&](CDataFollowBufferList* list) { mPlanes.BuildItems(frameIndex, rows, list); });
+    // Every enabled channel places a whole map before the next frame: its planes can go.
+    const uint32_t rewritten = mGeometry.rxEnabledMask;
+    const int emitted = EmitFrameBuiltBy(frameIndex, [&](CDataFollowBufferList* list) {
+        mPlanes.BuildItems(frameIndex, rows, rewritten, list);
+    });
     return emitted != 0 ? 1 : -1;
 }

@@ -8,6 +8,7 @@
 #include "dataprocess/filters/RadarDecoderGeometry.h"
 #include "dataprocess/filters/RadarMapGeometry.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
+#include "dataprocess/filters/RadarStreamHeaderScan.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {
@@ -19,7 +20,24 @@ constexpr uint32_t kMinBytes = 5;
 constexpr uint32_t kLargestShortPacket = 8 + 8 * 1023;
 constexpr uint32_t kLargestLongPacket = 8 + 12 * 20;
 
+constexpr uint32_t kTagRun = 0xAAAAAAAAu;
+
 int32_t ReadEnergy(const unsigned char* p) { return static_cast<int32_t>(RadarStream_ReadBE32(p)); }
+
+// From pos, whose header is four tags and whose packet of packetBytes fits but has no tailer
+// tag: the next position that may hold a packet. Positions up to the run's fourth-last byte
+// share the header; the first of them whose tailer byte is the tag, else the one past them (or
+// past the last a packet fits at), is where the byte-by-byte test goes on.
+uint32_t SkipTagRun(const unsigned char* data, uint32_t length, uint32_t pos, uint32_t packetBytes) {
+    const uint64_t runEnd = RadarStream_FindOtherByte(data, pos, length, kHeaderTag);
+    const uint64_t lastSame = runEnd - 4;  // the header is four tags, so runEnd >= pos + 4
+    const uint64_t lastFit = length - packetBytes;
+    const uint64_t last = std::min(lastSame, lastFit);
+    if (last <= pos) return pos + 1;
+    const void* tail = std::memchr(data + pos + packetBytes, kTailerTag, static_cast<size_t>(last - pos));
+    if (tail == nullptr) return static_cast<uint32_t>(last + 1);
+    return static_cast<uint32_t>(static_cast<const unsigned char*>(tail) - data) - (packetBytes - 1);
+}
 }  // namespace
 
 CRadarDataFilter_Quillet_2DFFTPeak::CRadarDataFilter_Quillet_2DFFTPeak()
@@ -143,6 +161,12 @@ int CRadarDataFilter_Quillet_2DFFTPeak::ParsePacket(int streamIndex, const unsig
         if (packetBytes > length - pos) break;
         if (p[packetBytes - 1] != kTailerTag) {
             if (allowTrace()) DbgOutputA(DBG_LEVEL_INFO, "tailer tag invalid\r\n");
+            if (header == kTagRun) {
+                // Every position of a run of tags reads this header and this length: only a
+                // tailer tag that far on can end a packet there (the gate has been asked).
+                pos = SkipTagRun(data, length, pos, static_cast<uint32_t>(packetBytes));
+                continue;
+            }
             ++pos;
             continue;
         }
@@ -154,12 +178,8 @@ int CRadarDataFilter_Quillet_2DFFTPeak::ParsePacket(int streamIndex, const unsig
     return 0;
 }
 
-void CRadarDataFilter_Quillet_2DFFTPeak::PaintCell(int chip, int rx, int doppler, int range, int32_t energy) {
-    const size_t cell = static_cast<size_t>(doppler) * static_cast<size_t>(mPlaneColumns) + static_cast<size_t>(range);
-    const int16_t value = EnergyToValue(energy);
-    const int plane = 2 * (2 * chip + rx);
-    mPlanes.GetPlane(plane)[cell] = value;
-    mPlanes.GetPlane(plane + 1)[cell] = value;
+void CRadarDataFilter_Quillet_2DFFTPeak::PaintCell(int chip, int rx, int doppler, int range, int16_t value) {
+    mPlanes.PaintCell(2 * chip + rx, doppler, range, value);
 }
 
 int CRadarDataFilter_Quillet_2DFFTPeak::HandlePacket(int streamIndex, const unsigned char* packet,
@@ -187,9 +207,10 @@ int CRadarDataFilter_Quillet_2DFFTPeak::HandlePacket(int streamIndex, const unsi
             sum = static_cast<uint16_t>(sum + record[1] + record[3] + RadarStream_ReadBE16(record + 4) +
                                         RadarStream_ReadBE16(record + 6));
             if (doppler < mPlaneRows && range < mPlaneColumns) {
-                const int32_t energy = ReadEnergy(record + 4);
-                PaintCell(chipIndex, mRx[0], doppler, range, energy);
-                PaintCell(chipIndex, mRx[1], doppler, range, energy);
+                // One square root for both receive channels.
+                const int16_t value = EnergyToValue(ReadEnergy(record + 4));
+                PaintCell(chipIndex, mRx[0], doppler, range, value);
+                PaintCell(chipIndex, mRx[1], doppler, range, value);
             }
             continue;
         }
@@ -199,8 +220,8 @@ int CRadarDataFilter_Quillet_2DFFTPeak::HandlePacket(int streamIndex, const unsi
         const int doppler1 = record[2];
         const int range1 = (record[3] + mStartColumn) & 0xFF;
         if (doppler0 < mPlaneRows && range0 < mPlaneColumns && doppler1 < mPlaneRows && range1 < mPlaneColumns) {
-            PaintCell(chipIndex, mRx[0], doppler0, range0, ReadEnergy(record + 4));
-            PaintCell(chipIndex, mRx[1], doppler1, range1, ReadEnergy(record + 8));
+            PaintCell(chipIndex, mRx[0], doppler0, range0, EnergyToValue(ReadEnergy(record + 4)));
+            PaintCell(chipIndex, mRx[1], doppler1, range1, EnergyToValue(ReadEnergy(record + 8)));
         }
     }
     if (sum != RadarStream_ReadBE16(tail) && mThrottle.Allow()) DbgOutputA(DBG_LEVEL_WARNING, "CRC INVALID\r\n");
@@ -212,6 +233,6 @@ int CRadarDataFilter_Quillet_2DFFTPeak::HandlePacket(int streamIndex, const unsi
     const uint64_t frameIndex = ++mFrameCounter;
     const int rows = mChipCount;
     const int emitted = EmitFrameBuiltBy(
-        frameIndex, [&](CDataFollowBufferList* list) { mPlanes.BuildItems(frameIndex, rows, list); });
+        frameIndex, [&](CDataFollowBufferList* list) { mPlanes.BuildItems(frameIndex, rows, 0, list); });
     return emitted != 0 ? 1 : -1;
 }

@@ -35,7 +35,7 @@ private:
     int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
                     int* more) override;
     int HandlePacket(int streamIndex, const unsigned char* packet, uint32_t records);
-    void PaintCell(int chip, int rx, int doppler, int range, int32_t energy);
+    void PaintCell(int chip, int rx, int doppler, int range, int16_t value);
     bool HasShortRecords() const { return mChipType >= 1 && mChipType <= 3; }
 
     std::atomic<int> mBusy;

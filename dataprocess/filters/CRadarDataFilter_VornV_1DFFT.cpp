@@ -5,6 +5,7 @@
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
+#include "dataprocess/filters/RadarStreamHeaderScan.h"
 #include "dataprocess/filters/RadarStreamSamples.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
@@ -35,7 +36,11 @@ CRadarDataFilter_VornV_1DFFT::CRadarDataFilter_VornV_1DFFT()
       mBins(64),
       mFinishSlot(31),
       mPacketBytes(8 + 4 * 64),
-      mRxRemap{0, 1, 2, 3} {
+      mHeaderPossible(false),
+      mHeaderMask(0),
+      mHeaderValue(0),
+      mRxRemap{0, 1, 2, 3},
+      mChirpOfField{} {
     SetName("RadarDataFilter_VornV_1DFFT");
     ResetTables();
 }
@@ -82,7 +87,10 @@ void CRadarDataFilter_VornV_1DFFT::OnStart() {
     mDataType = chip.dataType;
     const int decimation = std::max(chip.DSRate, 1);
     mFinishSlot = mChirps / decimation - 1;
+    // A division per packet cost as much as the rest of its header work.
+    for (int field = 0; field < 256; ++field) mChirpOfField[field] = static_cast<uint8_t>(field % mChirps);
     mPacketBytes = 8 + (mDataType == RADAR_DATA_RAW ? 2u : 4u) * static_cast<uint32_t>(mBins);
+    mHeaderPossible = HeaderPattern(&mHeaderMask, &mHeaderValue);
     for (int r = 0; r < 4; ++r) mRxRemap[r] = RadarDecoder_RemapRx(&gRadarParameter, r, mChannels.rxCount);
 
     const tagRADAR_BGREMOVE_INFO& bg = gRadarParameter.bgRemoveInfo;
@@ -130,12 +138,44 @@ bool CRadarDataFilter_VornV_1DFFT::IsKindOfDataType(int kind) const {
     }
 }
 
+bool CRadarDataFilter_VornV_1DFFT::HeaderPattern(uint32_t* mask, uint32_t* value) const {
+    // The count field that gives mBins samples, and the kinds of the data type.
+    int field = mDataType == RADAR_DATA_RAW ? (mBins % 2 == 0 ? mBins / 2 - 1 : -1) : mBins - 1;
+    if (field < 0 || field > 0x7FF) return false;
+    *mask = 0xFF0007FFu;
+    *value = static_cast<uint32_t>(kHeaderTag) << 24 | static_cast<uint32_t>(field);
+    switch (mDataType) {
+        case RADAR_DATA_RAW: *mask |= 0x00200000u; break;  // kinds 0 and 1
+        case RADAR_DATA_1DFFT: *mask |= 0x00300000u; *value |= 0x00200000u; break;
+        case RADAR_DATA_2DFFT: *mask |= 0x00300000u; *value |= 0x00300000u; break;
+        default: return false;
+    }
+    return true;
+}
+
 int CRadarDataFilter_VornV_1DFFT::ParsePacket(int, const unsigned char* data, uint32_t length, uint32_t* readPos,
                                               int* more) {
     *more = 0;
-    CRadarDecoderThrottleGate allowTrace(&mThrottle);
+    CRadarDecoderThrottleGate gate(&mThrottle);
+    // Only the first refusal of a call may trace: once it was asked, the rest of the scan runs
+    // over whole vectors to the next position that can start a packet.
+    bool asked = false;
+    const auto allowTrace = [&gate, &asked] {
+        asked = true;
+        return gate();
+    };
     uint32_t pos = *readPos;
     while (pos <= length && length - pos >= mPacketBytes) {
+        if (asked) {
+            const uint32_t last = length - mPacketBytes;
+            const uint64_t found = mHeaderPossible ? RadarStream_FindHeader(data, pos, last, mHeaderMask, mHeaderValue)
+                                                   : uint64_t(last) + 1;
+            if (found > last) {
+                pos = RadarStream_LeaveOff(data, last, length, kHeaderTag);
+                break;
+            }
+            pos = static_cast<uint32_t>(found);
+        }
         const unsigned char* p = data + pos;
         if (p[0] != kHeaderTag) {
             if (allowTrace()) DbgOutputA(DBG_LEVEL_ERROR, "invalid DATA HEADER\r\n");
@@ -179,7 +219,8 @@ bool CRadarDataFilter_VornV_1DFFT::CheckChannelCounter(int tx, int column, int c
     if (f == frame % 16) {
         if (c == (last + 1) % 256) {
             accepted = true;
-            nextChirp = (last + 1) % static_cast<uint64_t>(mChirps);
+            // last is below mChirps or all ones, so this is (last + 1) mod mChirps without a division.
+            nextChirp = last + 1 == static_cast<uint64_t>(mChirps) ? 0 : last + 1;
         } else if (mThrottle.Allow()) {
             DbgOutputA(DBG_LEVEL_ERROR, "Channel[T%d]: frame[%d] chirp index jump[%lld->%d]\r\n", tx, frameCounter,
                        static_cast<long long>(last + 1), chirp);
@@ -210,7 +251,7 @@ bool CRadarDataFilter_VornV_1DFFT::CheckChannelCounter(int tx, int column, int c
 int CRadarDataFilter_VornV_1DFFT::HandlePacket(const unsigned char* packet) {
     const uint32_t header = RadarStream_ReadBE32(packet);
     const unsigned char counterByte = packet[mPacketBytes - 2];
-    const int chirp = static_cast<int>((header >> 12) & 0xFF) % mChirps;
+    const int chirp = mChirpOfField[(header >> 12) & 0xFF];
     const int frameCounter = counterByte >> 4;
     const int tx = (counterByte >> 2) & 3;
     const int column = mRxRemap[(header >> 22) & 3];

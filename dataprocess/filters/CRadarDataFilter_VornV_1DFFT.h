@@ -39,6 +39,8 @@ private:
                     int* more) override;
     int HandlePacket(const unsigned char* packet);
     bool IsKindOfDataType(int kind) const;
+    // The header words of packets this set-up accepts; false when none can be.
+    bool HeaderPattern(uint32_t* mask, uint32_t* value) const;
     // Accepts chirp c of (tx, column) with frame counter f, advancing the channel's tables.
     bool CheckChannelCounter(int tx, int column, int chirp, int frameCounter);
     void ResetTables();
@@ -55,7 +57,11 @@ private:
     int mBins;
     int mFinishSlot;  // a channel's frame ends at this chirp slot (or a later one)
     uint32_t mPacketBytes;
+    bool mHeaderPossible;
+    uint32_t mHeaderMask;
+    uint32_t mHeaderValue;
     int mRxRemap[4];
+    uint8_t mChirpOfField[256];  // a header's chirp field modulo mChirps
     uint64_t mFrameIndex[RADAR_DECODER_MAX_ROWS][RADAR_DECODER_MAX_RX];
     uint64_t mLastChirp[RADAR_DECODER_MAX_ROWS][RADAR_DECODER_MAX_RX];
 };

@@ -7,6 +7,7 @@
 #include "dataprocess/filters/RadarDecoderGeometry.h"
 #include "dataprocess/filters/RadarMapGeometry.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
+#include "dataprocess/filters/RadarStreamHeaderScan.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {
@@ -112,19 +113,20 @@ int CRadarDataFilter_VornV_2DFFT::ParsePacket(int, const unsigned char* data, ui
                                               int* more) {
     *more = 0;
     CRadarDecoderThrottleGate allowTrace(&mThrottle);
+    // The tag and the count field: the words a packet can start with.
+    const bool fieldFits = mWindowValues >= 1 && mWindowValues - 1 <= 0x7FF;
+    const uint32_t value = static_cast<uint32_t>(kHeaderTag) << 24 | ((mWindowValues - 1) & 0x7FF);
     uint32_t pos = *readPos;
     while (pos <= length && length - pos >= mPacketBytes) {
+        const uint32_t last = length - mPacketBytes;
+        const uint64_t found =
+            fieldFits ? RadarStream_FindHeader(data, pos, last, 0xFF0007FFu, value) : uint64_t(last) + 1;
+        if (found > last) {
+            pos = RadarStream_LeaveOff(data, last, length, kHeaderTag);
+            break;
+        }
+        pos = static_cast<uint32_t>(found);
         const unsigned char* p = data + pos;
-        if (p[0] != kHeaderTag) {
-            const void* next = std::memchr(p, kHeaderTag, length - pos);
-            pos = next != nullptr ? static_cast<uint32_t>(static_cast<const unsigned char*>(next) - data) : length;
-            continue;
-        }
-        const uint32_t header = RadarStream_ReadBE32(p);
-        if ((header & 0x7FF) + 1 != mWindowValues) {
-            ++pos;
-            continue;
-        }
         if (p[mPacketBytes - 1] != kTailerTag) {
             if (allowTrace()) DbgOutputA(DBG_LEVEL_ERROR, "tailer tag invalid\r\n");
             ++pos;
@@ -154,7 +156,10 @@ int CRadarDataFilter_VornV_2DFFT::HandlePacket(const unsigned char* packet) {
     ResetLastIndexes();
     const uint64_t frameIndex = ++mFrameCounter;
     const int rows = mChannels.txRows;
-    const int emitted = EmitFrameBuiltBy(
-        frameIndex, [&](CDataFollowBufferList* list) { mPlanes.BuildItems(frameIndex, rows, list); });
+    // Every counted channel places a whole map before the next frame: its planes can go.
+    const uint32_t rewritten = mChannels.countedRxMask;
+    const int emitted = EmitFrameBuiltBy(frameIndex, [&](CDataFollowBufferList* list) {
+        mPlanes.BuildItems(frameIndex, rows, rewritten, list);
+    });
     return emitted != 0 ? 1 : -1;
 }

@@ -1,11 +1,54 @@
 #include "dataprocess/filters/CRadarRangeDopplerPlanes.h"
 
 #include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
 #include <new>
 
+#include "dataprocess/acquisition/ReadBlockPool_internal.h"
 #include "dataprocess/filters/CRadarDecoderFrame.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
 #include "dataprocess/filters/RadarStreamSamples.h"
+
+namespace {
+// Past this share of a plane, painted cells are cleared and copied with the whole plane.
+constexpr uint64_t kPaintedShare = 16;
+
+// The short gaps beside a window row cost more in calls to memset (or in the string store the
+// compiler would turn this loop into) than in plain vector stores.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void ZeroValues(int16_t* values, int64_t count) {
+    if (count <= 0) return;
+    if (count >= 256) {
+        std::memset(values, 0, static_cast<size_t>(count) * sizeof(int16_t));
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    int64_t k = 0;
+    for (; k + 8 <= count; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(values + k), zero);
+    for (; k < count; ++k) values[k] = 0;
+}
+}  // namespace
+
+CRadarRangeDopplerPlanes::CRadarRangeDopplerPlanes() : mPool(ReadBlockPool::Create()) {}
+
+CRadarRangeDopplerPlanes::~CRadarRangeDopplerPlanes() { DeletePlanes(); }
+
+CBaseBuffer* CRadarRangeDopplerPlanes::NewPlane() const {
+    const uint32_t bytes = static_cast<uint32_t>(GetPlaneSize() * sizeof(int16_t));
+    CBaseBuffer* plane = mPool->NewBlock();
+    plane->SetBufferSize(bytes);
+    if (plane->GetBufSize() < bytes) {
+        delete plane;
+        return nullptr;
+    }
+    plane->SetAvailSize(bytes);
+    return plane;
+}
+
+void CRadarRangeDopplerPlanes::DeletePlanes() {
+    for (CBaseBuffer* plane : mPlanes) delete plane;
+    mPlanes.clear();
+}
 
 bool CRadarRangeDopplerPlanes::Allocate(int rxCount, int planeRows, int planeColumns, int averageCount) {
     Free();
@@ -16,9 +59,16 @@ bool CRadarRangeDopplerPlanes::Allocate(int rxCount, int planeRows, int planeCol
     mAverageCount = averageCount > 0 ? averageCount : 0;
     try {
         const size_t size = static_cast<size_t>(GetPlaneSize());
-        mPlanes.assign(static_cast<size_t>(GetPlaneCount()), std::vector<int16_t>(size, 0));
+        mPlanes.assign(static_cast<size_t>(GetPlaneCount()), nullptr);
+        for (CBaseBuffer*& plane : mPlanes) {
+            plane = NewPlane();
+            if (plane == nullptr) throw std::bad_alloc();
+            plane->MemSetBuffer(0);
+        }
         if (mAverageCount > 0) mAverages.assign(static_cast<size_t>(GetPlaneCount()), std::vector<int16_t>(size, 0));
         mDone.assign(static_cast<size_t>(rxCount), kUndelivered);
+        mPaintedOnly.assign(static_cast<size_t>(rxCount), 1);
+        mPainted.assign(static_cast<size_t>(rxCount), std::vector<uint32_t>());
     } catch (const std::bad_alloc&) {
         Free();
         return false;
@@ -27,9 +77,11 @@ bool CRadarRangeDopplerPlanes::Allocate(int rxCount, int planeRows, int planeCol
 }
 
 void CRadarRangeDopplerPlanes::Free() {
-    std::vector<std::vector<int16_t>>().swap(mPlanes);
+    DeletePlanes();
     std::vector<std::vector<int16_t>>().swap(mAverages);
     std::vector<int64_t>().swap(mDone);
+    std::vector<uint8_t>().swap(mPaintedOnly);
+    std::vector<std::vector<uint32_t>>().swap(mPainted);
     std::vector<int16_t>().swap(mScratch);
     mRxCount = 0;
     mPlaneRows = 0;
@@ -38,16 +90,41 @@ void CRadarRangeDopplerPlanes::Free() {
 }
 
 void CRadarRangeDopplerPlanes::Reset() {
-    for (auto& plane : mPlanes) std::fill(plane.begin(), plane.end(), 0);
+    for (int rx = 0; rx < mRxCount; ++rx) ClearChannel(rx);
     for (auto& plane : mAverages) std::fill(plane.begin(), plane.end(), 0);
     ClearDone();
 }
 
 void CRadarRangeDopplerPlanes::ClearChannel(int rx) {
+    std::vector<uint32_t>& painted = mPainted[static_cast<size_t>(rx)];
     for (int component = 0; component < 2; ++component) {
-        std::vector<int16_t>& plane = mPlanes[static_cast<size_t>(2 * rx + component)];
-        std::fill(plane.begin(), plane.end(), 0);
+        int16_t* values = Values(2 * rx + component);
+        if (mPaintedOnly[static_cast<size_t>(rx)] != 0) {
+            for (uint32_t cell : painted) values[cell] = 0;
+        } else {
+            ZeroValues(values, static_cast<int64_t>(GetPlaneSize()));
+        }
     }
+    painted.clear();
+    mPaintedOnly[static_cast<size_t>(rx)] = 1;
+}
+
+void CRadarRangeDopplerPlanes::PaintCell(int rx, int row, int column, int16_t value) {
+    const uint32_t cell = static_cast<uint32_t>(row) * static_cast<uint32_t>(mPlaneColumns) + static_cast<uint32_t>(column);
+    Values(2 * rx)[cell] = value;
+    Values(2 * rx + 1)[cell] = value;
+    if (mPaintedOnly[static_cast<size_t>(rx)] == 0) return;
+    std::vector<uint32_t>& painted = mPainted[static_cast<size_t>(rx)];
+    if (painted.size() < GetPlaneSize() / kPaintedShare) {
+        painted.push_back(cell);
+    } else {
+        painted.clear();
+        mPaintedOnly[static_cast<size_t>(rx)] = 0;
+    }
+}
+
+const int16_t* CRadarRangeDopplerPlanes::GetPlane(int plane) const {
+    return reinterpret_cast<const int16_t*>(mPlanes[static_cast<size_t>(plane)]->GetBuffer());
 }
 
 void CRadarRangeDopplerPlanes::StoreRow(int rx, int64_t planeRow, int64_t startColumn, const int16_t* i,
@@ -57,8 +134,8 @@ void CRadarRangeDopplerPlanes::StoreRow(int rx, int64_t planeRow, int64_t startC
     const int64_t last = std::min<int64_t>(count, mPlaneColumns - startColumn);
     if (first >= last) return;
     const size_t offset = static_cast<size_t>(planeRow * mPlaneColumns + startColumn + first);
-    int16_t* planeI = mPlanes[static_cast<size_t>(2 * rx)].data() + offset;
-    int16_t* planeQ = mPlanes[static_cast<size_t>(2 * rx + 1)].data() + offset;
+    int16_t* planeI = Values(2 * rx) + offset;
+    int16_t* planeQ = Values(2 * rx + 1) + offset;
     const size_t n = static_cast<size_t>(last - first);
     if (mAverageCount == 0) {
         std::copy(i + first, i + first + n, planeI);
@@ -75,18 +152,59 @@ void CRadarRangeDopplerPlanes::StoreRow(int rx, int64_t planeRow, int64_t startC
 
 uint16_t CRadarRangeDopplerPlanes::PlaceWindow(int rx, const unsigned char* values, int windowRows,
                                                int windowColumns, int64_t startRow, int64_t startColumn) {
-    ClearChannel(rx);
-    if (windowRows < 1 || windowColumns < 1) return 0;
+    mPainted[static_cast<size_t>(rx)].clear();
+    mPaintedOnly[static_cast<size_t>(rx)] = 0;
+    int16_t* planeI = Values(2 * rx);
+    int16_t* planeQ = Values(2 * rx + 1);
+    const int64_t columns = mPlaneColumns;
+    const int64_t size = static_cast<int64_t>(GetPlaneSize());
+    if (windowRows < 1 || windowColumns < 1) {
+        ZeroValues(planeI, size);
+        ZeroValues(planeQ, size);
+        return 0;
+    }
+    // The plane cells the window covers: rows [rowBegin, rowEnd), columns [columnBegin, columnEnd).
+    const int64_t rowBegin = std::min<int64_t>(std::max<int64_t>(startRow, 0), mPlaneRows);
+    const int64_t rowEnd = std::max<int64_t>(std::min<int64_t>(startRow + windowRows, mPlaneRows), rowBegin);
+    const int64_t columnBegin = std::min<int64_t>(std::max<int64_t>(startColumn, 0), columns);
+    const int64_t columnEnd = std::max<int64_t>(std::min<int64_t>(startColumn + windowColumns, columns), columnBegin);
+    const bool covers = rowBegin < rowEnd && columnBegin < columnEnd;
+    // Every cell is written once: the zeros around the window are the spans between its rows.
+    const int64_t head = covers ? rowBegin * columns + columnBegin : size;
+    ZeroValues(planeI, head);
+    ZeroValues(planeQ, head);
+    const bool direct = mAverageCount == 0 && startColumn >= 0 && startColumn + windowColumns <= columns;
     mScratch.resize(2 * static_cast<size_t>(windowColumns));
     int16_t* scratchI = mScratch.data();
     int16_t* scratchQ = mScratch.data() + windowColumns;
     const size_t rowBytes = 4 * static_cast<size_t>(windowColumns);
+    // A window as wide as the plane lies in it as one block of rows.
+    const bool wholeRows = direct && startColumn == 0 && windowColumns == columns;
     uint16_t sum = 0;
-    for (int r = 0; r < windowRows; ++r) {
-        sum = static_cast<uint16_t>(sum + RadarStream_DecodeIQBE(values + r * rowBytes, windowColumns, scratchI,
-                                                                  scratchQ));
+    for (int r = 0; r < windowRows;) {
+        const unsigned char* source = values + r * rowBytes;
         const int64_t planeRow = startRow + r;
-        if (planeRow >= 0 && planeRow < mPlaneRows) StoreRow(rx, planeRow, startColumn, scratchI, scratchQ, windowColumns);
+        const bool inside = planeRow >= 0 && planeRow < mPlaneRows;
+        int rows = 1;
+        if (inside && direct) {
+            // Decoded where it is kept.
+            if (wholeRows) rows = static_cast<int>(rowEnd - planeRow);
+            const int64_t offset = planeRow * columns + startColumn;
+            sum = static_cast<uint16_t>(sum + RadarStream_DecodeIQBE(source, windowColumns * rows, planeI + offset,
+                                                                      planeQ + offset));
+        } else {
+            sum = static_cast<uint16_t>(sum + RadarStream_DecodeIQBE(source, windowColumns, scratchI, scratchQ));
+            if (inside) StoreRow(rx, planeRow, startColumn, scratchI, scratchQ, windowColumns);
+        }
+        if (inside && covers) {
+            // From the end of these rows' window cells to the start of the next row's (or the plane's end).
+            const int64_t lastRow = planeRow + rows - 1;
+            const int64_t from = lastRow * columns + columnEnd;
+            const int64_t to = lastRow + 1 < rowEnd ? (lastRow + 1) * columns + columnBegin : size;
+            ZeroValues(planeI + from, to - from);
+            ZeroValues(planeQ + from, to - from);
+        }
+        r += rows;
     }
     return sum;
 }
@@ -110,10 +228,52 @@ bool CRadarRangeDopplerPlanes::IsComplete(uint32_t rxMask) const {
 
 void CRadarRangeDopplerPlanes::ClearDone() { std::fill(mDone.begin(), mDone.end(), kUndelivered); }
 
-void CRadarRangeDopplerPlanes::BuildItems(uint64_t frameIndex, int rows, CDataFollowBufferList* list) const {
+CBaseBuffer* CRadarRangeDopplerPlanes::CopyPlane(int plane) const {
+    CBaseBuffer* copy = NewPlane();
+    if (copy == nullptr) return nullptr;
+    int16_t* to = reinterpret_cast<int16_t*>(copy->GetBuffer());
+    const int16_t* from = GetPlane(plane);
+    const size_t rx = static_cast<size_t>(plane / 2);
+    if (mPaintedOnly[rx] != 0) {
+        // Writing zeros and the few painted cells costs half of reading the whole plane too.
+        std::memset(to, 0, static_cast<size_t>(GetPlaneSize()) * sizeof(int16_t));
+        for (uint32_t cell : mPainted[rx]) to[cell] = from[cell];
+    } else {
+        std::memcpy(to, from, static_cast<size_t>(GetPlaneSize()) * sizeof(int16_t));
+    }
+    return copy;
+}
+
+void CRadarRangeDopplerPlanes::BuildItems(uint64_t frameIndex, int rows, uint32_t rewrittenRxMask,
+                                          CDataFollowBufferList* list) {
     if (list == nullptr) return;
     const uint32_t count = static_cast<uint32_t>(GetPlaneSize());
-    for (int t = 0; t < rows; ++t) {
-        for (int k = 0; k < GetPlaneCount(); ++k) RadarPlaneItem_Append(list, frameIndex, t, k, GetPlane(k), count);
+    // Rows after the first are copies, taken before row 0 may hand the planes over.
+    std::vector<tagDATAFOLLOWBUFFER*> later;
+    later.reserve(static_cast<size_t>(std::max(rows - 1, 0)) * GetPlaneCount());
+    for (int t = 1; t < rows; ++t) {
+        for (int k = 0; k < GetPlaneCount(); ++k) {
+            CBaseBuffer* copy = CopyPlane(k);
+            later.push_back(copy != nullptr ? RadarPlaneItem_Wrap(frameIndex, t, k, copy)
+                                            : RadarPlaneItem_Create(frameIndex, t, k, GetPlane(k), count));
+        }
     }
+    if (rows >= 1) {
+        for (int k = 0; k < GetPlaneCount(); ++k) {
+            const int rx = k / 2;
+            CBaseBuffer* block = nullptr;
+            if (rx < 32 && ((rewrittenRxMask >> rx) & 1) != 0) {
+                CBaseBuffer* fresh = NewPlane();
+                if (fresh != nullptr) {
+                    block = mPlanes[static_cast<size_t>(k)];
+                    mPlanes[static_cast<size_t>(k)] = fresh;
+                    mPaintedOnly[static_cast<size_t>(rx)] = 0;  // the fresh plane holds old values
+                }
+            }
+            if (block == nullptr) block = CopyPlane(k);
+            list->AddItem(block != nullptr ? RadarPlaneItem_Wrap(frameIndex, 0, k, block)
+                                           : RadarPlaneItem_Create(frameIndex, 0, k, GetPlane(k), count));
+        }
+    }
+    for (tagDATAFOLLOWBUFFER* item : later) list->AddItem(item);
 }

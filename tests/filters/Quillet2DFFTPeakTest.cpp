@@ -208,6 +208,36 @@ TEST_F(PeakEdge, GarbageAndFalseHeadersChangeNoPlane) {
     for (int f = 0; f < 12; ++f) EXPECT_EQ(frames[f].planes, expected[f].planes) << f;
 }
 
+// In a run of tags every position reads the header 0xAAAAAAAA and so one length: the first of
+// them whose last byte is 0x55 is taken for a list, exactly there, however far into the run.
+TEST_F(PeakEdge, RunOfTagsIsTakenWhereItsFalseLengthEndsOnATailer) {
+    const RadarPeakStreamGenerator gen = Use(RadarPeakSettings());
+    const size_t falseLength = 8 + (0x2AA - 1) / 2 * 8;  // count field 0x2AA of 8-byte records
+    const size_t falseStart = 60;
+    std::vector<uint8_t> run(falseStart + falseLength, 0x00);
+    std::fill(run.begin(), run.begin() + 100, 0xAA);
+    run.back() = 0x55;
+    std::vector<uint8_t> bytes = gen.Encode(gen.MakePackets(1, 1));
+    bytes.insert(bytes.end(), run.begin(), run.end());
+    const std::vector<uint8_t> later = gen.Encode(gen.MakePackets(2, 2));
+    bytes.insert(bytes.end(), later.begin(), later.end());
+    std::vector<std::vector<int16_t>> zeroPlanes = gen.ExpectedFrame(1).planes;
+    for (std::vector<int16_t>& plane : zeroPlanes) std::fill(plane.begin(), plane.end(), 0);
+    for (size_t blockSize : {size_t(0), size_t(4096), size_t(2900)}) {
+        SCOPED_TRACE(blockSize);
+        gen.ApplyTo(&gRadarParameter);  // each run restores the defaults when it ends
+        CRadarDataFilter_Quillet_2DFFTPeak fresh;
+        DecoderTestRun runner(fresh);
+        runner.Push(bytes, blockSize);
+        const std::vector<DecodedFrame> frames = runner.Frames(4, gen.ItemsPerFrame());
+        ASSERT_EQ(frames.size(), 4u);
+        EXPECT_EQ(frames[0].planes, gen.ExpectedFrame(1).planes);
+        EXPECT_EQ(frames[1].planes, zeroPlanes);  // its cells lie past the 16 Doppler rows or are 0
+        EXPECT_EQ(frames[2].planes, gen.ExpectedFrame(2).planes);
+        EXPECT_EQ(frames[3].planes, gen.ExpectedFrame(3).planes);
+    }
+}
+
 TEST_F(PeakEdge, ChecksumMismatchIsTracedAndTheCellsKept) {
     const RadarPeakStreamGenerator gen = Use(RadarPeakSettings());
     std::vector<RadarPeakPacket> packets = gen.MakePackets(1, 2);

@@ -1,0 +1,92 @@
+// The vector header scans against a byte-at-a-time model of the same question, on random
+// streams rich in tags and count bytes, from every start and at every end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "dataprocess/filters/RadarStreamHeaderScan.h"
+
+namespace {
+
+uint64_t ModelFindHeader(const std::vector<uint8_t>& d, uint64_t from, uint64_t last, uint32_t mask, uint32_t value) {
+    for (uint64_t p = from; p <= last; ++p) {
+        const uint32_t word = uint32_t(d[p]) << 24 | uint32_t(d[p + 1]) << 16 | uint32_t(d[p + 2]) << 8 | d[p + 3];
+        if ((word & mask) == value) return p;
+    }
+    return last + 1;
+}
+
+// Bytes mostly from the header patterns, so that partial matches are common.
+std::vector<uint8_t> RandomStream(std::mt19937& rng, size_t size) {
+    const uint8_t common[] = {0xAA, 0xAA, 0xAA, 0x55, 0x04, 0x01, 0x03, 0xFF, 0x00, 0x24};
+    std::vector<uint8_t> d(size);
+    for (uint8_t& b : d) b = rng() % 3 == 0 ? static_cast<uint8_t>(rng()) : common[rng() % sizeof(common)];
+    return d;
+}
+
+TEST(RadarStreamHeaderScan, FindHeaderAgreesWithTheByteModel) {
+    struct Pattern {
+        uint32_t mask;
+        uint32_t value;
+    };
+    const Pattern patterns[] = {
+        {0xFF000000u, 0xAA000000u},  // tag only
+        {0xFF0007FFu, 0xAA000401u},  // tag and an 11-bit count field
+        {0xFF3007FFu, 0xAA2000FFu},  // tag, kind bits and count
+        {0xFFFFFFFFu, 0xAAAAAAAAu},  // a run of tags
+        {0u, 0u},                    // every position
+    };
+    std::mt19937 rng(31);
+    for (int round = 0; round < 300; ++round) {
+        const std::vector<uint8_t> d = RandomStream(rng, 4 + rng() % 160);
+        const uint64_t lastReadable = d.size() - 4;
+        for (const Pattern& pattern : patterns) {
+            const uint64_t from = rng() % (lastReadable + 2);
+            for (uint64_t last = from == 0 ? 0 : from - 1; last <= lastReadable; ++last) {
+                ASSERT_EQ(RadarStream_FindHeader(d.data(), from, last, pattern.mask, pattern.value),
+                          ModelFindHeader(d, from, last, pattern.mask, pattern.value))
+                    << "round " << round << " mask " << pattern.mask << " from " << from << " last " << last;
+            }
+        }
+    }
+}
+
+TEST(RadarStreamHeaderScan, FindOtherByteStopsAtTheFirstDifferentByte) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> d(1 + rng() % 150, 0xAA);
+        // A few other bytes, sometimes none.
+        for (int k = rng() % 3; k > 0; --k) d[rng() % d.size()] = static_cast<uint8_t>(rng() % 2 ? 0x55 : 0xAB);
+        const uint64_t from = rng() % (d.size() + 1);
+        for (uint64_t end = from; end <= d.size(); ++end) {
+            uint64_t expected = from;
+            while (expected < end && d[expected] == 0xAA) ++expected;
+            ASSERT_EQ(RadarStream_FindOtherByte(d.data(), from, end, 0xAA), expected) << from << " " << end;
+        }
+    }
+}
+
+// Where the decoders' byte-by-byte scan stopped when every tag it met was refused: a non-tag
+// jumps to the next tag (or the end), a refused tag moves on by one.
+TEST(RadarStreamHeaderScan, LeaveOffIsWhereTheByteScanStopped) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 2000; ++round) {
+        const std::vector<uint8_t> d = RandomStream(rng, 1 + rng() % 40);
+        const uint32_t length = static_cast<uint32_t>(d.size());
+        const uint32_t last = static_cast<uint32_t>(rng() % length);
+        uint32_t pos = static_cast<uint32_t>(rng() % (last + 1));
+        while (pos <= last) {
+            if (d[pos] != 0xAA) {
+                const void* next = std::memchr(d.data() + pos, 0xAA, length - pos);
+                pos = next != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(next) - d.data()) : length;
+            } else {
+                ++pos;
+            }
+        }
+        ASSERT_EQ(RadarStream_LeaveOff(d.data(), last, length, 0xAA), pos) << round;
+    }
+}
+
+}  // namespace
