@@ -81,6 +81,37 @@ int64_t StoreFftCellsStraight(const tagRADAR_PLANE_ROW* rows, const unsigned cha
     }
     return e;
 }
+
+// Cells that fill their planes in order from the first element (entry e at element e, Doppler
+// row by row): what the sensor sends for a dense map or chirp, stored by one vector split.
+bool CellsAreInOrder(const unsigned char* payload, int64_t entries, int bins, int dopplerStart, int rangeStart,
+                     bool withDoppler) {
+    const uint16_t dopplerFrom = static_cast<uint16_t>(dopplerStart);
+    const uint16_t rangeFrom = static_cast<uint16_t>(rangeStart);
+    int doppler = 0;
+    int range = 0;
+    for (int64_t e = 0; e < entries; ++e) {
+        const unsigned char* cell = payload + e * kCellBytes;
+        if (static_cast<uint16_t>(RadarStream_ReadBE16(cell + 14) - rangeFrom) != range) return false;
+        if (withDoppler && static_cast<uint16_t>(RadarStream_ReadBE16(cell + 12) - dopplerFrom) != doppler) return false;
+        if (++range == bins) {
+            range = 0;
+            ++doppler;
+        }
+    }
+    return true;
+}
+
+// The three I/Q pairs of in-order cells into their planes (the cell's last two words, the
+// indices, are not stored).
+void StoreCellsInOrder(const tagRADAR_PLANE_ROW* rows, int channels, const unsigned char* payload, int64_t entries) {
+    int16_t* outs[kCellBytes / 2] = {};
+    for (int j = 0; j < channels; ++j) {
+        outs[2 * j] = rows[j].i;
+        outs[2 * j + 1] = rows[j].q;
+    }
+    RadarStream_DeinterleaveWords(payload, static_cast<int>(entries), kCellBytes / 2, true, false, outs);
+}
 }  // namespace
 
 CRadarDataFilter_Vorn::CRadarDataFilter_Vorn()
@@ -373,17 +404,24 @@ void CRadarDataFilter_Vorn::StoreFftCells(int t, int slot, const unsigned char* 
     const int64_t entries = payloadBytes / kCellBytes;
     const int channels = std::min(kChannelsPerRecord, mGeometry.rxTotal);
     tagRADAR_PLANE_ROW rows[kChannelsPerRecord];
-    for (int j = 0; j < channels; ++j) {
-        rows[j] = mFrame.OpenRow(t, mRxMap[j], slot);
-        std::memset(rows[j].i, 0, static_cast<size_t>(bins) * sizeof(int16_t));
-        std::memset(rows[j].q, 0, static_cast<size_t>(bins) * sizeof(int16_t));
-    }
+    for (int j = 0; j < channels; ++j) rows[j] = mFrame.OpenRow(t, mRxMap[j], slot);
     const bool averaging = channels > 0 && rows[0].averageI != nullptr;
+    const bool inOrder =
+        !averaging && entries <= bins && CellsAreInOrder(payload, entries, bins, mDopplerStart, mRangeStart, false);
+    // Cells not sent read as zero (a full row in order leaves none).
+    const size_t unsent = inOrder ? static_cast<size_t>(entries) : 0;
+    for (int j = 0; j < channels; ++j) {
+        std::memset(rows[j].i + unsent, 0, (static_cast<size_t>(bins) - unsent) * sizeof(int16_t));
+        std::memset(rows[j].q + unsent, 0, (static_cast<size_t>(bins) - unsent) * sizeof(int16_t));
+    }
     int invalid = 0;
     int64_t e = 0;
     // The usual record: cells stored straight, the general loop below taking over at the first
     // cell outside the row (traced there) or for averaging.
-    if (!averaging && channels == 3)
+    if (inOrder) {
+        StoreCellsInOrder(rows, channels, payload, entries);
+        e = entries;
+    } else if (!averaging && channels == 3)
         e = StoreFftCellsStraight<3>(rows, payload, entries, bins, mRangeStart);
     else if (!averaging && channels == 2)
         e = StoreFftCellsStraight<2>(rows, payload, entries, bins, mRangeStart);
@@ -422,7 +460,11 @@ void CRadarDataFilter_Vorn::StoreMapCells(int t, const unsigned char* payload, i
     int64_t e = 0;
     // The usual map: cells stored straight, the general loop below taking over at the first
     // cell outside the planes (traced there) or for averaging.
-    if (mAverageCount == 0 && channels == 3)
+    if (mAverageCount == 0 && entries <= static_cast<int64_t>(mGeometry.planeSize) &&
+        CellsAreInOrder(payload, entries, bins, mDopplerStart, mRangeStart, true)) {
+        StoreCellsInOrder(rows, channels, payload, entries);
+        e = entries;
+    } else if (mAverageCount == 0 && channels == 3)
         e = StoreMapCellsStraight<3>(rows, payload, entries, chirps, bins, mDopplerStart, mRangeStart);
     else if (mAverageCount == 0 && channels == 2)
         e = StoreMapCellsStraight<2>(rows, payload, entries, chirps, bins, mDopplerStart, mRangeStart);
