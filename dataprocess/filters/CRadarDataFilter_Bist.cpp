@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
-#include "dataprocess/filters/RadarStreamBytes.h"
+#include "dataprocess/filters/RadarStreamSamples.h"
 #include "dataprocess/parameter/RadarChannelCount.h"
 
 namespace {
@@ -124,6 +125,9 @@ int CRadarDataFilter_Bist::EmitBistFrame(const unsigned char* frame) {
     if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
     CDataFollowBufferList items;
     const uint32_t count = mPlaneValues;
+    const size_t planeBytes = static_cast<size_t>(count) * sizeof(int16_t);
+    // Every enabled channel reads the frame's first samples: decoded once, copied to the rest.
+    const int16_t* decoded[2] = {nullptr, nullptr};
     for (int i = 0; i < mRxPerChip; ++i) {
         const bool enabled = ((mRxEnabledBits >> i) & 1) != 0;
         // A plane that is filled below needs no zeroing first.
@@ -132,20 +136,16 @@ int CRadarDataFilter_Bist::EmitBistFrame(const unsigned char* frame) {
         tagDATAFOLLOWBUFFER* qItem = NewPlaneItem(frameIndex, RadarPlaneItem_SubIndex(i, RADAR_PLANE_Q),
                                                   !enabled || mSampleBytes != 4);
         if (enabled) {
-            int16_t* iValues = reinterpret_cast<int16_t*>(iItem->data->GetBuffer());
-            int16_t* qValues = reinterpret_cast<int16_t*>(qItem->data->GetBuffer());
-            // Every enabled channel reads the frame's first samples.
-            if (mSampleBytes == 4) {
-                for (uint32_t j = 0; j < count; ++j) {
-                    iValues[j] =
-                        RadarStream_ExtendSign12(RadarStream_ReadLE16(frame + 4 * static_cast<size_t>(j)));
-                    qValues[j] = RadarStream_ExtendSign12(
-                        RadarStream_ReadLE16(frame + 4 * static_cast<size_t>(j) + 2));
-                }
+            int16_t* rows[2] = {reinterpret_cast<int16_t*>(iItem->data->GetBuffer()),
+                                mSampleBytes == 4 ? reinterpret_cast<int16_t*>(qItem->data->GetBuffer()) : nullptr};
+            if (decoded[0] == nullptr) {
+                // Little-endian 12-bit words: I alone, or I and Q pairs.
+                RadarStream_DeinterleaveWords(frame, static_cast<int>(count), mSampleBytes / 2, false, true, rows);
+                decoded[0] = rows[0];
+                decoded[1] = rows[1];
             } else {
-                for (uint32_t j = 0; j < count; ++j)
-                    iValues[j] =
-                        RadarStream_ExtendSign12(RadarStream_ReadLE16(frame + 2 * static_cast<size_t>(j)));
+                std::memcpy(rows[0], decoded[0], planeBytes);
+                if (rows[1] != nullptr) std::memcpy(rows[1], decoded[1], planeBytes);
             }
         }
         items.AddItem(iItem);

@@ -5,21 +5,19 @@
 #include <new>
 
 #include "common/base/DbgOutput.h"
+#include "dataprocess/acquisition/ReadBlockPool_internal.h"
 #include "dataprocess/filters/CRadarDecoderFrame.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
+#include "dataprocess/filters/RadarStreamSamples.h"
+#include "dataprocess/filters/RadarStreamSearch.h"
 
 namespace {
-// The sync word 7FFF x 4, 8001 x 4 as two little-endian halves.
-constexpr uint64_t kSyncLow = 0x7FFF7FFF7FFF7FFFull;
-constexpr uint64_t kSyncHigh = 0x8001800180018001ull;
-constexpr unsigned char kSyncFirstByte = 0xFF;
+// The sync word 7FFF x 4, 8001 x 4, little-endian.
+constexpr unsigned char kSync[RADAR_RAW_RECORD_SYNC_BYTES] = {0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F,
+                                                              0x01, 0x80, 0x01, 0x80, 0x01, 0x80, 0x01, 0x80};
 // The cache is reserved for the largest spacing at start, but never more than this.
 constexpr uint32_t kMaxInitialReserve = 64u << 20;
-
-bool IsSyncAt(const unsigned char* p) {
-    return RadarStream_ReadLE64(p) == kSyncLow && RadarStream_ReadLE64(p + 8) == kSyncHigh;
-}
 }  // namespace
 
 CRadarDataFilter_Raw::CRadarDataFilter_Raw()
@@ -31,11 +29,15 @@ CRadarDataFilter_Raw::CRadarDataFilter_Raw()
       mMinimumSpacing(0),
       mLastChirp(-1),
       mConsumedTotal(0),
-      mPendingSkip(0) {
+      mPendingSkip(0),
+      mPlanePool(ReadBlockPool::Create()) {
     SetName("RadarDataFilter_Raw");
     mGeometry.chirps = 32;
     mGeometry.bins = 64;
-    for (int k = 0; k < 2 * RADAR_DECODER_MAX_RX; ++k) mSubIndexOfPlane[k] = k;
+    for (int k = 0; k < 2 * RADAR_DECODER_MAX_RX; ++k) {
+        mSubIndexOfPlane[k] = k;
+        mPlaneStored[k] = 0;
+    }
 }
 
 CRadarDataFilter_Raw::~CRadarDataFilter_Raw() {
@@ -49,8 +51,10 @@ CRadarDataFilter_Raw::~CRadarDataFilter_Raw() {
 int CRadarDataFilter_Raw::HasUnprocessedData() { return mBusy.load(); }
 
 void CRadarDataFilter_Raw::FreeChannelBuffers() {
-    std::vector<int16_t>().swap(mPlanes);
+    for (CBaseBuffer* plane : mPlanes) delete plane;
+    std::vector<CBaseBuffer*>().swap(mPlanes);
     std::vector<int16_t>().swap(mAverages);
+    std::vector<uint8_t>().swap(mRowStored);
 }
 
 void CRadarDataFilter_Raw::OnStart() {
@@ -73,7 +77,25 @@ void CRadarDataFilter_Raw::OnStart() {
     mAverageCount = bg.BGChirpAccAvgEnable != 0 ? std::max(bg.BGAccAvgCount, 1) : 0;
     const size_t values = static_cast<size_t>(mGeometry.txCount) * mGeometry.planesPerRow * mGeometry.planeSize;
     try {
-        mPlanes.assign(values, 0);
+        const int tx = mGeometry.txCount;
+        mRowStored.assign(static_cast<size_t>(tx) * mGeometry.chirps, 0);
+        for (int chirp = 0; chirp < mGeometry.chirps; ++chirp) {
+            const int t = chirp % tx;
+            mRowStored[static_cast<size_t>(t) * mGeometry.chirps + (chirp - t) / tx + t] = 1;
+        }
+        std::fill(std::begin(mPlaneStored), std::end(mPlaneStored), 0);
+        for (int plane : mLayout.wordPlanes) {
+            if (plane >= 0 && plane < mGeometry.planesPerRow) mPlaneStored[plane] = 1;
+        }
+        mPlanes.assign(static_cast<size_t>(tx) * mGeometry.planesPerRow, nullptr);
+        for (int t = 0; t < tx; ++t) {
+            for (int j = 0; j < mGeometry.planesPerRow; ++j) {
+                mPlanes[PlaneIndex(t, j)] = NewPlane(t, j);
+                if (mPlanes[PlaneIndex(t, j)] == nullptr) throw std::bad_alloc();
+                // The first frame's rows that no record wrote yet read as zero.
+                mPlanes[PlaneIndex(t, j)]->MemSetBuffer(0);
+            }
+        }
         if (mAverageCount > 0) mAverages.assign(values, 0);
     } catch (const std::bad_alloc&) {
         FreeChannelBuffers();
@@ -137,21 +159,12 @@ uint32_t CRadarDataFilter_Raw::ParseCache(int* frames) {
     }
     while (p + recordBytes < end) {
         // Resynchronise on the sync word, leaving a sync cut by the block's end in the cache.
-        bool found = false;
-        while (p + RADAR_RAW_RECORD_SYNC_BYTES < end) {
-            const void* next = std::memchr(base + p, kSyncFirstByte, end - RADAR_RAW_RECORD_SYNC_BYTES - p);
-            if (next == nullptr) break;
-            p = static_cast<uint64_t>(static_cast<const unsigned char*>(next) - base);
-            if (IsSyncAt(base + p)) {
-                found = true;
-                break;
-            }
-            ++p;
-        }
-        if (!found) {
+        const int64_t sync = RadarStream_FindPattern(base, p, end - RADAR_RAW_RECORD_SYNC_BYTES, kSync, sizeof kSync);
+        if (sync < 0) {
             p = end - RADAR_RAW_RECORD_SYNC_BYTES;
             break;
         }
+        p = static_cast<uint64_t>(sync);
         if (end - p < recordBytes) break;  // the record waits for the next block
         const int handled = HandleRecord(base + p);
         if (handled < 0) break;  // stopped: the record stays
@@ -202,26 +215,57 @@ void CRadarDataFilter_Raw::StoreSamples(const unsigned char* record, int chirp) 
     int16_t* averages[2 * RADAR_DECODER_MAX_RX];
     for (int k = 0; k < words; ++k) {
         targets[k] = Plane(t, mLayout.wordPlanes[k]) + rowOffset;
-        averages[k] = mAverageCount > 0 ? targets[k] - mPlanes.data() + mAverages.data() : nullptr;
+        averages[k] = mAverageCount > 0 ? mAverages.data() + PlaneIndex(t, mLayout.wordPlanes[k]) * mGeometry.planeSize +
+                                              rowOffset
+                                        : nullptr;
     }
     const unsigned char* samples = record + RADAR_RAW_RECORD_HEADER_BYTES;
     const size_t stride = static_cast<size_t>(mLayout.sampleRate) * words * 2;
     const unsigned char* first = samples + static_cast<size_t>(mLayout.sampleOffset) * words * 2;
     const int count = mStoredSamples;
-    // Plane by plane: one tight loop per word, without a choice inside it.
-    for (int k = 0; k < words; ++k) {
-        int16_t* target = targets[k];
-        const unsigned char* src = first + 2 * static_cast<size_t>(k);
-        if (mLayout.realSamples) {
-            for (int n = 0; n < count; ++n)
-                target[n] = RadarStream_ExtendSign12(RadarStream_ReadLE16(src + n * stride));
-        } else {
-            for (int n = 0; n < count; ++n) target[n] = RadarStream_ReadLE16Signed(src + n * stride);
+    if (mLayout.sampleRate == 1) {
+        // Back-to-back sample times: one pass splits them into the planes' rows.
+        RadarStream_DeinterleaveWords(first, count, words, false, mLayout.realSamples, targets);
+    } else {
+        // Plane by plane: one tight loop per word, without a choice inside it.
+        for (int k = 0; k < words; ++k) {
+            int16_t* target = targets[k];
+            const unsigned char* src = first + 2 * static_cast<size_t>(k);
+            if (mLayout.realSamples) {
+                for (int n = 0; n < count; ++n)
+                    target[n] = RadarStream_ExtendSign12(RadarStream_ReadLE16(src + n * stride));
+            } else {
+                for (int n = 0; n < count; ++n) target[n] = RadarStream_ReadLE16Signed(src + n * stride);
+            }
         }
+    }
+    for (int k = 0; k < words; ++k) {
         if (averages[k] == nullptr) continue;
         for (int n = 0; n < count; ++n)
-            target[n] = CRadarDecoderFrame::AverageSample(&averages[k][n], target[n], mAverageCount);
+            targets[k][n] = CRadarDecoderFrame::AverageSample(&averages[k][n], targets[k][n], mAverageCount);
     }
+}
+
+CBaseBuffer* CRadarDataFilter_Raw::NewPlane(int t, int j) const {
+    const uint64_t bytes = mGeometry.planeSize * sizeof(int16_t);
+    if (bytes > UINT32_MAX) return nullptr;
+    CBaseBuffer* plane = mPlanePool->NewBlock();
+    plane->SetBufferSize(static_cast<uint32_t>(bytes));
+    if (plane->GetBufSize() < bytes) {
+        delete plane;
+        return nullptr;
+    }
+    plane->SetAvailSize(static_cast<uint32_t>(bytes));
+    auto* values = reinterpret_cast<int16_t*>(plane->GetBuffer());
+    const int bins = mGeometry.bins;
+    const int stored = std::min(mStoredSamples, bins);
+    for (int row = 0; row < mGeometry.chirps; ++row) {
+        int16_t* cells = values + static_cast<size_t>(row) * bins;
+        const bool written = mPlaneStored[j] != 0 && mRowStored[static_cast<size_t>(t) * mGeometry.chirps + row] != 0;
+        const int from = written ? stored : 0;
+        std::memset(cells + from, 0, static_cast<size_t>(bins - from) * sizeof(int16_t));
+    }
+    return plane;
 }
 
 int CRadarDataFilter_Raw::EmitRawFrame() {
@@ -230,8 +274,16 @@ int CRadarDataFilter_Raw::EmitRawFrame() {
     CDataFollowBufferList items;
     const uint32_t count = static_cast<uint32_t>(mGeometry.planeSize);
     for (int t = 0; t < mGeometry.txCount; ++t) {
-        for (int j = 0; j < mGeometry.planesPerRow; ++j)
-            RadarPlaneItem_Append(&items, frameIndex, t, mSubIndexOfPlane[j], Plane(t, j), count);
+        for (int j = 0; j < mGeometry.planesPerRow; ++j) {
+            CBaseBuffer*& plane = mPlanes[PlaneIndex(t, j)];
+            CBaseBuffer* fresh = NewPlane(t, j);
+            if (fresh == nullptr) {
+                RadarPlaneItem_Append(&items, frameIndex, t, mSubIndexOfPlane[j], Plane(t, j), count);
+                continue;
+            }
+            items.AddItem(RadarPlaneItem_Wrap(frameIndex, t, mSubIndexOfPlane[j], plane));
+            plane = fresh;
+        }
     }
     return ForwardFrameItems(frameIndex, &items);
 }

@@ -4,6 +4,7 @@
 // it holds an incomplete record and the bytes after it.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/base/CBaseBuffer.h"
@@ -11,6 +12,8 @@
 #include "dataprocess/filters/RadarDecoderGeometry.h"
 #include "dataprocess/filters/RadarRawRecordLayout.h"
 #include "dataprocess/zolt_dataprocess_export.h"
+
+class ReadBlockPool;
 
 class ZOLT_DATAPROCESS_API CRadarDataFilter_Raw : public CRadarDataFilter {
 public:
@@ -41,9 +44,11 @@ private:
     int HandleRecord(const unsigned char* record);
     void StoreSamples(const unsigned char* record, int chirp);
     int EmitRawFrame();
-    int16_t* Plane(int row, int plane) {
-        return mPlanes.data() + (static_cast<size_t>(row) * mGeometry.planesPerRow + plane) * mGeometry.planeSize;
-    }
+    size_t PlaneIndex(int row, int plane) const { return static_cast<size_t>(row) * mGeometry.planesPerRow + plane; }
+    int16_t* Plane(int row, int plane) { return reinterpret_cast<int16_t*>(mPlanes[PlaneIndex(row, plane)]->GetBuffer()); }
+    // A block for plane j of Tx row t whose cells no record writes are zero (the others are
+    // written before the next frame goes out); null when memory runs out.
+    CBaseBuffer* NewPlane(int t, int j) const;
 
     std::atomic<int> mBusy;
     std::atomic<uint64_t> mFrameCounter;
@@ -58,6 +63,11 @@ private:
     uint64_t mPendingSkip;  // bytes of the next blocks the minimum spacing still covers
     int mSubIndexOfPlane[2 * RADAR_DECODER_MAX_RX];
     CBaseBuffer mCache;
-    std::vector<int16_t> mPlanes;    // rows x planes x plane size
-    std::vector<int16_t> mAverages;  // the same, when averaging
+    // Every frame rewrites each row some chirp index maps to, so a frame's items take the
+    // planes over and fresh ones take their place: no copy per frame.
+    std::vector<CBaseBuffer*> mPlanes;  // rows x planes
+    std::vector<int16_t> mAverages;     // rows x planes x plane size, when averaging
+    std::vector<uint8_t> mRowStored;    // per Tx row and plane row: some chirp index maps to it
+    uint8_t mPlaneStored[2 * RADAR_DECODER_MAX_RX];  // per plane of a row: some word goes to it
+    std::shared_ptr<ReadBlockPool> mPlanePool;
 };

@@ -5,8 +5,11 @@
 #include <new>
 
 #include "common/base/DbgOutput.h"
+#include "dataprocess/acquisition/ReadBlockPool_internal.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
+#include "dataprocess/filters/RadarStreamSamples.h"
+#include "dataprocess/filters/RadarStreamSearch.h"
 
 namespace {
 constexpr unsigned char kSync[6] = {0xAA, 0x55, 0xBB, 0x66, 0xCC, 0x77};
@@ -23,17 +26,9 @@ constexpr int kCellBytes = 16;
 constexpr int kChannelsPerRecord = 3;
 constexpr int kNoDone = -1;
 
-// First sync start in [from, limit), or -1.
+// First sync start in [from, limit), or -1 (the sync's bytes lie before the cache's end).
 int64_t FindSync(const unsigned char* data, uint32_t from, uint32_t limit) {
-    uint32_t pos = from;
-    while (pos < limit) {
-        const void* hit = std::memchr(data + pos, kSync[0], limit - pos);
-        if (hit == nullptr) return -1;
-        pos = static_cast<uint32_t>(static_cast<const unsigned char*>(hit) - data);
-        if (std::memcmp(data + pos, kSync, sizeof kSync) == 0) return pos;
-        ++pos;
-    }
-    return -1;
+    return RadarStream_FindPattern(data, from, limit, kSync, sizeof kSync);
 }
 
 // Cells from the first up to the first one outside the planes, no averaging; returns how many.
@@ -62,6 +57,61 @@ int64_t StoreMapCellsStraight(const tagRADAR_PLANE_ROW* rows, const unsigned cha
     }
     return e;
 }
+
+// The same for range-FFT cells into one chirp row.
+template <int kChannels>
+int64_t StoreFftCellsStraight(const tagRADAR_PLANE_ROW* rows, const unsigned char* payload, int64_t entries, int bins,
+                              int rangeStart) {
+    int16_t* i[kChannels];
+    int16_t* q[kChannels];
+    for (int j = 0; j < kChannels; ++j) {
+        i[j] = rows[j].i;
+        q[j] = rows[j].q;
+    }
+    const uint16_t rangeFrom = static_cast<uint16_t>(rangeStart);
+    int64_t e = 0;
+    for (; e < entries; ++e) {
+        const unsigned char* cell = payload + e * kCellBytes;
+        const int bin = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 14) - rangeFrom);
+        if (bin >= bins) break;
+        for (int j = 0; j < kChannels; ++j) {
+            i[j][bin] = RadarStream_ReadBE16Signed(cell + 4 * j);
+            q[j][bin] = RadarStream_ReadBE16Signed(cell + 4 * j + 2);
+        }
+    }
+    return e;
+}
+
+// Cells that fill their planes in order from the first element (entry e at element e, Doppler
+// row by row): what the sensor sends for a dense map or chirp, stored by one vector split.
+bool CellsAreInOrder(const unsigned char* payload, int64_t entries, int bins, int dopplerStart, int rangeStart,
+                     bool withDoppler) {
+    const uint16_t dopplerFrom = static_cast<uint16_t>(dopplerStart);
+    const uint16_t rangeFrom = static_cast<uint16_t>(rangeStart);
+    int doppler = 0;
+    int range = 0;
+    for (int64_t e = 0; e < entries; ++e) {
+        const unsigned char* cell = payload + e * kCellBytes;
+        if (static_cast<uint16_t>(RadarStream_ReadBE16(cell + 14) - rangeFrom) != range) return false;
+        if (withDoppler && static_cast<uint16_t>(RadarStream_ReadBE16(cell + 12) - dopplerFrom) != doppler) return false;
+        if (++range == bins) {
+            range = 0;
+            ++doppler;
+        }
+    }
+    return true;
+}
+
+// The three I/Q pairs of in-order cells into their planes (the cell's last two words, the
+// indices, are not stored).
+void StoreCellsInOrder(const tagRADAR_PLANE_ROW* rows, int channels, const unsigned char* payload, int64_t entries) {
+    int16_t* outs[kCellBytes / 2] = {};
+    for (int j = 0; j < channels; ++j) {
+        outs[2 * j] = rows[j].i;
+        outs[2 * j + 1] = rows[j].q;
+    }
+    RadarStream_DeinterleaveWords(payload, static_cast<int>(entries), kCellBytes / 2, true, false, outs);
+}
 }  // namespace
 
 CRadarDataFilter_Vorn::CRadarDataFilter_Vorn()
@@ -73,7 +123,8 @@ CRadarDataFilter_Vorn::CRadarDataFilter_Vorn()
       mAverageCount(0),
       mRangeStart(0),
       mDopplerStart(0),
-      mScanned{} {
+      mScanned{},
+      mMapPool(ReadBlockPool::Create()) {
     SetName("RadarDataFilter_Vorn");
     mGeometry.chirps = 32;
     mGeometry.bins = 64;
@@ -100,7 +151,12 @@ void CRadarDataFilter_Vorn::FreeBuffers() {
     mStreams.Free();
     std::vector<int16_t>().swap(mMapPlanes);
     std::vector<int16_t>().swap(mMapAverages);
-    std::vector<int16_t>().swap(mMapOutput);
+    DeleteMapOutput();
+}
+
+void CRadarDataFilter_Vorn::DeleteMapOutput() {
+    for (CBaseBuffer* block : mMapOutput) delete block;
+    std::vector<CBaseBuffer*>().swap(mMapOutput);
 }
 
 void CRadarDataFilter_Vorn::ResetRowState() {
@@ -137,7 +193,7 @@ void CRadarDataFilter_Vorn::OnStart() {
         const size_t values = static_cast<size_t>(mGeometry.txCount) * mGeometry.planesPerRow * mGeometry.planeSize;
         try {
             mMapPlanes.assign(values, 0);
-            mMapOutput.assign(values, 0);
+            mMapOutput.assign(static_cast<size_t>(mGeometry.txCount) * mGeometry.planesPerRow, nullptr);
             if (mAverageCount > 0) mMapAverages.assign(values, 0);
         } catch (const std::bad_alloc&) {
             FreeBuffers();
@@ -153,8 +209,14 @@ void CRadarDataFilter_Vorn::OnStart() {
     const bool perChip = chip.MCUDataWrapper != 0 || chip.sourceType == RADAR_SOURCE_DEVKX2 ||
                          chip.sourceType == RADAR_SOURCE_DEVKX4;
     const uint64_t limit = 5 * static_cast<uint64_t>(std::max(chip.bytesPerFrame, 0));
+    // A single stream is parsed where the block lies; the cache bridges a record of the usual
+    // size cut by a block's end (a longer one is gathered there).
+    const uint64_t cells = mMode == VORN_MODE_MAP ? mGeometry.planeSize : static_cast<uint64_t>(mGeometry.bins);
+    const uint64_t usualRecord = mMode == VORN_MODE_RAW ? kRawHeaderBytes + kRawSampleBytes * cells
+                                                        : kCellHeaderBytes + kCellBytes * cells;
+    const uint64_t bridge = std::min<uint64_t>(usualRecord + kSyncTail + sizeof kSync, UINT32_MAX);
     mStreams.Init(perChip ? mGeometry.chipCount : 1, 0xF, static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX)),
-                  GetName());
+                  GetName(), static_cast<uint32_t>(bridge));
     mCanDecode = true;
 }
 
@@ -300,11 +362,16 @@ void CRadarDataFilter_Vorn::StoreRawSamples(int t, int slot, const unsigned char
     const int bins = mGeometry.bins;
     const int samples = static_cast<int>(std::min<int64_t>(payloadBytes / kRawSampleBytes, bins));
     const int channels = std::min(kChannelsPerRecord, mGeometry.rxTotal);
+    tagRADAR_PLANE_ROW rows[kChannelsPerRecord];
+    int16_t* outs[kChannelsPerRecord] = {};
     for (int j = 0; j < channels; ++j) {
-        const tagRADAR_PLANE_ROW row = mFrame.OpenRow(t, mRxMap[j], slot);
-        const unsigned char* src = payload + 2 * j;
-        for (int i = 0; i < samples; ++i)
-            row.i[i] = RadarStream_ReadBE16Signed(src + kRawSampleBytes * static_cast<size_t>(i));
+        rows[j] = mFrame.OpenRow(t, mRxMap[j], slot);
+        outs[j] = rows[j].i;
+    }
+    // One pass over the record splits its three big-endian words per sample into the I rows.
+    RadarStream_DeinterleaveWords(payload, samples, kChannelsPerRecord, true, false, outs);
+    for (int j = 0; j < channels; ++j) {
+        const tagRADAR_PLANE_ROW& row = rows[j];
         // A short record leaves the rest of the row zero, unaveraged; Q stays zero.
         std::memset(row.i + samples, 0, static_cast<size_t>(bins - samples) * sizeof(int16_t));
         std::memset(row.q, 0, static_cast<size_t>(bins) * sizeof(int16_t));
@@ -337,14 +404,28 @@ void CRadarDataFilter_Vorn::StoreFftCells(int t, int slot, const unsigned char* 
     const int64_t entries = payloadBytes / kCellBytes;
     const int channels = std::min(kChannelsPerRecord, mGeometry.rxTotal);
     tagRADAR_PLANE_ROW rows[kChannelsPerRecord];
-    for (int j = 0; j < channels; ++j) {
-        rows[j] = mFrame.OpenRow(t, mRxMap[j], slot);
-        std::memset(rows[j].i, 0, static_cast<size_t>(bins) * sizeof(int16_t));
-        std::memset(rows[j].q, 0, static_cast<size_t>(bins) * sizeof(int16_t));
-    }
+    for (int j = 0; j < channels; ++j) rows[j] = mFrame.OpenRow(t, mRxMap[j], slot);
     const bool averaging = channels > 0 && rows[0].averageI != nullptr;
+    const bool inOrder =
+        !averaging && entries <= bins && CellsAreInOrder(payload, entries, bins, mDopplerStart, mRangeStart, false);
+    // Cells not sent read as zero (a full row in order leaves none).
+    const size_t unsent = inOrder ? static_cast<size_t>(entries) : 0;
+    for (int j = 0; j < channels; ++j) {
+        std::memset(rows[j].i + unsent, 0, (static_cast<size_t>(bins) - unsent) * sizeof(int16_t));
+        std::memset(rows[j].q + unsent, 0, (static_cast<size_t>(bins) - unsent) * sizeof(int16_t));
+    }
     int invalid = 0;
-    for (int64_t e = 0; e < entries; ++e) {
+    int64_t e = 0;
+    // The usual record: cells stored straight, the general loop below taking over at the first
+    // cell outside the row (traced there) or for averaging.
+    if (inOrder) {
+        StoreCellsInOrder(rows, channels, payload, entries);
+        e = entries;
+    } else if (!averaging && channels == 3)
+        e = StoreFftCellsStraight<3>(rows, payload, entries, bins, mRangeStart);
+    else if (!averaging && channels == 2)
+        e = StoreFftCellsStraight<2>(rows, payload, entries, bins, mRangeStart);
+    for (; e < entries; ++e) {
         const unsigned char* cell = payload + e * kCellBytes;
         const int bin = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 14) - mRangeStart);
         if (bin >= bins) {
@@ -379,7 +460,11 @@ void CRadarDataFilter_Vorn::StoreMapCells(int t, const unsigned char* payload, i
     int64_t e = 0;
     // The usual map: cells stored straight, the general loop below taking over at the first
     // cell outside the planes (traced there) or for averaging.
-    if (mAverageCount == 0 && channels == 3)
+    if (mAverageCount == 0 && entries <= static_cast<int64_t>(mGeometry.planeSize) &&
+        CellsAreInOrder(payload, entries, bins, mDopplerStart, mRangeStart, true)) {
+        StoreCellsInOrder(rows, channels, payload, entries);
+        e = entries;
+    } else if (mAverageCount == 0 && channels == 3)
         e = StoreMapCellsStraight<3>(rows, payload, entries, chirps, bins, mDopplerStart, mRangeStart);
     else if (mAverageCount == 0 && channels == 2)
         e = StoreMapCellsStraight<2>(rows, payload, entries, chirps, bins, mDopplerStart, mRangeStart);
@@ -410,9 +495,22 @@ void CRadarDataFilter_Vorn::StoreMapCells(int t, const unsigned char* payload, i
 void CRadarDataFilter_Vorn::FinishMapRow(int t) {
     const int chirps = mGeometry.chirps;
     const size_t rowBytes = static_cast<size_t>(mGeometry.bins) * sizeof(int16_t);
+    const uint64_t planeBytes = mGeometry.planeSize * sizeof(int16_t);
     for (int k = 0; k < mGeometry.planesPerRow; ++k) {
+        CBaseBuffer*& block = mMapOutput[static_cast<size_t>(t) * mGeometry.planesPerRow + k];
+        if (block == nullptr && planeBytes <= UINT32_MAX) {
+            block = mMapPool->NewBlock();
+            block->SetBufferSize(static_cast<uint32_t>(planeBytes));
+            if (block->GetBufSize() < planeBytes) {
+                delete block;
+                block = nullptr;
+                continue;  // the frame carries a zero plane here
+            }
+            block->SetAvailSize(static_cast<uint32_t>(planeBytes));
+        }
+        if (block == nullptr) continue;
         const int16_t* in = MapPlane(mMapPlanes, t, k);
-        int16_t* out = MapPlane(mMapOutput, t, k);
+        auto* out = reinterpret_cast<int16_t*>(block->GetBuffer());
         for (int row = 0; row < chirps; ++row) {
             const int from = (row + chirps - chirps / 2) % chirps;
             std::memcpy(out + static_cast<size_t>(row) * mGeometry.bins, in + static_cast<size_t>(from) * mGeometry.bins,
@@ -438,8 +536,15 @@ int CRadarDataFilter_Vorn::CompleteFrameIfDone() {
     CDataFollowBufferList items;
     const uint32_t count = static_cast<uint32_t>(mGeometry.planeSize);
     for (int t = 0; t < rows; ++t) {
-        for (int k = 0; k < mGeometry.planesPerRow; ++k)
-            RadarPlaneItem_Append(&items, frameIndex, t, k, MapPlane(mMapOutput, t, k), count);
+        for (int k = 0; k < mGeometry.planesPerRow; ++k) {
+            CBaseBuffer*& block = mMapOutput[static_cast<size_t>(t) * mGeometry.planesPerRow + k];
+            if (block == nullptr) {
+                RadarPlaneItem_Append(&items, frameIndex, t, k, nullptr, count);
+                continue;
+            }
+            items.AddItem(RadarPlaneItem_Wrap(frameIndex, t, k, block));
+            block = nullptr;
+        }
     }
     return ForwardFrameItems(frameIndex, &items) != 0 ? 1 : -1;
 }

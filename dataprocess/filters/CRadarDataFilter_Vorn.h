@@ -4,6 +4,7 @@
 // from one sync word to the next. Other data kinds pass through to the children untouched.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "dataprocess/filters/CRadarDataFilter.h"
@@ -11,6 +12,8 @@
 #include "dataprocess/filters/CRadarDecoderStreams.h"
 #include "dataprocess/filters/RadarDecoderGeometry.h"
 #include "dataprocess/zolt_dataprocess_export.h"
+
+class ReadBlockPool;
 
 class ZOLT_DATAPROCESS_API CRadarDataFilter_Vorn : public CRadarDataFilter, private IRadarPacketParser {
 public:
@@ -48,6 +51,7 @@ private:
     int CompleteFrameIfDone();
     void ResetRowState();
     void FreeBuffers();
+    void DeleteMapOutput();
     int16_t* MapPlane(std::vector<int16_t>& planes, int row, int plane) {
         return planes.data() + (static_cast<size_t>(row) * mGeometry.planesPerRow + plane) * mGeometry.planeSize;
     }
@@ -71,9 +75,11 @@ private:
     uint64_t mFrameIndex[RADAR_DECODER_MAX_ROWS];
     uint64_t mLastChirp[RADAR_DECODER_MAX_ROWS];
     int mDone[RADAR_DECODER_MAX_ROWS];
-    // Map mode: the maps as written (kept between records), their averages and the half-swapped
-    // copies the frames are built from.
+    // Map mode: the maps as written (kept between records), their averages and, per plane, the
+    // half-swapped copy of the row's last finished map; the frame's items take those blocks over
+    // (every row finishes again before the next frame), so a map is copied once.
     std::vector<int16_t> mMapPlanes;
     std::vector<int16_t> mMapAverages;
-    std::vector<int16_t> mMapOutput;
+    std::vector<CBaseBuffer*> mMapOutput;
+    std::shared_ptr<ReadBlockPool> mMapPool;
 };

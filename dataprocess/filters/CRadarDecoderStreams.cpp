@@ -95,6 +95,7 @@ void CRadarDecoderStreams::ParseOneStreamInPlace(const unsigned char* bytes, uin
     const uint32_t held = cache->GetAvailSize();
     uint32_t offset = 0;
     if (held > 0) {
+        ReserveForBlock(-1, length);
         const uint32_t bridge = std::min(length, mBridgeBytes);
         cache->AppendBuffer(bytes, bridge);
         for (int again = 1; again != 0 && mReadPos[0] < held;) {
@@ -107,7 +108,13 @@ void CRadarDecoderStreams::ParseOneStreamInPlace(const unsigned char* bytes, uin
             *frames += result;
         }
         if (mReadPos[0] < held) {
-            // Too few bytes for a packet even with the bridge: the whole block was taken.
+            // Too few bytes for a packet even with the bridge: with fixed-size packets the whole
+            // block was taken. A record longer than the bridge gathers the block and is parsed
+            // in the cache as without the bridge.
+            if (length > bridge) {
+                cache->AppendBuffer(bytes + bridge, length - bridge);
+                ParseRounds(parser, frames);
+            }
             return;
         }
         offset = mReadPos[0] - held;
@@ -121,7 +128,10 @@ void CRadarDecoderStreams::ParseOneStreamInPlace(const unsigned char* bytes, uin
         if (result < 0) break;
         *frames += result;
     }
-    if (pos < length) cache->AppendBuffer(bytes + pos, length - pos);
+    if (pos < length) {
+        ReserveForBlock(-1, length - pos);
+        cache->AppendBuffer(bytes + pos, length - pos);
+    }
 }
 
 void CRadarDecoderStreams::TrimCaches() {

@@ -31,7 +31,8 @@ public:
     // emptied with one trace line naming ownerName (kept by the caller). With the size of the
     // largest packet given, a single stream is parsed where the block lies (no copy into the
     // cache but for a packet cut between blocks); the parser must then consume whole packets
-    // only and skip no more than it has to.
+    // only and skip no more than it has to. A packet that proves longer than that size (a
+    // record running to the next sync) is gathered in the cache as without it.
     void Init(int count, int enableMask, uint32_t cacheLimit, const char* ownerName, uint32_t largestPacket = 0);
     // With a throttle, the cache-limit line is written only when it allows (null: always).
     void SetOverflowThrottle(CRadarDecoderThrottle* throttle) { mOverflowThrottle = throttle; }

@@ -156,6 +156,181 @@ __attribute__((target("avx2"))) void WordSamplesAVX2(const unsigned char* src, i
     WordSamplesTail(src, count - k, bigEndian, sign12, out + k);
 }
 
+// The group split. Groups of 8 a step: words vectors of 16 bytes hold 8 groups.
+void DeinterleaveTail(const unsigned char* src, int from, int count, int words, bool bigEndian, bool sign12,
+                      int16_t* const* outs) {
+    for (int k = 0; k < words; ++k) {
+        int16_t* out = outs[k];
+        if (out == nullptr) continue;
+        const unsigned char* p = src + 2 * (static_cast<size_t>(from) * words + k);
+        const size_t stride = 2 * static_cast<size_t>(words);
+        for (int n = from; n < count; ++n, p += stride) {
+            const uint16_t bits = bigEndian ? RadarStream_ReadBE16(p) : RadarStream_ReadLE16(p);
+            out[n] = sign12 ? RadarStream_ExtendSign12(bits)
+                            : static_cast<int16_t>(bits >= 0x8000 ? static_cast<int32_t>(bits) - 0x10000 : bits);
+        }
+    }
+}
+
+__m128i Swap16SSE2(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
+
+template <int kWords>
+void LoadGroups(const unsigned char* src, bool bigEndian, __m128i* v) {
+    for (int k = 0; k < kWords; ++k) {
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * k));
+        if (bigEndian) v[k] = Swap16SSE2(v[k]);
+    }
+}
+
+void StoreRow(int16_t* out, __m128i v, bool sign12) {
+    if (out == nullptr) return;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), sign12 ? ExtendSign12SSE2(v) : v);
+}
+
+// Rows of 8 values by 16-, 32- and 64-bit unpacks (the usual 8 x 8 transpose and its halves).
+template <int kWords>
+void DeinterleaveSSE2(const unsigned char* src, int count, bool bigEndian, bool sign12, int16_t* const* outs) {
+    static_assert(kWords == 1 || kWords == 2 || kWords == 4 || kWords == 8, "vector steps for 1, 2, 4, 8 words");
+    int n = 0;
+    for (; n + 8 <= count; n += 8, src += 16 * kWords) {
+        __m128i v[kWords];
+        LoadGroups<kWords>(src, bigEndian, v);
+        __m128i row[kWords];
+        if constexpr (kWords == 1) {
+            row[0] = v[0];
+        } else if constexpr (kWords == 2) {
+            row[0] = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(v[0], 16), 16),
+                                     _mm_srai_epi32(_mm_slli_epi32(v[1], 16), 16));
+            row[1] = _mm_packs_epi32(_mm_srai_epi32(v[0], 16), _mm_srai_epi32(v[1], 16));
+        } else if constexpr (kWords == 4) {
+            const __m128i t0 = _mm_unpacklo_epi16(v[0], v[1]);
+            const __m128i t1 = _mm_unpackhi_epi16(v[0], v[1]);
+            const __m128i t2 = _mm_unpacklo_epi16(v[2], v[3]);
+            const __m128i t3 = _mm_unpackhi_epi16(v[2], v[3]);
+            const __m128i u0 = _mm_unpacklo_epi16(t0, t1);  // w0 n0-3 | w1 n0-3
+            const __m128i u1 = _mm_unpackhi_epi16(t0, t1);  // w2 n0-3 | w3 n0-3
+            const __m128i u2 = _mm_unpacklo_epi16(t2, t3);  // w0 n4-7 | w1 n4-7
+            const __m128i u3 = _mm_unpackhi_epi16(t2, t3);
+            row[0] = _mm_unpacklo_epi64(u0, u2);
+            row[1] = _mm_unpackhi_epi64(u0, u2);
+            row[2] = _mm_unpacklo_epi64(u1, u3);
+            row[3] = _mm_unpackhi_epi64(u1, u3);
+        } else {
+            __m128i s[8];
+            for (int k = 0; k < 8; k += 2) {
+                s[k] = _mm_unpacklo_epi16(v[k], v[(k + 1)]);      // w0-3 of n k, k+1
+                s[k + 1] = _mm_unpackhi_epi16(v[k], v[(k + 1)]);  // w4-7
+            }
+            __m128i r[8];
+            for (int h = 0; h < 2; ++h) {  // groups 0-3, then 4-7
+                r[4 * h + 0] = _mm_unpacklo_epi32(s[4 * h + 0], s[4 * h + 2]);  // w0 | w1
+                r[4 * h + 1] = _mm_unpackhi_epi32(s[4 * h + 0], s[4 * h + 2]);  // w2 | w3
+                r[4 * h + 2] = _mm_unpacklo_epi32(s[4 * h + 1], s[4 * h + 3]);  // w4 | w5
+                r[4 * h + 3] = _mm_unpackhi_epi32(s[4 * h + 1], s[4 * h + 3]);  // w6 | w7
+            }
+            for (int k = 0; k < 4; ++k) {
+                row[(2 * k)] = _mm_unpacklo_epi64(r[k], r[k + 4]);
+                row[(2 * k + 1)] = _mm_unpackhi_epi64(r[k], r[k + 4]);
+            }
+        }
+        for (int k = 0; k < kWords; ++k) StoreRow(outs[k] != nullptr ? outs[k] + n : nullptr, row[k], sign12);
+    }
+    DeinterleaveTail(src - 2 * static_cast<size_t>(n) * kWords, n, count, kWords, bigEndian, sign12, outs);
+}
+
+__attribute__((target("avx2"))) __m256i ExtendSign12AVX2(__m256i v) {
+    const __m256i bit11 = _mm256_srai_epi16(_mm256_slli_epi16(v, 4), 15);
+    return _mm256_or_si256(v, _mm256_and_si256(bit11, _mm256_set1_epi16(static_cast<int16_t>(0xF000))));
+}
+
+__attribute__((target("avx2"))) void StoreRowAVX2(int16_t* out, __m256i v, bool sign12) {
+    if (out == nullptr) return;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), sign12 ? ExtendSign12AVX2(v) : v);
+}
+
+// One or two words, 16 groups a step: a byte shuffle (swapping big-endian bytes) puts each
+// 128-bit lane's first words before its second ones, 64- and 128-bit permutes gather the rows.
+template <int kWords>
+__attribute__((target("avx2"))) void DeinterleaveAVX2(const unsigned char* src, int count, bool bigEndian, bool sign12,
+                                                      int16_t* const* outs) {
+    static_assert(kWords == 1 || kWords == 2, "vector steps for 1 or 2 words");
+    const __m256i order =
+        kWords == 1 ? (bigEndian ? _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+                                                    1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)
+                                 : _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,  //
+                                                    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15))
+                    : (bigEndian ? _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14,  //
+                                                    1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14)
+                                 : _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,  //
+                                                    0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
+    int n = 0;
+    for (; n + 16 <= count; n += 16, src += 32 * kWords) {
+        const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
+        if constexpr (kWords == 1) {
+            StoreRowAVX2(outs[0] != nullptr ? outs[0] + n : nullptr, a, sign12);
+        } else {
+            const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
+            const __m256i a2 = _mm256_permute4x64_epi64(a, 0xD8);  // first words 0-7 | second words 0-7
+            const __m256i b2 = _mm256_permute4x64_epi64(b, 0xD8);  // 8-15 | 8-15
+            StoreRowAVX2(outs[0] != nullptr ? outs[0] + n : nullptr, _mm256_permute2x128_si256(a2, b2, 0x20), sign12);
+            StoreRowAVX2(outs[1] != nullptr ? outs[1] + n : nullptr, _mm256_permute2x128_si256(a2, b2, 0x31), sign12);
+        }
+    }
+    DeinterleaveTail(src - 2 * static_cast<size_t>(n) * kWords, n, count, kWords, bigEndian, sign12, outs);
+}
+
+// Three words (6-byte groups): byte shuffles pick each row's values out of the 48 bytes of 8
+// groups, swapping the bytes of big-endian values on the way.
+struct TripleMasks {
+    alignas(16) int8_t mask[2][3][3][16];  // [bigEndian][row][source vector]
+    TripleMasks() {
+        for (int be = 0; be < 2; ++be) {
+            for (int k = 0; k < 3; ++k) {
+                for (int s = 0; s < 3; ++s) {
+                    for (int n = 0; n < 8; ++n) {
+                        const int b = 6 * n + 2 * k;
+                        const bool here = b / 16 == s;
+                        const int low = be != 0 ? b + 1 : b;
+                        const int high = be != 0 ? b : b + 1;
+                        mask[be][k][s][2 * n] = static_cast<int8_t>(here ? low % 16 : -1);
+                        mask[be][k][s][2 * n + 1] = static_cast<int8_t>(here ? high % 16 : -1);
+                    }
+                }
+            }
+        }
+    }
+};
+
+__attribute__((target("ssse3"))) void DeinterleaveTriplesSSSE3(const unsigned char* src, int count, bool bigEndian,
+                                                               bool sign12, int16_t* const* outs) {
+    static const TripleMasks masks;
+    const int be = bigEndian ? 1 : 0;
+    int n = 0;
+    for (; n + 8 <= count; n += 8, src += 48) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+        for (int k = 0; k < 3; ++k) {
+            if (outs[k] == nullptr) continue;
+            const auto* m = reinterpret_cast<const __m128i*>(masks.mask[be][k]);
+            const __m128i row = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, _mm_load_si128(m)),
+                                                          _mm_shuffle_epi8(v1, _mm_load_si128(m + 1))),
+                                             _mm_shuffle_epi8(v2, _mm_load_si128(m + 2)));
+            StoreRow(outs[k] + n, row, sign12);
+        }
+    }
+    DeinterleaveTail(src - 6 * static_cast<size_t>(n), n, count, 3, bigEndian, sign12, outs);
+}
+
+void DeinterleaveTriplesPlain(const unsigned char* src, int count, bool bigEndian, bool sign12, int16_t* const* outs) {
+    DeinterleaveTail(src, 0, count, 3, bigEndian, sign12, outs);
+}
+
+bool HasSSSE3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}
+
 bool HasAVX2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -180,4 +355,20 @@ void RadarStream_DecodeIQLE(const unsigned char* src, int count, int16_t* i, int
 void RadarStream_DecodeWordSamples(const unsigned char* src, int count, bool bigEndian, bool sign12, int16_t* out) {
     static const auto decode = HasAVX2() ? WordSamplesAVX2 : WordSamplesSSE2;
     if (count > 0) decode(src, count, bigEndian, sign12, out);
+}
+
+void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words, bool bigEndian, bool sign12,
+                                   int16_t* const* outs) {
+    static const auto triples = HasSSSE3() ? DeinterleaveTriplesSSSE3 : DeinterleaveTriplesPlain;
+    static const auto singles = HasAVX2() ? DeinterleaveAVX2<1> : DeinterleaveSSE2<1>;
+    static const auto pairs = HasAVX2() ? DeinterleaveAVX2<2> : DeinterleaveSSE2<2>;
+    if (count <= 0 || words <= 0) return;
+    switch (words) {
+        case 1: singles(src, count, bigEndian, sign12, outs); break;
+        case 2: pairs(src, count, bigEndian, sign12, outs); break;
+        case 3: triples(src, count, bigEndian, sign12, outs); break;
+        case 4: DeinterleaveSSE2<4>(src, count, bigEndian, sign12, outs); break;
+        case 8: DeinterleaveSSE2<8>(src, count, bigEndian, sign12, outs); break;
+        default: DeinterleaveTail(src, 0, count, words, bigEndian, sign12, outs); break;
+    }
 }

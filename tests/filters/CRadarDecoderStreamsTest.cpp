@@ -1,6 +1,7 @@
 // Parse rounds over the stream caches, with a parser of 4-byte packets "P" + 3 payload bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,6 +62,50 @@ TEST(CRadarDecoderStreams, OneStreamParsesAsStreamMinusOneWhereverTheBlocksAreCu
                 EXPECT_EQ(parser.packets[0], (FourBytePackets::Packet{-1, "abc"}));
                 EXPECT_EQ(parser.packets[4], (FourBytePackets::Packet{-1, "mno"}));
                 EXPECT_EQ(streams.GetCacheLength(0), 3u);  // "Ppq" waits for its last byte
+            }
+        }
+    }
+}
+
+// Records running from one "S" to the next: a record is known once its successor's sync is in.
+class SyncRecords : public IRadarPacketParser {
+public:
+    int ParsePacket(int, const unsigned char* data, uint32_t length, uint32_t* readPos, int* more) override {
+        *more = 0;
+        const auto* begin = data + *readPos;
+        const auto* first = std::find(begin, data + length, 'S');
+        if (first == data + length) return 0;
+        const auto* next = std::find(first + 1, data + length, 'S');
+        *readPos = static_cast<uint32_t>(first - data);
+        if (next == data + length) return 0;
+        records.emplace_back(first + 1, next);
+        *readPos = static_cast<uint32_t>(next - data);
+        *more = 1;
+        return 1;
+    }
+    std::vector<std::string> records;
+};
+
+// Records longer than the bridge (and a block shorter than it) are gathered in the cache: the
+// same records come out wherever the blocks are cut.
+TEST(CRadarDecoderStreams, RecordsLongerThanTheBridgeAreGathered) {
+    const std::string stream = "xSabSlongrecordhereSdSefghijklmnSq";
+    const std::vector<std::string> expected = {"ab", "longrecordhere", "d", "efghijklmn"};
+    for (size_t cut1 = 0; cut1 <= stream.size(); ++cut1) {
+        for (size_t cut2 = cut1; cut2 <= stream.size(); ++cut2) {
+            for (uint32_t bridge : {0u, 4u, 8u}) {
+                CRadarDecoderStreams streams;
+                streams.Init(1, 1, 1000, "Test", bridge);
+                SyncRecords parser;
+                int frames = 0;
+                for (auto [begin, end] : {std::pair<size_t, size_t>{0, cut1}, {cut1, cut2}, {cut2, stream.size()}}) {
+                    tagDATAFOLLOWBUFFER item = MakeItem(Text(stream.substr(begin, end - begin)), 0);
+                    frames += streams.ParseBlock(&item, &parser);
+                    streams.TrimCaches();
+                }
+                ASSERT_EQ(parser.records, expected) << cut1 << "," << cut2 << " bridge " << bridge;
+                EXPECT_EQ(frames, 4);
+                EXPECT_EQ(streams.GetCacheLength(0), 2u);  // "Sq" waits for the next sync
             }
         }
     }
