@@ -163,16 +163,16 @@ int CRadarDevice_DevKX4::ReadData(uint8_t* buf, int len, uint32_t timeoutMs, int
     const uint32_t start = MS_GetTime();
     int got = 0;
     while (got < len && mCancel == 0) {
-        const int ready = WaitReadable(mDataSocket, TimeLeft(start, timeoutMs));
-        // Time-out, or an error or hang-up with nothing left to read: no spinning to the time-out.
-        if (ready <= 0) break;
+        // What is waiting is taken first: a stream that flows needs no wait, only an empty socket.
         const int64_t n = PlatformSocketRecv(mDataSocket, buf + got, static_cast<uint32_t>(len - got));
         if (n > 0) {
             got += static_cast<int>(n);
             if (!waitFull) break;
-        } else if (n == 0 || !TryAgain(PlatformSocketError())) {
-            break;  // the board closed the stream, or the socket failed
+            continue;
         }
+        if (n == 0 || !TryAgain(PlatformSocketError())) break;  // the board closed the stream, or the socket failed
+        // Time-out, or an error or hang-up with nothing left to read: no spinning to the time-out.
+        if (WaitReadable(mDataSocket, TimeLeft(start, timeoutMs)) <= 0) break;
     }
     return got;
 }
