@@ -83,16 +83,9 @@ private:
 
 std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& blocks, size_t from) {
     std::vector<uint8_t> bytes;
-    for (size_t i = from; i < blocks.size(); ++i) bytes.insert(bytes.end(), blocks[i].begin(), blocks[i].end());
+    for (size_t i = from; i < blocks.size(); ++i)
+        bytes.insert(bytes.end(), blocks[i].begin(), blocks[i].end());
     return bytes;
-}
-
-// The first block of the stream's last `bytes` bytes; blocks.size() when they begin inside a block.
-size_t SuffixStart(const std::vector<std::vector<uint8_t>>& blocks, size_t bytes) {
-    size_t from = blocks.size();
-    size_t tail = 0;
-    while (from > 0 && tail < bytes) tail += blocks[--from].size();
-    return tail == bytes && bytes > 0 ? from : blocks.size();
 }
 
 void PutLE32(std::vector<uint8_t>* out, uint32_t v) {
@@ -101,8 +94,8 @@ void PutLE32(std::vector<uint8_t>* out, uint32_t v) {
 
 // A register request body as the network client's wire format lays it out: bit type, chip flag,
 // chip, the address list and the value list, each list after its byte count.
-std::vector<uint8_t> RequestBody(uint8_t bitType, uint32_t hasChip, uint16_t chip, const std::vector<uint32_t>& addr,
-                                 const std::vector<uint32_t>& value) {
+std::vector<uint8_t> RequestBody(uint8_t bitType, uint32_t hasChip, uint16_t chip,
+                                 const std::vector<uint32_t>& addr, const std::vector<uint32_t>& value) {
     std::vector<uint8_t> body = {bitType};
     PutLE32(&body, hasChip);
     body.push_back(static_cast<uint8_t>(chip));
@@ -188,7 +181,7 @@ TEST_F(NetOutputPeers, EthernetBoardDevicesOnTheDataPortReadWhatTheHostSaw) {
     WaitUntil(
         [&] {
             got = late.Bytes();
-            from = SuffixStart(blocks, got.size());
+            from = BlockSuffixStart(blocks, got.size());
             return from < blocks.size() && got == Join(blocks, from);
         },
         20000);
@@ -275,8 +268,8 @@ TEST_F(NetOutputPeers, NetworkClientStreamOnTheRawDataPortIsRefusedAndRetriedEac
     EXPECT_TRUE(WaitUntil([&] { return mHost.TotalBytes() > seen; }, 10000));
     EXPECT_TRUE(WaitUntil([] { return Net()->GetDataClientCount() == 0; }, 10000));
     EXPECT_TRUE(WaitUntil([&] { return OpenFdCount() == fds && ProcessThreadCount() == threads; }, 10000))
-        << "descriptors " << OpenFdCount() << " (were " << fds << "), threads " << ProcessThreadCount() << " (were "
-        << threads << ")";
+        << "descriptors " << OpenFdCount() << " (were " << fds << "), threads " << ProcessThreadCount()
+        << " (were " << threads << ")";
 }
 
 }  // namespace

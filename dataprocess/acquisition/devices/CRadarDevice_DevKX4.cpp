@@ -170,7 +170,8 @@ int CRadarDevice_DevKX4::ReadData(uint8_t* buf, int len, uint32_t timeoutMs, int
             if (!waitFull) break;
             continue;
         }
-        if (n == 0 || !TryAgain(PlatformSocketError())) break;  // the board closed the stream, or the socket failed
+        // The board closed the stream, or the socket failed.
+        if (n == 0 || !TryAgain(PlatformSocketError())) break;
         // Time-out, or an error or hang-up with nothing left to read: no spinning to the time-out.
         if (WaitReadable(mDataSocket, TimeLeft(start, timeoutMs)) <= 0) break;
     }
