@@ -126,9 +126,12 @@ int CSocketClient::SendHandshake(uint64_t socket) {
     PutLE32(handshake, kSocketHandshakeMagic);
     PutLE32(handshake + 4, kSocketHandshakeVersion);
     PutLE64(handshake + 8, socket);
-    // The receive thread may already have dropped a connection the peer closed at once.
-    if (AcquireSendSocket() != socket) {
-        ReleaseSendSocket();
+    // The receive thread may already have dropped a connection the peer closed at once. Only a
+    // socket that was counted as held is released: a release without a hold would leave the count
+    // below zero, and every later close would wait for it for ever.
+    const uint64_t held = AcquireSendSocket();
+    if (held != socket) {
+        if (held != kInvalidSocket) ReleaseSendSocket();
         return 0;
     }
     const int sent = SendTCPPacket(socket, kSocketDestHandshake, handshake, kSocketHandshakeSize);

@@ -163,6 +163,19 @@ int64_t PlatformSocketRecv(uint64_t socket, void* buffer, uint32_t length) {
     return n;
 }
 
+int64_t PlatformSocketRecvWithin(uint64_t socket, void* buffer, uint32_t length, uint32_t timeoutMs,
+                                 uint32_t* setMs) {
+    const int fd = PlatformSocketFd(socket);
+    if (timeoutMs == 0) return ::recv(fd, buffer, length, MSG_DONTWAIT);
+    if (*setMs != timeoutMs) {
+        const timeval wait{static_cast<time_t>(timeoutMs / 1000),
+                           static_cast<suseconds_t>(timeoutMs % 1000 * 1000)};
+        if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)) != 0) return -1;
+        *setMs = timeoutMs;
+    }
+    return ::recv(fd, buffer, length, 0);
+}
+
 int64_t PlatformSocketRecvFrom(uint64_t socket, void* buffer, uint32_t length, sockaddr* from,
                                uint32_t* fromLength) {
     socklen_t size = fromLength != nullptr ? *fromLength : 0;

@@ -41,6 +41,13 @@ int64_t PlatformSocketSendTo(uint64_t socket, const void* data, uint32_t length,
                              uint32_t toLength);
 // One receive that never waits; the bytes received, 0 at the end, -1 on failure.
 int64_t PlatformSocketRecv(uint64_t socket, void* buffer, uint32_t length);
+// One receive that waits for the first byte up to timeoutMs (0: no wait) in the call itself, so a
+// stream read costs one call where a poll and a receive would cost two. The wait is the socket's
+// receive time-out, set only when it differs from *setMs, the caller's record of the one set
+// (0 for a new socket). The bytes received, 0 at the end, -1 on failure (EAGAIN: nothing came in
+// time, EINTR: a signal; the caller decides whether to go on).
+int64_t PlatformSocketRecvWithin(uint64_t socket, void* buffer, uint32_t length, uint32_t timeoutMs,
+                                 uint32_t* setMs);
 int64_t PlatformSocketRecvFrom(uint64_t socket, void* buffer, uint32_t length, sockaddr* from,
                                uint32_t* fromLength);
 

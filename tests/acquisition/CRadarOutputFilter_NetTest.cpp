@@ -156,12 +156,18 @@ TEST_F(NetOutputFilter, AClientJoiningMidStreamStartsAtABlockBoundary) {
     ASSERT_TRUE(WaitUntil([&] { return tree.src.ReadBlocks().size() >= 100; }, 20000));
     RawDataClient late(tree.servers.DataPort());
     ASSERT_TRUE(Drained(tree, 400));
-    const std::vector<uint8_t> got = late.Bytes();
+    // Everything is sent, but the client may still be reading the last of it.
+    std::vector<uint8_t> got;
+    size_t from = 0;
+    WaitUntil(
+        [&] {
+            got = late.Bytes();
+            from = BlockSuffixStart(blocks, got.size());
+            return from < blocks.size() && got == Join(blocks, from);
+        },
+        20000);
     ASSERT_FALSE(got.empty());
-    size_t from = blocks.size();
-    size_t tail = 0;
-    while (from > 0 && tail < got.size()) tail += blocks[--from].size();
-    ASSERT_EQ(tail, got.size()) << "the first bytes are no block's beginning";
+    ASSERT_LT(from, blocks.size()) << "the first bytes are no block's beginning";
     EXPECT_GT(from, 0u);
     EXPECT_TRUE(got == Join(blocks, from)) << "from block " << from;
 }

@@ -270,6 +270,13 @@ int PeerProcess::Wait(int timeoutMs) {
     return -1;
 }
 
+size_t BlockSuffixStart(const std::vector<std::vector<uint8_t>>& blocks, size_t bytes) {
+    size_t from = blocks.size();
+    size_t tail = 0;
+    while (from > 0 && tail < bytes) tail += blocks[--from].size();
+    return tail == bytes && bytes > 0 ? from : blocks.size();
+}
+
 std::string Md5SumOfFile(const std::string& path) {
     FILE* pipe = popen(("md5sum '" + path + "'").c_str(), "r");
     if (pipe == nullptr) return "";

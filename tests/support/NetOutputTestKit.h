@@ -12,6 +12,7 @@
 //   PeerProcess peer({argv...});         a program (python3 peer, socat) started by its pid with its
 //                                        standard output readable line by line; Kill stops it by pid
 //   Md5SumOf(bytes), Md5SumOfFile(path)  digests by md5sum, to compare with a peer's
+//   BlockSuffixStart(blocks, bytes)      where a late client's bytes begin in the stream
 //   NetOutputPeerScript()                the python3 peer written from the wire formats:
 //                                        "raw" reads the data port, "packet" speaks the command port
 //
@@ -131,6 +132,10 @@ private:
     int mOutput = -1;
     std::string mPending;
 };
+
+// The block at which the stream's last `bytes` bytes begin; blocks.size() when they begin inside a
+// block or are none. A client that joined late holds such a tail once it has read everything.
+size_t BlockSuffixStart(const std::vector<std::vector<uint8_t>>& blocks, size_t bytes);
 
 // md5sum's digest (lower-case hex) of a file, and of bytes (through a temporary file); empty on
 // failure.

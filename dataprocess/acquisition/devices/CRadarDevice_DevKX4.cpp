@@ -42,6 +42,7 @@ CRadarDevice_DevKX4::CRadarDevice_DevKX4()
     : CRadarProtocolDevice(this),
       mCancel(0),
       mDataSocket(kNoSocket),
+      mDataWaitMs(0),
       mDataPort(-1),
       mCmdSocket(kNoSocket),
       mCmdPort(-1) {}
@@ -81,6 +82,8 @@ int CRadarDevice_DevKX4::ConnectOne(CBaseLock* lock, uint64_t* socket, int port,
         PlatformSocketClose(*socket);
     }
     *socket = PlatformSocketCreateTcp();
+    // A new socket waits for ever until a receive time-out is set on it.
+    if (socket == &mDataSocket) mDataWaitMs = 0;
     if (*socket == kNoSocket || !AsyncConnect(*socket, mServerAddr.GetString(), static_cast<uint16_t>(port),
                                               kConnectTimeoutMs, nullptr)) {
         DbgOutputA(DBG_LEVEL_INFO, "Connect To %s Server(%s:%d) Failed\r\n", what, mServerAddr.GetString(),
@@ -163,16 +166,19 @@ int CRadarDevice_DevKX4::ReadData(uint8_t* buf, int len, uint32_t timeoutMs, int
     const uint32_t start = MS_GetTime();
     int got = 0;
     while (got < len && mCancel == 0) {
-        const int ready = WaitReadable(mDataSocket, TimeLeft(start, timeoutMs));
-        // Time-out, or an error or hang-up with nothing left to read: no spinning to the time-out.
-        if (ready <= 0) break;
-        const int64_t n = PlatformSocketRecv(mDataSocket, buf + got, static_cast<uint32_t>(len - got));
+        // The receive itself waits for the time left: one call per read, not a poll and a receive.
+        // A closed or failed socket ends it at once, so nothing spins to the time-out.
+        const uint32_t left = TimeLeft(start, timeoutMs);
+        const int64_t n = PlatformSocketRecvWithin(mDataSocket, buf + got, static_cast<uint32_t>(len - got),
+                                                   left, &mDataWaitMs);
         if (n > 0) {
             got += static_cast<int>(n);
             if (!waitFull) break;
-        } else if (n == 0 || !TryAgain(PlatformSocketError())) {
-            break;  // the board closed the stream, or the socket failed
+            continue;
         }
+        // The board closed the stream, or the socket failed.
+        if (n == 0 || !TryAgain(PlatformSocketError())) break;
+        if (left == 0) break;
     }
     return got;
 }

@@ -84,6 +84,7 @@ private:
     CBaseStringA mServerAddr;
     std::atomic<int> mCancel;  // shared by both read paths, set without a lock
     uint64_t mDataSocket;      // under mDataLock
+    uint32_t mDataWaitMs;      // the receive time-out set on mDataSocket (0: none), under mDataLock
     std::atomic<int> mDataPort;
     uint64_t mCmdSocket;  // under mCmdLock
     std::atomic<int> mCmdPort;
