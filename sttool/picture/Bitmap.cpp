@@ -22,7 +22,9 @@ std::vector<ARGB> DefaultPalette() {
 
 }  // namespace
 
-Bitmap* Bitmap::Create(int width, int height, PixelFormat format) { return Allocate(width, height, format, true); }
+Bitmap* Bitmap::Create(int width, int height, PixelFormat format) {
+    return Allocate(width, height, format, true);
+}
 
 Bitmap* Bitmap::CreateUncleared(int width, int height, PixelFormat format) {
     return Allocate(width, height, format, false);
@@ -34,7 +36,8 @@ Bitmap* Bitmap::Allocate(int width, int height, PixelFormat format, bool cleared
     auto* bitmap = new (std::nothrow) Bitmap();
     if (bitmap == nullptr) return nullptr;
     const size_t bytes = static_cast<size_t>(stride) * height;
-    bitmap->mOwned.reset(cleared ? new (std::nothrow) unsigned char[bytes]() : new (std::nothrow) unsigned char[bytes]);
+    bitmap->mOwned.reset(cleared ? new (std::nothrow) unsigned char[bytes]()
+                                 : new (std::nothrow) unsigned char[bytes]);
     if (!bitmap->mOwned) {
         delete bitmap;
         return nullptr;

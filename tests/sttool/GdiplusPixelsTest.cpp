@@ -114,7 +114,8 @@ TEST(GdiplusPixelsTest, RegionFromAlphaCollectsEveryRun) {
 }
 
 // The region a pixel at a time: every run of a row one box, all given to pixman at once.
-std::vector<pixman_box32_t> ReferenceBoxes(int width, int height, const std::function<bool(int, int)>& inside) {
+std::vector<pixman_box32_t> ReferenceBoxes(int width, int height,
+                                           const std::function<bool(int, int)>& inside) {
     std::vector<pixman_box32_t> runs;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -133,7 +134,8 @@ std::vector<pixman_box32_t> ReferenceBoxes(int width, int height, const std::fun
 }
 
 bool SameBoxes(const std::vector<pixman_box32_t>& a, const std::vector<pixman_box32_t>& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& p, const auto& q) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& p, const auto& q) {
                return p.x1 == q.x1 && p.y1 == q.y1 && p.x2 == q.x2 && p.y2 == q.y2;
            });
 }
@@ -145,7 +147,7 @@ TEST(GdiplusPixelsTest, RegionsFromRandomPicturesMatchAPixelByPixelScan) {
         int width, height;
         unsigned opaquePercent;
         int rowsAlike;
-    } cases[] = {{1, 5, 50, 1},  {63, 9, 50, 1},   {64, 9, 50, 1}, {65, 9, 90, 1},
+    } cases[] = {{1, 5, 50, 1},   {63, 9, 50, 1},   {64, 9, 50, 1},   {65, 9, 90, 1},
                  {128, 7, 10, 1}, {130, 40, 50, 4}, {200, 3, 100, 1}, {77, 30, 97, 3}};
     std::mt19937 rng(5);
     for (const Case& c : cases) {
@@ -158,22 +160,21 @@ TEST(GdiplusPixelsTest, RegionsFromRandomPicturesMatchAPixelByPixelScan) {
                     p = pixels[static_cast<size_t>(y - 1) * c.width + x];
                     continue;
                 }
-                // Alpha 128 or 127 about the threshold; colour red or the key colour's neighbours.
-                const bool opaque = rng() % 100 < c.opaquePercent;
-                p = (opaque ? 0x80000000u : 0x7F000000u) | (rng() % 2 != 0 ? 0xFF0010u : 0xFF1100u);
+                // Alpha either side of the threshold; the key colour at its blue limit, or just off
+                // it in green.
+                const bool above = rng() % 100 < c.opaquePercent;
+                p = (above ? 0x80000000u : 0x7F000000u) | (rng() % 2 != 0 ? 0xFF0010u : 0xFF1100u);
             }
         auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * c.width + x]; };
         BitmapPtr b = MakeArgb(c.width, c.height, at);
+        auto opaque = [&](int x, int y) { return (at(x, y) >> 24) >= 128; };
         HRGN fromAlpha = Gdiplus_CreateRgnFromBitmap(b.get(), 128);
-        EXPECT_TRUE(SameBoxes(Boxes(fromAlpha), ReferenceBoxes(c.width, c.height, [&](int x, int y) {
-            return (at(x, y) >> 24) >= 128;
-        })));
+        EXPECT_TRUE(SameBoxes(Boxes(fromAlpha), ReferenceBoxes(c.width, c.height, opaque)));
         DeleteObject(fromAlpha);
         // Blue 0x10 is still the key colour, green 0x11 is not.
+        auto notKeyColour = [&](int x, int y) { return (at(x, y) & 0xFFFF00u) == 0xFF1100u; };
         HRGN notKey = CreateKeyColorRegion(pixels.data(), c.width, c.height, c.width * 4);
-        EXPECT_TRUE(SameBoxes(Boxes(notKey), ReferenceBoxes(c.width, c.height, [&](int x, int y) {
-            return (at(x, y) & 0xFFFF00u) == 0xFF1100u;
-        })));
+        EXPECT_TRUE(SameBoxes(Boxes(notKey), ReferenceBoxes(c.width, c.height, notKeyColour)));
         DeleteObject(notKey);
     }
 }

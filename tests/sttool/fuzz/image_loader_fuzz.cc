@@ -27,8 +27,8 @@ bool PromisesLargePicture(const uint8_t* data, size_t size) {
     if (size >= 10 && data[0] == 'G') return Large(data[6] | data[7] << 8, data[8] | data[9] << 8);
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8)
         for (size_t k = 0; k + 9 <= size; ++k) {
-            const bool startOfFrame = data[k] == 0xFF && (data[k + 1] & 0xF0) == 0xC0 && data[k + 1] != 0xC4 &&
-                                      data[k + 1] != 0xC8 && data[k + 1] != 0xCC;
+            const bool startOfFrame = data[k] == 0xFF && (data[k + 1] & 0xF0) == 0xC0 &&
+                                      data[k + 1] != 0xC4 && data[k + 1] != 0xC8 && data[k + 1] != 0xCC;
             if (startOfFrame && Large(Be16(data + k + 5), Be16(data + k + 7))) return true;
         }
     return false;
