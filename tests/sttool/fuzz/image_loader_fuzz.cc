@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint64_t kLargePixels = uint64_t{1} << 16;
+constexpr int kLargestSide = 256;
 
 uint64_t Be16(const uint8_t* p) { return uint64_t{p[0]} << 8 | p[1]; }
 
@@ -40,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20) || PromisesLargePicture(data, size)) return 0;
     Gdiplus::Bitmap* bitmap = Gdiplus_LoadBitmapFromData(data, static_cast<unsigned>(size));
     if (bitmap == nullptr) return 0;
-    if (uint64_t(bitmap->GetWidth()) * uint64_t(bitmap->GetHeight()) <= kLargePixels) {
+    // Both sides bounded, not only the area: scaling a 1 x 60000 picture by its width to 17 pixels
+    // across makes a million rows.
+    if (bitmap->GetWidth() <= kLargestSide && bitmap->GetHeight() <= kLargestSide) {
         Gdiplus::Bitmap* grey = Gdiplus_Gray(bitmap);
         const int mode = size > 0 ? data[size - 1] % 6 : 0;
         Gdiplus::Bitmap* resized = Gdiplus_ResizeBitmap(grey, 17, 9, mode, 0xFF336699);
