@@ -9,8 +9,7 @@
 #include "common/imaging/BitmapFile.h"
 #include "sttool/picture/Graphics.h"
 #include "sttool/picture/PixelRows.h"
-#include "sttool/picture/Region.h"
-#include "sttool/picture/RowRuns.h"
+#include "sttool/picture/RunMask.h"
 
 using namespace Gdiplus;
 
@@ -68,25 +67,27 @@ HRGN Gdiplus_CreateRgnFromBitmap(Bitmap* bitmap, unsigned char alphaThreshold) {
     if (bitmap == nullptr) return nullptr;
     const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
     std::vector<ARGB> row;
+    RunMask mask;
     try {
         row.resize(static_cast<size_t>(width));
     } catch (const std::bad_alloc&) {
         bitmap->SetStatus(OutOfMemory);
         return nullptr;
     }
-    auto inside = [&](int x) { return (row[x] >> 24) >= alphaThreshold; };
-    // One pass: rows read one at a time as 32bppARGB, runs straight into the list (scanning
-    // twice to size it exactly cost more than the list's growth).
-    RegionBuilder builder;
+    if (!mask.Init(width, height)) {
+        bitmap->SetStatus(OutOfMemory);
+        return nullptr;
+    }
+    // Rows read one at a time as 32bppARGB: the mask holds a bit per pixel, not the picture.
     for (int y = 0; y < height; ++y) {
         if (bitmap->ReadPixels(RECT{0, y, width, y + 1}, PixelFormat32bppARGB,
                                reinterpret_cast<unsigned char*>(row.data()), 0) != Ok) {
             bitmap->SetStatus(InvalidParameter);
             return nullptr;
         }
-        ForEachRunInRow(width, y, inside, [&](const RECT& r) { builder.Add(r); });
+        mask.SetRow(y, [&](int x) { return (row[x] >> 24) >= alphaThreshold; });
     }
-    return builder.Finish();
+    return mask.MakeRegion();
 }
 
 void Gdiplus_SetBitmapAlpha(Bitmap* bitmap, const RECT* rect, unsigned alpha, int lowestAlpha, int highestAlpha) {

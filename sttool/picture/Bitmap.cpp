@@ -23,11 +23,21 @@ std::vector<ARGB> DefaultPalette() {
 }  // namespace
 
 Bitmap* Bitmap::Create(int width, int height, PixelFormat format) {
+    return Allocate(width, height, format, true);
+}
+
+Bitmap* Bitmap::CreateUncleared(int width, int height, PixelFormat format) {
+    return Allocate(width, height, format, false);
+}
+
+Bitmap* Bitmap::Allocate(int width, int height, PixelFormat format, bool cleared) {
     if (!SizeAllowed(width, height) || !IsSupportedPixelFormat(format)) return nullptr;
     const int stride = PaddedRowBytes(width, format);
     auto* bitmap = new (std::nothrow) Bitmap();
     if (bitmap == nullptr) return nullptr;
-    bitmap->mOwned.reset(new (std::nothrow) unsigned char[static_cast<size_t>(stride) * height]());
+    const size_t bytes = static_cast<size_t>(stride) * height;
+    bitmap->mOwned.reset(cleared ? new (std::nothrow) unsigned char[bytes]()
+                                 : new (std::nothrow) unsigned char[bytes]);
     if (!bitmap->mOwned) {
         delete bitmap;
         return nullptr;

@@ -19,6 +19,9 @@ class Bitmap {
 public:
     // Zeroed pixels of its own; null for a bad size or format, or short memory.
     static Bitmap* Create(int width, int height, PixelFormat format);
+    // The same with the pixels left as allocated, for a decoder that writes every byte of every
+    // row: clearing a picture of some megapixels first costs a tenth of a PNG decode.
+    static Bitmap* CreateUncleared(int width, int height, PixelFormat format);
     // Over the caller's rows: nothing is copied and the memory must outlive the bitmap.
     static Bitmap* Wrap(unsigned char* pixels, int width, int height, int stride, PixelFormat format);
     Bitmap(const Bitmap&) = delete;
@@ -48,6 +51,8 @@ public:
     Status WritePixels(const RECT& rect, PixelFormat format, const unsigned char* in, ptrdiff_t inStride);
 
 private:
+    static Bitmap* Allocate(int width, int height, PixelFormat format, bool cleared);
+
     Bitmap() = default;
 
     int mWidth = 0;

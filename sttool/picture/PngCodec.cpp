@@ -27,8 +27,9 @@ Bitmap* DecodePng(const unsigned char* data, size_t size, Status* status) {
         return nullptr;
     }
     image.format = PNG_FORMAT_BGRA;
-    std::unique_ptr<Bitmap> bitmap(
-        Bitmap::Create(static_cast<int>(image.width), static_cast<int>(image.height), PixelFormat32bppARGB));
+    // 32-bit rows have no padding: the read fills every byte, or the bitmap is dropped.
+    std::unique_ptr<Bitmap> bitmap(Bitmap::CreateUncleared(
+        static_cast<int>(image.width), static_cast<int>(image.height), PixelFormat32bppARGB));
     if (!bitmap) {
         png_image_free(&image);
         *status = OutOfMemory;

@@ -2,6 +2,7 @@
 
 #include <pixman.h>
 
+#include <climits>
 #include <new>
 
 #include "common/platform/process_wide/gdi_objects.h"
@@ -18,26 +19,13 @@ void DeleteRegion(void* object) {
 
 }  // namespace
 
-RegionBuilder::RegionBuilder() = default;
-RegionBuilder::~RegionBuilder() = default;
-
-void RegionBuilder::Add(const RECT& r) {
-    if (mFailed) return;
-    try {
-        mRects.push_back(r);
-    } catch (const std::bad_alloc&) {
-        mFailed = true;
-    }
-}
-
-HRGN RegionBuilder::Finish() {
-    if (mFailed) return nullptr;
+HRGN MakeRegionFromRects(const RECT* rects, size_t count) {
     static_assert(sizeof(pixman_box32_t) == sizeof(RECT), "a RECT is a pixman box: x1, y1, x2, y2");
+    if (count > static_cast<size_t>(INT_MAX)) return nullptr;
     auto* region = new (std::nothrow) pixman_region32_t;
     if (region == nullptr) return nullptr;
-    const bool made = pixman_region32_init_rects(region, reinterpret_cast<const pixman_box32_t*>(mRects.data()),
-                                                 static_cast<int>(mRects.size())) != 0;
-    std::vector<RECT>().swap(mRects);
+    const bool made = pixman_region32_init_rects(region, reinterpret_cast<const pixman_box32_t*>(rects),
+                                                 static_cast<int>(count)) != 0;
     HRGN handle = made ? GdiRegisterObject(region, DeleteRegion) : nullptr;
     if (handle == nullptr) DeleteRegion(region);
     return handle;

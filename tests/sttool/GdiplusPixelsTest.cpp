@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <random>
 #include <vector>
 
 #include "common/platform/process_wide/gdi_objects.h"
 #include "sttool/gdiplus/GdiplusBitmaps.h"
 #include "sttool/gdiplus/GdiplusLoad.h"
 #include "sttool/gdiplus/GdiplusPixels.h"
+#include "sttool/picture/KeyColorRegion.h"
 #include "sttool/picture/Region.h"
 #include "tests/sttool/sttool_test_util.h"
 
@@ -102,11 +106,77 @@ TEST(GdiplusPixelsTest, RegionFromAlphaCollectsEveryRun) {
     EXPECT_EQ(DeleteObject(region), TRUE);
     EXPECT_EQ(DeleteObject(region), FALSE);
 
-    RegionBuilder builder;
-    for (int k = 0; k < 2001; ++k) builder.Add(RECT{2 * k, k, 2 * k + 1, k + 1});
-    HRGN again = builder.Finish();
+    std::vector<RECT> rects;
+    for (int k = 0; k < 2001; ++k) rects.push_back(RECT{2 * k, k, 2 * k + 1, k + 1});
+    HRGN again = MakeRegionFromRects(rects.data(), rects.size());
     EXPECT_EQ(Boxes(again).size(), 2001u);
     DeleteObject(again);
+}
+
+// The region a pixel at a time: every run of a row one box, all given to pixman at once.
+std::vector<pixman_box32_t> ReferenceBoxes(int width, int height,
+                                           const std::function<bool(int, int)>& inside) {
+    std::vector<pixman_box32_t> runs;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (!inside(x, y)) continue;
+            const int start = x;
+            while (x < width && inside(x, y)) ++x;
+            runs.push_back({start, y, x, y + 1});
+        }
+    pixman_region32_t region;
+    pixman_region32_init_rects(&region, runs.data(), static_cast<int>(runs.size()));
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(&region, &n);
+    std::vector<pixman_box32_t> out(boxes, boxes + n);
+    pixman_region32_fini(&region);
+    return out;
+}
+
+bool SameBoxes(const std::vector<pixman_box32_t>& a, const std::vector<pixman_box32_t>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& p, const auto& q) {
+               return p.x1 == q.x1 && p.y1 == q.y1 && p.x2 == q.x2 && p.y2 == q.y2;
+           });
+}
+
+TEST(GdiplusPixelsTest, RegionsFromRandomPicturesMatchAPixelByPixelScan) {
+    // Widths about the mask's 64-pixel words; noise, sparse dots, and bands of equal rows that
+    // pixman merges vertically.
+    struct Case {
+        int width, height;
+        unsigned opaquePercent;
+        int rowsAlike;
+    } cases[] = {{1, 5, 50, 1},   {63, 9, 50, 1},   {64, 9, 50, 1},   {65, 9, 90, 1},
+                 {128, 7, 10, 1}, {130, 40, 50, 4}, {200, 3, 100, 1}, {77, 30, 97, 3}};
+    std::mt19937 rng(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", " << c.opaquePercent << "%");
+        std::vector<uint32_t> pixels(static_cast<size_t>(c.width) * c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                uint32_t& p = pixels[static_cast<size_t>(y) * c.width + x];
+                if (y % c.rowsAlike != 0) {
+                    p = pixels[static_cast<size_t>(y - 1) * c.width + x];
+                    continue;
+                }
+                // Alpha either side of the threshold; the key colour at its blue limit, or just off
+                // it in green.
+                const bool above = rng() % 100 < c.opaquePercent;
+                p = (above ? 0x80000000u : 0x7F000000u) | (rng() % 2 != 0 ? 0xFF0010u : 0xFF1100u);
+            }
+        auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * c.width + x]; };
+        BitmapPtr b = MakeArgb(c.width, c.height, at);
+        auto opaque = [&](int x, int y) { return (at(x, y) >> 24) >= 128; };
+        HRGN fromAlpha = Gdiplus_CreateRgnFromBitmap(b.get(), 128);
+        EXPECT_TRUE(SameBoxes(Boxes(fromAlpha), ReferenceBoxes(c.width, c.height, opaque)));
+        DeleteObject(fromAlpha);
+        // Blue 0x10 is still the key colour, green 0x11 is not.
+        auto notKeyColour = [&](int x, int y) { return (at(x, y) & 0xFFFF00u) == 0xFF1100u; };
+        HRGN notKey = CreateKeyColorRegion(pixels.data(), c.width, c.height, c.width * 4);
+        EXPECT_TRUE(SameBoxes(Boxes(notKey), ReferenceBoxes(c.width, c.height, notKeyColour)));
+        DeleteObject(notKey);
+    }
 }
 
 TEST(GdiplusPixelsTest, RegionThresholdAndShapes) {
