@@ -109,13 +109,20 @@ void Graphics::StoreBack() {
 Status Graphics::DrawImage(const Bitmap& source, double dx, double dy, double dw, double dh, double sx, double sy,
                            double sw, double sh, double opacity) {
     if (!(dw > 0 && dh > 0 && sw > 0 && sh > 0)) return SetStatus(InvalidParameter);
+    // A source rectangle reaching past the picture (the centred crop of a resize can) is cut to
+    // the picture: a cairo sub-surface beyond its parent reads outside the pixels.
+    const double left = std::max(sx, 0.0), top = std::max(sy, 0.0);
+    const double right = std::min(sx + sw, static_cast<double>(source.GetWidth()));
+    const double bottom = std::min(sy + sh, static_cast<double>(source.GetHeight()));
+    if (!(right > left && bottom > top)) return SetStatus(Ok);
     cairo_surface_t* whole = CreatePremultipliedSurface(source);
     if (whole == nullptr) return SetStatus(OutOfMemory);
     // Sampling stays inside the source rectangle; its edge pixels repeat outward.
-    cairo_surface_t* part = cairo_surface_create_for_rectangle(whole, sx, sy, sw, sh);
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(whole, left, top, right - left, bottom - top);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
     cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, sw / dw, sh / dh);
+    cairo_matrix_init_translate(&matrix, sx - left, sy - top);
+    cairo_matrix_scale(&matrix, sw / dw, sh / dh);
     cairo_matrix_translate(&matrix, -dx, -dy);
     cairo_pattern_set_matrix(pattern, &matrix);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);

@@ -44,6 +44,19 @@ TEST(GdiplusBitmapsTest, ResizeModesGiveTheirSizes) {
     EXPECT_EQ(Gdiplus_ResizeBitmap(nullptr, 10, 10, 0, kBlue), nullptr);
 }
 
+// Filling the box's longer side crops the picture's middle; a crop that reaches past the picture
+// (39 x 25 into 17 x 9 starts a row down but keeps the full height) repeats the edge, never reads
+// past the pixels.
+TEST(GdiplusBitmapsTest, ResizeCropReachingPastThePictureRepeatsItsEdge) {
+    BitmapPtr source(MakeArgb(39, 25, [](int, int y) { return y < 24 ? kRed : kGreen; }));
+    BitmapPtr out(Gdiplus_ResizeBitmap(source.get(), 17, 9, 2, kBlue));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetWidth(), 17);
+    EXPECT_EQ(out->GetHeight(), 10);
+    for (int x = 0; x < 17; ++x) EXPECT_EQ(PixelAt(out.get(), x, 9), kGreen) << x;
+    EXPECT_EQ(PixelAt(out.get(), 8, 3), kRed);
+}
+
 TEST(GdiplusBitmapsTest, DisposeModesBySizeAndQuadrants) {
     BitmapPtr source = Quadrants();
     struct Case {
