@@ -55,12 +55,6 @@ std::vector<std::vector<uint8_t>> MakeBlocks(int count, size_t minBytes, size_t 
     return blocks;
 }
 
-std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& blocks, size_t from = 0) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = from; i < blocks.size(); ++i) bytes.insert(bytes.end(), blocks[i].begin(), blocks[i].end());
-    return bytes;
-}
-
 class NetOutputFilter : public ::testing::Test {
 protected:
     void SetUp() override { gRadarParameter.fileReplayMode = 1; }
@@ -108,7 +102,7 @@ TEST_F(NetOutputFilter, EveryDataClientGetsTheBlocksBackToBackAndCommandClientsN
                           10000));
 
     const std::vector<std::vector<uint8_t>> blocks = MakeBlocks(300, 1, 9000, 5);
-    const std::vector<uint8_t> expected = Join(blocks);
+    const std::vector<uint8_t> expected = JoinBlocks(blocks);
     Script(tree.src, blocks);
     tree.src.Start();
     for (auto& client : clients) {
@@ -158,18 +152,10 @@ TEST_F(NetOutputFilter, AClientJoiningMidStreamStartsAtABlockBoundary) {
     ASSERT_TRUE(Drained(tree, 400));
     // Everything is sent, but the client may still be reading the last of it.
     std::vector<uint8_t> got;
-    size_t from = 0;
-    WaitUntil(
-        [&] {
-            got = late.Bytes();
-            from = BlockSuffixStart(blocks, got.size());
-            return from < blocks.size() && got == Join(blocks, from);
-        },
-        20000);
+    const size_t from = WaitForBlockTail(blocks, [&] { return late.Bytes(); }, got);
     ASSERT_FALSE(got.empty());
     ASSERT_LT(from, blocks.size()) << "the first bytes are no block's beginning";
     EXPECT_GT(from, 0u);
-    EXPECT_TRUE(got == Join(blocks, from)) << "from block " << from;
 }
 
 TEST_F(NetOutputFilter, CommandRequestsReachTheHookClampedAndBadFramesEndOnlyTheirClient) {
@@ -318,7 +304,7 @@ TEST_F(NetOutputFilter, DestroyingTheFilterWithClientsFreesBothPorts) {
         src.AddOutput(net.get());
         Script(src, MakeBlocks(10, 10, 100, 1));
         src.Start();
-        ASSERT_TRUE(data->WaitForBytes(Join(MakeBlocks(10, 10, 100, 1)).size()));
+        ASSERT_TRUE(data->WaitForBytes(JoinBlocks(MakeBlocks(10, 10, 100, 1)).size()));
         src.Stop();
         src.DelAllOutput();
         // Started again, then destroyed while running: the filter stops itself first.

@@ -81,13 +81,6 @@ private:
     std::thread mThread;
 };
 
-std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& blocks, size_t from) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = from; i < blocks.size(); ++i)
-        bytes.insert(bytes.end(), blocks[i].begin(), blocks[i].end());
-    return bytes;
-}
-
 void PutLE32(std::vector<uint8_t>* out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -170,25 +163,17 @@ TEST_F(NetOutputPeers, EthernetBoardDevicesOnTheDataPortReadWhatTheHostSaw) {
     ASSERT_TRUE(WaitUntil([] { return ZOLT_Interface_RadarCtrl_HasIncompleteData() == 0; }, 60000));
 
     const std::vector<std::vector<uint8_t>> blocks = mHost.Blocks();
-    const std::vector<uint8_t> seen = Join(blocks, 0);
+    const std::vector<uint8_t> seen = JoinBlocks(blocks, 0);
     ASSERT_TRUE(seen == sent);
     ASSERT_TRUE(WaitUntil([&] { return early.Count() >= seen.size(); }, 60000)) << early.Count();
     EXPECT_TRUE(early.Bytes() == seen);
 
     // The filter has sent everything; the device may still be reading the last of it.
     std::vector<uint8_t> got;
-    size_t from = 0;
-    WaitUntil(
-        [&] {
-            got = late.Bytes();
-            from = BlockSuffixStart(blocks, got.size());
-            return from < blocks.size() && got == Join(blocks, from);
-        },
-        20000);
+    const size_t from = WaitForBlockTail(blocks, [&] { return late.Bytes(); }, got);
     ASSERT_FALSE(got.empty());
     ASSERT_LT(from, blocks.size()) << "the late device's first bytes are no block's beginning";
     EXPECT_GT(from, 0u);
-    EXPECT_TRUE(got == Join(blocks, from)) << "from block " << from;
 }
 
 TEST_F(NetOutputPeers, NetworkClientRequestsReachTheCommandHookAndGetNoAnswer) {

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "dataprocess/acquisition/RadarNetRequestHook_internal.h"
+#include "tests/support/PipelineTestKit.h"
 
 extern char** environ;
 
@@ -275,6 +276,25 @@ size_t BlockSuffixStart(const std::vector<std::vector<uint8_t>>& blocks, size_t 
     size_t tail = 0;
     while (from > 0 && tail < bytes) tail += blocks[--from].size();
     return tail == bytes && bytes > 0 ? from : blocks.size();
+}
+
+std::vector<uint8_t> JoinBlocks(const std::vector<std::vector<uint8_t>>& blocks, size_t from) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = from; i < blocks.size(); ++i) bytes.insert(bytes.end(), blocks[i].begin(), blocks[i].end());
+    return bytes;
+}
+
+size_t WaitForBlockTail(const std::vector<std::vector<uint8_t>>& blocks,
+                        const std::function<std::vector<uint8_t>()>& read, std::vector<uint8_t>& got) {
+    size_t from = blocks.size();
+    WaitUntil(
+        [&] {
+            got = read();
+            from = BlockSuffixStart(blocks, got.size());
+            return from < blocks.size() && got == JoinBlocks(blocks, from);
+        },
+        20000);
+    return from < blocks.size() && got == JoinBlocks(blocks, from) ? from : blocks.size();
 }
 
 std::string Md5SumOfFile(const std::string& path) {

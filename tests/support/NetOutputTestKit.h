@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -136,6 +137,13 @@ private:
 // The block at which the stream's last `bytes` bytes begin; blocks.size() when they begin inside a
 // block or are none. A client that joined late holds such a tail once it has read everything.
 size_t BlockSuffixStart(const std::vector<std::vector<uint8_t>>& blocks, size_t bytes);
+// The blocks from `from` on, as one run of bytes.
+std::vector<uint8_t> JoinBlocks(const std::vector<std::vector<uint8_t>>& blocks, size_t from = 0);
+// Waits up to 20 s until read() gives a whole tail of the blocks (a client that joined late and
+// has read everything sent): the block that tail begins at, or blocks.size() if it never did.
+// got: what read() gave last.
+size_t WaitForBlockTail(const std::vector<std::vector<uint8_t>>& blocks,
+                        const std::function<std::vector<uint8_t>()>& read, std::vector<uint8_t>& got);
 
 // md5sum's digest (lower-case hex) of a file, and of bytes (through a temporary file); empty on
 // failure.
