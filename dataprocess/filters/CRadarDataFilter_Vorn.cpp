@@ -8,8 +8,8 @@
 #include "dataprocess/acquisition/ReadBlockPool_internal.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
-#include "dataprocess/filters/RadarStreamSamples.h"
 #include "dataprocess/filters/RadarStreamSearch.h"
+#include "dataprocess/filters/RadarVornPayload.h"
 
 namespace {
 constexpr unsigned char kSync[6] = {0xAA, 0x55, 0xBB, 0x66, 0xCC, 0x77};
@@ -82,35 +82,19 @@ int64_t StoreFftCellsStraight(const tagRADAR_PLANE_ROW* rows, const unsigned cha
     return e;
 }
 
-// Cells that fill their planes in order from the first element (entry e at element e, Doppler
-// row by row): what the sensor sends for a dense map or chirp, stored by one vector split.
-bool CellsAreInOrder(const unsigned char* payload, int64_t entries, int bins, int dopplerStart, int rangeStart,
-                     bool withDoppler) {
-    const uint16_t dopplerFrom = static_cast<uint16_t>(dopplerStart);
-    const uint16_t rangeFrom = static_cast<uint16_t>(rangeStart);
-    int doppler = 0;
-    int range = 0;
-    for (int64_t e = 0; e < entries; ++e) {
-        const unsigned char* cell = payload + e * kCellBytes;
-        if (static_cast<uint16_t>(RadarStream_ReadBE16(cell + 14) - rangeFrom) != range) return false;
-        if (withDoppler && static_cast<uint16_t>(RadarStream_ReadBE16(cell + 12) - dopplerFrom) != doppler) return false;
-        if (++range == bins) {
-            range = 0;
-            ++doppler;
-        }
-    }
-    return true;
-}
-
-// The three I/Q pairs of in-order cells into their planes (the cell's last two words, the
-// indices, are not stored).
-void StoreCellsInOrder(const tagRADAR_PLANE_ROW* rows, int channels, const unsigned char* payload, int64_t entries) {
+// The cells that fill their planes in order from the first element (entry e at element e,
+// Doppler row by row: what the sensor sends for a dense map or chirp), stored by one vector
+// split up to the first that does not; returns how many. Only channels 0..channels-1 are
+// stored (the cell's index words never are).
+int64_t StoreCellsInOrder(const tagRADAR_PLANE_ROW* rows, int channels, const unsigned char* payload, int64_t entries,
+                          int bins, int dopplerStart, int rangeStart, bool withDoppler) {
     int16_t* outs[kCellBytes / 2] = {};
     for (int j = 0; j < channels; ++j) {
         outs[2 * j] = rows[j].i;
         outs[2 * j + 1] = rows[j].q;
     }
-    RadarStream_DeinterleaveWords(payload, static_cast<int>(entries), kCellBytes / 2, true, false, outs);
+    return RadarVorn_SplitCellsInOrder(payload, entries, bins, static_cast<uint16_t>(dopplerStart),
+                                       static_cast<uint16_t>(rangeStart), withDoppler, outs);
 }
 }  // namespace
 
@@ -265,7 +249,8 @@ int CRadarDataFilter_Vorn::ParsePacket(int streamIndex, const unsigned char* dat
     const uint32_t pos = *readPos;
     if (pos >= length || length - pos <= 20) return 0;
     const uint32_t limit = length - kSyncTail;
-    const int64_t first = FindSync(data, pos, limit);
+    // The usual case: the last record ended where this one's sync starts.
+    const int64_t first = std::memcmp(data + pos, kSync, sizeof kSync) == 0 ? pos : FindSync(data, pos, limit);
     if (first < 0) {
         mScanned[stream] = 0;
         return 0;
@@ -364,17 +349,22 @@ void CRadarDataFilter_Vorn::StoreRawSamples(int t, int slot, const unsigned char
     const int channels = std::min(kChannelsPerRecord, mGeometry.rxTotal);
     tagRADAR_PLANE_ROW rows[kChannelsPerRecord];
     int16_t* outs[kChannelsPerRecord] = {};
+    int16_t* zeros[kChannelsPerRecord] = {};
     for (int j = 0; j < channels; ++j) {
         rows[j] = mFrame.OpenRow(t, mRxMap[j], slot);
         outs[j] = rows[j].i;
+        zeros[j] = rows[j].q;
     }
-    // One pass over the record splits its three big-endian words per sample into the I rows.
-    RadarStream_DeinterleaveWords(payload, samples, kChannelsPerRecord, true, false, outs);
+    // One pass over the record splits its three big-endian words per sample into the I rows
+    // and clears the Q rows alongside (the rows come recycled, not zeroed).
+    RadarVorn_SplitSamples(payload, samples, outs, zeros);
     for (int j = 0; j < channels; ++j) {
         const tagRADAR_PLANE_ROW& row = rows[j];
         // A short record leaves the rest of the row zero, unaveraged; Q stays zero.
-        std::memset(row.i + samples, 0, static_cast<size_t>(bins - samples) * sizeof(int16_t));
-        std::memset(row.q, 0, static_cast<size_t>(bins) * sizeof(int16_t));
+        if (samples < bins) {
+            std::memset(row.i + samples, 0, static_cast<size_t>(bins - samples) * sizeof(int16_t));
+            std::memset(row.q + samples, 0, static_cast<size_t>(bins - samples) * sizeof(int16_t));
+        }
         if (row.averageI == nullptr) continue;
         for (int i = 0; i < samples; ++i)
             row.i[i] = CRadarDecoderFrame::AverageSample(&row.averageI[i], row.i[i], mAverageCount);
@@ -406,25 +396,23 @@ void CRadarDataFilter_Vorn::StoreFftCells(int t, int slot, const unsigned char* 
     tagRADAR_PLANE_ROW rows[kChannelsPerRecord];
     for (int j = 0; j < channels; ++j) rows[j] = mFrame.OpenRow(t, mRxMap[j], slot);
     const bool averaging = channels > 0 && rows[0].averageI != nullptr;
-    const bool inOrder =
-        !averaging && entries <= bins && CellsAreInOrder(payload, entries, bins, mDopplerStart, mRangeStart, false);
-    // Cells not sent read as zero (a full row in order leaves none).
-    const size_t unsent = inOrder ? static_cast<size_t>(entries) : 0;
-    for (int j = 0; j < channels; ++j) {
+    // The usual record: the cells in order stored by the vector split, the rest of the row
+    // cleared (cells not sent read as zero), then cells stored straight, the general loop below
+    // taking over at the first cell outside the row (traced there) or for averaging. Each
+    // element ends with the last cell sent for it, as if the row had been cleared first.
+    int64_t e = averaging ? 0
+                          : StoreCellsInOrder(rows, channels, payload, std::min<int64_t>(entries, bins), bins,
+                                              mDopplerStart, mRangeStart, false);
+    const size_t unsent = static_cast<size_t>(e);
+    for (int j = 0; j < channels && unsent < static_cast<size_t>(bins); ++j) {
         std::memset(rows[j].i + unsent, 0, (static_cast<size_t>(bins) - unsent) * sizeof(int16_t));
         std::memset(rows[j].q + unsent, 0, (static_cast<size_t>(bins) - unsent) * sizeof(int16_t));
     }
     int invalid = 0;
-    int64_t e = 0;
-    // The usual record: cells stored straight, the general loop below taking over at the first
-    // cell outside the row (traced there) or for averaging.
-    if (inOrder) {
-        StoreCellsInOrder(rows, channels, payload, entries);
-        e = entries;
-    } else if (!averaging && channels == 3)
-        e = StoreFftCellsStraight<3>(rows, payload, entries, bins, mRangeStart);
+    if (!averaging && channels == 3)
+        e += StoreFftCellsStraight<3>(rows, payload + e * kCellBytes, entries - e, bins, mRangeStart);
     else if (!averaging && channels == 2)
-        e = StoreFftCellsStraight<2>(rows, payload, entries, bins, mRangeStart);
+        e += StoreFftCellsStraight<2>(rows, payload + e * kCellBytes, entries - e, bins, mRangeStart);
     for (; e < entries; ++e) {
         const unsigned char* cell = payload + e * kCellBytes;
         const int bin = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 14) - mRangeStart);
@@ -457,17 +445,21 @@ void CRadarDataFilter_Vorn::StoreMapCells(int t, const unsigned char* payload, i
         }
     }
     int invalid = 0;
+    // The usual map: the cells in order stored by the vector split, the rest straight, the
+    // general loop below taking over at the first cell outside the planes (traced there) or for
+    // averaging. Cells are written in the order sent either way.
     int64_t e = 0;
-    // The usual map: cells stored straight, the general loop below taking over at the first
-    // cell outside the planes (traced there) or for averaging.
-    if (mAverageCount == 0 && entries <= static_cast<int64_t>(mGeometry.planeSize) &&
-        CellsAreInOrder(payload, entries, bins, mDopplerStart, mRangeStart, true)) {
-        StoreCellsInOrder(rows, channels, payload, entries);
-        e = entries;
-    } else if (mAverageCount == 0 && channels == 3)
-        e = StoreMapCellsStraight<3>(rows, payload, entries, chirps, bins, mDopplerStart, mRangeStart);
-    else if (mAverageCount == 0 && channels == 2)
-        e = StoreMapCellsStraight<2>(rows, payload, entries, chirps, bins, mDopplerStart, mRangeStart);
+    if (mAverageCount == 0) {
+        e = StoreCellsInOrder(rows, channels, payload,
+                              std::min<int64_t>(entries, static_cast<int64_t>(mGeometry.planeSize)), bins,
+                              mDopplerStart, mRangeStart, true);
+        if (channels == 3)
+            e += StoreMapCellsStraight<3>(rows, payload + e * kCellBytes, entries - e, chirps, bins, mDopplerStart,
+                                          mRangeStart);
+        else if (channels == 2)
+            e += StoreMapCellsStraight<2>(rows, payload + e * kCellBytes, entries - e, chirps, bins, mDopplerStart,
+                                          mRangeStart);
+    }
     for (; e < entries; ++e) {
         const unsigned char* cell = payload + e * kCellBytes;
         const int doppler = static_cast<uint16_t>(RadarStream_ReadBE16(cell + 12) - mDopplerStart);
