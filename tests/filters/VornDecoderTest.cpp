@@ -83,6 +83,19 @@ std::vector<std::pair<const char*, VornStreamSettings>> DecodeCases() {
     averagedMap.averaging = true;
     averagedMap.averageCount = 2;
     cases.push_back({"map, sparse, averaging", averagedMap});
+    // Rows long enough for the vector splits, and not a whole number of their steps.
+    VornStreamSettings longRawV = rawV;
+    longRawV.bins = 40;
+    cases.push_back({"raw, Vorn V, 40 samples a chirp", longRawV});
+    VornStreamSettings longFft = fft;
+    longFft.bins = 40;
+    cases.push_back({"FFT, 40 bins, start column 5", longFft});
+    VornStreamSettings longMap = map;
+    longMap.bins = 20;
+    cases.push_back({"map, dense, Doppler rows of 20 cells", longMap});
+    VornStreamSettings longSparseMap = sparseMap;
+    longSparseMap.bins = 40;
+    cases.push_back({"map, sparse, 40 bins", longSparseMap});
     return cases;
 }
 
