@@ -87,14 +87,14 @@ int64_t StoreFftCellsStraight(const tagRADAR_PLANE_ROW* rows, const unsigned cha
 // split up to the first that does not; returns how many. Only channels 0..channels-1 are
 // stored (the cell's index words never are).
 int64_t StoreCellsInOrder(const tagRADAR_PLANE_ROW* rows, int channels, const unsigned char* payload, int64_t entries,
-                          int bins, int dopplerStart, int rangeStart, bool withDoppler) {
+                          int bins, int dopplerStart, int rangeStart, bool withDoppler, bool* syncFree = nullptr) {
     int16_t* outs[kCellBytes / 2] = {};
     for (int j = 0; j < channels; ++j) {
         outs[2 * j] = rows[j].i;
         outs[2 * j + 1] = rows[j].q;
     }
     return RadarVorn_SplitCellsInOrder(payload, entries, bins, static_cast<uint16_t>(dopplerStart),
-                                       static_cast<uint16_t>(rangeStart), withDoppler, outs);
+                                       static_cast<uint16_t>(rangeStart), withDoppler, outs, syncFree);
 }
 }  // namespace
 
@@ -107,6 +107,7 @@ CRadarDataFilter_Vorn::CRadarDataFilter_Vorn()
       mAverageCount(0),
       mRangeStart(0),
       mDopplerStart(0),
+      mUsualRecordBytes(0),
       mScanned{},
       mMapPool(ReadBlockPool::Create()) {
     SetName("RadarDataFilter_Vorn");
@@ -156,6 +157,7 @@ void CRadarDataFilter_Vorn::OnStart() {
     ResetRowState();
     mFrameCounter = 0;
     mCanDecode = false;
+    mUsualRecordBytes = 0;
     const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
     switch (chip.dataType) {
         case RADAR_DATA_RAW:
@@ -199,6 +201,8 @@ void CRadarDataFilter_Vorn::OnStart() {
     const uint64_t usualRecord = mMode == VORN_MODE_RAW ? kRawHeaderBytes + kRawSampleBytes * cells
                                                         : kCellHeaderBytes + kCellBytes * cells;
     const uint64_t bridge = std::min<uint64_t>(usualRecord + kSyncTail + sizeof kSync, UINT32_MAX);
+    // A map record spans many blocks and is searched as it grows; others are guessed first.
+    mUsualRecordBytes = mMode != VORN_MODE_MAP && usualRecord < UINT32_MAX / 2 ? usualRecord : 0;
     mStreams.Init(perChip ? mGeometry.chipCount : 1, 0xF, static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX)),
                   GetName(), static_cast<uint32_t>(bridge));
     mCanDecode = true;
@@ -256,23 +260,43 @@ int CRadarDataFilter_Vorn::ParsePacket(int streamIndex, const unsigned char* dat
         return 0;
     }
     const uint32_t start = static_cast<uint32_t>(first);
-    // A long record gathered over many blocks is searched once, not once per block.
-    const uint32_t skip = std::max(kMinRecordBytes, mScanned[stream]);
-    const int64_t next = start + skip < limit ? FindSync(data, start + skip, limit) : -1;
-    if (next < 0) {
-        mScanned[stream] = std::max(kMinRecordBytes, limit - start);
-        *readPos = start;
-        return 0;
+    RecordSpan span{data, start, limit, 0, false, false};
+    if (mScanned[stream] == 0 && mUsualRecordBytes > 0 && start + mUsualRecordBytes < limit &&
+        std::memcmp(data + start + mUsualRecordBytes, kSync, sizeof kSync) == 0) {
+        // A sync where a record of the usual length ends: the store proves on the way that no
+        // sync comes before it, or the search runs after all.
+        span.bytes = static_cast<uint32_t>(mUsualRecordBytes);
+        span.guessed = true;
+    } else {
+        // A long record gathered over many blocks is searched once, not once per block.
+        const uint32_t skip = std::max(kMinRecordBytes, mScanned[stream]);
+        const int64_t next = start + skip < limit ? FindSync(data, start + skip, limit) : -1;
+        if (next < 0) {
+            mScanned[stream] = std::max(kMinRecordBytes, limit - start);
+            *readPos = start;
+            return 0;
+        }
+        span.bytes = static_cast<uint32_t>(next) - start;
     }
     mScanned[stream] = 0;
-    *readPos = static_cast<uint32_t>(next);
-    const int result = HandleRecord(data + start, static_cast<uint32_t>(next) - start);
+    const int result = HandleRecord(&span);
+    if (!span.proven) FindRecordEnd(&span);
+    *readPos = start + span.bytes;
     if (result < 0) return -1;
     *more = 1;
     return result;
 }
 
-int CRadarDataFilter_Vorn::HandleRecord(const unsigned char* record, uint32_t recordBytes) {
+void CRadarDataFilter_Vorn::FindRecordEnd(RecordSpan* span) {
+    if (!span->guessed) return;
+    // The search finds the guessed end at the latest.
+    const int64_t next = FindSync(span->data, span->start + kMinRecordBytes, span->limit);
+    span->bytes = static_cast<uint32_t>(next) - span->start;
+    span->guessed = false;
+}
+
+int CRadarDataFilter_Vorn::HandleRecord(RecordSpan* span) {
+    const unsigned char* record = span->data + span->start;
     const int chirpCounter = record[8];
     const int frameByte = record[9];
     const int chirp = RadarStream_ReadBE16(record + 10);
@@ -284,11 +308,13 @@ int CRadarDataFilter_Vorn::HandleRecord(const unsigned char* record, uint32_t re
     if (mMode != VORN_MODE_MAP && !CheckFrameAndChirp(t, chirp, frameByte)) return 0;
     // A record too short for its marker has no payload either.
     const uint32_t header = mMode == VORN_MODE_RAW ? kRawHeaderBytes : kCellHeaderBytes;
-    const int64_t payloadBytes = recordBytes > header ? static_cast<int64_t>(recordBytes - header) : 0;
+    const auto payloadBytes = [span, header] {
+        return span->bytes > header ? static_cast<int64_t>(span->bytes - header) : 0;
+    };
     if (mMode != VORN_MODE_RAW && std::memcmp(record + kRawHeaderBytes, kMarker, sizeof kMarker) != 0) return 0;
     const unsigned char* payload = record + header;
     if (mMode == VORN_MODE_MAP) {
-        StoreMapCells(t, payload, payloadBytes);
+        StoreMapCells(t, payload, payloadBytes());
         FinishMapRow(t);
         mDone[t] = frameByte;
         return CompleteFrameIfDone();
@@ -298,9 +324,17 @@ int CRadarDataFilter_Vorn::HandleRecord(const unsigned char* record, uint32_t re
     if (slot >= chirps) {
         DbgOutputA(DBG_LEVEL_INFO, "Invalid Chirp Index=%d, >= %d\r\n", slot, chirps);
     } else if (mMode == VORN_MODE_RAW) {
-        StoreRawSamples(t, slot, payload, payloadBytes);
+        span->proven = span->guessed && StoreRawSamples(t, slot, payload, payloadBytes(), true);
+        if (!span->proven) {
+            FindRecordEnd(span);
+            StoreRawSamples(t, slot, payload, payloadBytes(), false);
+        }
     } else {
-        StoreFftCells(t, slot, payload, payloadBytes);
+        span->proven = span->guessed && StoreFftCells(t, slot, payload, payloadBytes(), true);
+        if (!span->proven) {
+            FindRecordEnd(span);
+            StoreFftCells(t, slot, payload, payloadBytes(), false);
+        }
     }
     if (slot < chirps / mChirpStep - 1) return 0;
     for (int r = 0; r < mGeometry.rxTotal; ++r) mFrame.FinishChannel(t, r, frameByte);
@@ -343,7 +377,8 @@ bool CRadarDataFilter_Vorn::CheckFrameAndChirp(int t, int chirp, int frameByte) 
     return false;
 }
 
-void CRadarDataFilter_Vorn::StoreRawSamples(int t, int slot, const unsigned char* payload, int64_t payloadBytes) {
+bool CRadarDataFilter_Vorn::StoreRawSamples(int t, int slot, const unsigned char* payload, int64_t payloadBytes,
+                                            bool endGuessed) {
     const int bins = mGeometry.bins;
     const int samples = static_cast<int>(std::min<int64_t>(payloadBytes / kRawSampleBytes, bins));
     const int channels = std::min(kChannelsPerRecord, mGeometry.rxTotal);
@@ -357,7 +392,10 @@ void CRadarDataFilter_Vorn::StoreRawSamples(int t, int slot, const unsigned char
     }
     // One pass over the record splits its three big-endian words per sample into the I rows
     // and clears the Q rows alongside (the rows come recycled, not zeroed).
-    RadarVorn_SplitSamples(payload, samples, outs, zeros);
+    bool syncFree = true;
+    RadarVorn_SplitSamples(payload, samples, outs, zeros, endGuessed ? &syncFree : nullptr);
+    // Rows of a record that proves shorter are written again: nothing averaged yet.
+    if (!syncFree) return false;
     for (int j = 0; j < channels; ++j) {
         const tagRADAR_PLANE_ROW& row = rows[j];
         // A short record leaves the rest of the row zero, unaveraged; Q stays zero.
@@ -369,6 +407,7 @@ void CRadarDataFilter_Vorn::StoreRawSamples(int t, int slot, const unsigned char
         for (int i = 0; i < samples; ++i)
             row.i[i] = CRadarDecoderFrame::AverageSample(&row.averageI[i], row.i[i], mAverageCount);
     }
+    return true;
 }
 
 // The I/Q pairs of channels 0..channels-1 of one cell into element at of their planes
@@ -389,13 +428,23 @@ void CRadarDataFilter_Vorn::StoreCell(const tagRADAR_PLANE_ROW* rows, int channe
     }
 }
 
-void CRadarDataFilter_Vorn::StoreFftCells(int t, int slot, const unsigned char* payload, int64_t payloadBytes) {
+bool CRadarDataFilter_Vorn::StoreFftCells(int t, int slot, const unsigned char* payload, int64_t payloadBytes,
+                                          bool endGuessed) {
     const int bins = mGeometry.bins;
     const int64_t entries = payloadBytes / kCellBytes;
     const int channels = std::min(kChannelsPerRecord, mGeometry.rxTotal);
     tagRADAR_PLANE_ROW rows[kChannelsPerRecord];
     for (int j = 0; j < channels; ++j) rows[j] = mFrame.OpenRow(t, mRxMap[j], slot);
     const bool averaging = channels > 0 && rows[0].averageI != nullptr;
+    if (endGuessed) {
+        // Only a whole row in order, proven free of syncs, is done here; otherwise the row is
+        // written again once the record's end is known (nothing traced or averaged yet).
+        if (averaging || entries != bins) return false;
+        bool syncFree = false;
+        return StoreCellsInOrder(rows, channels, payload, entries, bins, mDopplerStart, mRangeStart, false, &syncFree) ==
+                   entries &&
+               syncFree;
+    }
     // The usual record: the cells in order stored by the vector split, the rest of the row
     // cleared (cells not sent read as zero), then cells stored straight, the general loop below
     // taking over at the first cell outside the row (traced there) or for averaging. Each
@@ -427,6 +476,7 @@ void CRadarDataFilter_Vorn::StoreFftCells(int t, int slot, const unsigned char* 
             StoreCell<false>(rows, channels, static_cast<size_t>(bin), cell);
     }
     if (invalid > 0) DbgOutputA(DBG_LEVEL_INFO, "Chirp %d: Invalid Data Count=%d\r\n", slot, invalid);
+    return true;
 }
 
 void CRadarDataFilter_Vorn::StoreMapCells(int t, const unsigned char* payload, int64_t payloadBytes) {

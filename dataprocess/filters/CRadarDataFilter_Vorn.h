@@ -35,13 +35,26 @@ public:
 private:
     int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
                     int* more) override;
-    // The record from one sync to the next (recordBytes); 1 when it completed a frame, -1 when
-    // the frame was refused by a stopped filter.
-    int HandleRecord(const unsigned char* record, uint32_t recordBytes);
+    // A record in the parsed bytes: from the sync at start, bytes long. A guessed length (the
+    // usual one, with a sync found there) is proven by the store or replaced by the searched one.
+    struct RecordSpan {
+        const unsigned char* data;
+        uint32_t start;
+        uint32_t limit;  // syncs are searched below it
+        uint32_t bytes;
+        bool guessed;
+        bool proven;
+    };
+    // The record from one sync to the next; 1 when it completed a frame, -1 when the frame was
+    // refused by a stopped filter.
+    int HandleRecord(RecordSpan* span);
+    void FindRecordEnd(RecordSpan* span);
     // Frame and chirp check of raw and FFT records; false when the record is dropped.
     bool CheckFrameAndChirp(int t, int chirp, int frameByte);
-    void StoreRawSamples(int t, int slot, const unsigned char* payload, int64_t payloadBytes);
-    void StoreFftCells(int t, int slot, const unsigned char* payload, int64_t payloadBytes);
+    // With endGuessed, false when the payload could not be proven free of syncs (or, for cells,
+    // not stored whole in order): nothing traced or averaged, the rows are stored again.
+    bool StoreRawSamples(int t, int slot, const unsigned char* payload, int64_t payloadBytes, bool endGuessed);
+    bool StoreFftCells(int t, int slot, const unsigned char* payload, int64_t payloadBytes, bool endGuessed);
     void StoreMapCells(int t, const unsigned char* payload, int64_t payloadBytes);
     template <bool kAveraging>
     void StoreCell(const tagRADAR_PLANE_ROW* rows, int channels, size_t at, const unsigned char* cell) const;
@@ -68,6 +81,7 @@ private:
     int mRangeStart;    // FFT: 1DFFTOutputStartCol; map: 2DFFTOutputStartCol
     int mDopplerStart;  // map: 2DFFTOutputStartRow
     int mRxMap[RADAR_DECODER_MAX_RX];
+    uint64_t mUsualRecordBytes;  // raw and FFT: a record of the geometry's length; 0 for none
     // Per stream: bytes after a record's sync already known to hold no next sync.
     uint32_t mScanned[4];
     // Per Tx row. Frame index and last chirp outlive a stop.

@@ -10,6 +10,21 @@ constexpr int kSampleBytes = 6;
 constexpr int kCellBytes = 16;
 constexpr int kCellWords = 6;  // I, Q of three channels; the two index words are not stored
 
+// The byte pairs one of which a sync word holds at an even offset, as little-endian 16-bit
+// words (the raw loads) and big-endian ones (the byte-swapped loads).
+constexpr uint16_t kSyncPairEvenLE = 0x55AA;
+constexpr uint16_t kSyncPairOddLE = 0xBB55;
+constexpr uint16_t kSyncPairEvenBE = 0xAA55;
+constexpr uint16_t kSyncPairOddBE = 0x55BB;
+
+bool HasSyncPair(const unsigned char* p, size_t bytes) {
+    for (size_t o = 0; o + 1 < bytes; o += 2) {
+        const unsigned pair = static_cast<unsigned>(p[o]) << 8 | p[o + 1];
+        if (pair == kSyncPairEvenBE || pair == kSyncPairOddBE) return true;
+    }
+    return false;
+}
+
 void SplitSamplesTail(const unsigned char* src, int from, int count, int16_t* const outs[3], int16_t* const zeros[3]) {
     for (int k = 0; k < 3; ++k) {
         if (outs[k] != nullptr) {
@@ -22,8 +37,10 @@ void SplitSamplesTail(const unsigned char* src, int from, int count, int16_t* co
     }
 }
 
-void SplitSamplesPlain(const unsigned char* src, int count, int16_t* const outs[3], int16_t* const zeros[3]) {
+void SplitSamplesPlain(const unsigned char* src, int count, int16_t* const outs[3], int16_t* const zeros[3],
+                       bool* syncFree) {
     SplitSamplesTail(src, 0, count, outs, zeros);
+    if (syncFree != nullptr) *syncFree = !HasSyncPair(src, static_cast<size_t>(count) * kSampleBytes);
 }
 
 // Per row k and source vector s, the byte shuffle that picks the (swapped) bytes of word k of
@@ -53,15 +70,26 @@ __attribute__((target("avx2"))) __m256i LoadLanes(const unsigned char* low, cons
 
 // 16 samples a step: the low lanes take samples 0-7, the high lanes 8-15, so one 256-bit store
 // writes 16 consecutive values of a row.
+__attribute__((target("avx2"))) __m256i SyncPairs(__m256i v, __m256i even, __m256i odd) {
+    return _mm256_or_si256(_mm256_cmpeq_epi16(v, even), _mm256_cmpeq_epi16(v, odd));
+}
+
+template <bool kFindSync>
 __attribute__((target("avx2"))) void SplitSamplesAVX2(const unsigned char* src, int count, int16_t* const outs[3],
-                                                      int16_t* const zeros[3]) {
+                                                      int16_t* const zeros[3], bool* syncFree) {
     static const SampleMasks masks;
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i even = _mm256_set1_epi16(static_cast<int16_t>(kSyncPairEvenLE));
+    const __m256i odd = _mm256_set1_epi16(static_cast<int16_t>(kSyncPairOddLE));
+    __m256i pairs = _mm256_setzero_si256();
     int n = 0;
     for (; n + 16 <= count; n += 16, src += 16 * kSampleBytes) {
         const __m256i v0 = LoadLanes(src, src + 48);
         const __m256i v1 = LoadLanes(src + 16, src + 64);
         const __m256i v2 = LoadLanes(src + 32, src + 80);
+        if (kFindSync)
+            pairs = _mm256_or_si256(pairs, _mm256_or_si256(SyncPairs(v0, even, odd),
+                                                           _mm256_or_si256(SyncPairs(v1, even, odd), SyncPairs(v2, even, odd))));
         for (int k = 0; k < 3; ++k) {
             if (outs[k] != nullptr) {
                 const auto* m = reinterpret_cast<const __m256i*>(masks.mask[k]);
@@ -74,6 +102,17 @@ __attribute__((target("avx2"))) void SplitSamplesAVX2(const unsigned char* src, 
         }
     }
     SplitSamplesTail(src - static_cast<size_t>(n) * kSampleBytes, n, count, outs, zeros);
+    if (kFindSync)
+        *syncFree = _mm256_testz_si256(pairs, pairs) != 0 &&
+                    !HasSyncPair(src, static_cast<size_t>(count - n) * kSampleBytes);
+}
+
+void SplitSamplesDispatchAVX2(const unsigned char* src, int count, int16_t* const outs[3], int16_t* const zeros[3],
+                              bool* syncFree) {
+    if (syncFree != nullptr)
+        SplitSamplesAVX2<true>(src, count, outs, zeros, syncFree);
+    else
+        SplitSamplesAVX2<false>(src, count, outs, zeros, nullptr);
 }
 
 // The in-order prefix cell by cell from cell e, whose place is (doppler, range).
@@ -95,17 +134,24 @@ int64_t SplitCellsTail(const unsigned char* cells, int64_t e, int64_t count, int
 }
 
 int64_t SplitCellsPlain(const unsigned char* cells, int64_t count, int bins, uint16_t dopplerFrom, uint16_t rangeFrom,
-                        bool checkDoppler, int16_t* const outs[6]) {
-    return SplitCellsTail(cells, 0, count, bins, 0, 0, dopplerFrom, rangeFrom, checkDoppler, outs);
+                        bool checkDoppler, int16_t* const outs[6], bool* syncFree) {
+    const int64_t stored = SplitCellsTail(cells, 0, count, bins, 0, 0, dopplerFrom, rangeFrom, checkDoppler, outs);
+    if (syncFree != nullptr)
+        *syncFree = stored == count && !HasSyncPair(cells, static_cast<size_t>(count) * kCellBytes);
+    return stored;
 }
 
 // 16 cells a step: cell k in the low lane of vector k, cell k + 8 in its high lane; the usual
 // 8 x 8 transpose within the lanes gives each word's 16 values in order. A step is stored only
 // once its index words match the places, so a cell out of order is never written; the tail
 // then finds it exactly.
+template <bool kFindSync>
 __attribute__((target("avx2"))) int64_t SplitCellsAVX2(const unsigned char* cells, int64_t count, int bins,
                                                        uint16_t dopplerFrom, uint16_t rangeFrom, bool checkDoppler,
-                                                       int16_t* const outs[6]) {
+                                                       int16_t* const outs[6], bool* syncFree) {
+    const __m256i even = _mm256_set1_epi16(static_cast<int16_t>(kSyncPairEvenBE));
+    const __m256i odd = _mm256_set1_epi16(static_cast<int16_t>(kSyncPairOddBE));
+    __m256i pairs = _mm256_setzero_si256();
     const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
                                           1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     const __m256i iota = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -118,6 +164,12 @@ __attribute__((target("avx2"))) int64_t SplitCellsAVX2(const unsigned char* cell
         const unsigned char* p = cells + e * kCellBytes;
         __m256i v[8];
         for (int k = 0; k < 8; ++k) v[k] = _mm256_shuffle_epi8(LoadLanes(p + kCellBytes * k, p + kCellBytes * (k + 8)), swap);
+        // Read before the order check: a step out of order ends the vector loop, and the
+        // answer is then no longer asked for.
+        if (kFindSync) {
+            for (int k = 0; k < 8; k += 2)
+                pairs = _mm256_or_si256(pairs, _mm256_or_si256(SyncPairs(v[k], even, odd), SyncPairs(v[k + 1], even, odd)));
+        }
         __m256i s[8];
         for (int k = 0; k < 8; k += 2) {
             s[k] = _mm256_unpacklo_epi16(v[k], v[k + 1]);      // words 0-3 of cells k, k + 1
@@ -167,7 +219,19 @@ __attribute__((target("avx2"))) int64_t SplitCellsAVX2(const unsigned char* cell
             ++doppler;
         }
     }
-    return SplitCellsTail(cells, e, count, bins, doppler, range, dopplerFrom, rangeFrom, checkDoppler, outs);
+    const int64_t vectorEnd = e;
+    const int64_t stored = SplitCellsTail(cells, e, count, bins, doppler, range, dopplerFrom, rangeFrom, checkDoppler, outs);
+    if (kFindSync)
+        *syncFree = stored == count && _mm256_testz_si256(pairs, pairs) != 0 &&
+                    !HasSyncPair(cells + vectorEnd * kCellBytes, static_cast<size_t>(count - vectorEnd) * kCellBytes);
+    return stored;
+}
+
+int64_t SplitCellsDispatchAVX2(const unsigned char* cells, int64_t count, int bins, uint16_t dopplerFrom,
+                               uint16_t rangeFrom, bool checkDoppler, int16_t* const outs[6], bool* syncFree) {
+    if (syncFree != nullptr)
+        return SplitCellsAVX2<true>(cells, count, bins, dopplerFrom, rangeFrom, checkDoppler, outs, syncFree);
+    return SplitCellsAVX2<false>(cells, count, bins, dopplerFrom, rangeFrom, checkDoppler, outs, nullptr);
 }
 
 bool HasAVX2() {
@@ -177,14 +241,17 @@ bool HasAVX2() {
 
 }  // namespace
 
-void RadarVorn_SplitSamples(const unsigned char* src, int count, int16_t* const outs[3], int16_t* const zeros[3]) {
-    static const auto split = HasAVX2() ? SplitSamplesAVX2 : SplitSamplesPlain;
-    if (src != nullptr && count > 0) split(src, count, outs, zeros);
+void RadarVorn_SplitSamples(const unsigned char* src, int count, int16_t* const outs[3], int16_t* const zeros[3],
+                            bool* syncFree) {
+    static const auto split = HasAVX2() ? SplitSamplesDispatchAVX2 : SplitSamplesPlain;
+    if (syncFree != nullptr) *syncFree = true;
+    if (src != nullptr && count > 0) split(src, count, outs, zeros, syncFree);
 }
 
 int64_t RadarVorn_SplitCellsInOrder(const unsigned char* cells, int64_t count, int bins, uint16_t dopplerFrom,
-                                    uint16_t rangeFrom, bool checkDoppler, int16_t* const outs[6]) {
-    static const auto split = HasAVX2() ? SplitCellsAVX2 : SplitCellsPlain;
+                                    uint16_t rangeFrom, bool checkDoppler, int16_t* const outs[6], bool* syncFree) {
+    static const auto split = HasAVX2() ? SplitCellsDispatchAVX2 : SplitCellsPlain;
+    if (syncFree != nullptr) *syncFree = count <= 0;
     if (cells == nullptr || count <= 0 || bins < 1) return 0;
-    return split(cells, count, bins, dopplerFrom, rangeFrom, checkDoppler, outs);
+    return split(cells, count, bins, dopplerFrom, rangeFrom, checkDoppler, outs, syncFree);
 }

@@ -107,4 +107,41 @@ TEST(RadarVornPayload, CellsInOrderAreStoredUpToTheFirstOutOfPlace) {
     }
 }
 
+// A sync word at any offset wholly inside the bytes is reported, by the vector steps and the
+// tails alike; bytes without the two pairs at even offsets are free of syncs.
+TEST(RadarVornPayload, ASyncAnywhereInsideIsReported) {
+    const unsigned char sync[6] = {0xAA, 0x55, 0xBB, 0x66, 0xCC, 0x77};
+    std::mt19937 random(17);
+    constexpr int kSamples = 37;  // two vector steps and a tail
+    constexpr int kCells = 37;
+    std::vector<unsigned char> clean(16 * kCells);
+    for (unsigned char& b : clean) b = static_cast<unsigned char>(random() % 0x50);  // no AA, 55 or BB
+    std::vector<int16_t> row(kCells + 16);
+    int16_t* outs[6] = {row.data()};
+    int16_t* zeros[3] = {};
+    for (size_t bytes : {size_t{6} * kSamples, size_t{16} * kCells}) {
+        const bool cells = bytes == 16 * kCells;
+        for (size_t at = 0; at <= bytes; ++at) {
+            std::vector<unsigned char> payload(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(bytes));
+            const bool planted = at + sizeof sync <= bytes;
+            if (planted) std::copy(sync, sync + sizeof sync, payload.begin() + static_cast<std::ptrdiff_t>(at));
+            bool syncFree = !planted;
+            if (cells) {
+                // Cells in order, so that all are stored and the answer counts.
+                for (int e = 0; e < kCells; ++e) {
+                    if (at + sizeof sync > static_cast<size_t>(16 * e + 12) && at < static_cast<size_t>(16 * e + 16))
+                        continue;  // the sync lies on the index words: the cell is out of place anyway
+                    PutBE16(&payload[16 * e + 12], 0);
+                    PutBE16(&payload[16 * e + 14], e);
+                }
+                const int64_t stored = RadarVorn_SplitCellsInOrder(payload.data(), kCells, kCells, 0, 0, true, outs, &syncFree);
+                if (stored < kCells) continue;
+            } else {
+                RadarVorn_SplitSamples(payload.data(), kSamples, outs, zeros, &syncFree);
+            }
+            EXPECT_EQ(syncFree, !planted) << (cells ? "cells" : "samples") << ", sync at " << at;
+        }
+    }
+}
+
 }  // namespace

@@ -295,6 +295,66 @@ TEST_F(VornDecoder, GarbageAndFalseSyncsChangeNothing) {
     }
 }
 
+// A record of the usual length with its successor's sync in place is taken without a search
+// when its payload shows no sync; a sync (or half of one) inside must cut it exactly as the
+// search does, which a stream fed in 5-byte blocks (every record searched) shows.
+TEST_F(VornDecoder, ASyncInsideAUsualRecordCutsItAsTheSearchDoes) {
+    struct Plant {
+        const char* name;
+        int word;                    // first payload word written
+        std::vector<uint16_t> words;  // big-endian payload words from there
+    };
+    const Plant plants[] = {
+        {"sync at an even offset", 7, {0xAA55, 0xBB66, 0xCC77}},
+        {"sync at an odd offset", 16, {0x01AA, 0x55BB, 0x66CC, 0x7702}},
+        {"sync in the last vector step's tail", 115, {0xAA55, 0xBB66, 0xCC77}},
+        {"AA 55 alone", 30, {0xAA55, 0x1234}},
+        {"55 BB alone", 50, {0x55BB, 0x1234}},
+    };
+    for (int dataType : {RADAR_DATA_HAS_RAW, RADAR_DATA_HAS_FFT}) {
+        VornStreamSettings s;
+        s.chipType = RADAR_CHIP_SENSOR_VORNV;
+        s.chirps = 6;
+        s.bins = 40;
+        s.dataType = dataType;
+        for (const Plant& plant : plants) {
+            SCOPED_TRACE(::testing::Message() << dataType << ": " << plant.name);
+            Use(s);
+            std::vector<VornRecord> records = gen.MakeRecords(1, 3);
+            for (size_t r : {size_t{1}, size_t{4}, size_t{9}}) {
+                for (size_t k = 0; k < plant.words.size(); ++k) {
+                    const int word = plant.word + static_cast<int>(k);
+                    const auto value = static_cast<int16_t>(plant.words[k]);
+                    if (dataType == RADAR_DATA_HAS_RAW)
+                        records[r].samples.at(word) = value;
+                    else
+                        records[r].cells.at(word / 8).iq[word % 8 < 6 ? word % 8 : 5] = value;
+                }
+            }
+            const std::vector<uint8_t> bytes = gen.Encode(records);
+            std::vector<std::vector<DecodedFrame>> frames;
+            std::vector<std::vector<std::string>> lines;
+            for (size_t block : {size_t{0}, size_t{5}}) {
+                const size_t before = traces.Messages().size();
+                gen.ApplyTo(&gRadarParameter);
+                CRadarDataFilter_Vorn fresh;
+                DecoderTestRun run(fresh);
+                run.Push(bytes, block);
+                frames.push_back(run.Frames(fresh.GetFrameCounter(), gen.Items()));
+                const std::vector<std::string> all = traces.Messages();
+                lines.emplace_back();
+                for (size_t k = before; k < all.size(); ++k) {
+                    if (all[k].find("Invalid") != std::string::npos || all[k].find("jump") != std::string::npos)
+                        lines.back().push_back(all[k]);
+                }
+            }
+            ASSERT_EQ(frames[0].size(), frames[1].size());
+            for (size_t f = 0; f < frames[0].size(); ++f) EXPECT_EQ(frames[0][f].planes, frames[1][f].planes) << f;
+            EXPECT_EQ(lines[0], lines[1]);
+        }
+    }
+}
+
 TEST_F(VornDecoder, RowStateOutlivesARestart) {
     Use(VornStreamSettings());
     for (int pass = 0; pass < 2; ++pass) {
