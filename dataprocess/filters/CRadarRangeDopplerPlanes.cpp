@@ -1,8 +1,9 @@
 #include "dataprocess/filters/CRadarRangeDopplerPlanes.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
-#include <emmintrin.h>
 #include <new>
 
 #include "dataprocess/acquisition/ReadBlockPool_internal.h"
@@ -16,7 +17,8 @@ constexpr uint64_t kPaintedShare = 16;
 
 // The short gaps beside a window row cost more in calls to memset (or in the string store the
 // compiler would turn this loop into) than in plain vector stores.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void ZeroValues(int16_t* values, int64_t count) {
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void ZeroValues(int16_t* values,
+                                                                              int64_t count) {
     if (count <= 0) return;
     if (count >= 256) {
         std::memset(values, 0, static_cast<size_t>(count) * sizeof(int16_t));
@@ -65,7 +67,8 @@ bool CRadarRangeDopplerPlanes::Allocate(int rxCount, int planeRows, int planeCol
             if (plane == nullptr) throw std::bad_alloc();
             plane->MemSetBuffer(0);
         }
-        if (mAverageCount > 0) mAverages.assign(static_cast<size_t>(GetPlaneCount()), std::vector<int16_t>(size, 0));
+        if (mAverageCount > 0)
+            mAverages.assign(static_cast<size_t>(GetPlaneCount()), std::vector<int16_t>(size, 0));
         mDone.assign(static_cast<size_t>(rxCount), kUndelivered);
         mPaintedOnly.assign(static_cast<size_t>(rxCount), 1);
         mPainted.assign(static_cast<size_t>(rxCount), std::vector<uint32_t>());
@@ -110,7 +113,8 @@ void CRadarRangeDopplerPlanes::ClearChannel(int rx) {
 }
 
 void CRadarRangeDopplerPlanes::PaintCell(int rx, int row, int column, int16_t value) {
-    const uint32_t cell = static_cast<uint32_t>(row) * static_cast<uint32_t>(mPlaneColumns) + static_cast<uint32_t>(column);
+    const uint32_t cell =
+        static_cast<uint32_t>(row) * static_cast<uint32_t>(mPlaneColumns) + static_cast<uint32_t>(column);
     Values(2 * rx)[cell] = value;
     Values(2 * rx + 1)[cell] = value;
     if (mPaintedOnly[static_cast<size_t>(rx)] == 0) return;
@@ -167,7 +171,8 @@ uint16_t CRadarRangeDopplerPlanes::PlaceWindow(int rx, const unsigned char* valu
     const int64_t rowBegin = std::min<int64_t>(std::max<int64_t>(startRow, 0), mPlaneRows);
     const int64_t rowEnd = std::max<int64_t>(std::min<int64_t>(startRow + windowRows, mPlaneRows), rowBegin);
     const int64_t columnBegin = std::min<int64_t>(std::max<int64_t>(startColumn, 0), columns);
-    const int64_t columnEnd = std::max<int64_t>(std::min<int64_t>(startColumn + windowColumns, columns), columnBegin);
+    const int64_t columnEnd =
+        std::max<int64_t>(std::min<int64_t>(startColumn + windowColumns, columns), columnBegin);
     const bool covers = rowBegin < rowEnd && columnBegin < columnEnd;
     // Every cell is written once: the zeros around the window are the spans between its rows.
     const int64_t head = covers ? rowBegin * columns + columnBegin : size;
@@ -178,33 +183,43 @@ uint16_t CRadarRangeDopplerPlanes::PlaceWindow(int rx, const unsigned char* valu
     int16_t* scratchI = mScratch.data();
     int16_t* scratchQ = mScratch.data() + windowColumns;
     const size_t rowBytes = 4 * static_cast<size_t>(windowColumns);
-    // A window as wide as the plane lies in it as one block of rows.
-    const bool wholeRows = direct && startColumn == 0 && windowColumns == columns;
+    if (direct && covers) {
+        // One pass: the rows in the plane decoded where they are kept, the gaps between them
+        // zeroed on the way; rows above or below the plane only count in the sum.
+        const int64_t firstRow = rowBegin - startRow;
+        const int64_t insideRows = rowEnd - rowBegin;
+        uint16_t sum = 0;
+        for (int64_t r = 0; r < firstRow; ++r)
+            sum = static_cast<uint16_t>(
+                sum + RadarStream_DecodeIQBE(values + r * rowBytes, windowColumns, scratchI, scratchQ));
+        const int64_t offset = rowBegin * columns + startColumn;
+        sum = static_cast<uint16_t>(
+            sum + RadarStream_DecodeIQBERows(values + firstRow * rowBytes, static_cast<int>(insideRows),
+                                             windowColumns, columns, true, planeI + offset, planeQ + offset));
+        for (int64_t r = firstRow + insideRows; r < windowRows; ++r)
+            sum = static_cast<uint16_t>(
+                sum + RadarStream_DecodeIQBE(values + r * rowBytes, windowColumns, scratchI, scratchQ));
+        const int64_t tail = (rowEnd - 1) * columns + columnEnd;
+        ZeroValues(planeI + tail, size - tail);
+        ZeroValues(planeQ + tail, size - tail);
+        return sum;
+    }
+    // Rows partly outside the plane, or averaged: decoded a row at a time, then stored.
     uint16_t sum = 0;
-    for (int r = 0; r < windowRows;) {
-        const unsigned char* source = values + r * rowBytes;
+    for (int r = 0; r < windowRows; ++r) {
         const int64_t planeRow = startRow + r;
         const bool inside = planeRow >= 0 && planeRow < mPlaneRows;
-        int rows = 1;
-        if (inside && direct) {
-            // Decoded where it is kept.
-            if (wholeRows) rows = static_cast<int>(rowEnd - planeRow);
-            const int64_t offset = planeRow * columns + startColumn;
-            sum = static_cast<uint16_t>(sum + RadarStream_DecodeIQBE(source, windowColumns * rows, planeI + offset,
-                                                                      planeQ + offset));
-        } else {
-            sum = static_cast<uint16_t>(sum + RadarStream_DecodeIQBE(source, windowColumns, scratchI, scratchQ));
-            if (inside) StoreRow(rx, planeRow, startColumn, scratchI, scratchQ, windowColumns);
-        }
-        if (inside && covers) {
-            // From the end of these rows' window cells to the start of the next row's (or the plane's end).
-            const int64_t lastRow = planeRow + rows - 1;
-            const int64_t from = lastRow * columns + columnEnd;
-            const int64_t to = lastRow + 1 < rowEnd ? (lastRow + 1) * columns + columnBegin : size;
+        sum = static_cast<uint16_t>(
+            sum + RadarStream_DecodeIQBE(values + r * rowBytes, windowColumns, scratchI, scratchQ));
+        if (!inside) continue;
+        StoreRow(rx, planeRow, startColumn, scratchI, scratchQ, windowColumns);
+        if (covers) {
+            // From the end of this row's window cells to the start of the next row's (or the plane's end).
+            const int64_t from = planeRow * columns + columnEnd;
+            const int64_t to = planeRow + 1 < rowEnd ? (planeRow + 1) * columns + columnBegin : size;
             ZeroValues(planeI + from, to - from);
             ZeroValues(planeQ + from, to - from);
         }
-        r += rows;
     }
     return sum;
 }

@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "dataprocess/filters/RadarStreamBytes.h"
 
 namespace {
@@ -36,31 +38,131 @@ uint16_t DecodeSSE2(const unsigned char* src, int count, int16_t* i, int16_t* q)
         const __m128i iA = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
         const __m128i iB = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(i + k), _mm_packs_epi32(iA, iB));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k), _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k),
+                         _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
     }
     return DecodeTail(src, count - k, i + k, q + k, HorizontalSum16(sum));
 }
 
-// 16 samples a step: one byte shuffle puts each 128-bit lane's four I before its four Q, a
-// cross-lane permute gathers eight I in the low half and eight Q in the high half.
-__attribute__((target("avx2"))) uint16_t DecodeAVX2(const unsigned char* src, int count, int16_t* i, int16_t* q) {
-    const __m256i order = _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14,  //
-                                           1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14);
-    __m256i sum = _mm256_setzero_si256();
+// 16 samples a step: byte shuffles swap each value's bytes and put a 128-bit lane's four I
+// before its four Q in the first 32 bytes, after them in the next 32; a dword blend then takes
+// I from both and Q from both, and one cross-lane permute each puts them in order, stored
+// whole. The checksum lanes stay in a register across the rows of a window.
+struct IQOrder {
+    __m256i first;
+    __m256i second;
+};
+
+__attribute__((target("avx2"))) inline IQOrder OrderBE() {
+    return {_mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14,  //
+                             1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14),
+            _mm256_setr_epi8(3, 2, 7, 6, 11, 10, 15, 14, 1, 0, 5, 4, 9, 8, 13, 12,  //
+                             3, 2, 7, 6, 11, 10, 15, 14, 1, 0, 5, 4, 9, 8, 13, 12)};
+}
+
+__attribute__((target("avx2"))) inline void SplitIQ16(const unsigned char* src, const IQOrder& order,
+                                                      __m256i* iv, __m256i* qv) {
+    // 64-bit parts: a = I0-3 Q0-3 I4-7 Q4-7, b = Q8-11 I8-11 Q12-15 I12-15.
+    const __m256i a =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order.first);
+    const __m256i b =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order.second);
+    *iv = _mm256_permute4x64_epi64(_mm256_blend_epi32(a, b, 0xCC), 0xD8);  // blend: I0-3 I8-11 I4-7 I12-15
+    *qv = _mm256_permute4x64_epi64(_mm256_blend_epi32(a, b, 0x33), 0x8D);  // blend: Q8-11 Q0-3 Q12-15 Q4-7
+}
+
+// One row of count samples; adds its values to sum's lanes. A remainder after the vector steps
+// is decoded again as the row's last 16 samples, its values already counted masked off the sum.
+__attribute__((target("avx2"))) inline void DecodeRowAVX2(const unsigned char* src, int count, int16_t* i,
+                                                          int16_t* q, const IQOrder& order, __m256i* sum) {
     int k = 0;
-    for (; k + 16 <= count; k += 16, src += 64) {
-        __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
-        __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
-        sum = _mm256_add_epi16(sum, _mm256_add_epi16(a, b));
-        a = _mm256_permute4x64_epi64(a, 0xD8);  // I0-3 I4-7 | Q0-3 Q4-7
-        b = _mm256_permute4x64_epi64(b, 0xD8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(i + k), _mm256_castsi256_si128(a));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k), _mm256_extracti128_si256(a, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(i + k + 8), _mm256_castsi256_si128(b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k + 8), _mm256_extracti128_si256(b, 1));
+    for (; k + 16 <= count; k += 16) {
+        __m256i iv, qv;
+        SplitIQ16(src + 4 * k, order, &iv, &qv);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(i + k), iv);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + k), qv);
+        *sum = _mm256_add_epi16(*sum, _mm256_add_epi16(iv, qv));
     }
-    const __m128i half = _mm_add_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    return DecodeTail(src, count - k, i + k, q + k, HorizontalSum16(half));
+    if (k == count) return;
+    if (count < 16) {
+        alignas(32) int16_t lanes[16] = {};
+        for (int n = 0; n < count; ++n) {
+            i[n] = RadarStream_ReadBE16Signed(src + 4 * n);
+            q[n] = RadarStream_ReadBE16Signed(src + 4 * n + 2);
+            lanes[n] = static_cast<int16_t>(i[n] + q[n]);
+        }
+        *sum = _mm256_add_epi16(*sum, _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)));
+        return;
+    }
+    const int from = count - 16;
+    __m256i iv, qv;
+    SplitIQ16(src + 4 * from, order, &iv, &qv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(i + from), iv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + from), qv);
+    // Lane n is new when from + n >= k.
+    const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i fresh = _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(static_cast<int16_t>(k - from - 1)));
+    *sum = _mm256_add_epi16(*sum, _mm256_and_si256(fresh, _mm256_add_epi16(iv, qv)));
+}
+
+// The gaps beside a window row are short: a call to memset (which the compiler would make of
+// this loop) costs more than the stores.
+#define ZOLT_NO_MEMSET_LOOPS __attribute__((optimize("no-tree-loop-distribute-patterns")))
+
+ZOLT_NO_MEMSET_LOOPS __attribute__((target("avx2"))) inline void ZeroAVX2(int16_t* values, int64_t count) {
+    const __m256i zero = _mm256_setzero_si256();
+    if (count >= 16) {
+        int64_t k = 0;
+        for (; k + 16 <= count; k += 16) _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + k), zero);
+        if (k < count) _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + count - 16), zero);
+    } else if (count >= 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm256_castsi256_si128(zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + count - 8), _mm256_castsi256_si128(zero));
+    } else {
+        for (int64_t k = 0; k < count; ++k) values[k] = 0;
+    }
+}
+
+__attribute__((target("avx2"))) uint16_t SumLanesAVX2(__m256i sum) {
+    return HorizontalSum16(_mm_add_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)));
+}
+
+__attribute__((target("avx2"))) uint16_t DecodeAVX2(const unsigned char* src, int count, int16_t* i,
+                                                    int16_t* q) {
+    __m256i sum = _mm256_setzero_si256();
+    DecodeRowAVX2(src, count, i, q, OrderBE(), &sum);
+    return SumLanesAVX2(sum);
+}
+
+ZOLT_NO_MEMSET_LOOPS __attribute__((target("avx2"))) uint16_t DecodeRowsAVX2(const unsigned char* src,
+                                                                             int rows, int count,
+                                                                             int64_t stride, bool zeroGaps,
+                                                                             int16_t* i, int16_t* q) {
+    const IQOrder order = OrderBE();
+    __m256i sum = _mm256_setzero_si256();
+    const size_t rowBytes = 4 * static_cast<size_t>(count);
+    for (int r = 0; r < rows; ++r, src += rowBytes, i += stride, q += stride) {
+        DecodeRowAVX2(src, count, i, q, order, &sum);
+        if (zeroGaps && r + 1 < rows) {
+            ZeroAVX2(i + count, stride - count);
+            ZeroAVX2(q + count, stride - count);
+        }
+    }
+    return SumLanesAVX2(sum);
+}
+
+uint16_t DecodeRowsSSE2(const unsigned char* src, int rows, int count, int64_t stride, bool zeroGaps,
+                        int16_t* i, int16_t* q) {
+    uint16_t sum = 0;
+    const size_t rowBytes = 4 * static_cast<size_t>(count);
+    for (int r = 0; r < rows; ++r, src += rowBytes, i += stride, q += stride) {
+        sum = static_cast<uint16_t>(sum + DecodeSSE2(src, count, i, q));
+        if (zeroGaps && r + 1 < rows) {
+            std::fill(i + count, i + stride, 0);
+            std::fill(q + count, q + stride, 0);
+        }
+    }
+    return sum;
 }
 
 void DecodeLETail(const unsigned char* src, int count, int16_t* i, int16_t* q) {
@@ -78,18 +180,21 @@ void DecodeLESSE2(const unsigned char* src, int count, int16_t* i, int16_t* q) {
         const __m128i iA = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
         const __m128i iB = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(i + k), _mm_packs_epi32(iA, iB));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k), _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k),
+                         _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
     }
     DecodeLETail(src, count - k, i + k, q + k);
 }
 
-__attribute__((target("avx2"))) void DecodeLEAVX2(const unsigned char* src, int count, int16_t* i, int16_t* q) {
+__attribute__((target("avx2"))) void DecodeLEAVX2(const unsigned char* src, int count, int16_t* i,
+                                                  int16_t* q) {
     const __m256i order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,  //
                                            0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
     int k = 0;
     for (; k + 16 <= count; k += 16, src += 64) {
         __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
-        __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
+        __m256i b =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
         a = _mm256_permute4x64_epi64(a, 0xD8);
         b = _mm256_permute4x64_epi64(b, 0xD8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(i + k), _mm256_castsi256_si128(a));
@@ -137,20 +242,24 @@ void WordSamplesSSE2(const unsigned char* src, int count, bool bigEndian, bool s
 
 // 16 words a step: one byte shuffle gathers each 128-bit lane's four samples low, a cross-lane
 // permute joins the two lanes' halves.
-__attribute__((target("avx2"))) void WordSamplesAVX2(const unsigned char* src, int count, bool bigEndian, bool sign12,
-                                                     int16_t* out) {
-    const __m256i order = bigEndian ? _mm256_setr_epi8(3, 2, 7, 6, 11, 10, 15, 14, -1, -1, -1, -1, -1, -1, -1, -1,  //
-                                                       3, 2, 7, 6, 11, 10, 15, 14, -1, -1, -1, -1, -1, -1, -1, -1)
-                                    : _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1,  //
-                                                       0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+__attribute__((target("avx2"))) void WordSamplesAVX2(const unsigned char* src, int count, bool bigEndian,
+                                                     bool sign12, int16_t* out) {
+    const __m256i order =
+        bigEndian ? _mm256_setr_epi8(3, 2, 7, 6, 11, 10, 15, 14, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                     3, 2, 7, 6, 11, 10, 15, 14, -1, -1, -1, -1, -1, -1, -1, -1)
+                  : _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                     0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(0xF000));
     int k = 0;
     for (; k + 16 <= count; k += 16, src += 64) {
-        const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
-        const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
+        const __m256i a =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
+        const __m256i b =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
         // a: samples 0-3 | 4-7 in the low 64 bits of each lane; b: 8-11 | 12-15.
         __m256i v = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(a, b), 0xD8);
-        if (sign12) v = _mm256_or_si256(v, _mm256_and_si256(_mm256_srai_epi16(_mm256_slli_epi16(v, 4), 15), high));
+        if (sign12)
+            v = _mm256_or_si256(v, _mm256_and_si256(_mm256_srai_epi16(_mm256_slli_epi16(v, 4), 15), high));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), v);
     }
     WordSamplesTail(src, count - k, bigEndian, sign12, out + k);
@@ -166,8 +275,9 @@ void DeinterleaveTail(const unsigned char* src, int from, int count, int words, 
         const size_t stride = 2 * static_cast<size_t>(words);
         for (int n = from; n < count; ++n, p += stride) {
             const uint16_t bits = bigEndian ? RadarStream_ReadBE16(p) : RadarStream_ReadLE16(p);
-            out[n] = sign12 ? RadarStream_ExtendSign12(bits)
-                            : static_cast<int16_t>(bits >= 0x8000 ? static_cast<int32_t>(bits) - 0x10000 : bits);
+            out[n] = sign12
+                         ? RadarStream_ExtendSign12(bits)
+                         : static_cast<int16_t>(bits >= 0x8000 ? static_cast<int32_t>(bits) - 0x10000 : bits);
         }
     }
 }
@@ -189,8 +299,10 @@ void StoreRow(int16_t* out, __m128i v, bool sign12) {
 
 // Rows of 8 values by 16-, 32- and 64-bit unpacks (the usual 8 x 8 transpose and its halves).
 template <int kWords>
-void DeinterleaveSSE2(const unsigned char* src, int count, bool bigEndian, bool sign12, int16_t* const* outs) {
-    static_assert(kWords == 1 || kWords == 2 || kWords == 4 || kWords == 8, "vector steps for 1, 2, 4, 8 words");
+void DeinterleaveSSE2(const unsigned char* src, int count, bool bigEndian, bool sign12,
+                      int16_t* const* outs) {
+    static_assert(kWords == 1 || kWords == 2 || kWords == 4 || kWords == 8,
+                  "vector steps for 1, 2, 4, 8 words");
     int n = 0;
     for (; n + 8 <= count; n += 8, src += 16 * kWords) {
         __m128i v[kWords];
@@ -222,7 +334,7 @@ void DeinterleaveSSE2(const unsigned char* src, int count, bool bigEndian, bool 
                 s[k + 1] = _mm_unpackhi_epi16(v[k], v[(k + 1)]);  // w4-7
             }
             __m128i r[8];
-            for (int h = 0; h < 2; ++h) {  // groups 0-3, then 4-7
+            for (int h = 0; h < 2; ++h) {                                       // groups 0-3, then 4-7
                 r[4 * h + 0] = _mm_unpacklo_epi32(s[4 * h + 0], s[4 * h + 2]);  // w0 | w1
                 r[4 * h + 1] = _mm_unpackhi_epi32(s[4 * h + 0], s[4 * h + 2]);  // w2 | w3
                 r[4 * h + 2] = _mm_unpacklo_epi32(s[4 * h + 1], s[4 * h + 3]);  // w4 | w5
@@ -251,8 +363,8 @@ __attribute__((target("avx2"))) void StoreRowAVX2(int16_t* out, __m256i v, bool 
 // One or two words, 16 groups a step: a byte shuffle (swapping big-endian bytes) puts each
 // 128-bit lane's first words before its second ones, 64- and 128-bit permutes gather the rows.
 template <int kWords>
-__attribute__((target("avx2"))) void DeinterleaveAVX2(const unsigned char* src, int count, bool bigEndian, bool sign12,
-                                                      int16_t* const* outs) {
+__attribute__((target("avx2"))) void DeinterleaveAVX2(const unsigned char* src, int count, bool bigEndian,
+                                                      bool sign12, int16_t* const* outs) {
     static_assert(kWords == 1 || kWords == 2, "vector steps for 1 or 2 words");
     const __m256i order =
         kWords == 1 ? (bigEndian ? _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
@@ -265,15 +377,19 @@ __attribute__((target("avx2"))) void DeinterleaveAVX2(const unsigned char* src, 
                                                     0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
     int n = 0;
     for (; n + 16 <= count; n += 16, src += 32 * kWords) {
-        const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
+        const __m256i a =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
         if constexpr (kWords == 1) {
             StoreRowAVX2(outs[0] != nullptr ? outs[0] + n : nullptr, a, sign12);
         } else {
-            const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
+            const __m256i b =
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
             const __m256i a2 = _mm256_permute4x64_epi64(a, 0xD8);  // first words 0-7 | second words 0-7
             const __m256i b2 = _mm256_permute4x64_epi64(b, 0xD8);  // 8-15 | 8-15
-            StoreRowAVX2(outs[0] != nullptr ? outs[0] + n : nullptr, _mm256_permute2x128_si256(a2, b2, 0x20), sign12);
-            StoreRowAVX2(outs[1] != nullptr ? outs[1] + n : nullptr, _mm256_permute2x128_si256(a2, b2, 0x31), sign12);
+            StoreRowAVX2(outs[0] != nullptr ? outs[0] + n : nullptr, _mm256_permute2x128_si256(a2, b2, 0x20),
+                         sign12);
+            StoreRowAVX2(outs[1] != nullptr ? outs[1] + n : nullptr, _mm256_permute2x128_si256(a2, b2, 0x31),
+                         sign12);
         }
     }
     DeinterleaveTail(src - 2 * static_cast<size_t>(n) * kWords, n, count, kWords, bigEndian, sign12, outs);
@@ -301,8 +417,9 @@ struct TripleMasks {
     }
 };
 
-__attribute__((target("ssse3"))) void DeinterleaveTriplesSSSE3(const unsigned char* src, int count, bool bigEndian,
-                                                               bool sign12, int16_t* const* outs) {
+__attribute__((target("ssse3"))) void DeinterleaveTriplesSSSE3(const unsigned char* src, int count,
+                                                               bool bigEndian, bool sign12,
+                                                               int16_t* const* outs) {
     static const TripleMasks masks;
     const int be = bigEndian ? 1 : 0;
     int n = 0;
@@ -322,7 +439,8 @@ __attribute__((target("ssse3"))) void DeinterleaveTriplesSSSE3(const unsigned ch
     DeinterleaveTail(src - 6 * static_cast<size_t>(n), n, count, 3, bigEndian, sign12, outs);
 }
 
-void DeinterleaveTriplesPlain(const unsigned char* src, int count, bool bigEndian, bool sign12, int16_t* const* outs) {
+void DeinterleaveTriplesPlain(const unsigned char* src, int count, bool bigEndian, bool sign12,
+                              int16_t* const* outs) {
     DeinterleaveTail(src, 0, count, 3, bigEndian, sign12, outs);
 }
 
@@ -340,6 +458,8 @@ using DecodeFunction = uint16_t (*)(const unsigned char*, int, int16_t*, int16_t
 
 DecodeFunction ChooseDecoder() { return HasAVX2() ? DecodeAVX2 : DecodeSSE2; }
 
+using DecodeRowsFunction = uint16_t (*)(const unsigned char*, int, int, int64_t, bool, int16_t*, int16_t*);
+
 }  // namespace
 
 uint16_t RadarStream_DecodeIQBE(const unsigned char* src, int count, int16_t* i, int16_t* q) {
@@ -347,28 +467,47 @@ uint16_t RadarStream_DecodeIQBE(const unsigned char* src, int count, int16_t* i,
     return count > 0 ? decode(src, count, i, q) : 0;
 }
 
+uint16_t RadarStream_DecodeIQBERows(const unsigned char* src, int rows, int count, int64_t stride,
+                                    bool zeroGaps, int16_t* i, int16_t* q) {
+    static const DecodeRowsFunction decode = HasAVX2() ? DecodeRowsAVX2 : DecodeRowsSSE2;
+    return rows > 0 && count > 0 ? decode(src, rows, count, stride, zeroGaps, i, q) : 0;
+}
+
 void RadarStream_DecodeIQLE(const unsigned char* src, int count, int16_t* i, int16_t* q) {
     static const auto decode = HasAVX2() ? DecodeLEAVX2 : DecodeLESSE2;
     if (count > 0) decode(src, count, i, q);
 }
 
-void RadarStream_DecodeWordSamples(const unsigned char* src, int count, bool bigEndian, bool sign12, int16_t* out) {
+void RadarStream_DecodeWordSamples(const unsigned char* src, int count, bool bigEndian, bool sign12,
+                                   int16_t* out) {
     static const auto decode = HasAVX2() ? WordSamplesAVX2 : WordSamplesSSE2;
     if (count > 0) decode(src, count, bigEndian, sign12, out);
 }
 
-void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words, bool bigEndian, bool sign12,
-                                   int16_t* const* outs) {
+void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words, bool bigEndian,
+                                   bool sign12, int16_t* const* outs) {
     static const auto triples = HasSSSE3() ? DeinterleaveTriplesSSSE3 : DeinterleaveTriplesPlain;
     static const auto singles = HasAVX2() ? DeinterleaveAVX2<1> : DeinterleaveSSE2<1>;
     static const auto pairs = HasAVX2() ? DeinterleaveAVX2<2> : DeinterleaveSSE2<2>;
     if (count <= 0 || words <= 0) return;
     switch (words) {
-        case 1: singles(src, count, bigEndian, sign12, outs); break;
-        case 2: pairs(src, count, bigEndian, sign12, outs); break;
-        case 3: triples(src, count, bigEndian, sign12, outs); break;
-        case 4: DeinterleaveSSE2<4>(src, count, bigEndian, sign12, outs); break;
-        case 8: DeinterleaveSSE2<8>(src, count, bigEndian, sign12, outs); break;
-        default: DeinterleaveTail(src, 0, count, words, bigEndian, sign12, outs); break;
+        case 1:
+            singles(src, count, bigEndian, sign12, outs);
+            break;
+        case 2:
+            pairs(src, count, bigEndian, sign12, outs);
+            break;
+        case 3:
+            triples(src, count, bigEndian, sign12, outs);
+            break;
+        case 4:
+            DeinterleaveSSE2<4>(src, count, bigEndian, sign12, outs);
+            break;
+        case 8:
+            DeinterleaveSSE2<8>(src, count, bigEndian, sign12, outs);
+            break;
+        default:
+            DeinterleaveTail(src, 0, count, words, bigEndian, sign12, outs);
+            break;
     }
 }
