@@ -106,10 +106,9 @@ __attribute__((target("avx2"))) inline void DecodeRowAVX2(const unsigned char* s
 }
 
 // The gaps beside a window row are short: a call to memset (which the compiler would make of
-// this loop) costs more than the stores.
-#define ZOLT_NO_MEMSET_LOOPS __attribute__((optimize("no-tree-loop-distribute-patterns")))
-
-ZOLT_NO_MEMSET_LOOPS __attribute__((target("avx2"))) inline void ZeroAVX2(int16_t* values, int64_t count) {
+// this loop, also where it is inlined) costs more than the stores.
+__attribute__((optimize("no-tree-loop-distribute-patterns"), target("avx2"))) inline void ZeroAVX2(
+    int16_t* values, int64_t count) {
     const __m256i zero = _mm256_setzero_si256();
     if (count >= 16) {
         int64_t k = 0;
@@ -134,10 +133,8 @@ __attribute__((target("avx2"))) uint16_t DecodeAVX2(const unsigned char* src, in
     return SumLanesAVX2(sum);
 }
 
-ZOLT_NO_MEMSET_LOOPS __attribute__((target("avx2"))) uint16_t DecodeRowsAVX2(const unsigned char* src,
-                                                                             int rows, int count,
-                                                                             int64_t stride, bool zeroGaps,
-                                                                             int16_t* i, int16_t* q) {
+__attribute__((optimize("no-tree-loop-distribute-patterns"), target("avx2"))) uint16_t DecodeRowsAVX2(
+    const unsigned char* src, int rows, int count, int64_t stride, bool zeroGaps, int16_t* i, int16_t* q) {
     const IQOrder order = OrderBE();
     __m256i sum = _mm256_setzero_si256();
     const size_t rowBytes = 4 * static_cast<size_t>(count);
