@@ -57,8 +57,7 @@ std::vector<tagDATAFOLLOWBUFFER> Blocks(const std::vector<uint8_t>& bytes) {
     std::vector<tagDATAFOLLOWBUFFER> blocks;
     for (size_t pos = 0; pos < bytes.size(); pos += kBlock) {
         const size_t n = std::min(kBlock, bytes.size() - pos);
-        blocks.push_back(
-            zolt_test::MakeItem(std::vector<uint8_t>(bytes.begin() + pos, bytes.begin() + pos + n), 0));
+        blocks.push_back(zolt_test::MakeItem(std::vector<uint8_t>(bytes.begin() + pos, bytes.begin() + pos + n), 0));
     }
     return blocks;
 }
@@ -96,8 +95,7 @@ void RunDecoder(benchmark::State& state, const Generator& gen, bool allAA) {
 
 void BM_Quillet2DFFT(benchmark::State& state) {
     RunDecoder<CRadarDataFilter_Quillet_2DFFT>(
-        state, zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)),
-        state.range(0));
+        state, zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)), state.range(0));
 }
 
 void BM_Quillet2DFFTPeak(benchmark::State& state) {
@@ -112,15 +110,14 @@ void BM_VornV1DFFT(benchmark::State& state) {
 
 void BM_VornV2DFFT(benchmark::State& state) {
     RunDecoder<CRadarDataFilter_VornV_2DFFT>(
-        state, zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::VornV)),
-        state.range(0));
+        state, zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::VornV)), state.range(0));
 }
 
 // The placement of the 2-D decoders alone, 32 x 32 windows into 32 x 64 planes of four receive
 // channels, a block's worth (16 windows) an iteration, over the same stream bytes.
 void BM_PlaceWindow64KBlocks(benchmark::State& state) {
-    const std::vector<uint8_t> bytes = StreamOf(
-        zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)), false);
+    const std::vector<uint8_t> bytes =
+        StreamOf(zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)), false);
     constexpr size_t kWindowBytes = 4 * 32 * 32;
     CRadarRangeDopplerPlanes planes;
     if (!planes.Allocate(4, 32, 64, 0)) {
@@ -144,8 +141,8 @@ void BM_PlaceWindow64KBlocks(benchmark::State& state) {
 
 // The baseline: copying each block once.
 void BM_Memcpy64KBlocks(benchmark::State& state) {
-    const std::vector<uint8_t> bytes = StreamOf(
-        zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)), false);
+    const std::vector<uint8_t> bytes =
+        StreamOf(zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)), false);
     std::vector<uint8_t> out(kBlock);
     size_t pos = 0;
     int64_t processed = 0;

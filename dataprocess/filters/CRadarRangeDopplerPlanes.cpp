@@ -1,9 +1,8 @@
 #include "dataprocess/filters/CRadarRangeDopplerPlanes.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 #include <new>
 
 #include "dataprocess/acquisition/ReadBlockPool_internal.h"
@@ -17,8 +16,7 @@ constexpr uint64_t kPaintedShare = 16;
 
 // The short gaps beside a window row cost more in calls to memset (or in the string store the
 // compiler would turn this loop into) than in plain vector stores.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void ZeroValues(int16_t* values,
-                                                                              int64_t count) {
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void ZeroValues(int16_t* values, int64_t count) {
     if (count <= 0) return;
     if (count >= 256) {
         std::memset(values, 0, static_cast<size_t>(count) * sizeof(int16_t));
@@ -67,8 +65,7 @@ bool CRadarRangeDopplerPlanes::Allocate(int rxCount, int planeRows, int planeCol
             if (plane == nullptr) throw std::bad_alloc();
             plane->MemSetBuffer(0);
         }
-        if (mAverageCount > 0)
-            mAverages.assign(static_cast<size_t>(GetPlaneCount()), std::vector<int16_t>(size, 0));
+        if (mAverageCount > 0) mAverages.assign(static_cast<size_t>(GetPlaneCount()), std::vector<int16_t>(size, 0));
         mDone.assign(static_cast<size_t>(rxCount), kUndelivered);
         mPaintedOnly.assign(static_cast<size_t>(rxCount), 1);
         mPainted.assign(static_cast<size_t>(rxCount), std::vector<uint32_t>());
@@ -113,8 +110,7 @@ void CRadarRangeDopplerPlanes::ClearChannel(int rx) {
 }
 
 void CRadarRangeDopplerPlanes::PaintCell(int rx, int row, int column, int16_t value) {
-    const uint32_t cell =
-        static_cast<uint32_t>(row) * static_cast<uint32_t>(mPlaneColumns) + static_cast<uint32_t>(column);
+    const uint32_t cell = static_cast<uint32_t>(row) * static_cast<uint32_t>(mPlaneColumns) + static_cast<uint32_t>(column);
     Values(2 * rx)[cell] = value;
     Values(2 * rx + 1)[cell] = value;
     if (mPaintedOnly[static_cast<size_t>(rx)] == 0) return;
@@ -171,8 +167,7 @@ uint16_t CRadarRangeDopplerPlanes::PlaceWindow(int rx, const unsigned char* valu
     const int64_t rowBegin = std::min<int64_t>(std::max<int64_t>(startRow, 0), mPlaneRows);
     const int64_t rowEnd = std::max<int64_t>(std::min<int64_t>(startRow + windowRows, mPlaneRows), rowBegin);
     const int64_t columnBegin = std::min<int64_t>(std::max<int64_t>(startColumn, 0), columns);
-    const int64_t columnEnd =
-        std::max<int64_t>(std::min<int64_t>(startColumn + windowColumns, columns), columnBegin);
+    const int64_t columnEnd = std::max<int64_t>(std::min<int64_t>(startColumn + windowColumns, columns), columnBegin);
     const bool covers = rowBegin < rowEnd && columnBegin < columnEnd;
     // Every cell is written once: the zeros around the window are the spans between its rows.
     const int64_t head = covers ? rowBegin * columns + columnBegin : size;

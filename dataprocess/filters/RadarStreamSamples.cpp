@@ -38,8 +38,7 @@ uint16_t DecodeSSE2(const unsigned char* src, int count, int16_t* i, int16_t* q)
         const __m128i iA = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
         const __m128i iB = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(i + k), _mm_packs_epi32(iA, iB));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k),
-                         _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k), _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
     }
     return DecodeTail(src, count - k, i + k, q + k, HorizontalSum16(sum));
 }
@@ -177,21 +176,18 @@ void DecodeLESSE2(const unsigned char* src, int count, int16_t* i, int16_t* q) {
         const __m128i iA = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
         const __m128i iB = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(i + k), _mm_packs_epi32(iA, iB));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k),
-                         _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k), _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
     }
     DecodeLETail(src, count - k, i + k, q + k);
 }
 
-__attribute__((target("avx2"))) void DecodeLEAVX2(const unsigned char* src, int count, int16_t* i,
-                                                  int16_t* q) {
+__attribute__((target("avx2"))) void DecodeLEAVX2(const unsigned char* src, int count, int16_t* i, int16_t* q) {
     const __m256i order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,  //
                                            0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
     int k = 0;
     for (; k + 16 <= count; k += 16, src += 64) {
         __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
-        __m256i b =
-            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
+        __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
         a = _mm256_permute4x64_epi64(a, 0xD8);
         b = _mm256_permute4x64_epi64(b, 0xD8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(i + k), _mm256_castsi256_si128(a));
@@ -239,24 +235,20 @@ void WordSamplesSSE2(const unsigned char* src, int count, bool bigEndian, bool s
 
 // 16 words a step: one byte shuffle gathers each 128-bit lane's four samples low, a cross-lane
 // permute joins the two lanes' halves.
-__attribute__((target("avx2"))) void WordSamplesAVX2(const unsigned char* src, int count, bool bigEndian,
-                                                     bool sign12, int16_t* out) {
-    const __m256i order =
-        bigEndian ? _mm256_setr_epi8(3, 2, 7, 6, 11, 10, 15, 14, -1, -1, -1, -1, -1, -1, -1, -1,  //
-                                     3, 2, 7, 6, 11, 10, 15, 14, -1, -1, -1, -1, -1, -1, -1, -1)
-                  : _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1,  //
-                                     0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+__attribute__((target("avx2"))) void WordSamplesAVX2(const unsigned char* src, int count, bool bigEndian, bool sign12,
+                                                     int16_t* out) {
+    const __m256i order = bigEndian ? _mm256_setr_epi8(3, 2, 7, 6, 11, 10, 15, 14, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                       3, 2, 7, 6, 11, 10, 15, 14, -1, -1, -1, -1, -1, -1, -1, -1)
+                                    : _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                       0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(0xF000));
     int k = 0;
     for (; k + 16 <= count; k += 16, src += 64) {
-        const __m256i a =
-            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
-        const __m256i b =
-            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
+        const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
+        const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
         // a: samples 0-3 | 4-7 in the low 64 bits of each lane; b: 8-11 | 12-15.
         __m256i v = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(a, b), 0xD8);
-        if (sign12)
-            v = _mm256_or_si256(v, _mm256_and_si256(_mm256_srai_epi16(_mm256_slli_epi16(v, 4), 15), high));
+        if (sign12) v = _mm256_or_si256(v, _mm256_and_si256(_mm256_srai_epi16(_mm256_slli_epi16(v, 4), 15), high));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), v);
     }
     WordSamplesTail(src, count - k, bigEndian, sign12, out + k);
@@ -272,9 +264,8 @@ void DeinterleaveTail(const unsigned char* src, int from, int count, int words, 
         const size_t stride = 2 * static_cast<size_t>(words);
         for (int n = from; n < count; ++n, p += stride) {
             const uint16_t bits = bigEndian ? RadarStream_ReadBE16(p) : RadarStream_ReadLE16(p);
-            out[n] = sign12
-                         ? RadarStream_ExtendSign12(bits)
-                         : static_cast<int16_t>(bits >= 0x8000 ? static_cast<int32_t>(bits) - 0x10000 : bits);
+            out[n] = sign12 ? RadarStream_ExtendSign12(bits)
+                            : static_cast<int16_t>(bits >= 0x8000 ? static_cast<int32_t>(bits) - 0x10000 : bits);
         }
     }
 }
@@ -296,10 +287,8 @@ void StoreRow(int16_t* out, __m128i v, bool sign12) {
 
 // Rows of 8 values by 16-, 32- and 64-bit unpacks (the usual 8 x 8 transpose and its halves).
 template <int kWords>
-void DeinterleaveSSE2(const unsigned char* src, int count, bool bigEndian, bool sign12,
-                      int16_t* const* outs) {
-    static_assert(kWords == 1 || kWords == 2 || kWords == 4 || kWords == 8,
-                  "vector steps for 1, 2, 4, 8 words");
+void DeinterleaveSSE2(const unsigned char* src, int count, bool bigEndian, bool sign12, int16_t* const* outs) {
+    static_assert(kWords == 1 || kWords == 2 || kWords == 4 || kWords == 8, "vector steps for 1, 2, 4, 8 words");
     int n = 0;
     for (; n + 8 <= count; n += 8, src += 16 * kWords) {
         __m128i v[kWords];
@@ -331,7 +320,7 @@ void DeinterleaveSSE2(const unsigned char* src, int count, bool bigEndian, bool 
                 s[k + 1] = _mm_unpackhi_epi16(v[k], v[(k + 1)]);  // w4-7
             }
             __m128i r[8];
-            for (int h = 0; h < 2; ++h) {                                       // groups 0-3, then 4-7
+            for (int h = 0; h < 2; ++h) {  // groups 0-3, then 4-7
                 r[4 * h + 0] = _mm_unpacklo_epi32(s[4 * h + 0], s[4 * h + 2]);  // w0 | w1
                 r[4 * h + 1] = _mm_unpackhi_epi32(s[4 * h + 0], s[4 * h + 2]);  // w2 | w3
                 r[4 * h + 2] = _mm_unpacklo_epi32(s[4 * h + 1], s[4 * h + 3]);  // w4 | w5
@@ -360,8 +349,8 @@ __attribute__((target("avx2"))) void StoreRowAVX2(int16_t* out, __m256i v, bool 
 // One or two words, 16 groups a step: a byte shuffle (swapping big-endian bytes) puts each
 // 128-bit lane's first words before its second ones, 64- and 128-bit permutes gather the rows.
 template <int kWords>
-__attribute__((target("avx2"))) void DeinterleaveAVX2(const unsigned char* src, int count, bool bigEndian,
-                                                      bool sign12, int16_t* const* outs) {
+__attribute__((target("avx2"))) void DeinterleaveAVX2(const unsigned char* src, int count, bool bigEndian, bool sign12,
+                                                      int16_t* const* outs) {
     static_assert(kWords == 1 || kWords == 2, "vector steps for 1 or 2 words");
     const __m256i order =
         kWords == 1 ? (bigEndian ? _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
@@ -374,19 +363,15 @@ __attribute__((target("avx2"))) void DeinterleaveAVX2(const unsigned char* src, 
                                                     0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
     int n = 0;
     for (; n + 16 <= count; n += 16, src += 32 * kWords) {
-        const __m256i a =
-            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
+        const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
         if constexpr (kWords == 1) {
             StoreRowAVX2(outs[0] != nullptr ? outs[0] + n : nullptr, a, sign12);
         } else {
-            const __m256i b =
-                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
+            const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
             const __m256i a2 = _mm256_permute4x64_epi64(a, 0xD8);  // first words 0-7 | second words 0-7
             const __m256i b2 = _mm256_permute4x64_epi64(b, 0xD8);  // 8-15 | 8-15
-            StoreRowAVX2(outs[0] != nullptr ? outs[0] + n : nullptr, _mm256_permute2x128_si256(a2, b2, 0x20),
-                         sign12);
-            StoreRowAVX2(outs[1] != nullptr ? outs[1] + n : nullptr, _mm256_permute2x128_si256(a2, b2, 0x31),
-                         sign12);
+            StoreRowAVX2(outs[0] != nullptr ? outs[0] + n : nullptr, _mm256_permute2x128_si256(a2, b2, 0x20), sign12);
+            StoreRowAVX2(outs[1] != nullptr ? outs[1] + n : nullptr, _mm256_permute2x128_si256(a2, b2, 0x31), sign12);
         }
     }
     DeinterleaveTail(src - 2 * static_cast<size_t>(n) * kWords, n, count, kWords, bigEndian, sign12, outs);
@@ -414,9 +399,8 @@ struct TripleMasks {
     }
 };
 
-__attribute__((target("ssse3"))) void DeinterleaveTriplesSSSE3(const unsigned char* src, int count,
-                                                               bool bigEndian, bool sign12,
-                                                               int16_t* const* outs) {
+__attribute__((target("ssse3"))) void DeinterleaveTriplesSSSE3(const unsigned char* src, int count, bool bigEndian,
+                                                               bool sign12, int16_t* const* outs) {
     static const TripleMasks masks;
     const int be = bigEndian ? 1 : 0;
     int n = 0;
@@ -436,8 +420,7 @@ __attribute__((target("ssse3"))) void DeinterleaveTriplesSSSE3(const unsigned ch
     DeinterleaveTail(src - 6 * static_cast<size_t>(n), n, count, 3, bigEndian, sign12, outs);
 }
 
-void DeinterleaveTriplesPlain(const unsigned char* src, int count, bool bigEndian, bool sign12,
-                              int16_t* const* outs) {
+void DeinterleaveTriplesPlain(const unsigned char* src, int count, bool bigEndian, bool sign12, int16_t* const* outs) {
     DeinterleaveTail(src, 0, count, 3, bigEndian, sign12, outs);
 }
 
@@ -475,36 +458,23 @@ void RadarStream_DecodeIQLE(const unsigned char* src, int count, int16_t* i, int
     if (count > 0) decode(src, count, i, q);
 }
 
-void RadarStream_DecodeWordSamples(const unsigned char* src, int count, bool bigEndian, bool sign12,
-                                   int16_t* out) {
+void RadarStream_DecodeWordSamples(const unsigned char* src, int count, bool bigEndian, bool sign12, int16_t* out) {
     static const auto decode = HasAVX2() ? WordSamplesAVX2 : WordSamplesSSE2;
     if (count > 0) decode(src, count, bigEndian, sign12, out);
 }
 
-void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words, bool bigEndian,
-                                   bool sign12, int16_t* const* outs) {
+void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words, bool bigEndian, bool sign12,
+                                   int16_t* const* outs) {
     static const auto triples = HasSSSE3() ? DeinterleaveTriplesSSSE3 : DeinterleaveTriplesPlain;
     static const auto singles = HasAVX2() ? DeinterleaveAVX2<1> : DeinterleaveSSE2<1>;
     static const auto pairs = HasAVX2() ? DeinterleaveAVX2<2> : DeinterleaveSSE2<2>;
     if (count <= 0 || words <= 0) return;
     switch (words) {
-        case 1:
-            singles(src, count, bigEndian, sign12, outs);
-            break;
-        case 2:
-            pairs(src, count, bigEndian, sign12, outs);
-            break;
-        case 3:
-            triples(src, count, bigEndian, sign12, outs);
-            break;
-        case 4:
-            DeinterleaveSSE2<4>(src, count, bigEndian, sign12, outs);
-            break;
-        case 8:
-            DeinterleaveSSE2<8>(src, count, bigEndian, sign12, outs);
-            break;
-        default:
-            DeinterleaveTail(src, 0, count, words, bigEndian, sign12, outs);
-            break;
+        case 1: singles(src, count, bigEndian, sign12, outs); break;
+        case 2: pairs(src, count, bigEndian, sign12, outs); break;
+        case 3: triples(src, count, bigEndian, sign12, outs); break;
+        case 4: DeinterleaveSSE2<4>(src, count, bigEndian, sign12, outs); break;
+        case 8: DeinterleaveSSE2<8>(src, count, bigEndian, sign12, outs); break;
+        default: DeinterleaveTail(src, 0, count, words, bigEndian, sign12, outs); break;
     }
 }

@@ -31,5 +31,5 @@ ZOLT_DATAPROCESS_API void RadarStream_DecodeWordSamples(const unsigned char* src
 // into one row per word: value k of group n goes to outs[k][n]; a null outs[k] is skipped;
 // with sign12 a set bit 11 sets bits 15..12 as well. Common word counts (1, 2, 3, 4, 8) take
 // vector steps; the rest a plain loop.
-ZOLT_DATAPROCESS_API void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words,
-                                                        bool bigEndian, bool sign12, int16_t* const* outs);
+ZOLT_DATAPROCESS_API void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words, bool bigEndian,
+                                                        bool sign12, int16_t* const* outs);

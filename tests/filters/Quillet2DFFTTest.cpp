@@ -209,10 +209,8 @@ TEST_F(Quillet2DFFTEdge, OldFormatWith512ValuesNeverAcceptsAPacket) {
     DecoderTestRun run(decoder);
     run.Push(gen.Bytes(6), 2052);
     EXPECT_EQ(decoder.GetFrameCounter(), 0u);
-    EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "RadarDataFilter_Quillet_2DFFT: Cache Buffer[0] Size too large"),
-              1);
-    for (const char* other : {"tailer", "nChannelTag", "CRC", "invalid"})
-        EXPECT_EQ(traces.Messages(other).size(), 0u);
+    EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "RadarDataFilter_Quillet_2DFFT: Cache Buffer[0] Size too large"), 1);
+    for (const char* other : {"tailer", "nChannelTag", "CRC", "invalid"}) EXPECT_EQ(traces.Messages(other).size(), 0u);
 }
 
 TEST_F(Quillet2DFFTEdge, ChecksumMismatchIsTracedAndTheValuesKept) {

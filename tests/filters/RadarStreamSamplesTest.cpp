@@ -7,9 +7,7 @@
 
 namespace {
 
-int16_t FromBits(unsigned bits) {
-    return static_cast<int16_t>(static_cast<int>(bits & 0xFFFF) - (bits & 0x8000 ? 0x10000 : 0));
-}
+int16_t FromBits(unsigned bits) { return static_cast<int16_t>(static_cast<int>(bits & 0xFFFF) - (bits & 0x8000 ? 0x10000 : 0)); }
 
 // Words of every bit pattern mix, at an odd offset (packets start anywhere), for counts that
 // leave every remainder after the vector steps.
@@ -67,8 +65,8 @@ TEST(RadarStreamSamples, GroupsSplitIntoRowsAsTheirBytesSay) {
                             unsigned bits = bigEndian ? (w[0] << 8 | w[1]) : (w[0] | w[1] << 8);
                             if (sign12 && (bits & 0x0800) != 0) bits |= 0xF000;
                             const int16_t expected = k % 3 == 2 ? 7 : FromBits(bits);
-                            ASSERT_EQ(rows[k][n], expected) << words << " " << bigEndian << sign12 << " "
-                                                            << count << " " << k << " " << n;
+                            ASSERT_EQ(rows[k][n], expected) << words << " " << bigEndian << sign12 << " " << count
+                                                            << " " << k << " " << n;
                         }
                         ASSERT_EQ(rows[k][count], 7) << words << " " << count << " " << k;
                     }
