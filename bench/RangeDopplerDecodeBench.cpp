@@ -1,7 +1,8 @@
 // Decoding range-Doppler maps (Quillet and VornV, W = 1024), peak lists and VornV chirp packets
 // (256 bins) in 64 KiB blocks, frames built, next to memcpy of the same blocks (the goal: at
 // least half its speed). Also each decoder on a stream of nothing but 0xAA (which must stay
-// linear).
+// linear). The window placement alone shows what the maps' own bytes cost: every input byte
+// of a 2-D map becomes two plane bytes (its value and a zero outside the window).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "dataprocess/filters/CRadarDataFilter_Quillet_2DFFTPeak.h"
 #include "dataprocess/filters/CRadarDataFilter_VornV_1DFFT.h"
 #include "dataprocess/filters/CRadarDataFilter_VornV_2DFFT.h"
+#include "dataprocess/filters/CRadarRangeDopplerPlanes.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarMapStreamGenerator.h"
@@ -111,6 +113,32 @@ void BM_VornV2DFFT(benchmark::State& state) {
         state, zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::VornV)), state.range(0));
 }
 
+// The placement of the 2-D decoders alone, 32 x 32 windows into 32 x 64 planes of four receive
+// channels, a block's worth (16 windows) an iteration, over the same stream bytes.
+void BM_PlaceWindow64KBlocks(benchmark::State& state) {
+    const std::vector<uint8_t> bytes =
+        StreamOf(zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)), false);
+    constexpr size_t kWindowBytes = 4 * 32 * 32;
+    CRadarRangeDopplerPlanes planes;
+    if (!planes.Allocate(4, 32, 64, 0)) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    size_t pos = 0;
+    int rx = 0;
+    int64_t processed = 0;
+    for (auto _ : state) {
+        for (size_t n = 0; n < kBlock / kWindowBytes; ++n) {
+            benchmark::DoNotOptimize(planes.PlaceWindow(rx, bytes.data() + pos, 32, 32, 0, 0));
+            rx = (rx + 1) % 4;
+            pos = pos + 2 * kWindowBytes > bytes.size() ? 0 : pos + kWindowBytes;
+        }
+        benchmark::ClobberMemory();
+        processed += static_cast<int64_t>(kBlock);
+    }
+    state.SetBytesProcessed(processed);
+}
+
 // The baseline: copying each block once.
 void BM_Memcpy64KBlocks(benchmark::State& state) {
     const std::vector<uint8_t> bytes =
@@ -131,6 +159,7 @@ void BM_Memcpy64KBlocks(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Memcpy64KBlocks);
+BENCHMARK(BM_PlaceWindow64KBlocks);
 // Argument 0: the generator's stream; 1: all 0xAA.
 BENCHMARK(BM_Quillet2DFFT)->Arg(0)->Arg(1);
 BENCHMARK(BM_Quillet2DFFTPeak)->Arg(0)->Arg(1);

@@ -178,33 +178,43 @@ uint16_t CRadarRangeDopplerPlanes::PlaceWindow(int rx, const unsigned char* valu
     int16_t* scratchI = mScratch.data();
     int16_t* scratchQ = mScratch.data() + windowColumns;
     const size_t rowBytes = 4 * static_cast<size_t>(windowColumns);
-    // A window as wide as the plane lies in it as one block of rows.
-    const bool wholeRows = direct && startColumn == 0 && windowColumns == columns;
+    if (direct && covers) {
+        // One pass: the rows in the plane decoded where they are kept, the gaps between them
+        // zeroed on the way; rows above or below the plane only count in the sum.
+        const int64_t firstRow = rowBegin - startRow;
+        const int64_t insideRows = rowEnd - rowBegin;
+        uint16_t sum = 0;
+        for (int64_t r = 0; r < firstRow; ++r)
+            sum = static_cast<uint16_t>(
+                sum + RadarStream_DecodeIQBE(values + r * rowBytes, windowColumns, scratchI, scratchQ));
+        const int64_t offset = rowBegin * columns + startColumn;
+        sum = static_cast<uint16_t>(
+            sum + RadarStream_DecodeIQBERows(values + firstRow * rowBytes, static_cast<int>(insideRows),
+                                             windowColumns, columns, true, planeI + offset, planeQ + offset));
+        for (int64_t r = firstRow + insideRows; r < windowRows; ++r)
+            sum = static_cast<uint16_t>(
+                sum + RadarStream_DecodeIQBE(values + r * rowBytes, windowColumns, scratchI, scratchQ));
+        const int64_t tail = (rowEnd - 1) * columns + columnEnd;
+        ZeroValues(planeI + tail, size - tail);
+        ZeroValues(planeQ + tail, size - tail);
+        return sum;
+    }
+    // Rows partly outside the plane, or averaged: decoded a row at a time, then stored.
     uint16_t sum = 0;
-    for (int r = 0; r < windowRows;) {
-        const unsigned char* source = values + r * rowBytes;
+    for (int r = 0; r < windowRows; ++r) {
         const int64_t planeRow = startRow + r;
         const bool inside = planeRow >= 0 && planeRow < mPlaneRows;
-        int rows = 1;
-        if (inside && direct) {
-            // Decoded where it is kept.
-            if (wholeRows) rows = static_cast<int>(rowEnd - planeRow);
-            const int64_t offset = planeRow * columns + startColumn;
-            sum = static_cast<uint16_t>(sum + RadarStream_DecodeIQBE(source, windowColumns * rows, planeI + offset,
-                                                                      planeQ + offset));
-        } else {
-            sum = static_cast<uint16_t>(sum + RadarStream_DecodeIQBE(source, windowColumns, scratchI, scratchQ));
-            if (inside) StoreRow(rx, planeRow, startColumn, scratchI, scratchQ, windowColumns);
-        }
-        if (inside && covers) {
-            // From the end of these rows' window cells to the start of the next row's (or the plane's end).
-            const int64_t lastRow = planeRow + rows - 1;
-            const int64_t from = lastRow * columns + columnEnd;
-            const int64_t to = lastRow + 1 < rowEnd ? (lastRow + 1) * columns + columnBegin : size;
+        sum = static_cast<uint16_t>(
+            sum + RadarStream_DecodeIQBE(values + r * rowBytes, windowColumns, scratchI, scratchQ));
+        if (!inside) continue;
+        StoreRow(rx, planeRow, startColumn, scratchI, scratchQ, windowColumns);
+        if (covers) {
+            // From the end of this row's window cells to the start of the next row's (or the plane's end).
+            const int64_t from = planeRow * columns + columnEnd;
+            const int64_t to = planeRow + 1 < rowEnd ? (planeRow + 1) * columns + columnBegin : size;
             ZeroValues(planeI + from, to - from);
             ZeroValues(planeQ + from, to - from);
         }
-        r += rows;
     }
     return sum;
 }

@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "dataprocess/filters/RadarStreamBytes.h"
 
 namespace {
@@ -41,26 +43,122 @@ uint16_t DecodeSSE2(const unsigned char* src, int count, int16_t* i, int16_t* q)
     return DecodeTail(src, count - k, i + k, q + k, HorizontalSum16(sum));
 }
 
-// 16 samples a step: one byte shuffle puts each 128-bit lane's four I before its four Q, a
-// cross-lane permute gathers eight I in the low half and eight Q in the high half.
-__attribute__((target("avx2"))) uint16_t DecodeAVX2(const unsigned char* src, int count, int16_t* i, int16_t* q) {
-    const __m256i order = _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14,  //
-                                           1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14);
-    __m256i sum = _mm256_setzero_si256();
+// 16 samples a step: byte shuffles swap each value's bytes and put a 128-bit lane's four I
+// before its four Q in the first 32 bytes, after them in the next 32; a dword blend then takes
+// I from both and Q from both, and one cross-lane permute each puts them in order, stored
+// whole. The checksum lanes stay in a register across the rows of a window.
+struct IQOrder {
+    __m256i first;
+    __m256i second;
+};
+
+__attribute__((target("avx2"))) inline IQOrder OrderBE() {
+    return {_mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14,  //
+                             1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14),
+            _mm256_setr_epi8(3, 2, 7, 6, 11, 10, 15, 14, 1, 0, 5, 4, 9, 8, 13, 12,  //
+                             3, 2, 7, 6, 11, 10, 15, 14, 1, 0, 5, 4, 9, 8, 13, 12)};
+}
+
+__attribute__((target("avx2"))) inline void SplitIQ16(const unsigned char* src, const IQOrder& order,
+                                                      __m256i* iv, __m256i* qv) {
+    // 64-bit parts: a = I0-3 Q0-3 I4-7 Q4-7, b = Q8-11 I8-11 Q12-15 I12-15.
+    const __m256i a =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order.first);
+    const __m256i b =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order.second);
+    *iv = _mm256_permute4x64_epi64(_mm256_blend_epi32(a, b, 0xCC), 0xD8);  // blend: I0-3 I8-11 I4-7 I12-15
+    *qv = _mm256_permute4x64_epi64(_mm256_blend_epi32(a, b, 0x33), 0x8D);  // blend: Q8-11 Q0-3 Q12-15 Q4-7
+}
+
+// One row of count samples; adds its values to sum's lanes. A remainder after the vector steps
+// is decoded again as the row's last 16 samples, its values already counted masked off the sum.
+__attribute__((target("avx2"))) inline void DecodeRowAVX2(const unsigned char* src, int count, int16_t* i,
+                                                          int16_t* q, const IQOrder& order, __m256i* sum) {
     int k = 0;
-    for (; k + 16 <= count; k += 16, src += 64) {
-        __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
-        __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
-        sum = _mm256_add_epi16(sum, _mm256_add_epi16(a, b));
-        a = _mm256_permute4x64_epi64(a, 0xD8);  // I0-3 I4-7 | Q0-3 Q4-7
-        b = _mm256_permute4x64_epi64(b, 0xD8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(i + k), _mm256_castsi256_si128(a));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k), _mm256_extracti128_si256(a, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(i + k + 8), _mm256_castsi256_si128(b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k + 8), _mm256_extracti128_si256(b, 1));
+    for (; k + 16 <= count; k += 16) {
+        __m256i iv, qv;
+        SplitIQ16(src + 4 * k, order, &iv, &qv);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(i + k), iv);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + k), qv);
+        *sum = _mm256_add_epi16(*sum, _mm256_add_epi16(iv, qv));
     }
-    const __m128i half = _mm_add_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    return DecodeTail(src, count - k, i + k, q + k, HorizontalSum16(half));
+    if (k == count) return;
+    if (count < 16) {
+        alignas(32) int16_t lanes[16] = {};
+        for (int n = 0; n < count; ++n) {
+            i[n] = RadarStream_ReadBE16Signed(src + 4 * n);
+            q[n] = RadarStream_ReadBE16Signed(src + 4 * n + 2);
+            lanes[n] = static_cast<int16_t>(i[n] + q[n]);
+        }
+        *sum = _mm256_add_epi16(*sum, _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)));
+        return;
+    }
+    const int from = count - 16;
+    __m256i iv, qv;
+    SplitIQ16(src + 4 * from, order, &iv, &qv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(i + from), iv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + from), qv);
+    // Lane n is new when from + n >= k.
+    const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i fresh = _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(static_cast<int16_t>(k - from - 1)));
+    *sum = _mm256_add_epi16(*sum, _mm256_and_si256(fresh, _mm256_add_epi16(iv, qv)));
+}
+
+// The gaps beside a window row are short: a call to memset (which the compiler would make of
+// this loop, also where it is inlined) costs more than the stores.
+__attribute__((optimize("no-tree-loop-distribute-patterns"), target("avx2"))) inline void ZeroAVX2(
+    int16_t* values, int64_t count) {
+    const __m256i zero = _mm256_setzero_si256();
+    if (count >= 16) {
+        int64_t k = 0;
+        for (; k + 16 <= count; k += 16) _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + k), zero);
+        if (k < count) _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + count - 16), zero);
+    } else if (count >= 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm256_castsi256_si128(zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + count - 8), _mm256_castsi256_si128(zero));
+    } else {
+        for (int64_t k = 0; k < count; ++k) values[k] = 0;
+    }
+}
+
+__attribute__((target("avx2"))) uint16_t SumLanesAVX2(__m256i sum) {
+    return HorizontalSum16(_mm_add_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)));
+}
+
+__attribute__((target("avx2"))) uint16_t DecodeAVX2(const unsigned char* src, int count, int16_t* i,
+                                                    int16_t* q) {
+    __m256i sum = _mm256_setzero_si256();
+    DecodeRowAVX2(src, count, i, q, OrderBE(), &sum);
+    return SumLanesAVX2(sum);
+}
+
+__attribute__((optimize("no-tree-loop-distribute-patterns"), target("avx2"))) uint16_t DecodeRowsAVX2(
+    const unsigned char* src, int rows, int count, int64_t stride, bool zeroGaps, int16_t* i, int16_t* q) {
+    const IQOrder order = OrderBE();
+    __m256i sum = _mm256_setzero_si256();
+    const size_t rowBytes = 4 * static_cast<size_t>(count);
+    for (int r = 0; r < rows; ++r, src += rowBytes, i += stride, q += stride) {
+        DecodeRowAVX2(src, count, i, q, order, &sum);
+        if (zeroGaps && r + 1 < rows) {
+            ZeroAVX2(i + count, stride - count);
+            ZeroAVX2(q + count, stride - count);
+        }
+    }
+    return SumLanesAVX2(sum);
+}
+
+uint16_t DecodeRowsSSE2(const unsigned char* src, int rows, int count, int64_t stride, bool zeroGaps,
+                        int16_t* i, int16_t* q) {
+    uint16_t sum = 0;
+    const size_t rowBytes = 4 * static_cast<size_t>(count);
+    for (int r = 0; r < rows; ++r, src += rowBytes, i += stride, q += stride) {
+        sum = static_cast<uint16_t>(sum + DecodeSSE2(src, count, i, q));
+        if (zeroGaps && r + 1 < rows) {
+            std::fill(i + count, i + stride, 0);
+            std::fill(q + count, q + stride, 0);
+        }
+    }
+    return sum;
 }
 
 void DecodeLETail(const unsigned char* src, int count, int16_t* i, int16_t* q) {
@@ -340,11 +438,19 @@ using DecodeFunction = uint16_t (*)(const unsigned char*, int, int16_t*, int16_t
 
 DecodeFunction ChooseDecoder() { return HasAVX2() ? DecodeAVX2 : DecodeSSE2; }
 
+using DecodeRowsFunction = uint16_t (*)(const unsigned char*, int, int, int64_t, bool, int16_t*, int16_t*);
+
 }  // namespace
 
 uint16_t RadarStream_DecodeIQBE(const unsigned char* src, int count, int16_t* i, int16_t* q) {
     static const DecodeFunction decode = ChooseDecoder();
     return count > 0 ? decode(src, count, i, q) : 0;
+}
+
+uint16_t RadarStream_DecodeIQBERows(const unsigned char* src, int rows, int count, int64_t stride,
+                                    bool zeroGaps, int16_t* i, int16_t* q) {
+    static const DecodeRowsFunction decode = HasAVX2() ? DecodeRowsAVX2 : DecodeRowsSSE2;
+    return rows > 0 && count > 0 ? decode(src, rows, count, stride, zeroGaps, i, q) : 0;
 }
 
 void RadarStream_DecodeIQLE(const unsigned char* src, int count, int16_t* i, int16_t* q) {

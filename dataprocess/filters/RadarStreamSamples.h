@@ -8,7 +8,15 @@
 
 // Writes count I values to i and count Q values to q from 4 x count bytes at src, and returns
 // the 16-bit sum of all 2 x count values (the packets' checksum).
-ZOLT_DATAPROCESS_API uint16_t RadarStream_DecodeIQBE(const unsigned char* src, int count, int16_t* i, int16_t* q);
+ZOLT_DATAPROCESS_API uint16_t RadarStream_DecodeIQBE(const unsigned char* src, int count, int16_t* i,
+                                                     int16_t* q);
+
+// The same for rows of count pairs each: row r's values go to i + r x stride and q + r x stride
+// (stride >= count); with zeroGaps the stride - count values after each row but the last are
+// zeroed. Returns the 16-bit sum of all values.
+ZOLT_DATAPROCESS_API uint16_t RadarStream_DecodeIQBERows(const unsigned char* src, int rows, int count,
+                                                         int64_t stride, bool zeroGaps, int16_t* i,
+                                                         int16_t* q);
 
 // The same split of little-endian I, Q pairs, without a checksum.
 ZOLT_DATAPROCESS_API void RadarStream_DecodeIQLE(const unsigned char* src, int count, int16_t* i, int16_t* q);

@@ -81,6 +81,24 @@ std::vector<MapCase> Cases() {
         cases.push_back(c);
     }
     {
+        // Gaps on both sides of rows of 20 values (not a whole number of vector steps).
+        MapCase c{"WindowWithGapsAroundIt", fresh, 2, 0};
+        c.settings.dopplerBins = 20;
+        c.settings.rangeBins = 40;
+        c.settings.windowRows = 8;
+        c.settings.windowColumns = 20;
+        c.settings.startRow = 5;
+        c.settings.startColumn = 7;
+        cases.push_back(c);
+    }
+    {
+        MapCase c{"RowsAboveThePlane", fresh, 2, 0};
+        c.settings.windowColumns = 24;
+        c.settings.startRow = -5;  // the first 5 rows are summed only
+        c.settings.startColumn = 8;
+        cases.push_back(c);
+    }
+    {
         MapCase c{"Averaging", fresh, 4, 0};
         c.settings.averaging = true;
         c.settings.averageCount = 3;
@@ -119,6 +137,7 @@ TEST_P(Quillet2DFFTTable, PlanesEqualTheGenerators) {
     const MapCase& c = GetParam();
     RadarMapStreamGenerator gen(c.settings);
     gen.ApplyTo(&gRadarParameter);
+    TraceRecorder traces;
     CRadarDataFilter_Quillet_2DFFT decoder;
     DecoderTestRun run(decoder);
     Push(run, gen, gen.Bytes(c.frames), c.blockSize);
@@ -127,6 +146,8 @@ TEST_P(Quillet2DFFTTable, PlanesEqualTheGenerators) {
     ASSERT_EQ(frames.size(), static_cast<size_t>(c.frames));
     EXPECT_EQ(decoder.GetFrameCounter(), static_cast<uint64_t>(c.frames));
     ExpectFramesInChannelOrder(frames, expected, gen.ItemsPerFrame(), 2 * static_cast<size_t>(gen.RxCount()));
+    // Every window's checksum holds, whichever rows it left in the plane.
+    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "CRC INVALID"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, Quillet2DFFTTable, ::testing::ValuesIn(Cases()),

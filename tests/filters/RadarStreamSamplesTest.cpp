@@ -1,9 +1,9 @@
-#include "dataprocess/filters/RadarStreamSamples.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
+
+#include "dataprocess/filters/RadarStreamSamples.h"
 
 namespace {
 
@@ -72,6 +72,51 @@ TEST(RadarStreamSamples, GroupsSplitIntoRowsAsTheirBytesSay) {
                     }
                 }
             }
+        }
+    }
+}
+
+// Big-endian (I, Q) pairs, alone and as rows laid into a wider plane: every count that leaves a
+// remainder after the vector steps, at an odd offset. Values land at their row's place, the gap
+// after each row but the last is zeroed only when asked, nothing else is touched, and the sum
+// is that of every 16-bit word.
+TEST(RadarStreamSamples, BigEndianPairsLandInTheirRowsWithTheirSum) {
+    std::mt19937 random(7);
+    struct Case {
+        int rows;
+        int64_t extra;  // stride - count
+        bool zeroGaps;
+    };
+    const Case cases[] = {{1, 0, false}, {3, 0, true}, {3, 5, true}, {4, 32, true}, {2, 17, false}};
+    for (const Case& c : cases) {
+        for (int count = 0; count <= 70; ++count) {
+            const int64_t stride = count + c.extra;
+            std::vector<unsigned char> bytes(4 * static_cast<size_t>(c.rows) * count + 1);
+            for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
+            const unsigned char* pairs = bytes.data() + 1;
+            const size_t cells = static_cast<size_t>(c.rows * stride + 3);
+            std::vector<int16_t> i(cells, 7), q(cells, 7);
+            const uint16_t sum = c.rows == 1 && c.extra == 0
+                                     ? RadarStream_DecodeIQBE(pairs, count, i.data(), q.data())
+                                     : RadarStream_DecodeIQBERows(pairs, c.rows, count, stride, c.zeroGaps,
+                                                                  i.data(), q.data());
+            unsigned expectedSum = 0;
+            for (size_t cell = 0; cell < cells; ++cell) {
+                const int64_t row = stride > 0 ? static_cast<int64_t>(cell) / stride : c.rows;
+                const int64_t column = stride > 0 ? static_cast<int64_t>(cell) % stride : 0;
+                int16_t wantI = 7, wantQ = 7;
+                if (count > 0 && row < c.rows && column < count) {
+                    const unsigned char* w = pairs + 4 * (row * count + column);
+                    wantI = FromBits(w[0] << 8 | w[1]);
+                    wantQ = FromBits(w[2] << 8 | w[3]);
+                    expectedSum += (w[0] << 8 | w[1]) + (w[2] << 8 | w[3]);
+                } else if (count > 0 && c.zeroGaps && row + 1 < c.rows) {
+                    wantI = wantQ = 0;
+                }
+                ASSERT_EQ(i[cell], wantI) << c.rows << " " << stride << " " << count << " " << cell;
+                ASSERT_EQ(q[cell], wantQ) << c.rows << " " << stride << " " << count << " " << cell;
+            }
+            EXPECT_EQ(sum, static_cast<uint16_t>(expectedSum)) << c.rows << " " << stride << " " << count;
         }
     }
 }

@@ -89,6 +89,7 @@ TEST_P(VornV2DFFTTable, PlanesEqualTheGenerators) {
     const VornVMapCase& c = GetParam();
     RadarMapStreamGenerator gen(c.settings);
     gen.ApplyTo(&gRadarParameter);
+    TraceRecorder traces;
     CRadarDataFilter_VornV_2DFFT decoder;
     DecoderTestRun run(decoder);
     const std::vector<uint8_t> bytes = gen.Bytes(c.frames);
@@ -100,6 +101,8 @@ TEST_P(VornV2DFFTTable, PlanesEqualTheGenerators) {
     const std::vector<RadarExpectedFrame> expected = gen.ExpectedFrames(c.frames);
     ASSERT_EQ(frames.size(), static_cast<size_t>(c.frames));
     ExpectFramesInChannelOrder(frames, expected, gen.ItemsPerFrame(), 2 * static_cast<size_t>(gen.RxCount()));
+    // Every window's checksum holds, whichever rows it left in the plane.
+    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "CRC INVALID"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, VornV2DFFTTable, ::testing::ValuesIn(Cases()),
