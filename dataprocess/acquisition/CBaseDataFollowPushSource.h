@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "common/base/CBaseEvent.h"
@@ -110,7 +111,7 @@ private:
     CBaseEvent mDataEvent;
     tagMCU_DATA_CARRY mCarry;
     CDataFollowBufferList mQueue;
-    CBaseLock mQueueLock;
+    std::mutex mQueueLock;
     // Under the queue lock: the writer found the queue empty and waits for the data event; a
     // replay reader waits for the writer to take a block.
     bool mWriterSleeping = true;
