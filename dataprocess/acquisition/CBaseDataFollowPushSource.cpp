@@ -291,7 +291,7 @@ tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* 
             static_cast<int32_t>(static_cast<uint32_t>(last->frameIndex - first->frameIndex)) >
                 kReplayAheadFrames) {
             ++mSpaceWaiters;
-            mQueueLock.unlock();
+            SpinFirstLock::Release(mQueueLock);
             mSpaceEvent.Wait();
             SpinFirstLock::Acquire(mQueueLock);
             --mSpaceWaiters;
@@ -309,7 +309,8 @@ tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* 
     item->timeStamp = MS_GetTime();
     item->frameIndex = mFrameCounter.fetch_add(1);
     mQueue.AddItem(item);
-    mQueuedBlocks.fetch_add(1, std::memory_order_relaxed);
+    // Only the reader writes it (under the lock): a plain store spares a locked instruction.
+    mQueuedBlocks.store(mQueuedBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     // Only a writer that found the queue empty waits for the event; a signal per block cost a
     // wake-up per block.
     const bool wake = mWriterSleeping;
@@ -319,7 +320,7 @@ tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* 
         spare = mSpareItems.back();
         mSpareItems.pop_back();
     }
-    mQueueLock.unlock();
+    SpinFirstLock::Release(mQueueLock);
     if (wake) mDataEvent.Set();
     return spare;
 }

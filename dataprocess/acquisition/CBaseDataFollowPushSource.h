@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "common/base/CBaseEvent.h"
@@ -111,7 +110,7 @@ private:
     CBaseEvent mDataEvent;
     tagMCU_DATA_CARRY mCarry;
     CDataFollowBufferList mQueue;
-    std::mutex mQueueLock;
+    std::atomic<bool> mQueueLock{false};
     // Under the queue lock: the writer found the queue empty and waits for the data event; a
     // replay reader waits for the writer to take a block.
     bool mWriterSleeping = true;
