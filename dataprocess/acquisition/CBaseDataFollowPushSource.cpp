@@ -7,6 +7,7 @@
 #include "common/base/MSTime.h"
 #include "dataprocess/acquisition/CBaseDataFollowPushOutput.h"
 #include "dataprocess/acquisition/ReadBlockPool_internal.h"
+#include "dataprocess/acquisition/SpinFirstLock_internal.h"
 #include "dataprocess/acquisition/pipeline_thread_mark_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
@@ -102,7 +103,7 @@ void CBaseDataFollowPushSource::Start() {
     mWriterExit = 0;
     mDataEvent.Reset();
     {
-        CAutoBaseLock guard(&mQueueLock);
+        SpinFirstLock guard(mQueueLock);
         mWriterSleeping = true;
         mSpaceWaiters = 0;
     }
@@ -136,7 +137,7 @@ void CBaseDataFollowPushSource::Stop() {
     mOutputs.FinishStopChildren();
     mCarry.Clear();
     {
-        CAutoBaseLock guard(&mQueueLock);
+        SpinFirstLock guard(mQueueLock);
         mQueue.Clear();
         for (tagDATAFOLLOWBUFFER* spare : mSpareItems) delete spare;
         mSpareItems.clear();
@@ -219,14 +220,14 @@ void CBaseDataFollowPushSource::GetPerformanceInfo(CBaseStringA* text) {
 
 int CBaseDataFollowPushSource::HasIncompleteData() {
     {
-        CAutoBaseLock guard(&mQueueLock);
+        SpinFirstLock guard(mQueueLock);
         if (mQueue.GetCount() > 0) return 1;
     }
     return mOutputs.ChildrenIncomplete();
 }
 
 int64_t CBaseDataFollowPushSource::GetQueuedBytes() {
-    CAutoBaseLock guard(&mQueueLock);
+    SpinFirstLock guard(mQueueLock);
     return mQueue.GetTotalBytes();
 }
 
@@ -282,7 +283,7 @@ tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::NewReadItem() {
 }
 
 tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* item) {
-    mQueueLock.Lock();
+    SpinFirstLock::Acquire(mQueueLock);
     if (IsReplay()) {
         tagDATAFOLLOWBUFFER* first = mQueue.GetHead();
         tagDATAFOLLOWBUFFER* last = mQueue.GetTail();
@@ -290,9 +291,9 @@ tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* 
             static_cast<int32_t>(static_cast<uint32_t>(last->frameIndex - first->frameIndex)) >
                 kReplayAheadFrames) {
             ++mSpaceWaiters;
-            mQueueLock.Unlock();
+            SpinFirstLock::Release(mQueueLock);
             mSpaceEvent.Wait();
-            mQueueLock.Lock();
+            SpinFirstLock::Acquire(mQueueLock);
             --mSpaceWaiters;
         }
     } else {
@@ -308,7 +309,8 @@ tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* 
     item->timeStamp = MS_GetTime();
     item->frameIndex = mFrameCounter.fetch_add(1);
     mQueue.AddItem(item);
-    mQueuedBlocks.fetch_add(1, std::memory_order_relaxed);
+    // Only the reader writes it (under the lock): a plain store spares a locked instruction.
+    mQueuedBlocks.store(mQueuedBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     // Only a writer that found the queue empty waits for the event; a signal per block cost a
     // wake-up per block.
     const bool wake = mWriterSleeping;
@@ -318,7 +320,7 @@ tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* 
         spare = mSpareItems.back();
         mSpareItems.pop_back();
     }
-    mQueueLock.Unlock();
+    SpinFirstLock::Release(mQueueLock);
     if (wake) mDataEvent.Set();
     return spare;
 }
@@ -405,7 +407,7 @@ void CBaseDataFollowPushSource::WriterLoop() {
         bool spaceWaiters;
         uint64_t queuedSoFar;
         {
-            CAutoBaseLock guard(&mQueueLock);
+            SpinFirstLock guard(mQueueLock);
             KeepSpareLocked(&spare);
             item = mQueue.TakeHead();
             if (item == nullptr && waitedBriefly) mWriterSleeping = true;
@@ -452,7 +454,7 @@ void CBaseDataFollowPushSource::WriterLoop() {
         if (mResetFlag) {
             mCarry.Clear();
             {
-                CAutoBaseLock guard(&mQueueLock);
+                SpinFirstLock guard(mQueueLock);
                 mQueue.Clear();
             }
             mResetFlag = 0;

@@ -110,7 +110,7 @@ private:
     CBaseEvent mDataEvent;
     tagMCU_DATA_CARRY mCarry;
     CDataFollowBufferList mQueue;
-    CBaseLock mQueueLock;
+    std::atomic<bool> mQueueLock{false};
     // Under the queue lock: the writer found the queue empty and waits for the data event; a
     // replay reader waits for the writer to take a block.
     bool mWriterSleeping = true;

@@ -12,7 +12,7 @@ CDataFollowBufferList::~CDataFollowBufferList() { Clear(); }
 
 void CDataFollowBufferList::AddItem(tagDATAFOLLOWBUFFER* item) {
     if (item == nullptr) return;
-    mItems.AddData(item, -1);
+    mItems.push_back(item);
     mTotalBytes += item->GetLength();
 }
 
@@ -21,24 +21,27 @@ void CDataFollowBufferList::AddCopy(const tagDATAFOLLOWBUFFER& item) {
 }
 
 tagDATAFOLLOWBUFFER* CDataFollowBufferList::TakeHead() {
-    auto* item = static_cast<tagDATAFOLLOWBUFFER*>(const_cast<void*>(mItems.DeleteHead()));
-    if (item != nullptr) mTotalBytes -= item->GetLength();
+    if (mItems.empty()) return nullptr;
+    tagDATAFOLLOWBUFFER* item = mItems.front();
+    mItems.pop_front();
+    mTotalBytes -= item->GetLength();
     return item;
 }
 
 tagDATAFOLLOWBUFFER* CDataFollowBufferList::GetHead() {
-    return static_cast<tagDATAFOLLOWBUFFER*>(const_cast<void*>(mItems.GetHead()));
+    return mItems.empty() ? nullptr : mItems.front();
 }
 
 tagDATAFOLLOWBUFFER* CDataFollowBufferList::GetTail() {
-    return static_cast<tagDATAFOLLOWBUFFER*>(const_cast<void*>(mItems.GetTail()));
+    return mItems.empty() ? nullptr : mItems.back();
 }
 
 tagDATAFOLLOWBUFFER* CDataFollowBufferList::GetAt(int index) {
-    return static_cast<tagDATAFOLLOWBUFFER*>(const_cast<void*>(mItems.GetAt(index)));
+    if (index < 0 || static_cast<size_t>(index) >= mItems.size()) return nullptr;
+    return mItems[static_cast<size_t>(index)];
 }
 
-int CDataFollowBufferList::GetCount() const { return mItems.GetCount(); }
+int CDataFollowBufferList::GetCount() const { return static_cast<int>(mItems.size()); }
 
 int64_t CDataFollowBufferList::GetTotalBytes() const { return mTotalBytes; }
 

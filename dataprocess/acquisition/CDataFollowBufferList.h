@@ -3,8 +3,8 @@
 // clearing or destroying it drops their block references and deletes them. No locking here;
 // every queue has an owner that locks it.
 #include <cstdint>
+#include <deque>
 
-#include "common/base/CPtrListCtrl.h"
 #include "dataprocess/acquisition/DataFollowBuffer.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
@@ -39,6 +39,8 @@ public:
     int SpansBeyond(uint32_t maxAgeMs);
 
 private:
-    CPtrListCtrl mItems;
+    // A deque allocates a chunk per many items, where a list allocated a node per item on the
+    // producer thread and freed it on the consumer; GetAt is constant time.
+    std::deque<tagDATAFOLLOWBUFFER*> mItems;
     int64_t mTotalBytes;
 };
