@@ -175,3 +175,22 @@ int16_t CRadarDecoderFrame::AverageSample(int16_t* average, int16_t value, int c
     }
     return WrapToInt16(static_cast<int32_t>(value) - *average);
 }
+
+void CRadarDecoderFrame::AverageRow(int16_t* values, int16_t* averages, int count, int averageCount) {
+    const int32_t n = averageCount > 0 ? averageCount : 1;
+    if (n > 65536) {
+        for (int k = 0; k < count; ++k) values[k] = AverageSample(&averages[k], values[k], n);
+        return;
+    }
+    // |a (n - 1) + v| <= 2^31 is exact in a double, and so is its truncated quotient: a sum that
+    // n does not divide lies at least 1/n from an integer quotient, far more than the quotient's
+    // rounding error (2^31 / n x 2^-53), so truncating the rounded quotient gives the integer one.
+    // The division vectorises where the integer one does not.
+    const double divisor = static_cast<double>(n);
+    for (int k = 0; k < count; ++k) {
+        const int32_t sum = static_cast<int32_t>(averages[k]) * (n - 1) + values[k];
+        const int16_t average = WrapToInt16(static_cast<int32_t>(static_cast<double>(sum) / divisor));
+        averages[k] = average;
+        values[k] = WrapToInt16(static_cast<int32_t>(values[k]) - average);
+    }
+}

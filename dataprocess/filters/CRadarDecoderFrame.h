@@ -68,10 +68,8 @@ public:
     // nothing when averaging is off.
     void ApplyAverage(const tagRADAR_PLANE_ROW& target, int count) const {
         if (target.averageI == nullptr) return;
-        for (int k = 0; k < count; ++k) {
-            target.i[k] = AverageSample(&target.averageI[k], target.i[k], mAverageCount);
-            target.q[k] = AverageSample(&target.averageQ[k], target.q[k], mAverageCount);
-        }
+        AverageRow(target.i, target.averageI, count, mAverageCount);
+        AverageRow(target.q, target.averageQ, count, mAverageCount);
     }
 
     // The channel's planes become its output (rows it did not write read as zero); it starts
@@ -94,6 +92,9 @@ public:
     // a' = (a (N - 1) + v) / N truncated toward zero, stored as int16; returns v - a' as int16.
     // A count below 1 counts as 1.
     static int16_t AverageSample(int16_t* average, int16_t value, int count);
+    // AverageSample over count values in place (values[k] becomes the returned difference), a
+    // row at a time: the per-value call and its integer division cost most of an averaged frame.
+    static void AverageRow(int16_t* values, int16_t* averages, int count, int averageCount);
 
 private:
     size_t ChannelIndex(int row, int rx) const { return static_cast<size_t>(row) * mRxTotal + rx; }
