@@ -39,6 +39,7 @@ void CRadarDecoderFrame::DeletePlanes() {
     for (CBaseBuffer* plane : mOutput) delete plane;
     mWork.clear();
     mOutput.clear();
+    mWorkValues.clear();
 }
 
 bool CRadarDecoderFrame::Allocate(int rows, int rxTotal, int planeRows, int planeColumns, int averageCount) {
@@ -58,6 +59,8 @@ bool CRadarDecoderFrame::Allocate(int rows, int rxTotal, int planeRows, int plan
             mOutput[k] = NewPlane(true);
             if (mWork[k] == nullptr || mOutput[k] == nullptr) throw std::bad_alloc();
         }
+        mWorkValues.assign(planes, nullptr);
+        for (size_t k = 0; k < planes; ++k) mWorkValues[k] = Values(mWork[k]);
         if (mAverageCount > 0) mAverages.assign(planes * GetPlaneSize(), 0);
         mRowWritten.assign(static_cast<size_t>(rows) * rxTotal * planeRows, 0);
         mDone.assign(static_cast<size_t>(rows) * rxTotal, kUnfinished);
@@ -88,20 +91,6 @@ void CRadarDecoderFrame::Reset() {
     ClearDone();
 }
 
-tagRADAR_PLANE_ROW CRadarDecoderFrame::OpenRow(int row, int rx, int planeRow) {
-    mRowWritten[ChannelIndex(row, rx) * mPlaneRows + planeRow] = 1;
-    const size_t iPlane = PlaneIndex(row, 2 * rx);
-    const size_t offset = static_cast<size_t>(planeRow) * mPlaneColumns;
-    tagRADAR_PLANE_ROW target;
-    target.i = Values(mWork[iPlane]) + offset;
-    target.q = Values(mWork[iPlane + 1]) + offset;
-    if (mAverageCount > 0) {
-        target.averageI = &mAverages[iPlane * GetPlaneSize() + offset];
-        target.averageQ = &mAverages[(iPlane + 1) * GetPlaneSize() + offset];
-    }
-    return target;
-}
-
 void CRadarDecoderFrame::FinishChannel(int row, int rx, int64_t frameTag) {
     uint8_t* written = &mRowWritten[ChannelIndex(row, rx) * mPlaneRows];
     const size_t rowBytes = static_cast<size_t>(mPlaneColumns) * sizeof(int16_t);
@@ -112,6 +101,7 @@ void CRadarDecoderFrame::FinishChannel(int row, int rx, int64_t frameTag) {
             if (written[r] == 0) std::memset(values + static_cast<size_t>(r) * mPlaneColumns, 0, rowBytes);
         }
         std::swap(mWork[k], mOutput[k]);
+        mWorkValues[k] = Values(mWork[k]);
     }
     std::fill(written, written + mPlaneRows, 0);
     mDone[ChannelIndex(row, rx)] = frameTag;

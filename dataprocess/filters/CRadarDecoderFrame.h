@@ -52,7 +52,19 @@ public:
     bool IsAllocated() const { return !mWork.empty(); }
 
     // The working row planeRow of channel (row, rx), marked as written in this frame.
-    tagRADAR_PLANE_ROW OpenRow(int row, int rx, int planeRow);
+    tagRADAR_PLANE_ROW OpenRow(int row, int rx, int planeRow) {
+        mRowWritten[ChannelIndex(row, rx) * mPlaneRows + planeRow] = 1;
+        const size_t iPlane = PlaneIndex(row, 2 * rx);
+        const size_t offset = static_cast<size_t>(planeRow) * mPlaneColumns;
+        tagRADAR_PLANE_ROW target;
+        target.i = mWorkValues[iPlane] + offset;
+        target.q = mWorkValues[iPlane + 1] + offset;
+        if (mAverageCount > 0) {
+            target.averageI = &mAverages[iPlane * GetPlaneSize() + offset];
+            target.averageQ = &mAverages[(iPlane + 1) * GetPlaneSize() + offset];
+        }
+        return target;
+    }
     // Stores one complex sample of an open row, through the background average when on.
     void StoreSample(const tagRADAR_PLANE_ROW& target, int column, int16_t i, int16_t q) const {
         if (target.averageI != nullptr) {
@@ -112,6 +124,8 @@ private:
     std::shared_ptr<ReadBlockPool> mPlanePool;
     std::vector<CBaseBuffer*> mWork;     // per plane
     std::vector<CBaseBuffer*> mOutput;   // per plane
+    // The values of mWork, read once per swap: a row is opened per packet.
+    std::vector<int16_t*> mWorkValues;
     std::vector<int16_t> mAverages;      // all planes, when averaging
     std::vector<uint8_t> mRowWritten;    // per channel, per plane row
     std::vector<int64_t> mDone;          // per channel
