@@ -17,6 +17,7 @@ constexpr size_t RoundUp(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; 
 // The list of given-back chunks is one word: the head's address below bit 48 (user addresses on
 // x86-64 Linux stay below 2^47) and the list's length above it, so a giver learns the length
 // without reading a chunk another thread may be freeing.
+static_assert(sizeof(void*) == 8, "a chunk address and a count share one 64-bit word");
 constexpr int kCountShift = 48;
 constexpr uint64_t kAddressMask = (uint64_t{1} << kCountShift) - 1;
 constexpr size_t kMaxCount = 0xFFFF;
