@@ -3,11 +3,14 @@
 // dropped anywhere in the tree (by the last node holding it) hands its memory back, so steady
 // streaming reads into pages that are already mapped; a fresh heap block per read made the
 // allocator trim the heap and fault the same pages in again on every read.
+//
+// A block and its memory are one allocation that comes back whole, and the idle list takes
+// blocks from any thread without a lock: a decoder emitting many small planes per frame paid
+// more for the allocations and the pool's lock than for its samples.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include "common/base/CBaseBuffer.h"
 
@@ -30,15 +33,25 @@ public:
     uint32_t GetBlockSize();
     size_t GetIdleCount();
 
+    // One allocation: this header, the block object, then the block's memory.
+    struct Chunk;
+
 private:
     friend class RecycledReadBlock;
     ReadBlockPool() = default;
-    void GiveBack(unsigned char* memory, uint32_t size);
+    void GiveBack(Chunk* chunk);
     void LearnSize(uint32_t size);
-    size_t IdleLimitLocked() const;
+    size_t IdleLimit() const;
+    // The caller holds mTaking.
+    Chunk* TakeIdle(uint32_t size);
+    void FreeList(Chunk* chunk);
 
-    std::mutex mLock;
-    std::vector<unsigned char*> mIdle;
-    // Written under the lock; read without it by Reuse.
+    // Blocks given back push here from any thread; a taker swaps the whole list out into
+    // mTaken, which only the holder of mTaking touches (a second taker at the same moment
+    // allocates instead of waiting).
+    std::atomic<uint64_t> mGiven{0};  // head address and count, see ReadBlockPool.cpp
+    std::atomic_flag mTaking = ATOMIC_FLAG_INIT;
+    Chunk* mTaken = nullptr;
+    size_t mTakenCount = 0;
     std::atomic<uint32_t> mBlockSize{0};
 };

@@ -73,7 +73,10 @@ void CRadarDataFilter::ResetReplaySpeedCtrl() { mReplaySpeedCtrl.ResetReplaySpee
 int CRadarDataFilter::EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame, uint32_t countedRxMask) {
     if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
     CDataFollowBufferList items;
-    frame->BuildItems(frameIndex, countedRxMask, &items);
+    {
+        const CRadarPlaneItemStamp stamp;
+        frame->BuildItems(frameIndex, countedRxMask, &items);
+    }
     // A refused list keeps its items; they go with it here.
     return ForwardFrameItems(frameIndex, &items);
 }

@@ -10,6 +10,7 @@
 #include "dataprocess/acquisition/CRadarListenerDispatcher.h"
 #include "dataprocess/acquisition/CReplaySpeedController.h"
 #include "dataprocess/acquisition/RadarListeners.h"
+#include "dataprocess/filters/RadarPlaneItem.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
 class CRadarDecoderFrame;
@@ -49,12 +50,15 @@ protected:
     // been advanced by the caller.
     int EmitFrame(uint64_t frameIndex, CRadarDecoderFrame* frame, uint32_t countedRxMask);
     // The same for decoders that keep their planes elsewhere: build(list) appends the frame's
-    // items when no listener drops it.
+    // items when no listener drops it. Items built there share one time stamp.
     template <typename BuildItems>
     int EmitFrameBuiltBy(uint64_t frameIndex, BuildItems&& build) {
         if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
         CDataFollowBufferList items;
-        build(&items);
+        {
+            const CRadarPlaneItemStamp stamp;
+            build(&items);
+        }
         return ForwardFrameItems(frameIndex, &items);
     }
     // Queues a frame's items built by the caller (after the veto) and waits in the pacer. 0 when

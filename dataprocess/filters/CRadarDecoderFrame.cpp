@@ -39,6 +39,7 @@ void CRadarDecoderFrame::DeletePlanes() {
     for (CBaseBuffer* plane : mOutput) delete plane;
     mWork.clear();
     mOutput.clear();
+    mWorkValues.clear();
 }
 
 bool CRadarDecoderFrame::Allocate(int rows, int rxTotal, int planeRows, int planeColumns, int averageCount) {
@@ -58,6 +59,8 @@ bool CRadarDecoderFrame::Allocate(int rows, int rxTotal, int planeRows, int plan
             mOutput[k] = NewPlane(true);
             if (mWork[k] == nullptr || mOutput[k] == nullptr) throw std::bad_alloc();
         }
+        mWorkValues.assign(planes, nullptr);
+        for (size_t k = 0; k < planes; ++k) mWorkValues[k] = Values(mWork[k]);
         if (mAverageCount > 0) mAverages.assign(planes * GetPlaneSize(), 0);
         mRowWritten.assign(static_cast<size_t>(rows) * rxTotal * planeRows, 0);
         mDone.assign(static_cast<size_t>(rows) * rxTotal, kUnfinished);
@@ -88,20 +91,6 @@ void CRadarDecoderFrame::Reset() {
     ClearDone();
 }
 
-tagRADAR_PLANE_ROW CRadarDecoderFrame::OpenRow(int row, int rx, int planeRow) {
-    mRowWritten[ChannelIndex(row, rx) * mPlaneRows + planeRow] = 1;
-    const size_t iPlane = PlaneIndex(row, 2 * rx);
-    const size_t offset = static_cast<size_t>(planeRow) * mPlaneColumns;
-    tagRADAR_PLANE_ROW target;
-    target.i = Values(mWork[iPlane]) + offset;
-    target.q = Values(mWork[iPlane + 1]) + offset;
-    if (mAverageCount > 0) {
-        target.averageI = &mAverages[iPlane * GetPlaneSize() + offset];
-        target.averageQ = &mAverages[(iPlane + 1) * GetPlaneSize() + offset];
-    }
-    return target;
-}
-
 void CRadarDecoderFrame::FinishChannel(int row, int rx, int64_t frameTag) {
     uint8_t* written = &mRowWritten[ChannelIndex(row, rx) * mPlaneRows];
     const size_t rowBytes = static_cast<size_t>(mPlaneColumns) * sizeof(int16_t);
@@ -112,6 +101,7 @@ void CRadarDecoderFrame::FinishChannel(int row, int rx, int64_t frameTag) {
             if (written[r] == 0) std::memset(values + static_cast<size_t>(r) * mPlaneColumns, 0, rowBytes);
         }
         std::swap(mWork[k], mOutput[k]);
+        mWorkValues[k] = Values(mWork[k]);
     }
     std::fill(written, written + mPlaneRows, 0);
     mDone[ChannelIndex(row, rx)] = frameTag;
@@ -174,4 +164,23 @@ int16_t CRadarDecoderFrame::AverageSample(int16_t* average, int16_t value, int c
         *average = WrapToInt16((static_cast<int64_t>(*average) * (n - 1) + value) / n);
     }
     return WrapToInt16(static_cast<int32_t>(value) - *average);
+}
+
+void CRadarDecoderFrame::AverageRow(int16_t* values, int16_t* averages, int count, int averageCount) {
+    const int32_t n = averageCount > 0 ? averageCount : 1;
+    if (n > 65536) {
+        for (int k = 0; k < count; ++k) values[k] = AverageSample(&averages[k], values[k], n);
+        return;
+    }
+    // |a (n - 1) + v| <= 2^31 is exact in a double, and so is its truncated quotient: a sum that
+    // n does not divide lies at least 1/n from an integer quotient, far more than the quotient's
+    // rounding error (2^31 / n x 2^-53), so truncating the rounded quotient gives the integer one.
+    // The division vectorises where the integer one does not.
+    const double divisor = static_cast<double>(n);
+    for (int k = 0; k < count; ++k) {
+        const int32_t sum = static_cast<int32_t>(averages[k]) * (n - 1) + values[k];
+        const int16_t average = WrapToInt16(static_cast<int32_t>(static_cast<double>(sum) / divisor));
+        averages[k] = average;
+        values[k] = WrapToInt16(static_cast<int32_t>(values[k]) - average);
+    }
 }

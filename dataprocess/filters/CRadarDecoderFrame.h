@@ -52,7 +52,19 @@ public:
     bool IsAllocated() const { return !mWork.empty(); }
 
     // The working row planeRow of channel (row, rx), marked as written in this frame.
-    tagRADAR_PLANE_ROW OpenRow(int row, int rx, int planeRow);
+    tagRADAR_PLANE_ROW OpenRow(int row, int rx, int planeRow) {
+        mRowWritten[ChannelIndex(row, rx) * mPlaneRows + planeRow] = 1;
+        const size_t iPlane = PlaneIndex(row, 2 * rx);
+        const size_t offset = static_cast<size_t>(planeRow) * mPlaneColumns;
+        tagRADAR_PLANE_ROW target;
+        target.i = mWorkValues[iPlane] + offset;
+        target.q = mWorkValues[iPlane + 1] + offset;
+        if (mAverageCount > 0) {
+            target.averageI = &mAverages[iPlane * GetPlaneSize() + offset];
+            target.averageQ = &mAverages[(iPlane + 1) * GetPlaneSize() + offset];
+        }
+        return target;
+    }
     // Stores one complex sample of an open row, through the background average when on.
     void StoreSample(const tagRADAR_PLANE_ROW& target, int column, int16_t i, int16_t q) const {
         if (target.averageI != nullptr) {
@@ -68,10 +80,8 @@ public:
     // nothing when averaging is off.
     void ApplyAverage(const tagRADAR_PLANE_ROW& target, int count) const {
         if (target.averageI == nullptr) return;
-        for (int k = 0; k < count; ++k) {
-            target.i[k] = AverageSample(&target.averageI[k], target.i[k], mAverageCount);
-            target.q[k] = AverageSample(&target.averageQ[k], target.q[k], mAverageCount);
-        }
+        AverageRow(target.i, target.averageI, count, mAverageCount);
+        AverageRow(target.q, target.averageQ, count, mAverageCount);
     }
 
     // The channel's planes become its output (rows it did not write read as zero); it starts
@@ -94,6 +104,9 @@ public:
     // a' = (a (N - 1) + v) / N truncated toward zero, stored as int16; returns v - a' as int16.
     // A count below 1 counts as 1.
     static int16_t AverageSample(int16_t* average, int16_t value, int count);
+    // AverageSample over count values in place (values[k] becomes the returned difference), a
+    // row at a time: the per-value call and its integer division cost most of an averaged frame.
+    static void AverageRow(int16_t* values, int16_t* averages, int count, int averageCount);
 
 private:
     size_t ChannelIndex(int row, int rx) const { return static_cast<size_t>(row) * mRxTotal + rx; }
@@ -111,6 +124,8 @@ private:
     std::shared_ptr<ReadBlockPool> mPlanePool;
     std::vector<CBaseBuffer*> mWork;     // per plane
     std::vector<CBaseBuffer*> mOutput;   // per plane
+    // The values of mWork, read once per swap: a row is opened per packet.
+    std::vector<int16_t*> mWorkValues;
     std::vector<int16_t> mAverages;      // all planes, when averaging
     std::vector<uint8_t> mRowWritten;    // per channel, per plane row
     std::vector<int64_t> mDone;          // per channel

@@ -96,23 +96,34 @@ void CRadarDecoderStreams::ParseOneStreamInPlace(const unsigned char* bytes, uin
     uint32_t offset = 0;
     if (held > 0) {
         ReserveForBlock(-1, length);
-        const uint32_t bridge = std::min(length, mBridgeBytes);
-        cache->AppendBuffer(bytes, bridge);
-        for (int again = 1; again != 0 && mReadPos[0] < held;) {
-            again = 0;
-            const int result = parser->ParsePacket(-1, cache->GetBuffer(), cache->GetAvailSize(), &mReadPos[0], &again);
-            if (result < 0) {
-                cache->AppendBuffer(bytes + bridge, length - bridge);
-                return;
+        // The packet the cache starts with ends within the largest size of its start: the bytes
+        // that complete it are all that is copied. Only a parser that skipped into the cache
+        // (resynchronising) may need up to the largest size past the held bytes.
+        const uint32_t full = std::min(length, mBridgeBytes);
+        uint32_t target = mBridgeBytes > held ? std::min(full, mBridgeBytes - held) : full;
+        uint32_t bridged = 0;
+        for (;;) {
+            cache->AppendBuffer(bytes + bridged, target - bridged);
+            bridged = target;
+            for (int again = 1; again != 0 && mReadPos[0] < held;) {
+                again = 0;
+                const int result =
+                    parser->ParsePacket(-1, cache->GetBuffer(), cache->GetAvailSize(), &mReadPos[0], &again);
+                if (result < 0) {
+                    cache->AppendBuffer(bytes + bridged, length - bridged);
+                    return;
+                }
+                *frames += result;
             }
-            *frames += result;
+            if (mReadPos[0] >= held || bridged == full) break;
+            target = full;
         }
         if (mReadPos[0] < held) {
             // Too few bytes for a packet even with the bridge: with fixed-size packets the whole
             // block was taken. A record longer than the bridge gathers the block and is parsed
             // in the cache as without the bridge.
-            if (length > bridge) {
-                cache->AppendBuffer(bytes + bridge, length - bridge);
+            if (length > bridged) {
+                cache->AppendBuffer(bytes + bridged, length - bridged);
                 ParseRounds(parser, frames);
             }
             return;

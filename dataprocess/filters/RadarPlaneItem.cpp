@@ -2,9 +2,22 @@
 
 #include "common/base/MSTime.h"
 
+namespace {
+thread_local const CRadarPlaneItemStamp* tOpenStamp = nullptr;
+}  // namespace
+
+CRadarPlaneItemStamp::CRadarPlaneItemStamp() : mTimeStamp(MS_GetTime()), mOuter(tOpenStamp) { tOpenStamp = this; }
+
+CRadarPlaneItemStamp::~CRadarPlaneItemStamp() { tOpenStamp = mOuter; }
+
+uint64_t RadarPlaneItem_TimeStamp() {
+    const CRadarPlaneItemStamp* open = tOpenStamp;
+    return open != nullptr ? open->GetTimeStamp() : MS_GetTime();
+}
+
 tagDATAFOLLOWBUFFER* RadarPlaneItem_Wrap(uint64_t frameIndex, int row, int subIndex, CBaseBuffer* block) {
     tagDATAFOLLOWBUFFER* item = new tagDATAFOLLOWBUFFER();
-    item->timeStamp = MS_GetTime();
+    item->timeStamp = RadarPlaneItem_TimeStamp();
     item->frameIndex = frameIndex;
     item->channel = row;
     item->subIndex = subIndex;

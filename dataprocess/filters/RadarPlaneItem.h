@@ -19,8 +19,28 @@ inline constexpr int RadarPlaneItem_SubIndex(int rxIndex, int component) { retur
 inline constexpr int RadarPlaneItem_RxIndex(int subIndex) { return subIndex / 2; }
 inline constexpr int RadarPlaneItem_Component(int subIndex) { return subIndex & 1; }
 
+// The items of one frame are built together and may share one tick: while a stamp is open on a
+// thread, the items built there carry its tick (read once when it opened) instead of reading
+// the clock per item. Stamps nest; the innermost one counts.
+class ZOLT_DATAPROCESS_API CRadarPlaneItemStamp {
+public:
+    CRadarPlaneItemStamp();
+    ~CRadarPlaneItemStamp();
+    CRadarPlaneItemStamp(const CRadarPlaneItemStamp&) = delete;
+    CRadarPlaneItemStamp& operator=(const CRadarPlaneItemStamp&) = delete;
+
+    uint64_t GetTimeStamp() const { return mTimeStamp; }
+
+private:
+    uint64_t mTimeStamp;
+    const CRadarPlaneItemStamp* mOuter;
+};
+
+// The time stamp an item built now gets: the open stamp's tick, else MS_GetTime.
+ZOLT_DATAPROCESS_API uint64_t RadarPlaneItem_TimeStamp();
+
 // A new heap item (free with delete, or hand to a list) holding a copy of count values,
-// stamped with MS_GetTime. A null values pointer gives count zeros.
+// stamped with RadarPlaneItem_TimeStamp. A null values pointer gives count zeros.
 ZOLT_DATAPROCESS_API tagDATAFOLLOWBUFFER* RadarPlaneItem_Create(uint64_t frameIndex, int row, int subIndex,
                                                                const int16_t* values, uint32_t count);
 // A new heap item around a plane block the caller hands over (null: an item without data).

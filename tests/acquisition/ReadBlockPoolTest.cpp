@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,6 +80,59 @@ TEST(ReadBlockPool, KeepsABoundedAmountIdle) {
     for (int i = 0; i < 10; ++i) burst.push_back(pool->NewBlock());
     for (CBaseBuffer* block : burst) delete block;
     EXPECT_EQ(pool->GetIdleCount(), 4u);  // 16 MiB of idle memory, at least four blocks
+}
+
+// Blocks filled on one thread and dropped on others come back without a lock: a block handed out
+// again while another thread still read it would show another block's bytes.
+TEST(ReadBlockPool, BlocksDroppedOnOtherThreadsComeBackWhole) {
+    constexpr uint32_t kSize = 256;
+    constexpr int kBlocks = 20000;
+    constexpr int kReaders = 3;
+    auto pool = ReadBlockPool::Create();
+    ReadOnce(pool.get(), kSize);
+
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<CBaseBuffer*> queue;
+    bool done = false;
+    std::vector<int> bad(kReaders, 0);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&, r] {
+            for (;;) {
+                CBaseBuffer* block;
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    ready.wait(guard, [&] { return done || !queue.empty(); });
+                    if (queue.empty()) return;
+                    block = queue.front();
+                    queue.pop_front();
+                }
+                const unsigned char mark = block->GetBuffer()[0];
+                for (uint32_t i = 0; i < kSize; ++i) bad[r] += block->GetBuffer()[i] != mark;
+                std::this_thread::yield();
+                for (uint32_t i = 0; i < kSize; ++i) bad[r] += block->GetBuffer()[i] != mark;
+                delete block;
+            }
+        });
+    }
+    for (int k = 0; k < kBlocks; ++k) {
+        CBaseBuffer* block = pool->NewBlock();
+        ASSERT_EQ(block->GetBufSize(), kSize);
+        std::memset(block->GetBuffer(), k & 0xFF, kSize);
+        block->SetAvailSize(kSize);
+        std::lock_guard<std::mutex> guard(lock);
+        queue.push_back(block);
+        ready.notify_one();
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    ready.notify_all();
+    for (std::thread& reader : readers) reader.join();
+    for (int r = 0; r < kReaders; ++r) EXPECT_EQ(bad[r], 0) << "reader " << r;
+    EXPECT_GE(pool->GetIdleCount(), 1u);  // the dropped blocks wait for the next reads
 }
 
 }  // namespace

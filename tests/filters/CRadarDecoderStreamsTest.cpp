@@ -111,6 +111,60 @@ TEST(CRadarDecoderStreams, RecordsLongerThanTheBridgeAreGathered) {
     }
 }
 
+// Packets "L", a length digit n (0..5), n payload bytes: 7 bytes at most.
+class LengthPackets : public IRadarPacketParser {
+public:
+    int ParsePacket(int, const unsigned char* data, uint32_t length, uint32_t* readPos, int* more) override {
+        *more = 0;
+        uint32_t pos = *readPos;
+        while (pos + 2 <= length) {
+            if (data[pos] != 'L' || data[pos + 1] > '5') {
+                ++pos;
+                continue;
+            }
+            const uint32_t size = 2 + static_cast<uint32_t>(data[pos + 1] - '0');
+            if (pos + size > length) break;
+            payloads.emplace_back(data + pos + 2, data + pos + size);
+            views.push_back(length - pos);
+            *readPos = pos + size;
+            *more = 1;
+            return 1;
+        }
+        *readPos = pos;
+        return 0;
+    }
+    std::vector<std::string> payloads;
+    std::vector<uint32_t> views;  // bytes from each packet's start to the end of what was given
+};
+
+// Only the bytes that can complete a cut packet are copied to the cache: when the held bytes
+// start with a packet, the cache reaches no further than the largest packet from there. Garbage, false headers and packets of every length
+// still decode the same wherever the blocks are cut.
+TEST(CRadarDecoderStreams, TheBridgeCopiesOnlyTheBytesThatCompleteTheCutPacket) {
+    const std::string stream = "L3abcL0L5vwxyzqL9L1kzL2mnLL4wxyzL5abcde";
+    const std::vector<std::string> expected = {"abc", "", "vwxyz", "k", "mn", "wxyz", "abcde"};
+    for (size_t cut1 = 0; cut1 <= stream.size(); ++cut1) {
+        for (size_t cut2 = cut1; cut2 <= stream.size(); ++cut2) {
+            CRadarDecoderStreams streams;
+            streams.Init(1, 1, 1000, "Test", 7);
+            LengthPackets parser;
+            for (auto [begin, end] : {std::pair<size_t, size_t>{0, cut1}, {cut1, cut2}, {cut2, stream.size()}}) {
+                tagDATAFOLLOWBUFFER item = MakeItem(Text(stream.substr(begin, end - begin)), 0);
+                const uint32_t held = streams.GetCacheLength(0);
+                const size_t before = parser.payloads.size();
+                streams.ParseBlock(&item, &parser);
+                const size_t start = begin - held;
+                const bool heldStartsAPacket =
+                    held >= 2 && stream[start] == 'L' && stream[start + 1] >= '0' && stream[start + 1] <= '5';
+                if (heldStartsAPacket && parser.payloads.size() > before)
+                    EXPECT_LE(parser.views[before], 7u) << cut1 << "," << cut2;
+                streams.TrimCaches();
+            }
+            ASSERT_EQ(parser.payloads, expected) << cut1 << "," << cut2;
+        }
+    }
+}
+
 TEST(CRadarDecoderStreams, SeveralStreamsAreDealtAndParsedAsZeroToThree) {
     CRadarDecoderStreams streams;
     streams.Init(4, 0xB, 1000, "Test");  // stream 2 disabled

@@ -2,6 +2,9 @@
 // channel codes, the cache limit and a frame refused by a stopped filter.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "common/base/DbgOutput.h"
 #include "dataprocess/filters/CRadarDataFilter_Quillet_1DFFT.h"
 #include "dataprocess/filters/CRadarDecoderFrame.h"
@@ -237,6 +240,37 @@ TEST(RadarDecoderAverage, WrapsLikeInt16AndCountsBelowOneAsOne) {
     average = 5;
     EXPECT_EQ(CRadarDecoderFrame::AverageSample(&average, 1234, 0), 0);
     EXPECT_EQ(average, 1234);
+}
+
+// The row form gives AverageSample's values bit for bit, at the ends of the int16 range and of
+// the counts (where a sum reaches 2^31 and where n divides it exactly).
+TEST(RadarDecoderAverage, RowMatchesTheSampleFormAtTheEdges) {
+    std::vector<int16_t> edges = {-32768, -32767, -16384, -1, 0, 1, 2, 16383, 32766, 32767};
+    std::mt19937 random(7);
+    for (int k = 0; k < 40; ++k) edges.push_back(static_cast<int16_t>(random() & 0xFFFF));
+    for (int n : {0, 1, 2, 3, 7, 16, 255, 1000, 32768, 65535, 65536, 65537, 1 << 20}) {
+        std::vector<int16_t> rowValues, rowAverages, sampleValues, sampleAverages;
+        for (int16_t a : edges) {
+            for (int16_t v : edges) {
+                rowAverages.push_back(a);
+                rowValues.push_back(v);
+            }
+        }
+        // The exact multiples of n and their neighbours, where a truncated quotient could slip.
+        for (int16_t a : {int16_t(-32768), int16_t(32767), int16_t(-3), int16_t(3)}) {
+            for (int v = -2; v <= 2; ++v) {
+                rowAverages.push_back(a);
+                rowValues.push_back(static_cast<int16_t>(v + (n > 1 ? a : 0)));
+            }
+        }
+        sampleValues = rowValues;
+        sampleAverages = rowAverages;
+        for (size_t k = 0; k < sampleValues.size(); ++k)
+            sampleValues[k] = CRadarDecoderFrame::AverageSample(&sampleAverages[k], sampleValues[k], n);
+        CRadarDecoderFrame::AverageRow(rowValues.data(), rowAverages.data(), static_cast<int>(rowValues.size()), n);
+        ASSERT_EQ(rowValues, sampleValues) << "n " << n;
+        ASSERT_EQ(rowAverages, sampleAverages) << "n " << n;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "dataprocess/filters/RadarPlaneItem.h"
@@ -44,4 +46,32 @@ TEST(RadarPlaneItem, NullValuesGiveZerosAndEmptyItemsReadAsNothing) {
     EXPECT_EQ(RadarPlaneItem_GetValueCount(&bare), 0u);
     EXPECT_EQ(RadarPlaneItem_GetValueCount(nullptr), 0u);
     RadarPlaneItem_Append(nullptr, 1, 0, 0, nullptr, 1);  // ignored
+}
+
+// A frame's items are stamped once: under an open stamp every item carries its tick however long
+// the build takes; stamps nest, and without one each item reads the clock.
+TEST(RadarPlaneItem, ItemsBuiltUnderAStampShareItsTick) {
+    auto stampOf = [](uint64_t frame) {
+        tagDATAFOLLOWBUFFER* item = RadarPlaneItem_Create(frame, 0, 0, nullptr, 1);
+        const uint64_t stamp = item->timeStamp;
+        delete item;
+        return stamp;
+    };
+    uint64_t outerTick;
+    {
+        const CRadarPlaneItemStamp outer;
+        outerTick = outer.GetTimeStamp();
+        EXPECT_EQ(stampOf(1), outerTick);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        {
+            const CRadarPlaneItemStamp inner;
+            EXPECT_NE(inner.GetTimeStamp(), outerTick);  // 30 ms later
+            EXPECT_EQ(stampOf(2), inner.GetTimeStamp());
+        }
+        EXPECT_EQ(stampOf(1), outerTick);
+        std::thread other([&] { EXPECT_NE(stampOf(3), outerTick); });  // another thread reads the clock
+        other.join();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_NE(stampOf(4), outerTick);
 }
