@@ -8,6 +8,7 @@
 #include "dataprocess/filters/CRadarDataFilter_Bist.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/DecoderTestRun.h"
+#include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarRawStreamGenerator.h"
 
 using namespace zolt_test;
@@ -92,28 +93,36 @@ TEST_F(BistDecoder, FramesEqualTheGeneratorsInAnyCut) {
     board.sourceType = RADAR_SOURCE_DEVKX2;
     board.rxChannelBit = 1;
     cases.push_back({"Quillet on the USB board: two channels", board});
+    // Without a parse-result listener frames are decoded where they lie (one cut between the
+    // kept bytes and the block in two pieces, a sample even in two halves); with one every
+    // block goes through the cache.
+    ParseResultListenerFake listener;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Use(c.s);
-        const std::vector<uint8_t> bytes = gen.Bytes(5);
-        const auto want = gen.ExpectedFrames(5);
-        for (unsigned seed : {0u, 1u, 2u}) {
-            std::vector<size_t> cuts;
-            std::mt19937 random(seed);
-            std::uniform_int_distribution<size_t> size(1, 50);
-            if (seed > 0)
-                for (size_t pos = size(random); pos < bytes.size(); pos += size(random)) cuts.push_back(pos);
-            gen.ApplyTo(&gRadarParameter);
-            DecoderTestRun run(decoder);
-            run.PushCut(bytes, cuts);
-            const std::vector<DecodedFrame> frames = run.Frames(5, Items());
-            ASSERT_EQ(frames.size(), 5u);
-            for (size_t f = 0; f < 5; ++f) {
-                EXPECT_EQ(frames[f].frameIndex, f + 1);
-                EXPECT_EQ(frames[f].planes, want[f]);
+        for (bool listening : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (listening ? ", through the cache" : ", in place"));
+            if (listening) decoder.Add_RadarDataParseResultListener(&listener, 0);
+            Use(c.s);
+            const std::vector<uint8_t> bytes = gen.Bytes(5);
+            const auto want = gen.ExpectedFrames(5);
+            for (unsigned seed : {0u, 1u, 2u}) {
+                std::vector<size_t> cuts;
+                std::mt19937 random(seed);
+                std::uniform_int_distribution<size_t> size(1, 50);
+                if (seed > 0)
+                    for (size_t pos = size(random); pos < bytes.size(); pos += size(random)) cuts.push_back(pos);
+                gen.ApplyTo(&gRadarParameter);
+                DecoderTestRun run(decoder);
+                run.PushCut(bytes, cuts);
+                const std::vector<DecodedFrame> frames = run.Frames(5, Items());
+                ASSERT_EQ(frames.size(), 5u);
+                for (size_t f = 0; f < 5; ++f) {
+                    EXPECT_EQ(frames[f].frameIndex, f + 1);
+                    EXPECT_EQ(frames[f].planes, want[f]);
+                }
+                // Only the padding stays behind.
+                EXPECT_EQ(decoder.GetCacheLength(), gen.PaddingBytes());
             }
-            // Only the padding stays behind.
-            EXPECT_EQ(decoder.GetCacheLength(), gen.PaddingBytes());
+            decoder.DelAll_RadarDataParseResultListener();
         }
     }
 }
