@@ -309,7 +309,8 @@ CBaseBuffer* CRadarDataFilter_Raw::NewPlane(int t, int j) const {
         int16_t* cells = values + static_cast<size_t>(row) * bins;
         const bool written = mPlaneStored[j] != 0 && mRowStored[static_cast<size_t>(t) * mGeometry.chirps + row] != 0;
         const int from = written ? stored : 0;
-        std::memset(cells + from, 0, static_cast<size_t>(bins - from) * sizeof(int16_t));
+        // Rows written whole need no call (one per row and plane each frame otherwise).
+        if (from < bins) std::memset(cells + from, 0, static_cast<size_t>(bins - from) * sizeof(int16_t));
     }
     return plane;
 }
