@@ -146,6 +146,37 @@ TEST_F(BistDecoder, TwoChannelsKeepUpWithTheStream) {
     decoder.DelAll_RadarDataParseResultListener();
 }
 
+// The bytes a listener is handed are the stream's own, in one piece, also when the bytes kept
+// from before it came were held in the last block rather than cached.
+TEST_F(BistDecoder, AListenerAddedMidStreamIsHandedTheStreamsBytes) {
+    class ByteListener : public IRadarDataParseResultListener {
+    public:
+        void OnRadarRawDataParseResult(const unsigned char* data, int consumed, int, uint64_t) override {
+            calls.emplace_back(data, data + consumed);
+        }
+        std::vector<std::vector<uint8_t>> calls;
+    };
+    Use(BistStreamSettings());  // 32-byte frames
+    const std::vector<uint8_t> bytes = gen.Bytes(5);
+    ByteListener listener;
+    {
+        DecoderTestRun run(decoder);
+        run.Push(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 50));
+        EXPECT_EQ(decoder.GetFrameCounter(), 1u);
+        EXPECT_EQ(decoder.GetCacheLength(), 18u);
+        decoder.Add_RadarDataParseResultListener(&listener, 0);
+        run.Push(std::vector<uint8_t>(bytes.begin() + 50, bytes.end()));
+        const std::vector<DecodedFrame> frames = run.Frames(5, Items());
+        const auto want = gen.ExpectedFrames(5);
+        ASSERT_EQ(frames.size(), 5u);
+        for (size_t f = 0; f < 5; ++f) EXPECT_EQ(frames[f].planes, want[f]);
+        ASSERT_EQ(listener.calls.size(), 1u);
+        EXPECT_EQ(listener.calls[0], std::vector<uint8_t>(bytes.begin() + 32, bytes.begin() + 32 + 4 * 32));
+        EXPECT_EQ(decoder.GetCacheLength(), gen.PaddingBytes());
+    }
+    decoder.DelAll_RadarDataParseResultListener();
+}
+
 TEST_F(BistDecoder, SettingsWithoutAFrameKeepNothing) {
     struct Case {
         const char* name;
