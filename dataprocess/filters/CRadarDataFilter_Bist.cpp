@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/base/DbgOutput.h"
+#include "dataprocess/acquisition/ReadBlockPool_internal.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
 #include "dataprocess/filters/RadarStreamSamples.h"
 #include "dataprocess/parameter/RadarChannelCount.h"
@@ -31,7 +32,10 @@ CRadarDataFilter_Bist::CRadarDataFilter_Bist()
       mRxPerChip(3),
       mRxEnabledBits(0),
       mPlaneValues(0),
-      mSampleBytes(4) {
+      mSampleBytes(4),
+      mHeldOffset(0),
+      mHeldLength(0),
+      mPlanePool(ReadBlockPool::Create()) {
     SetName("RadarDataFilter_Bist");
 }
 
@@ -46,6 +50,7 @@ int CRadarDataFilter_Bist::HasUnprocessedData() { return mBusy.load(); }
 
 void CRadarDataFilter_Bist::OnStart() {
     mCache.Delete();
+    DropHeld();
     mFrameCounter = 0;
     const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
     mRxPerChip = RadarParameter_GetRxChannelCountPerChip(&gRadarParameter);
@@ -72,12 +77,14 @@ void CRadarDataFilter_Bist::OnStart() {
 
 void CRadarDataFilter_Bist::OnStop() {
     mCache.Delete();
+    DropHeld();
     mCanDecode = false;
 }
 
 void CRadarDataFilter_Bist::OnResetData() {
     mReplaySpeedCtrl.ResetReplaySpeedCtrl();
     mCache.SetAvailSize(0);
+    DropHeld();
 }
 
 void CRadarDataFilter_Bist::ProcessData(tagDATAFOLLOWBUFFER* item) {
@@ -87,8 +94,21 @@ void CRadarDataFilter_Bist::ProcessData(tagDATAFOLLOWBUFFER* item) {
         mBusy = 0;
         return;
     }
-    if (item->GetLength() > 0) mCache.AppendBuffer(item->data->GetBuffer(), item->GetLength());
-    const uint32_t length = mCache.GetAvailSize();
+    const uint32_t blockLength = item->GetLength();
+    // A listener is handed the consumed bytes in one piece: then every block goes through the
+    // cache. Otherwise frames are decoded where they lie (a frame cut between the pending bytes
+    // and the block in two pieces) and a tail within the block is kept by holding the block.
+    const bool listening = mParseResultListeners.GetCount() != 0;
+    if (listening) {
+        TakeHeldIntoCache();
+        if (blockLength > 0) mCache.AppendBuffer(item->data->GetBuffer(), blockLength);
+    }
+    tagBIST_SPANS spans;
+    spans.first = mHeldLength > 0 ? mHeld->GetBuffer() + mHeldOffset : mCache.GetBuffer();
+    spans.firstLength = mHeldLength > 0 ? mHeldLength : mCache.GetAvailSize();
+    spans.second = !listening && blockLength > 0 ? item->data->GetBuffer() : nullptr;
+    const uint64_t secondLength = spans.second != nullptr ? blockLength : 0;
+    const uint64_t length = spans.firstLength + secondLength;
     // Whole samples per channel; a frame takes E of them from each channel. (Counting four-byte
     // units and doubling them for real samples would leave a last frame waiting for data that
     // a replay never sends.)
@@ -98,29 +118,91 @@ void CRadarDataFilter_Bist::ProcessData(tagDATAFOLLOWBUFFER* item) {
     int frames = 0;
     while (mPlaneValues < available) {
         ++frames;
-        if (EmitBistFrame(mCache.GetBuffer() + position) == 0) break;
+        if (EmitBistFrame(spans, position) == 0) break;
         position += frameBytes;
         available -= mPlaneValues;
     }
-    NotifyRawDataParseResult(mCache.GetBuffer(), static_cast<int>(position), frames);
+    if (listening) NotifyRawDataParseResult(mCache.GetBuffer(), static_cast<int>(position), frames);
     mBusy = 0;
-    if (position >= length)
+    if (position >= spans.firstLength) {
+        // What is left lies in the block: held, not copied.
         mCache.SetAvailSize(0);
-    else if (position > 0)
-        mCache.SetBuffer(mCache.GetBuffer() + position, static_cast<uint32_t>(length - position));
+        const uint64_t offset = position - spans.firstLength;
+        if (offset < secondLength) {
+            mHeld = item->data;
+            mHeldOffset = static_cast<uint32_t>(offset);
+            mHeldLength = static_cast<uint32_t>(secondLength - offset);
+        } else {
+            DropHeld();
+        }
+        return;
+    }
+    if (mHeldLength > 0) {
+        mCache.SetBuffer(spans.first + position, static_cast<uint32_t>(spans.firstLength - position));
+        DropHeld();
+    } else if (position > 0) {
+        mCache.SetBuffer(mCache.GetBuffer() + position, static_cast<uint32_t>(spans.firstLength - position));
+    }
+    if (secondLength > 0) mCache.AppendBuffer(spans.second, static_cast<uint32_t>(secondLength));
+}
+
+void CRadarDataFilter_Bist::TakeHeldIntoCache() {
+    if (mHeldLength == 0) return;
+    mCache.SetBuffer(mHeld->GetBuffer() + mHeldOffset, mHeldLength);
+    DropHeld();
+}
+
+void CRadarDataFilter_Bist::DropHeld() {
+    if (mHeldLength == 0 && mHeld.GetPtr() == nullptr) return;
+    mHeld = CSmartPtr<CBaseBuffer>();
+    mHeldOffset = 0;
+    mHeldLength = 0;
+}
+
+void CRadarDataFilter_Bist::DecodeSamples(const tagBIST_SPANS& spans, uint64_t position, int16_t* const* rows) const {
+    const int words = static_cast<int>(mSampleBytes / 2);
+    const uint64_t count = mPlaneValues;
+    uint64_t done = 0;
+    uint64_t secondStart = 0;
+    if (position < spans.firstLength) {
+        done = std::min<uint64_t>(count, (spans.firstLength - position) / mSampleBytes);
+        RadarStream_DeinterleaveWords(spans.first + position, static_cast<int>(done), words, false, true, rows);
+        const uint64_t at = position + done * mSampleBytes;
+        if (done < count && at < spans.firstLength) {
+            // One sample cut between the pending bytes and the block.
+            unsigned char joined[4];
+            const size_t part = static_cast<size_t>(spans.firstLength - at);
+            std::memcpy(joined, spans.first + at, part);
+            std::memcpy(joined + part, spans.second, mSampleBytes - part);
+            int16_t* one[2] = {rows[0] + done, rows[1] != nullptr ? rows[1] + done : nullptr};
+            RadarStream_DeinterleaveWords(joined, 1, words, false, true, one);
+            ++done;
+            secondStart = mSampleBytes - part;
+        }
+    } else {
+        secondStart = position - spans.firstLength;
+    }
+    if (done >= count) return;
+    int16_t* rest[2] = {rows[0] + done, rows[1] != nullptr ? rows[1] + done : nullptr};
+    RadarStream_DeinterleaveWords(spans.second + secondStart, static_cast<int>(count - done), words, false, true, rest);
 }
 
 tagDATAFOLLOWBUFFER* CRadarDataFilter_Bist::NewPlaneItem(uint64_t frameIndex, int subIndex,
                                                          bool zeroed) const {
-    if (zeroed) return RadarPlaneItem_Create(frameIndex, 0, subIndex, nullptr, mPlaneValues);
-    CBaseBuffer* block = new CBaseBuffer();
     const uint32_t bytes = mPlaneValues * static_cast<uint32_t>(sizeof(int16_t));
+    // Recycled memory: a frame's planes come back once the tree drops them.
+    CBaseBuffer* block = mPlanePool->NewBlock();
     block->SetBufferSize(bytes);
+    if (block->GetBufSize() < bytes) {
+        delete block;
+        return RadarPlaneItem_Create(frameIndex, 0, subIndex, nullptr, mPlaneValues);
+    }
     block->SetAvailSize(bytes);
+    if (zeroed) std::memset(block->GetBuffer(), 0, bytes);
     return RadarPlaneItem_Wrap(frameIndex, 0, subIndex, block);
 }
 
-int CRadarDataFilter_Bist::EmitBistFrame(const unsigned char* frame) {
+int CRadarDataFilter_Bist::EmitBistFrame(const tagBIST_SPANS& spans, uint64_t position) {
     const uint64_t frameIndex = ++mFrameCounter;
     if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
     CDataFollowBufferList items;
@@ -140,7 +222,7 @@ int CRadarDataFilter_Bist::EmitBistFrame(const unsigned char* frame) {
                                 mSampleBytes == 4 ? reinterpret_cast<int16_t*>(qItem->data->GetBuffer()) : nullptr};
             if (decoded[0] == nullptr) {
                 // Little-endian 12-bit words: I alone, or I and Q pairs.
-                RadarStream_DeinterleaveWords(frame, static_cast<int>(count), mSampleBytes / 2, false, true, rows);
+                DecodeSamples(spans, position, rows);
                 decoded[0] = rows[0];
                 decoded[1] = rows[1];
             } else {

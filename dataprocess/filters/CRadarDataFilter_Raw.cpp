@@ -132,37 +132,84 @@ void CRadarDataFilter_Raw::ProcessData(tagDATAFOLLOWBUFFER* item) {
     // The timing may have been changed since the start.
     RadarRawRecord_SpacingWindow(&gRadarParameter, static_cast<int>(mLayout.wordPlanes.size()), &mMinimumSpacing,
                                  nullptr);
-    if (item->GetLength() > 0) mCache.AppendBuffer(item->data->GetBuffer(), item->GetLength());
+    const uint32_t blockLength = item->GetLength();
+    // Without a listener to hand the consumed bytes to in one piece, records are decoded where
+    // the block lies: only what a record cut by the block's start needs is copied.
+    if (blockLength > mLayout.recordBytes && mParseResultListeners.GetCount() == 0) {
+        ParseInPlace(item->data->GetBuffer(), blockLength);
+        mBusy = 0;
+        return;
+    }
+    if (blockLength > 0) mCache.AppendBuffer(item->data->GetBuffer(), blockLength);
+    const uint64_t end = mCache.GetAvailSize();
     int frames = 0;
-    const uint32_t consumed = ParseCache(&frames);
+    bool done = false;
+    const uint32_t consumed = static_cast<uint32_t>(
+        ParseRecords(mCache.GetBuffer(), TakePendingSkip(end), end, UINT64_MAX, &frames, &done));
     mBusy = 0;
     if (consumed == 0) return;
     NotifyRawDataParseResult(mCache.GetBuffer(), static_cast<int>(consumed), frames);
+    DropFromCache(consumed);
+}
+
+void CRadarDataFilter_Raw::ParseInPlace(const unsigned char* block, uint32_t length) {
+    const uint32_t cached = mCache.GetAvailSize();
+    const uint64_t end = uint64_t(cached) + length;
+    int frames = 0;
+    bool done = false;
+    uint64_t p = TakePendingSkip(end);
+    if (p < cached) {
+        // Records that begin in the cache end within the block's first S bytes.
+        const uint32_t bridge = static_cast<uint32_t>(mLayout.recordBytes);
+        mCache.AppendBuffer(block, bridge);
+        p = ParseRecords(mCache.GetBuffer(), p, end, cached, &frames, &done);
+        if (done && p < end) {
+            // Stopped inside the cache: it keeps the rest of the block behind it.
+            mCache.AppendBuffer(block + bridge, length - bridge);
+            DropFromCache(static_cast<uint32_t>(p));
+            return;
+        }
+    }
+    if (!done) p = cached + ParseRecords(block, p - cached, length, UINT64_MAX, &frames, &done);
+    mConsumedTotal += std::min(p, end);
+    if (p >= end)
+        mCache.SetAvailSize(0);
+    else
+        mCache.SetBuffer(block + (p - cached), static_cast<uint32_t>(end - p));
+}
+
+uint64_t CRadarDataFilter_Raw::TakePendingSkip(uint64_t end) {
+    // The minimum spacing after the last record may reach into this block: what it covers is
+    // skipped here as it would have been had the block come with the record.
+    const uint64_t skip = std::min<uint64_t>(mPendingSkip, end);
+    mPendingSkip -= skip;
+    return skip;
+}
+
+void CRadarDataFilter_Raw::DropFromCache(uint32_t consumed) {
     const uint32_t length = mCache.GetAvailSize();
     if (consumed >= length)
         mCache.SetAvailSize(0);
-    else
+    else if (consumed > 0)
         mCache.SetBuffer(mCache.GetBuffer() + consumed, length - consumed);
-    mConsumedTotal += consumed;
+    mConsumedTotal += std::min(consumed, length);
 }
 
-uint32_t CRadarDataFilter_Raw::ParseCache(int* frames) {
-    const unsigned char* base = mCache.GetBuffer();
-    const uint64_t end = mCache.GetAvailSize();
+uint64_t CRadarDataFilter_Raw::ParseRecords(const unsigned char* base, uint64_t p, uint64_t end, uint64_t startLimit,
+                                            int* frames, bool* done) {
     const uint64_t recordBytes = mLayout.recordBytes;
-    uint64_t p = 0;
-    // The minimum spacing after the last record may reach into this block: what it covers is
-    // skipped here as it would have been had the block come with the record.
-    if (mPendingSkip > 0) {
-        p = std::min<uint64_t>(mPendingSkip, end);
-        mPendingSkip -= p;
-    }
+    *done = true;
     while (p + recordBytes < end) {
-        // Resynchronise on the sync word, leaving a sync cut by the block's end in the cache.
-        const int64_t sync = RadarStream_FindPattern(base, p, end - RADAR_RAW_RECORD_SYNC_BYTES, kSync, sizeof kSync);
+        if (p >= startLimit) {
+            *done = false;
+            return p;
+        }
+        // Resynchronise on the sync word, leaving a sync cut by the end in the cache.
+        const uint64_t searchEnd = std::min(startLimit, end - RADAR_RAW_RECORD_SYNC_BYTES);
+        const int64_t sync = RadarStream_FindPattern(base, p, searchEnd, kSync, sizeof kSync);
         if (sync < 0) {
-            p = end - RADAR_RAW_RECORD_SYNC_BYTES;
-            break;
+            *done = searchEnd == end - RADAR_RAW_RECORD_SYNC_BYTES;
+            return searchEnd;
         }
         p = static_cast<uint64_t>(sync);
         if (end - p < recordBytes) break;  // the record waits for the next block
@@ -172,12 +219,11 @@ uint32_t CRadarDataFilter_Raw::ParseCache(int* frames) {
         const uint64_t next = p + std::max<uint64_t>(mMinimumSpacing, 1);
         if (next >= end) {
             mPendingSkip = next - end;
-            p = end;
-            break;
+            return end;
         }
         p = next;
     }
-    return static_cast<uint32_t>(std::min(p, end));
+    return std::min(p, end);
 }
 
 int CRadarDataFilter_Raw::HandleRecord(const unsigned char* record) {
@@ -225,7 +271,7 @@ void CRadarDataFilter_Raw::StoreSamples(const unsigned char* record, int chirp) 
     const int count = mStoredSamples;
     if (mLayout.sampleRate == 1) {
         // Back-to-back sample times: one pass splits them into the planes' rows.
-        RadarStream_DeinterleaveWords(first, count, words, false, mLayout.realSamples, targets);
+        RadarStream_DeinterleaveWordsWide(first, count, words, false, mLayout.realSamples, targets);
     } else {
         // Plane by plane: one tight loop per word, without a choice inside it.
         for (int k = 0; k < words; ++k) {
@@ -263,7 +309,8 @@ CBaseBuffer* CRadarDataFilter_Raw::NewPlane(int t, int j) const {
         int16_t* cells = values + static_cast<size_t>(row) * bins;
         const bool written = mPlaneStored[j] != 0 && mRowStored[static_cast<size_t>(t) * mGeometry.chirps + row] != 0;
         const int from = written ? stored : 0;
-        std::memset(cells + from, 0, static_cast<size_t>(bins - from) * sizeof(int16_t));
+        // Rows written whole need no call (one per row and plane each frame otherwise).
+        if (from < bins) std::memset(cells + from, 0, static_cast<size_t>(bins - from) * sizeof(int16_t));
     }
     return plane;
 }

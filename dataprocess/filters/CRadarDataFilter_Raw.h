@@ -37,8 +37,17 @@ public:
     uint32_t GetMinimumSpacing() const { return mMinimumSpacing; }
 
 private:
-    // Decodes what the cache holds from its start; returns the bytes that may be dropped.
-    uint32_t ParseCache(int* frames);
+    // Decodes the records whose sync begins in [p, startLimit) of base[0, end). Returns where
+    // decoding stopped; *done is false when it only reached startLimit (the bytes after it
+    // continue in the next span).
+    uint64_t ParseRecords(const unsigned char* base, uint64_t p, uint64_t end, uint64_t startLimit, int* frames,
+                          bool* done);
+    // Decodes a block longer than a record where it lies; the cache keeps only what is left.
+    void ParseInPlace(const unsigned char* block, uint32_t length);
+    // The part of the pending skip that falls into the next end bytes.
+    uint64_t TakePendingSkip(uint64_t end);
+    // Drops consumed bytes from the front of the cache and counts them.
+    void DropFromCache(uint32_t consumed);
     // Tracks the chirp sequence and stores the record's samples; 0 when a completed frame was
     // refused by a stopped filter.
     int HandleRecord(const unsigned char* record);

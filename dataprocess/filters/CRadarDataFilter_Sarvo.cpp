@@ -25,6 +25,8 @@ CRadarDataFilter_Sarvo::CRadarDataFilter_Sarvo()
       mWaveCount(1),
       mWave(1),
       mWaveSelection(WAVE_NONE),
+      mWaveBlock(32),
+      mLastSlot(31),
       mAverageCount(0),
       mPacketBytes(kPacketOverhead + 4 * 64) {
     SetName("RadarDataFilter_Sarvo");
@@ -97,6 +99,11 @@ void CRadarDataFilter_Sarvo::OnStart() {
                    mWaveCount, mGeometry.chirps);
         return;
     }
+    // The slot that ends a channel's frame, worked out once (divisions cost more than the rest
+    // of a packet's checks).
+    mWaveBlock = mWaveCount > 0 ? mGeometry.chirps / mWaveCount : mGeometry.chirps;
+    const bool chirpWaves = mWaveSelection == WAVE_CHIRP_BLOCKS || mWaveSelection == WAVE_CHIRP_INTERLEAVED;
+    mLastSlot = (chirpWaves ? mWaveBlock : mGeometry.chirps) / mChirpStep - 1;
     for (int r = 0; r < RADAR_DECODER_MAX_RX; ++r) mRxMap[r] = RadarDecoder_RemapRx(&gRadarParameter, r, mGeometry.rxTotal);
     const tagRADAR_BGREMOVE_INFO& bg = gRadarParameter.bgRemoveInfo;
     mAverageCount = bg.BGChirpAccAvgEnable != 0 ? std::max(bg.BGAccAvgCount, 1) : 0;
@@ -200,10 +207,8 @@ int CRadarDataFilter_Sarvo::HandlePacket(int streamIndex, const unsigned char* p
             DbgOutputA(DBG_LEVEL_INFO, "RxIndex = %d, ChirpIndex=%d Invalid\r\n", column, static_cast<int>(c));
         return 0;
     }
-    const int chirps = mGeometry.chirps;
     const int s = mChirpStep;
     bool stored = true;
-    int lastSlot = chirps / s - 1;
     switch (mWaveSelection) {
         case WAVE_NONE: break;
         case WAVE_FRAMES:
@@ -211,18 +216,17 @@ int CRadarDataFilter_Sarvo::HandlePacket(int streamIndex, const unsigned char* p
                 return 0;
             break;
         case WAVE_CHIRP_BLOCKS: {
-            const uint64_t block = static_cast<uint64_t>(chirps / mWaveCount);
+            const uint64_t block = static_cast<uint64_t>(mWaveBlock);
             if (c / block != static_cast<uint64_t>(mWave)) return 0;
             c -= block * static_cast<uint64_t>(mWave);
-            lastSlot = static_cast<int>(block) / s - 1;
             break;
         }
         case WAVE_CHIRP_INTERLEAVED:
             stored = c % static_cast<uint64_t>(mWaveCount) == static_cast<uint64_t>(mWave);
             c /= static_cast<uint64_t>(mWaveCount);
-            lastSlot = (chirps / mWaveCount) / s - 1;
             break;
     }
+    const int lastSlot = mLastSlot;
     const int slot = s == 1 ? static_cast<int>(c) : static_cast<int>(c / static_cast<uint64_t>(s));
     int& entry = mSlot[t][column];
     if (entry != slot && entry != slot - 1) {

@@ -60,6 +60,8 @@ private:
     int mWaveCount;      // W
     int mWave;           // w
     eWAVE_SELECTION mWaveSelection;
+    int mWaveBlock;  // chirps / W: one wave's block of chirps
+    int mLastSlot;   // the slot that finishes a channel's frame
     int mAverageCount;
     uint32_t mPacketBytes;
     int mRxMap[RADAR_DECODER_MAX_RX];

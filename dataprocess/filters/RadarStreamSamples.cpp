@@ -478,3 +478,80 @@ void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int word
         default: DeinterleaveTail(src, 0, count, words, bigEndian, sign12, outs); break;
     }
 }
+
+namespace {
+
+__attribute__((target("avx2"))) __m256i Swap16AVX2(__m256i v) {
+    return _mm256_or_si256(_mm256_slli_epi16(v, 8), _mm256_srli_epi16(v, 8));
+}
+
+// The 8-group transpose of DeinterleaveSSE2 on both 128-bit lanes at once: lane 0 of every
+// register holds groups 0-7 of the step, lane 1 groups 8-15, so each row comes out whole
+// (16 values) without a cross-lane step.
+template <int kWords>
+__attribute__((target("avx2"))) void DeinterleaveLanesAVX2(const unsigned char* src, int count, bool bigEndian,
+                                                           bool sign12, int16_t* const* outs) {
+    static_assert(kWords == 4 || kWords == 8, "lane steps for 4 and 8 words");
+    constexpr size_t kHalf = 16 * kWords;  // the bytes of 8 groups
+    int n = 0;
+    for (; n + 16 <= count; n += 16, src += 2 * kHalf) {
+        __m256i v[kWords];
+        for (int k = 0; k < kWords; ++k) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * k));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + kHalf + 16 * k));
+            v[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+            if (bigEndian) v[k] = Swap16AVX2(v[k]);
+        }
+        __m256i row[kWords];
+        if constexpr (kWords == 4) {
+            const __m256i t0 = _mm256_unpacklo_epi16(v[0], v[1]);
+            const __m256i t1 = _mm256_unpackhi_epi16(v[0], v[1]);
+            const __m256i t2 = _mm256_unpacklo_epi16(v[2], v[3]);
+            const __m256i t3 = _mm256_unpackhi_epi16(v[2], v[3]);
+            const __m256i u0 = _mm256_unpacklo_epi16(t0, t1);
+            const __m256i u1 = _mm256_unpackhi_epi16(t0, t1);
+            const __m256i u2 = _mm256_unpacklo_epi16(t2, t3);
+            const __m256i u3 = _mm256_unpackhi_epi16(t2, t3);
+            row[0] = _mm256_unpacklo_epi64(u0, u2);
+            row[1] = _mm256_unpackhi_epi64(u0, u2);
+            row[2] = _mm256_unpacklo_epi64(u1, u3);
+            row[3] = _mm256_unpackhi_epi64(u1, u3);
+        } else {
+            __m256i s[8];
+            for (int k = 0; k < 8; k += 2) {
+                s[k] = _mm256_unpacklo_epi16(v[k], v[k + 1]);
+                s[k + 1] = _mm256_unpackhi_epi16(v[k], v[k + 1]);
+            }
+            __m256i r[8];
+            for (int h = 0; h < 2; ++h) {
+                r[4 * h + 0] = _mm256_unpacklo_epi32(s[4 * h + 0], s[4 * h + 2]);
+                r[4 * h + 1] = _mm256_unpackhi_epi32(s[4 * h + 0], s[4 * h + 2]);
+                r[4 * h + 2] = _mm256_unpacklo_epi32(s[4 * h + 1], s[4 * h + 3]);
+                r[4 * h + 3] = _mm256_unpackhi_epi32(s[4 * h + 1], s[4 * h + 3]);
+            }
+            for (int k = 0; k < 4; ++k) {
+                row[2 * k] = _mm256_unpacklo_epi64(r[k], r[k + 4]);
+                row[2 * k + 1] = _mm256_unpackhi_epi64(r[k], r[k + 4]);
+            }
+        }
+        for (int k = 0; k < kWords; ++k) StoreRowAVX2(outs[k] != nullptr ? outs[k] + n : nullptr, row[k], sign12);
+    }
+    if (n >= count) return;
+    int16_t* rest[kWords];
+    for (int k = 0; k < kWords; ++k) rest[k] = outs[k] != nullptr ? outs[k] + n : nullptr;
+    RadarStream_DeinterleaveWords(src, count - n, kWords, bigEndian, sign12, rest);
+}
+
+}  // namespace
+
+void RadarStream_DeinterleaveWordsWide(const unsigned char* src, int count, int words, bool bigEndian, bool sign12,
+                                       int16_t* const* outs) {
+    static const bool avx2 = HasAVX2();
+    if (avx2 && count > 0 && words == 4) {
+        DeinterleaveLanesAVX2<4>(src, count, bigEndian, sign12, outs);
+    } else if (avx2 && count > 0 && words == 8) {
+        DeinterleaveLanesAVX2<8>(src, count, bigEndian, sign12, outs);
+    } else {
+        RadarStream_DeinterleaveWords(src, count, words, bigEndian, sign12, outs);
+    }
+}

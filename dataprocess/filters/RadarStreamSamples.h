@@ -33,3 +33,9 @@ ZOLT_DATAPROCESS_API void RadarStream_DecodeWordSamples(const unsigned char* src
 // vector steps; the rest a plain loop.
 ZOLT_DATAPROCESS_API void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words, bool bigEndian,
                                                         bool sign12, int16_t* const* outs);
+
+// RadarStream_DeinterleaveWords, for 4 and 8 words 16 groups a step in 256-bit registers where
+// the processor has AVX2 (decided once at run time); otherwise, and for other word counts, that
+// function itself. The same values in the same rows.
+ZOLT_DATAPROCESS_API void RadarStream_DeinterleaveWordsWide(const unsigned char* src, int count, int words,
+                                                            bool bigEndian, bool sign12, int16_t* const* outs);

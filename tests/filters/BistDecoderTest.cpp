@@ -8,6 +8,7 @@
 #include "dataprocess/filters/CRadarDataFilter_Bist.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/DecoderTestRun.h"
+#include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarRawStreamGenerator.h"
 
 using namespace zolt_test;
@@ -92,28 +93,36 @@ TEST_F(BistDecoder, FramesEqualTheGeneratorsInAnyCut) {
     board.sourceType = RADAR_SOURCE_DEVKX2;
     board.rxChannelBit = 1;
     cases.push_back({"Quillet on the USB board: two channels", board});
+    // Without a parse-result listener frames are decoded where they lie (one cut between the
+    // kept bytes and the block in two pieces, a sample even in two halves); with one every
+    // block goes through the cache.
+    ParseResultListenerFake listener;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Use(c.s);
-        const std::vector<uint8_t> bytes = gen.Bytes(5);
-        const auto want = gen.ExpectedFrames(5);
-        for (unsigned seed : {0u, 1u, 2u}) {
-            std::vector<size_t> cuts;
-            std::mt19937 random(seed);
-            std::uniform_int_distribution<size_t> size(1, 50);
-            if (seed > 0)
-                for (size_t pos = size(random); pos < bytes.size(); pos += size(random)) cuts.push_back(pos);
-            gen.ApplyTo(&gRadarParameter);
-            DecoderTestRun run(decoder);
-            run.PushCut(bytes, cuts);
-            const std::vector<DecodedFrame> frames = run.Frames(5, Items());
-            ASSERT_EQ(frames.size(), 5u);
-            for (size_t f = 0; f < 5; ++f) {
-                EXPECT_EQ(frames[f].frameIndex, f + 1);
-                EXPECT_EQ(frames[f].planes, want[f]);
+        for (bool listening : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (listening ? ", through the cache" : ", in place"));
+            if (listening) decoder.Add_RadarDataParseResultListener(&listener, 0);
+            Use(c.s);
+            const std::vector<uint8_t> bytes = gen.Bytes(5);
+            const auto want = gen.ExpectedFrames(5);
+            for (unsigned seed : {0u, 1u, 2u}) {
+                std::vector<size_t> cuts;
+                std::mt19937 random(seed);
+                std::uniform_int_distribution<size_t> size(1, 50);
+                if (seed > 0)
+                    for (size_t pos = size(random); pos < bytes.size(); pos += size(random)) cuts.push_back(pos);
+                gen.ApplyTo(&gRadarParameter);
+                DecoderTestRun run(decoder);
+                run.PushCut(bytes, cuts);
+                const std::vector<DecodedFrame> frames = run.Frames(5, Items());
+                ASSERT_EQ(frames.size(), 5u);
+                for (size_t f = 0; f < 5; ++f) {
+                    EXPECT_EQ(frames[f].frameIndex, f + 1);
+                    EXPECT_EQ(frames[f].planes, want[f]);
+                }
+                // Only the padding stays behind.
+                EXPECT_EQ(decoder.GetCacheLength(), gen.PaddingBytes());
             }
-            // Only the padding stays behind.
-            EXPECT_EQ(decoder.GetCacheLength(), gen.PaddingBytes());
+            decoder.DelAll_RadarDataParseResultListener();
         }
     }
 }
@@ -133,6 +142,37 @@ TEST_F(BistDecoder, TwoChannelsKeepUpWithTheStream) {
         // The reported bytes are the frames taken, never more than the cache held.
         EXPECT_EQ(listener.Consumed(), (std::vector<int>{static_cast<int>(6 * gen.FrameBytes())}));
         EXPECT_EQ(listener.FramesReported(), (std::vector<int>{6}));
+    }
+    decoder.DelAll_RadarDataParseResultListener();
+}
+
+// The bytes a listener is handed are the stream's own, in one piece, also when the bytes kept
+// from before it came were held in the last block rather than cached.
+TEST_F(BistDecoder, AListenerAddedMidStreamIsHandedTheStreamsBytes) {
+    class ByteListener : public IRadarDataParseResultListener {
+    public:
+        void OnRadarRawDataParseResult(const unsigned char* data, int consumed, int, uint64_t) override {
+            calls.emplace_back(data, data + consumed);
+        }
+        std::vector<std::vector<uint8_t>> calls;
+    };
+    Use(BistStreamSettings());  // 32-byte frames
+    const std::vector<uint8_t> bytes = gen.Bytes(5);
+    ByteListener listener;
+    {
+        DecoderTestRun run(decoder);
+        run.Push(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 50));
+        EXPECT_EQ(decoder.GetFrameCounter(), 1u);
+        EXPECT_EQ(decoder.GetCacheLength(), 18u);
+        decoder.Add_RadarDataParseResultListener(&listener, 0);
+        run.Push(std::vector<uint8_t>(bytes.begin() + 50, bytes.end()));
+        const std::vector<DecodedFrame> frames = run.Frames(5, Items());
+        const auto want = gen.ExpectedFrames(5);
+        ASSERT_EQ(frames.size(), 5u);
+        for (size_t f = 0; f < 5; ++f) EXPECT_EQ(frames[f].planes, want[f]);
+        ASSERT_EQ(listener.calls.size(), 1u);
+        EXPECT_EQ(listener.calls[0], std::vector<uint8_t>(bytes.begin() + 32, bytes.begin() + 32 + 4 * 32));
+        EXPECT_EQ(decoder.GetCacheLength(), gen.PaddingBytes());
     }
     decoder.DelAll_RadarDataParseResultListener();
 }

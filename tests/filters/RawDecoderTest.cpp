@@ -9,6 +9,7 @@
 #include "dataprocess/filters/RadarRawRecordLayout.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/DecoderTestRun.h"
+#include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarRawStreamGenerator.h"
 #include "tests/support/RadarStreamGenerator.h"
 
@@ -212,36 +213,45 @@ TEST_F(RawDecoder, ChirpSequenceRules) {
     }
 }
 
+// Without a parse-result listener blocks longer than a record are decoded where they lie; with
+// one every block goes through the cache. Both give the same frames and keep the same bytes.
 TEST_F(RawDecoder, CutAtEveryOffsetAndInRandomBlocks) {
-    RawStreamSettings s;
-    s.chirps = 4;
-    s.bins = 4;
-    s.sampleSize = 4;
-    s.chirpUs[1] = 1.0;  // records close together: the stream stays short
-    Use(s);
-    const std::vector<uint8_t> bytes = gen.Bytes(2);
-    const std::vector<RawExpectedFrame> want = gen.ExpectedFrames(2);
-    for (size_t cut = 1; cut < bytes.size(); ++cut) {
-        SCOPED_TRACE(::testing::Message() << "cut at " << cut);
-        gen.ApplyTo(&gRadarParameter);
-        DecoderTestRun run(decoder);
-        run.PushCut(bytes, {cut});
-        ExpectFrames(run.Frames(2, Items()), want);
-        ASSERT_EQ(decoder.GetConsumedTotal() + decoder.GetCacheLength(), bytes.size());
-    }
-    RawStreamSettings big;
-    big.chipCount = 2;
-    Use(big);
-    const std::vector<uint8_t> more = gen.Bytes(4);
-    for (unsigned seed : {1u, 2u, 3u}) {
-        std::mt19937 random(seed);
-        std::uniform_int_distribution<size_t> size(1, 700);
-        std::vector<size_t> cuts;
-        for (size_t pos = size(random); pos < more.size(); pos += size(random)) cuts.push_back(pos);
-        gen.ApplyTo(&gRadarParameter);
-        DecoderTestRun run(decoder);
-        run.PushCut(more, cuts);
-        ExpectFrames(run.Frames(4, Items()), gen.ExpectedFrames(4));
+    for (bool listening : {false, true}) {
+        SCOPED_TRACE(listening ? "through the cache" : "in place");
+        ParseResultListenerFake listener;
+        if (listening) decoder.Add_RadarDataParseResultListener(&listener, 0);
+        RawStreamSettings s;
+        s.chirps = 4;
+        s.bins = 4;
+        s.sampleSize = 4;
+        s.chirpUs[1] = 1.0;  // records close together: the stream stays short
+        Use(s);
+        const std::vector<uint8_t> bytes = gen.Bytes(2);
+        const std::vector<RawExpectedFrame> want = gen.ExpectedFrames(2);
+        for (size_t cut = 1; cut < bytes.size(); ++cut) {
+            SCOPED_TRACE(::testing::Message() << "cut at " << cut);
+            gen.ApplyTo(&gRadarParameter);
+            DecoderTestRun run(decoder);
+            run.PushCut(bytes, {cut});
+            ExpectFrames(run.Frames(2, Items()), want);
+            ASSERT_EQ(decoder.GetConsumedTotal() + decoder.GetCacheLength(), bytes.size());
+        }
+        RawStreamSettings big;
+        big.chipCount = 2;
+        Use(big);
+        const std::vector<uint8_t> more = gen.Bytes(4);
+        for (unsigned seed : {1u, 2u, 3u}) {
+            std::mt19937 random(seed);
+            std::uniform_int_distribution<size_t> size(1, 700);
+            std::vector<size_t> cuts;
+            for (size_t pos = size(random); pos < more.size(); pos += size(random)) cuts.push_back(pos);
+            gen.ApplyTo(&gRadarParameter);
+            DecoderTestRun run(decoder);
+            run.PushCut(more, cuts);
+            ExpectFrames(run.Frames(4, Items()), gen.ExpectedFrames(4));
+            ASSERT_EQ(decoder.GetConsumedTotal() + decoder.GetCacheLength(), more.size());
+        }
+        decoder.DelAll_RadarDataParseResultListener();
     }
 }
 
@@ -263,10 +273,15 @@ TEST_F(RawDecoder, GarbageAndFalseSyncsChangeNothing) {
     ASSERT_LT(gen.RecordBytes() + 16, 200u);
     const uint8_t sync[16] = {0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 1, 0x80, 1, 0x80, 1, 0x80, 1, 0x80};
     std::copy(sync, sync + 16, bytes.begin() + static_cast<long>(record3 + 200));
-    DecoderTestRun run(decoder);
-    run.Push(bytes, 100);
-    ExpectFrames(run.Frames(2, Items()), want);
-    EXPECT_EQ(decoder.GetFrameCounter(), 2u);
+    // Blocks shorter than a record go through the cache, longer ones are decoded in place.
+    for (size_t block : {100, 250, 1000}) {
+        SCOPED_TRACE(::testing::Message() << "blocks of " << block);
+        gen.ApplyTo(&gRadarParameter);
+        DecoderTestRun run(decoder);
+        run.Push(bytes, block);
+        ExpectFrames(run.Frames(2, Items()), want);
+        EXPECT_EQ(decoder.GetFrameCounter(), 2u);
+    }
 }
 
 TEST_F(RawDecoder, ConfigurationsThatCannotBeDecodedKeepNothing) {
