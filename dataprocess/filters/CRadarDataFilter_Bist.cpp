@@ -206,6 +206,8 @@ int CRadarDataFilter_Bist::EmitBistFrame(const tagBIST_SPANS& spans, uint64_t po
     const uint64_t frameIndex = ++mFrameCounter;
     if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
     CDataFollowBufferList items;
+    // The frame's items share one reading of the clock.
+    const CRadarPlaneItemStamp stamp;
     const uint32_t count = mPlaneValues;
     const size_t planeBytes = static_cast<size_t>(count) * sizeof(int16_t);
     // Every enabled channel reads the frame's first samples: decoded once, copied to the rest.

@@ -319,6 +319,8 @@ int CRadarDataFilter_Raw::EmitRawFrame() {
     const uint64_t frameIndex = ++mFrameCounter;
     if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
     CDataFollowBufferList items;
+    // The frame's items share one reading of the clock.
+    const CRadarPlaneItemStamp stamp;
     const uint32_t count = static_cast<uint32_t>(mGeometry.planeSize);
     for (int t = 0; t < mGeometry.txCount; ++t) {
         for (int j = 0; j < mGeometry.planesPerRow; ++j) {

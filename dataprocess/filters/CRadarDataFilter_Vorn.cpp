@@ -576,6 +576,8 @@ int CRadarDataFilter_Vorn::CompleteFrameIfDone() {
     }
     if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
     CDataFollowBufferList items;
+    // The frame's items share one reading of the clock.
+    const CRadarPlaneItemStamp stamp;
     const uint32_t count = static_cast<uint32_t>(mGeometry.planeSize);
     for (int t = 0; t < rows; ++t) {
         for (int k = 0; k < mGeometry.planesPerRow; ++k) {
