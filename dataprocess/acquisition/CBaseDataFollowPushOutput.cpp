@@ -50,6 +50,7 @@ void CBaseDataFollowPushOutput::Start() {
     {
         CAutoBaseLock guard(&mQueueLock);
         mForwardSleeping = false;
+        mItemInHand = false;
     }
     mLastBacklogReport = 0;
     mState = 1;
@@ -89,6 +90,7 @@ void CBaseDataFollowPushOutput::FinishStop() {
     {
         CAutoBaseLock guard(&mQueueLock);
         mQueue.Clear();
+        mItemInHand = false;
     }
     DbgOutputA(DBG_LEVEL_INFO, "<%s> FinishStop --- !\r\n", mName.GetString());
 }
@@ -148,7 +150,8 @@ int CBaseDataFollowPushOutput::HasIncompleteData() {
     if (mBusy) return 1;
     {
         CAutoBaseLock guard(&mQueueLock);
-        if (mQueue.GetCount() > 0) return 1;
+        // An item the forward thread took is out of the queue but not yet with the children.
+        if (mQueue.GetCount() > 0 || mItemInHand) return 1;
     }
     return mOutputs.ChildrenIncomplete();
 }
@@ -230,6 +233,8 @@ int CBaseDataFollowPushOutput::ThreadLoop(uint64_t /*value*/) {
         {
             CAutoBaseLock guard(&mQueueLock);
             item = mQueue.TakeHead();
+            // Coming back for the next item means the last one reached the children.
+            mItemInHand = item != nullptr;
             if (item == nullptr) mForwardSleeping = true;
             waiters = mSpaceWaiters > 0;
         }

@@ -90,4 +90,7 @@ private:
     // Under the queue lock: replay producers waiting for space, and the forward thread asleep.
     int mSpaceWaiters;
     bool mForwardSleeping;
+    // Set under the queue lock while the forward thread hands the item it took to the children;
+    // read by HasIncompleteData.
+    std::atomic<bool> mItemInHand{false};
 };

@@ -139,6 +139,7 @@ void CBaseDataFollowPushSource::Stop() {
     {
         SpinFirstLock guard(mQueueLock);
         mQueue.Clear();
+        mItemInHand = false;
         for (tagDATAFOLLOWBUFFER* spare : mSpareItems) delete spare;
         mSpareItems.clear();
     }
@@ -221,7 +222,8 @@ void CBaseDataFollowPushSource::GetPerformanceInfo(CBaseStringA* text) {
 int CBaseDataFollowPushSource::HasIncompleteData() {
     {
         SpinFirstLock guard(mQueueLock);
-        if (mQueue.GetCount() > 0) return 1;
+        // An item the writer took is out of the queue but not yet with the children.
+        if (mQueue.GetCount() > 0 || mItemInHand) return 1;
     }
     return mOutputs.ChildrenIncomplete();
 }
@@ -283,6 +285,8 @@ tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::NewReadItem() {
 }
 
 tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* item) {
+    // Read outside the lock: the hold stays a few queue operations.
+    uint64_t now = MS_GetTime();
     SpinFirstLock::Acquire(mQueueLock);
     if (IsReplay()) {
         tagDATAFOLLOWBUFFER* first = mQueue.GetHead();
@@ -293,6 +297,7 @@ tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* 
             ++mSpaceWaiters;
             SpinFirstLock::Release(mQueueLock);
             mSpaceEvent.Wait();
+            now = MS_GetTime();
             SpinFirstLock::Acquire(mQueueLock);
             --mSpaceWaiters;
         }
@@ -306,11 +311,9 @@ tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* 
         }
         if (dropped > 0) ReportStreamCacheOOM(mQueue.GetCount() + dropped);
     }
-    item->timeStamp = MS_GetTime();
+    item->timeStamp = now;
     item->frameIndex = mFrameCounter.fetch_add(1);
     mQueue.AddItem(item);
-    // Only the reader writes it (under the lock): a plain store spares a locked instruction.
-    mQueuedBlocks.store(mQueuedBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     // Only a writer that found the queue empty waits for the event; a signal per block cost a
     // wake-up per block.
     const bool wake = mWriterSleeping;
@@ -321,6 +324,9 @@ tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* 
         mSpareItems.pop_back();
     }
     SpinFirstLock::Release(mQueueLock);
+    // Published after the release, so that a watching writer finds the lock free. Only the reader
+    // writes it: a plain store spares a locked instruction.
+    mQueuedBlocks.store(mQueuedBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (wake) mDataEvent.Set();
     return spare;
 }
@@ -384,7 +390,8 @@ void CBaseDataFollowPushSource::WaitBrieflyForBlock(uint64_t queuedSoFar) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kBriefWaitUs);
     for (;;) {
         for (int i = 0; i < 64; ++i) {
-            if (mQueuedBlocks.load(std::memory_order_relaxed) != queuedSoFar || mWriterExit || mState != 1) return;
+            if (mQueuedBlocks.load(std::memory_order_relaxed) != queuedSoFar || mWriterExit || mState != 1)
+                return;
             CpuRelax();
         }
         if (std::chrono::steady_clock::now() >= until) return;
@@ -398,6 +405,7 @@ void CBaseDataFollowPushSource::WriterLoop() {
     tagDATAFOLLOWBUFFER* spare = nullptr;  // handed to the reader at the next take
     while (!mWriterExit) {
         if (mState == 2) {
+            mItemInHand = false;
             mResumeEvent.Wait();
             continue;
         }
@@ -410,6 +418,8 @@ void CBaseDataFollowPushSource::WriterLoop() {
             SpinFirstLock guard(mQueueLock);
             KeepSpareLocked(&spare);
             item = mQueue.TakeHead();
+            // Coming back for the next item means the last one reached the children.
+            mItemInHand = item != nullptr;
             if (item == nullptr && waitedBriefly) mWriterSleeping = true;
             queuedSoFar = mQueuedBlocks.load(std::memory_order_relaxed);
             spaceWaiters = mSpaceWaiters > 0;

@@ -115,11 +115,15 @@ private:
     // replay reader waits for the writer to take a block.
     bool mWriterSleeping = true;
     int mSpaceWaiters = 0;
-    // Blocks queued so far, for the writer's brief watch without the lock.
-    std::atomic<uint64_t> mQueuedBlocks{0};
+    // Set under the queue lock while the writer hands the item it took to the listeners and
+    // children; read by HasIncompleteData.
+    std::atomic<bool> mItemInHand{false};
     std::vector<tagDATAFOLLOWBUFFER*> mSpareItems;
     std::atomic<uint64_t> mFrameCounter;
-    std::atomic<uint32_t> mLastBacklogReport;
+    // Blocks queued so far, for the writer's brief watch without the lock; a line of its own, so
+    // that the watching does not pull the lock's line away from the reader.
+    alignas(64) std::atomic<uint64_t> mQueuedBlocks{0};
+    alignas(64) std::atomic<uint32_t> mLastBacklogReport;
     CRadarListenerDispatcher mSourceDataListeners;
     // Serialises Start, Stop, Pause and Resume.
     CBaseLock mControlLock;

@@ -199,10 +199,16 @@ TEST(CompareReplayFileName, IsAStrictWeakOrder) {
     for (const char* a : names) {
         EXPECT_FALSE(less(a, a));
         for (const char* b : names) {
-            if (less(a, b)) EXPECT_FALSE(less(b, a));
+            if (less(a, b)) {
+                EXPECT_FALSE(less(b, a));
+            }
             for (const char* c : names) {
-                if (less(a, b) && less(b, c)) EXPECT_TRUE(less(a, c));
-                if (equivalent(a, b) && equivalent(b, c)) EXPECT_TRUE(equivalent(a, c));
+                if (less(a, b) && less(b, c)) {
+                    EXPECT_TRUE(less(a, c));
+                }
+                if (equivalent(a, b) && equivalent(b, c)) {
+                    EXPECT_TRUE(equivalent(a, c));
+                }
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/base/DbgOutput.h"
@@ -223,6 +224,32 @@ TEST(PushOutputTree, HasIncompleteDataWhileBusyQueuedOrAChildHoldsData) {
     EXPECT_EQ(root.HasIncompleteData(), 1);  // a grandchild's private queue
     EXPECT_EQ(gate.HasIncompleteData(), 1);
     leaf.unprocessed = 0;
+    StopTree(root);
+}
+
+// Between the forward thread's take and the child's work, the item is in no queue: a drain wait
+// that looked only at queues and busy flags ended with the item still on its way.
+TEST(PushOutputTree, AnItemOnItsWayToAChildIsStillIncomplete) {
+    struct LateChild : CapturingSink {
+        using CapturingSink::CapturingSink;
+        void PushData(tagDATAFOLLOWBUFFER* item, int resetFlag) override {
+            entered = true;
+            while (!letGo) std::this_thread::yield();
+            CapturingSink::PushData(item, resetFlag);
+        }
+        std::atomic<bool> entered{false};
+        std::atomic<bool> letGo{false};
+    };
+    LateChild leaf("Leaf");
+    TestRootNode root("Root");
+    root.AddOutput(&leaf);
+    root.Start();
+    root.Push(MakeItem({1}, 1));
+    ASSERT_TRUE(WaitUntil([&] { return leaf.entered.load(); }, 20000));
+    EXPECT_EQ(root.HasIncompleteData(), 1);
+    leaf.letGo = true;
+    ASSERT_TRUE(leaf.WaitForCount(1));
+    ASSERT_TRUE(WaitUntil([&] { return root.HasIncompleteData() == 0; }, 20000));
     StopTree(root);
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
@@ -231,6 +232,26 @@ TEST_F(PushSource, StopAndPauseFromAListenerOrReadBlockAreRefused) {
     EXPECT_EQ(source.GetState(), 1);
     source.Stop();
     EXPECT_EQ(source.GetState(), 0);
+}
+
+// Between the writer's take and the children, the block is in no queue: a drain wait that looked
+// only at queues ended with the last block still on its way.
+TEST_F(PushSource, ABlockWithTheListenersIsStillIncomplete) {
+    source.AddSourceDataListener(&listener, 1);
+    source.AddOutput(&sink);
+    std::atomic<bool> inListener{false};
+    std::atomic<bool> letGo{false};
+    listener.SetHook([&] {
+        inListener = true;
+        while (!letGo) std::this_thread::yield();
+    });
+    Script(1, 10);
+    source.Start();
+    ASSERT_TRUE(WaitUntil([&] { return inListener.load(); }, 20000));
+    EXPECT_EQ(source.HasIncompleteData(), 1);
+    letGo = true;
+    ASSERT_TRUE(WaitUntil([&] { return source.HasIncompleteData() == 0; }, 20000));
+    EXPECT_EQ(sink.Count(), 1u);
 }
 
 TEST_F(PushSource, DestructorStopsARunningSource) {

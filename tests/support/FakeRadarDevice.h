@@ -159,14 +159,14 @@ private:
     enum class StepKind { Chunk, Silence, Block, Steady, UntilReConnect, Endless };
     struct Step {
         StepKind kind;
-        std::vector<uint8_t> bytes;  // Chunk, Endless
-        size_t offset = 0;           // Chunk: bytes already served
-        uint32_t ms = 0;             // Silence
-        uint64_t total = 0;          // Steady
-        uint32_t rate = 0;           // Steady
-        uint64_t served = 0;         // Steady
-        bool started = false;        // Silence, Steady
-        Clock::time_point startedAt;
+        std::vector<uint8_t> bytes{};  // Chunk, Endless
+        size_t offset = 0;             // Chunk: bytes already served
+        uint32_t ms = 0;               // Silence
+        uint64_t total = 0;            // Steady
+        uint32_t rate = 0;             // Steady
+        uint64_t served = 0;           // Steady
+        bool started = false;          // Silence, Steady
+        Clock::time_point startedAt{};
         uint64_t reconnectsAtStart = 0;  // UntilReConnect
     };
     struct CmdInput {
