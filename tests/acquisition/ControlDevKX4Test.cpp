@@ -228,9 +228,12 @@ TEST_F(ControlDevKX4, NothingListeningGivesTheOpenText) {
 // while, the source reports the loss and retries each second; back, the frames go on.
 TEST_F(ControlDevKX4, StreamsLosesTheBoardAndResumesWhenItIsBack) {
     constexpr int kFrames = 60;
-    // The board deals its Rx streams byte by byte into one connection.
+    // The board deals its Rx streams byte by byte into one connection. The loss cuts the stream
+    // at any byte, so the frame in flight is completed from chirps of a later frame unless the
+    // packets carry the frame counter that the decoder matches across channels.
     RadarStreamSettings settings;
     settings.layout = RadarStreamLayout::ByteDealt;
+    settings.newFormat = 1;
     RadarStreamGenerator generator{settings};
     const std::vector<uint8_t> sent = board.StreamGeneratorFrames(generator.Settings(), kFrames);
     generator.ApplyTo(&gRadarParameter);
