@@ -252,7 +252,8 @@ TEST_F(NetOutputPeers, NetworkClientStreamOnTheRawDataPortIsRefusedAndRetriedEac
     const size_t seen = mHost.TotalBytes();
     EXPECT_TRUE(WaitUntil([&] { return mHost.TotalBytes() > seen; }, 10000));
     EXPECT_TRUE(WaitUntil([] { return Net()->GetDataClientCount() == 0; }, 10000));
-    EXPECT_TRUE(WaitUntil([&] { return OpenFdCount() == fds && ProcessThreadCount() == threads; }, 10000))
+    // At most as many: the control object's own connections may come and go meanwhile.
+    EXPECT_TRUE(WaitUntil([&] { return OpenFdCount() <= fds && ProcessThreadCount() <= threads; }, 10000))
         << "descriptors " << OpenFdCount() << " (were " << fds << "), threads " << ProcessThreadCount()
         << " (were " << threads << ")";
 }
