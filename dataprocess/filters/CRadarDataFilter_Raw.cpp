@@ -271,7 +271,7 @@ void CRadarDataFilter_Raw::StoreSamples(const unsigned char* record, int chirp) 
     const int count = mStoredSamples;
     if (mLayout.sampleRate == 1) {
         // Back-to-back sample times: one pass splits them into the planes' rows.
-        RadarStream_DeinterleaveWordsWide(first, count, words, false, mLayout.realSamples, targets);
+        RadarStream_DeinterleaveWords(first, count, words, false, mLayout.realSamples, targets);
     } else {
         // Plane by plane: one tight loop per word, without a choice inside it.
         for (int k = 0; k < words; ++k) {

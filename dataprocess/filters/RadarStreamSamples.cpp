@@ -463,8 +463,9 @@ void RadarStream_DecodeWordSamples(const unsigned char* src, int count, bool big
     if (count > 0) decode(src, count, bigEndian, sign12, out);
 }
 
-void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words, bool bigEndian, bool sign12,
-                                   int16_t* const* outs) {
+// The split in 128-bit steps (and the plain loop for uncommon word counts).
+static void DeinterleaveWordsNarrow(const unsigned char* src, int count, int words, bool bigEndian, bool sign12,
+                                    int16_t* const* outs) {
     static const auto triples = HasSSSE3() ? DeinterleaveTriplesSSSE3 : DeinterleaveTriplesPlain;
     static const auto singles = HasAVX2() ? DeinterleaveAVX2<1> : DeinterleaveSSE2<1>;
     static const auto pairs = HasAVX2() ? DeinterleaveAVX2<2> : DeinterleaveSSE2<2>;
@@ -539,19 +540,19 @@ __attribute__((target("avx2"))) void DeinterleaveLanesAVX2(const unsigned char* 
     if (n >= count) return;
     int16_t* rest[kWords];
     for (int k = 0; k < kWords; ++k) rest[k] = outs[k] != nullptr ? outs[k] + n : nullptr;
-    RadarStream_DeinterleaveWords(src, count - n, kWords, bigEndian, sign12, rest);
+    DeinterleaveWordsNarrow(src, count - n, kWords, bigEndian, sign12, rest);
 }
 
 }  // namespace
 
-void RadarStream_DeinterleaveWordsWide(const unsigned char* src, int count, int words, bool bigEndian, bool sign12,
-                                       int16_t* const* outs) {
+void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words, bool bigEndian, bool sign12,
+                                   int16_t* const* outs) {
     static const bool avx2 = HasAVX2();
     if (avx2 && count > 0 && words == 4) {
         DeinterleaveLanesAVX2<4>(src, count, bigEndian, sign12, outs);
     } else if (avx2 && count > 0 && words == 8) {
         DeinterleaveLanesAVX2<8>(src, count, bigEndian, sign12, outs);
     } else {
-        RadarStream_DeinterleaveWords(src, count, words, bigEndian, sign12, outs);
+        DeinterleaveWordsNarrow(src, count, words, bigEndian, sign12, outs);
     }
 }

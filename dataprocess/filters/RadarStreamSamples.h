@@ -30,12 +30,7 @@ ZOLT_DATAPROCESS_API void RadarStream_DecodeWordSamples(const unsigned char* src
 // Splits count groups of words 16-bit values (2 x words bytes each, big- or little-endian)
 // into one row per word: value k of group n goes to outs[k][n]; a null outs[k] is skipped;
 // with sign12 a set bit 11 sets bits 15..12 as well. Common word counts (1, 2, 3, 4, 8) take
-// vector steps; the rest a plain loop.
-ZOLT_DATAPROCESS_API void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words, bool bigEndian,
-                                                        bool sign12, int16_t* const* outs);
-
-// RadarStream_DeinterleaveWords, for 4 and 8 words 16 groups a step in 256-bit registers where
-// the processor has AVX2 (decided once at run time); otherwise, and for other word counts, that
-// function itself. The same values in the same rows.
-ZOLT_DATAPROCESS_API void RadarStream_DeinterleaveWordsWide(const unsigned char* src, int count, int words,
-                                                            bool bigEndian, bool sign12, int16_t* const* outs);
+// vector steps (4 and 8 words 16 groups a step in 256-bit registers where the processor has
+// AVX2); the rest a plain loop.
+ZOLT_DATAPROCESS_API void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words,
+                                                        bool bigEndian, bool sign12, int16_t* const* outs);

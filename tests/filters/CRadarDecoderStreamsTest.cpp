@@ -156,8 +156,9 @@ TEST(CRadarDecoderStreams, TheBridgeCopiesOnlyTheBytesThatCompleteTheCutPacket) 
                 const size_t start = begin - held;
                 const bool heldStartsAPacket =
                     held >= 2 && stream[start] == 'L' && stream[start + 1] >= '0' && stream[start + 1] <= '5';
-                if (heldStartsAPacket && parser.payloads.size() > before)
+                if (heldStartsAPacket && parser.payloads.size() > before) {
                     EXPECT_LE(parser.views[before], 7u) << cut1 << "," << cut2;
+                }
                 streams.TrimCaches();
             }
             ASSERT_EQ(parser.payloads, expected) << cut1 << "," << cut2;

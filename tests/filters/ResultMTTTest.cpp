@@ -150,7 +150,9 @@ TEST_F(ResultMTTTest, Version1EmptyRecordAndRandomTargets) {
                 EXPECT_NEAR(o.range, range, 1e-12);
                 EXPECT_NEAR(o.rangeIndex, range * 1000 / t.rangeScale, 1e-9);
             }
-            if (t.y != 0) EXPECT_NEAR(o.angle, std::atan(xm / ym) * 180 / kPi, 1e-9);
+            if (t.y != 0) {
+                EXPECT_NEAR(o.angle, std::atan(xm / ym) * 180 / kPi, 1e-9);
+            }
             EXPECT_EQ(o.velocity, t.velocity / 1e2);
         }
     }
