@@ -156,6 +156,15 @@ INSTANTIATE_TEST_SUITE_P(
 // retries each second; replugged, the frames go on.
 TEST_F(ControlDevKX2, StreamsThroughAnUnplugAndAReplug) {
     constexpr int kFrames = 80;
+    // The unplug cuts the stream at any byte, so the frame in flight is completed from chirps of a
+    // later frame unless the packets carry the frame counter that the decoder matches across
+    // channels.
+    generator = RadarStreamGenerator{[] {
+        RadarStreamSettings s;
+        s.layout = RadarStreamLayout::ByteDealt;
+        s.newFormat = 1;
+        return s;
+    }()};
     Configure();
     const std::vector<uint8_t> sent = generator.Bytes(kFrames);
     board.SetStreamBytes(sent);
