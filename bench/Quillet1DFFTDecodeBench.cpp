@@ -91,9 +91,28 @@ void BM_Memcpy64KBlocks(benchmark::State& state) {
     state.SetBytesProcessed(processed);
 }
 
+// The same blocks copied on into a buffer as long as the stream, which is where a decoder's
+// planes go (each frame fills blocks of its own); the copy above stays in the cache.
+void BM_MemcpyStream64KBlocks(benchmark::State& state) {
+    zolt_test::RadarStreamGenerator gen(BenchSettings());
+    const std::vector<uint8_t> bytes = gen.Bytes(kFrames);
+    std::vector<uint8_t> out(bytes.size(), 0);
+    size_t pos = 0;
+    int64_t processed = 0;
+    for (auto _ : state) {
+        const size_t n = std::min(kBlock, bytes.size() - pos);
+        std::memcpy(out.data() + pos, bytes.data() + pos, n);
+        benchmark::ClobberMemory();
+        processed += static_cast<int64_t>(n);
+        pos = pos + n >= bytes.size() ? 0 : pos + n;
+    }
+    state.SetBytesProcessed(processed);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy64KBlocks);
+BENCHMARK(BM_MemcpyStream64KBlocks);
 BENCHMARK(BM_Quillet1DFFT_OneStream);
 BENCHMARK(BM_Quillet1DFFT_FourByteDealtStreams);
 BENCHMARK(BM_Quillet1DFFT_AveragingOn);

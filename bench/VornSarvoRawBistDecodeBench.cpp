@@ -1,5 +1,7 @@
 // The Vorn, Sarvo, raw ADC and self-test decoders on 64 KiB blocks, frames built (no children:
 // built and dropped), next to memcpy of the same blocks (the goal: at least half its speed).
+// Two copies: into one 64 KiB buffer that stays in the cache, and on into a buffer as long as
+// the stream, which is where a decoder's planes go (each frame fills blocks of its own).
 // Also one long Vorn record fed in 256-byte blocks at three record lengths: the time per byte
 // must stay flat as the record grows.
 #include <benchmark/benchmark.h>
@@ -147,9 +149,25 @@ void BM_Memcpy64KBlocks(benchmark::State& state) {
     state.SetBytesProcessed(processed);
 }
 
+// The same blocks copied on into a buffer as long as the stream.
+void BM_MemcpyStream64KBlocks(benchmark::State& state) {
+    std::vector<uint8_t> bytes(16 * kBlock, 0x5A);
+    std::vector<uint8_t> out(bytes.size(), 0);
+    size_t pos = 0;
+    int64_t processed = 0;
+    for (auto _ : state) {
+        std::memcpy(out.data() + pos, bytes.data() + pos, kBlock);
+        benchmark::ClobberMemory();
+        processed += static_cast<int64_t>(kBlock);
+        pos = pos + kBlock >= bytes.size() ? 0 : pos + kBlock;
+    }
+    state.SetBytesProcessed(processed);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy64KBlocks);
+BENCHMARK(BM_MemcpyStream64KBlocks);
 BENCHMARK(BM_Vorn_Raw);
 BENCHMARK(BM_Vorn_FFT);
 BENCHMARK(BM_Vorn_Map);
