@@ -164,6 +164,37 @@ void BM_MemcpyStream64KBlocks(benchmark::State& state) {
     state.SetBytesProcessed(processed);
 }
 
+// What no decoder of these frames can beat: only storing the planes a frame emits (the rows a
+// frame writes and the rows it must clear alike), per 64 KiB of the decoder bench's stream, with
+// nothing read or parsed. Planes come from the decoder's geometry: Tx count x 2 x Rx total
+// planes of chirps x bins values per frame, against the stream's bytes per frame.
+void BM_Vorn_PlaneStoresOnly(benchmark::State& state) {
+    const int dataType = static_cast<int>(state.range(0));
+    zolt_test::RadarVornStreamGenerator gen(VornSettings(dataType));
+    const zolt_test::VornStreamSettings& s = gen.Settings();
+    const size_t planeBytes = static_cast<size_t>(s.chirps) * s.bins * sizeof(int16_t);
+    const size_t planes = gen.Items();
+    const double streamBytesPerFrame = static_cast<double>(gen.Bytes(4).size()) / 4.0;
+    const size_t storesPerBlock = static_cast<size_t>(static_cast<double>(planes * planeBytes) * kBlock / streamBytesPerFrame);
+    // Two frames' planes in turn, as the decoder's recycled planes.
+    std::vector<uint8_t> memory(2 * planes * planeBytes);
+    size_t pos = 0;
+    int64_t processed = 0;
+    for (auto _ : state) {
+        size_t left = storesPerBlock;
+        while (left > 0) {
+            const size_t n = std::min(left, memory.size() - pos);
+            std::memset(memory.data() + pos, 0, n);
+            left -= n;
+            pos = pos + n == memory.size() ? 0 : pos + n;
+        }
+        benchmark::ClobberMemory();
+        processed += static_cast<int64_t>(kBlock);
+    }
+    state.SetBytesProcessed(processed);
+    state.counters["planeBytesPerStreamByte"] = static_cast<double>(planes * planeBytes) / streamBytesPerFrame;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy64KBlocks);
@@ -176,3 +207,4 @@ BENCHMARK(BM_Sarvo_Raw12_TwoChipsDealt);
 BENCHMARK(BM_Raw);
 BENCHMARK(BM_Bist);
 BENCHMARK(BM_Vorn_LongRecordIn256ByteBlocks)->Arg(1 << 12)->Arg(1 << 15)->Arg(1 << 18);
+BENCHMARK(BM_Vorn_PlaneStoresOnly)->Arg(RADAR_DATA_HAS_RAW)->Arg(RADAR_DATA_HAS_FFT)->Arg(RADAR_DATA_HAS_RDM);

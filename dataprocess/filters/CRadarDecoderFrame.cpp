@@ -63,6 +63,8 @@ bool CRadarDecoderFrame::Allocate(int rows, int rxTotal, int planeRows, int plan
         for (size_t k = 0; k < planes; ++k) mWorkValues[k] = Values(mWork[k]);
         if (mAverageCount > 0) mAverages.assign(planes * GetPlaneSize(), 0);
         mRowWritten.assign(static_cast<size_t>(rows) * rxTotal * planeRows, 0);
+        mOutputRows.assign(static_cast<size_t>(rows) * rxTotal * planeRows, 0);
+        mOutputUnsettled.assign(static_cast<size_t>(rows) * rxTotal, 0);
         mDone.assign(static_cast<size_t>(rows) * rxTotal, kUnfinished);
     } catch (const std::bad_alloc&) {
         Free();
@@ -75,6 +77,8 @@ void CRadarDecoderFrame::Free() {
     DeletePlanes();
     std::vector<int16_t>().swap(mAverages);
     std::vector<uint8_t>().swap(mRowWritten);
+    std::vector<uint8_t>().swap(mOutputRows);
+    std::vector<uint8_t>().swap(mOutputUnsettled);
     std::vector<int64_t>().swap(mDone);
     mRows = 0;
     mRxTotal = 0;
@@ -88,23 +92,45 @@ void CRadarDecoderFrame::Reset() {
     for (CBaseBuffer* plane : mOutput) plane->MemSetBuffer(0);
     std::fill(mAverages.begin(), mAverages.end(), 0);
     std::fill(mRowWritten.begin(), mRowWritten.end(), 0);
+    std::fill(mOutputRows.begin(), mOutputRows.end(), 0);
+    std::fill(mOutputUnsettled.begin(), mOutputUnsettled.end(), 0);
     ClearDone();
 }
 
 void CRadarDecoderFrame::FinishChannel(int row, int rx, int64_t frameTag) {
-    uint8_t* written = &mRowWritten[ChannelIndex(row, rx) * mPlaneRows];
-    const size_t rowBytes = static_cast<size_t>(mPlaneColumns) * sizeof(int16_t);
+    const size_t channel = ChannelIndex(row, rx);
+    uint8_t* written = &mRowWritten[channel * mPlaneRows];
     for (int component = 0; component < 2; ++component) {
         const size_t k = PlaneIndex(row, 2 * rx + component);
-        int16_t* values = Values(mWork[k]);
-        for (int r = 0; r < mPlaneRows; ++r) {
-            if (written[r] == 0) std::memset(values + static_cast<size_t>(r) * mPlaneColumns, 0, rowBytes);
-        }
         std::swap(mWork[k], mOutput[k]);
         mWorkValues[k] = Values(mWork[k]);
     }
+    // The written rows go with the planes; the new working planes start with none.
+    std::swap_ranges(written, written + mPlaneRows, &mOutputRows[channel * mPlaneRows]);
     std::fill(written, written + mPlaneRows, 0);
-    mDone[ChannelIndex(row, rx)] = frameTag;
+    mOutputUnsettled[channel] = 1;
+    mDone[channel] = frameTag;
+}
+
+void CRadarDecoderFrame::SettleOutput(size_t channel) const {
+    if (mOutputUnsettled[channel] == 0) return;
+    mOutputUnsettled[channel] = 0;
+    const uint8_t* written = &mOutputRows[channel * mPlaneRows];
+    const size_t rowValues = static_cast<size_t>(mPlaneColumns);
+    const size_t iPlane = channel / mRxTotal * 2 * mRxTotal + channel % mRxTotal * 2;
+    int16_t* planes[2] = {Values(mOutput[iPlane]), Values(mOutput[iPlane + 1])};
+    // One clear per run of unwritten rows: the rows past a Tx row's last chirp slot are one run.
+    for (int r = 0; r < mPlaneRows;) {
+        if (written[r] != 0) {
+            ++r;
+            continue;
+        }
+        int end = r + 1;
+        while (end < mPlaneRows && written[end] == 0) ++end;
+        for (int16_t* values : planes)
+            std::memset(values + static_cast<size_t>(r) * rowValues, 0, static_cast<size_t>(end - r) * rowValues * sizeof(int16_t));
+        r = end;
+    }
 }
 
 void CRadarDecoderFrame::ClearChannel(int row, int rx) {
@@ -134,6 +160,7 @@ bool CRadarDecoderFrame::IsComplete(uint32_t rxMask) const {
 void CRadarDecoderFrame::ClearDone() { std::fill(mDone.begin(), mDone.end(), kUnfinished); }
 
 const int16_t* CRadarDecoderFrame::GetOutputPlane(int row, int plane) const {
+    SettleOutput(ChannelIndex(row, plane / 2));
     return reinterpret_cast<const int16_t*>(mOutput[PlaneIndex(row, plane)]->GetBuffer());
 }
 
@@ -141,16 +168,28 @@ void CRadarDecoderFrame::BuildItems(uint64_t frameIndex, uint32_t countedRxMask,
     if (list == nullptr) return;
     const uint32_t count = static_cast<uint32_t>(GetPlaneSize());
     for (int t = 0; t < mRows; ++t) {
-        for (int k = 0; k < 2 * mRxTotal; ++k) {
-            const size_t index = PlaneIndex(t, k);
-            const int rx = k / 2;
-            CBaseBuffer* fresh = rx < 32 && ((countedRxMask >> rx) & 1) != 0 ? NewPlane(false) : nullptr;
-            if (fresh == nullptr) {
-                RadarPlaneItem_Append(list, frameIndex, t, k, GetOutputPlane(t, k), count);
-                continue;
+        for (int rx = 0; rx < mRxTotal; ++rx) {
+            const size_t channel = ChannelIndex(t, rx);
+            SettleOutput(channel);
+            const bool counted = rx < 32 && ((countedRxMask >> rx) & 1) != 0;
+            bool handedOn = false;
+            for (int k = 2 * rx; k < 2 * rx + 2; ++k) {
+                const size_t index = PlaneIndex(t, k);
+                CBaseBuffer* fresh = counted ? NewPlane(false) : nullptr;
+                if (fresh == nullptr) {
+                    RadarPlaneItem_Append(list, frameIndex, t, k, Values(mOutput[index]), count);
+                    continue;
+                }
+                list->AddItem(RadarPlaneItem_Wrap(frameIndex, t, k, mOutput[index]));
+                mOutput[index] = fresh;
+                handedOn = true;
             }
-            list->AddItem(RadarPlaneItem_Wrap(frameIndex, t, k, mOutput[index]));
-            mOutput[index] = fresh;
+            // A recycled plane holds nothing of this frame's: cleared whole should it be read
+            // before its channel finishes again.
+            if (handedOn) {
+                std::fill_n(&mOutputRows[channel * mPlaneRows], mPlaneRows, 0);
+                mOutputUnsettled[channel] = 1;
+            }
         }
     }
 }

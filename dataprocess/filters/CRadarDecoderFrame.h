@@ -8,7 +8,12 @@
 //
 // Rows a channel did not write in a frame read as zero in the planes it finishes. The working
 // and output planes trade places instead of being copied, and a frame's items take over the
-// output planes of the counted channels, so a frame costs one pass over its samples.
+// output planes of the counted channels, so a frame costs one pass over its samples. The
+// unwritten rows are cleared when an output is read or handed on, not when it is finished: a
+// finish that a later one overwrites before any frame carries it (a row that finishes twice in
+// a frame) clears nothing. Plane memory comes back recycled and may hold anything, as a node
+// that was handed a plane may have written into it, so no row is taken to be zero unless this
+// frame cleared it.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -114,6 +119,8 @@ private:
     CBaseBuffer* NewPlane(bool zeroed) const;
     int16_t* Values(CBaseBuffer* plane) const { return reinterpret_cast<int16_t*>(plane->GetBuffer()); }
     void DeletePlanes();
+    // Clears the rows of the channel's output planes that its frame did not write, once.
+    void SettleOutput(size_t channel) const;
 
     int mRows;
     int mRxTotal;
@@ -128,5 +135,9 @@ private:
     std::vector<int16_t*> mWorkValues;
     std::vector<int16_t> mAverages;      // all planes, when averaging
     std::vector<uint8_t> mRowWritten;    // per channel, per plane row
+    // Per channel, per plane row: the rows the output planes hold from the frame that finished
+    // them; with mOutputUnsettled set, the other rows are still to be cleared.
+    std::vector<uint8_t> mOutputRows;
+    mutable std::vector<uint8_t> mOutputUnsettled;  // per channel
     std::vector<int64_t> mDone;          // per channel
 };

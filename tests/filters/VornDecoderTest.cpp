@@ -3,6 +3,7 @@
 // cuts, garbage and false syncs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -106,6 +107,39 @@ TEST_F(VornDecoder, FramesEqualTheGeneratorsPlanes) {
         DecoderTestRun run(decoder);
         run.Push(gen.Bytes(3));
         ExpectFrames(run.Frames(3, gen.Items()), gen.ExpectedFrames(3));
+    }
+}
+
+// A child may write into the planes it is handed; their memory comes back for later frames,
+// whose rows past each Tx row's chirp slots must still read zero. Seven chirps over three Tx
+// rows also finish row 0 twice a frame (chirps 3 and 6), the second finish never emitted.
+TEST_F(VornDecoder, PlanesAChildWroteIntoComeBackCleared) {
+    VornStreamSettings raw;
+    raw.chipType = RADAR_CHIP_SENSOR_VORNV;
+    raw.chirps = 7;
+    raw.bins = 40;
+    VornStreamSettings sparseFft = raw;
+    sparseFft.dataType = RADAR_DATA_HAS_FFT;
+    sparseFft.sparse = true;
+    for (const VornStreamSettings& s : {raw, sparseFft}) {
+        SCOPED_TRACE(s.dataType);
+        Use(s);
+        DecoderTestRun run(decoder);
+        run.Sink().SetHook([](tagDATAFOLLOWBUFFER* item) {
+            CBaseBuffer* plane = item->data.GetPtr();
+            const std::vector<uint8_t> kept(plane->GetBuffer(), plane->GetBuffer() + plane->GetAvailSize());
+            std::memset(plane->GetBuffer(), 0x7F, plane->GetAvailSize());
+            item->data = MakeBlock(kept);
+        });
+        constexpr int kFrames = 6;
+        const std::vector<VornRecord> records = gen.MakeRecords(1, kFrames);
+        // Record by record, each frame taken (and its planes dropped) before the next is built.
+        for (const VornRecord& record : records) {
+            run.Push(gen.EncodeRecord(record));
+            ASSERT_TRUE(run.Sink().WaitForCount(decoder.GetFrameCounter() * gen.Items()));
+        }
+        run.Push(gen.Encode({}));
+        ExpectFrames(run.Frames(kFrames, gen.Items()), gen.ExpectedFrames(kFrames));
     }
 }
 
