@@ -232,7 +232,11 @@ int CRadarDataFilter_Quillet_2DFFTPeak::HandlePacket(int streamIndex, const unsi
     std::fill(std::begin(mChipFlags), std::end(mChipFlags), 0);
     const uint64_t frameIndex = ++mFrameCounter;
     const int rows = mChipCount;
+    // Every chip's next list clears its two painted channels before the next frame can go
+    // out: those planes can go with row 0 instead of being copied.
+    uint32_t rewritten = 0;
+    for (int c = 0; c < mChipCount; ++c) rewritten |= 1u << (2 * c + mRx[0]) | 1u << (2 * c + mRx[1]);
     const int emitted = EmitFrameBuiltBy(
-        frameIndex, [&](CDataFollowBufferList* list) { mPlanes.BuildItems(frameIndex, rows, 0, list); });
+        frameIndex, [&](CDataFollowBufferList* list) { mPlanes.BuildItems(frameIndex, rows, rewritten, list); });
     return emitted != 0 ? 1 : -1;
 }

@@ -89,6 +89,17 @@ std::vector<PeakCase> Cases() {
         c.settings.remapRxIndex[1] = 2;
         cases.push_back(c);
     }
+    {
+        // Channel 0 of each chip is never painted: its planes must stay zero across frames
+        // while channel 1 is rewritten by every list.
+        PeakCase c{"RemapBothEntriesToOneChannel", s, 4, 0};
+        c.settings.chipCount = 2;
+        c.settings.peaksPerPacket = 6;
+        c.settings.remap = true;
+        c.settings.remapRxIndex[0] = 1;
+        c.settings.remapRxIndex[1] = 1;
+        cases.push_back(c);
+    }
     return cases;
 }
 
