@@ -69,8 +69,9 @@ int CRadarDataFilter_Quillet_2DFFTPeak::HasUnprocessedData() { return mBusy.load
 
 int16_t CRadarDataFilter_Quillet_2DFFTPeak::EnergyToValue(int32_t energy) {
     if (energy <= 0) return 0;
-    // At most sqrt(2^31 / 2) < 32768: it fits.
-    return static_cast<int16_t>(std::trunc(std::sqrt(static_cast<double>(energy) / 2.0)));
+    // At most sqrt(2^31 / 2) < 32768: it fits. The conversion truncates toward zero itself; a
+    // separate trunc costs two more conversions in a row after the root (no SSE4.1 rounding).
+    return static_cast<int16_t>(static_cast<int32_t>(std::sqrt(static_cast<double>(energy) / 2.0)));
 }
 
 void CRadarDataFilter_Quillet_2DFFTPeak::OnStart() {
