@@ -184,3 +184,43 @@ BENCHMARK(BM_Quillet2DFFT)->Arg(0)->Arg(1);
 BENCHMARK(BM_Quillet2DFFTPeak)->Arg(0)->Arg(1);
 BENCHMARK(BM_VornV1DFFT)->Arg(0)->Arg(1);
 BENCHMARK(BM_VornV2DFFT)->Arg(0)->Arg(1);
+
+namespace {
+
+// What the frames' output alone costs: one frame's item bytes stored (memset into a block of
+// that size) per iteration, counted as that frame's stream bytes, so the rate reads beside the
+// decoders'. No decoder can pass it; the 2-D maps store two bytes per stream byte, the peak
+// lists every cell of 2 x 8 planes for a few hundred painted ones.
+void RunOutputStores(benchmark::State& state, size_t inputBytes, size_t outputBytes) {
+    std::vector<uint8_t> out(outputBytes);
+    int64_t processed = 0;
+    uint8_t fill = 0;
+    for (auto _ : state) {
+        std::memset(out.data(), fill++, out.size());
+        benchmark::ClobberMemory();
+        processed += static_cast<int64_t>(inputBytes);
+    }
+    state.SetBytesProcessed(processed);
+    state.counters["out_per_in"] = static_cast<double>(outputBytes) / static_cast<double>(inputBytes);
+}
+
+void BM_MapFrameOutputStores(benchmark::State& state) {
+    const zolt_test::RadarMapSettings s = MapSettings(zolt_test::RadarMapFormat::QuilletNew);
+    const zolt_test::RadarMapStreamGenerator gen(s);
+    const size_t planeBytes = static_cast<size_t>(s.dopplerBins) * s.rangeBins * sizeof(int16_t);
+    RunOutputStores(state, gen.Bytes(1).size(), gen.ItemsPerFrame() * planeBytes);
+}
+
+void BM_PeakFrameOutputStores(benchmark::State& state) {
+    const zolt_test::RadarPeakSettings s = PeakSettings();
+    const zolt_test::RadarPeakStreamGenerator gen(s);
+    // chipCount rows of 4 planes per chip, V x (StartCol + columns) values each.
+    const size_t items = static_cast<size_t>(s.chipCount) * 4 * s.chipCount;
+    const size_t planeBytes = static_cast<size_t>(s.dopplerBins) * (s.startColumn + s.columns) * sizeof(int16_t);
+    RunOutputStores(state, gen.Bytes(1).size(), items * planeBytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MapFrameOutputStores);
+BENCHMARK(BM_PeakFrameOutputStores);

@@ -69,8 +69,9 @@ int CRadarDataFilter_Quillet_2DFFTPeak::HasUnprocessedData() { return mBusy.load
 
 int16_t CRadarDataFilter_Quillet_2DFFTPeak::EnergyToValue(int32_t energy) {
     if (energy <= 0) return 0;
-    // At most sqrt(2^31 / 2) < 32768: it fits.
-    return static_cast<int16_t>(std::trunc(std::sqrt(static_cast<double>(energy) / 2.0)));
+    // At most sqrt(2^31 / 2) < 32768: it fits. The conversion truncates toward zero itself; a
+    // separate trunc costs two more conversions in a row after the root (no SSE4.1 rounding).
+    return static_cast<int16_t>(static_cast<int32_t>(std::sqrt(static_cast<double>(energy) / 2.0)));
 }
 
 void CRadarDataFilter_Quillet_2DFFTPeak::OnStart() {
@@ -232,7 +233,11 @@ int CRadarDataFilter_Quillet_2DFFTPeak::HandlePacket(int streamIndex, const unsi
     std::fill(std::begin(mChipFlags), std::end(mChipFlags), 0);
     const uint64_t frameIndex = ++mFrameCounter;
     const int rows = mChipCount;
+    // Every chip's next list clears its two painted channels before the next frame can go
+    // out: those planes can go with row 0 instead of being copied.
+    uint32_t rewritten = 0;
+    for (int c = 0; c < mChipCount; ++c) rewritten |= 1u << (2 * c + mRx[0]) | 1u << (2 * c + mRx[1]);
     const int emitted = EmitFrameBuiltBy(
-        frameIndex, [&](CDataFollowBufferList* list) { mPlanes.BuildItems(frameIndex, rows, 0, list); });
+        frameIndex, [&](CDataFollowBufferList* list) { mPlanes.BuildItems(frameIndex, rows, rewritten, list); });
     return emitted != 0 ? 1 : -1;
 }

@@ -89,6 +89,17 @@ std::vector<PeakCase> Cases() {
         c.settings.remapRxIndex[1] = 2;
         cases.push_back(c);
     }
+    {
+        // Channel 0 of each chip is never painted: its planes must stay zero across frames
+        // while channel 1 is rewritten by every list.
+        PeakCase c{"RemapBothEntriesToOneChannel", s, 4, 0};
+        c.settings.chipCount = 2;
+        c.settings.peaksPerPacket = 6;
+        c.settings.remap = true;
+        c.settings.remapRxIndex[0] = 1;
+        c.settings.remapRxIndex[1] = 1;
+        cases.push_back(c);
+    }
     return cases;
 }
 
@@ -160,6 +171,14 @@ TEST_F(PeakEdge, EnergyToValueTruncatesAndZeroesNonPositive) {
     EXPECT_EQ(CRadarDataFilter_Quillet_2DFFTPeak::EnergyToValue(-5), 0);
     EXPECT_EQ(CRadarDataFilter_Quillet_2DFFTPeak::EnergyToValue(INT32_MIN), 0);
     EXPECT_EQ(CRadarDataFilter_Quillet_2DFFTPeak::EnergyToValue(INT32_MAX), 32767);
+    // Every step of the result: energy 2m^2 is the first to give m, one less still gives m - 1.
+    int wrong = 0;
+    for (int64_t m = 1; m <= 32767; ++m) {
+        const int64_t e = 2 * m * m;
+        if (CRadarDataFilter_Quillet_2DFFTPeak::EnergyToValue(static_cast<int32_t>(e)) != m) ++wrong;
+        if (CRadarDataFilter_Quillet_2DFFTPeak::EnergyToValue(static_cast<int32_t>(e - 1)) != m - 1) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(PeakEdge, ZeroCountFieldsBetweenPacketsAreSkipped) {
