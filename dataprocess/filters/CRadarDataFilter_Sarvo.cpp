@@ -181,7 +181,7 @@ int CRadarDataFilter_Sarvo::ParsePacket(int streamIndex, const unsigned char* da
     return 0;
 }
 
-int CRadarDataFilter_Sarvo::HandlePacket(int streamIndex, const unsigned char* packet) {
+inline int CRadarDataFilter_Sarvo::HandlePacket(int streamIndex, const unsigned char* packet) {
     const uint32_t header = RadarStream_ReadBE32(packet);
     const int rx = static_cast<int>(header >> 22) & 3;
     const int headerChip = static_cast<int>(header >> 20) & 3;
@@ -250,7 +250,7 @@ int CRadarDataFilter_Sarvo::HandlePacket(int streamIndex, const unsigned char* p
     return EmitFrame(frameIndex, &mFrame, mGeometry.rxEnabledMask) != 0 ? 1 : -1;
 }
 
-bool CRadarDataFilter_Sarvo::CheckFrameAndChirp(int t, int column, int frameByte, int chirp, uint64_t* newLast) {
+inline bool CRadarDataFilter_Sarvo::CheckFrameAndChirp(int t, int column, int frameByte, int chirp, uint64_t* newLast) {
     const uint64_t s = static_cast<uint64_t>(mChirpStep);
     uint64_t frame = mFrameIndex[t][column];
     const uint64_t last = mLastChirp[t][column];
@@ -286,7 +286,7 @@ bool CRadarDataFilter_Sarvo::CheckFrameAndChirp(int t, int column, int frameByte
     return true;
 }
 
-void CRadarDataFilter_Sarvo::StoreWords(const tagRADAR_PLANE_ROW& row, const unsigned char* words) {
+inline void CRadarDataFilter_Sarvo::StoreWords(const tagRADAR_PLANE_ROW& row, const unsigned char* words) {
     const int bins = mGeometry.bins;
     if (mMode == SARVO_MODE_RAW) {
         // The sample is the first word (little-endian) or the second (big-endian); Q stays 0.

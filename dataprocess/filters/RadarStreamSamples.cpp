@@ -181,21 +181,31 @@ void DecodeLESSE2(const unsigned char* src, int count, int16_t* i, int16_t* q) {
     DecodeLETail(src, count - k, i + k, q + k);
 }
 
+// 16 samples a step, as SplitIQ16 without the byte swap: each store is a whole 16-value run.
+// A remainder after the steps is decoded again as the last 16 samples (the stores repeat
+// what the values already are).
 __attribute__((target("avx2"))) void DecodeLEAVX2(const unsigned char* src, int count, int16_t* i, int16_t* q) {
-    const __m256i order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,  //
-                                           0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
-    int k = 0;
-    for (; k + 16 <= count; k += 16, src += 64) {
-        __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
-        __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)), order);
-        a = _mm256_permute4x64_epi64(a, 0xD8);
-        b = _mm256_permute4x64_epi64(b, 0xD8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(i + k), _mm256_castsi256_si128(a));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k), _mm256_extracti128_si256(a, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(i + k + 8), _mm256_castsi256_si128(b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k + 8), _mm256_extracti128_si256(b, 1));
+    const IQOrder order = {_mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,  //
+                                            0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15),
+                           _mm256_setr_epi8(2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13,  //
+                                            2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13)};
+    if (count < 16) {
+        DecodeLETail(src, count, i, q);
+        return;
     }
-    DecodeLETail(src, count - k, i + k, q + k);
+    int k = 0;
+    for (; k + 16 <= count; k += 16) {
+        __m256i iv, qv;
+        SplitIQ16(src + 4 * k, order, &iv, &qv);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(i + k), iv);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + k), qv);
+    }
+    if (k == count) return;
+    const int from = count - 16;
+    __m256i iv, qv;
+    SplitIQ16(src + 4 * from, order, &iv, &qv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(i + from), iv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + from), qv);
 }
 
 int16_t WordSample(const unsigned char* word, bool bigEndian, bool sign12) {
@@ -554,5 +564,78 @@ void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int word
         DeinterleaveLanesAVX2<8>(src, count, bigEndian, sign12, outs);
     } else {
         DeinterleaveWordsNarrow(src, count, words, bigEndian, sign12, outs);
+    }
+}
+
+namespace {
+
+__attribute__((target("avx512f,avx512bw"))) __m512i ExtendSign12AVX512(__m512i v) {
+    const __m512i bit11 = _mm512_srai_epi16(_mm512_slli_epi16(v, 4), 15);
+    return _mm512_or_si512(v, _mm512_and_si512(bit11, _mm512_set1_epi16(static_cast<int16_t>(0xF000))));
+}
+
+// Word j of a row is word 2j (I) or 2j + 1 (Q) of the two 64-byte loads taken as one.
+template <bool kSign12>
+__attribute__((target("avx512f,avx512bw"))) inline void SplitPairs32AVX512(const unsigned char* src, __m512i evenIndex,
+                                                                           __m512i oddIndex, int16_t* i, int16_t* q) {
+    const __m512i a = _mm512_loadu_si512(src);
+    const __m512i b = _mm512_loadu_si512(src + 64);
+    __m512i iv = _mm512_permutex2var_epi16(a, evenIndex, b);
+    __m512i qv = _mm512_permutex2var_epi16(a, oddIndex, b);
+    if (kSign12) {
+        iv = ExtendSign12AVX512(iv);
+        qv = ExtendSign12AVX512(qv);
+    }
+    _mm512_storeu_si512(i, iv);
+    _mm512_storeu_si512(q, qv);
+}
+
+template <bool kSign12>
+__attribute__((target("avx512f,avx512bw"))) void SplitPairsLEAVX512(const unsigned char* src, int count, int16_t* i,
+                                                                    int16_t* q) {
+    alignas(64) static constexpr int16_t kEven[32] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20,
+                                                      22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42,
+                                                      44, 46, 48, 50, 52, 54, 56, 58, 60, 62};
+    const __m512i evenIndex = _mm512_load_si512(kEven);
+    const __m512i oddIndex = _mm512_add_epi16(evenIndex, _mm512_set1_epi16(1));
+    int k = 0;
+    for (; k + 32 <= count; k += 32)
+        SplitPairs32AVX512<kSign12>(src + 4 * static_cast<size_t>(k), evenIndex, oddIndex, i + k, q + k);
+    if (k == count) return;
+    // The remainder again as the last 32 samples (the stores repeat what the values are).
+    if (count >= 32) {
+        const int from = count - 32;
+        SplitPairs32AVX512<kSign12>(src + 4 * static_cast<size_t>(from), evenIndex, oddIndex, i + from, q + from);
+        return;
+    }
+    int16_t* outs[2] = {i, q};
+    DeinterleaveTail(src, 0, count, 2, false, kSign12, outs);
+}
+
+void SplitPairsLENarrow(const unsigned char* src, int count, bool sign12, int16_t* i, int16_t* q) {
+    if (!sign12) {
+        RadarStream_DecodeIQLE(src, count, i, q);
+        return;
+    }
+    int16_t* outs[2] = {i, q};
+    RadarStream_DeinterleaveWords(src, count, 2, false, true, outs);
+}
+
+bool HasAVX512BW() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+}
+
+}  // namespace
+
+void RadarStream_SplitPairsLE(const unsigned char* src, int count, bool sign12, int16_t* i, int16_t* q) {
+    static const bool wide = HasAVX512BW();
+    if (count <= 0) return;
+    if (!wide) {
+        SplitPairsLENarrow(src, count, sign12, i, q);
+    } else if (sign12) {
+        SplitPairsLEAVX512<true>(src, count, i, q);
+    } else {
+        SplitPairsLEAVX512<false>(src, count, i, q);
     }
 }

@@ -34,3 +34,10 @@ ZOLT_DATAPROCESS_API void RadarStream_DecodeWordSamples(const unsigned char* src
 // AVX2); the rest a plain loop.
 ZOLT_DATAPROCESS_API void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words,
                                                         bool bigEndian, bool sign12, int16_t* const* outs);
+
+// The little-endian I, Q split of RadarStream_DecodeIQLE, with sign12 as in
+// RadarStream_DecodeWordSamples; 32 samples a step in 512-bit registers where the processor has
+// AVX-512BW (the split is then one two-source word permute per row), else as
+// RadarStream_DecodeIQLE.
+ZOLT_DATAPROCESS_API void RadarStream_SplitPairsLE(const unsigned char* src, int count, bool sign12, int16_t* i,
+                                                   int16_t* q);

@@ -10,13 +10,13 @@ namespace {
 int16_t FromBits(unsigned bits) { return static_cast<int16_t>(static_cast<int>(bits & 0xFFFF) - (bits & 0x8000 ? 0x10000 : 0)); }
 
 // Words of every bit pattern mix, at an odd offset (packets start anywhere), for counts that
-// leave every remainder after the vector steps.
+// leave every remainder after the vector steps (up to three 32-sample steps).
 TEST(RadarStreamSamples, WordsSplitAsTheirBytesSay) {
     std::mt19937 random(3);
-    std::vector<unsigned char> bytes(4 * 80 + 1);
+    std::vector<unsigned char> bytes(4 * 100 + 1);
     for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
     const unsigned char* words = bytes.data() + 1;
-    for (int count = 0; count <= 80; ++count) {
+    for (int count = 0; count <= 100; ++count) {
         std::vector<int16_t> i(count + 1, 7), q(count + 1, 7), samples(count + 1, 7);
         RadarStream_DecodeIQLE(words, count, i.data(), q.data());
         for (int k = 0; k < count; ++k) {
@@ -26,6 +26,20 @@ TEST(RadarStreamSamples, WordsSplitAsTheirBytesSay) {
         }
         EXPECT_EQ(i[count], 7);
         EXPECT_EQ(q[count], 7);
+        for (bool sign12 : {false, true}) {
+            std::vector<int16_t> pairI(count + 1, 7), pairQ(count + 1, 7);
+            RadarStream_SplitPairsLE(words, count, sign12, pairI.data(), pairQ.data());
+            for (int k = 0; k < count; ++k) {
+                const unsigned char* w = words + 4 * k;
+                unsigned iBits = w[0] | w[1] << 8, qBits = w[2] | w[3] << 8;
+                if (sign12 && (iBits & 0x0800) != 0) iBits |= 0xF000;
+                if (sign12 && (qBits & 0x0800) != 0) qBits |= 0xF000;
+                ASSERT_EQ(pairI[k], FromBits(iBits)) << count << " " << k << " " << sign12;
+                ASSERT_EQ(pairQ[k], FromBits(qBits)) << count << " " << k << " " << sign12;
+            }
+            EXPECT_EQ(pairI[count], 7);
+            EXPECT_EQ(pairQ[count], 7);
+        }
         for (bool bigEndian : {false, true}) {
             for (bool sign12 : {false, true}) {
                 RadarStream_DecodeWordSamples(words, count, bigEndian, sign12, samples.data());
