@@ -89,6 +89,13 @@ bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs) {
 }
 
 int ProcessThreadCount() {
+    // The thread sanitizer starts a thread of its own at the first thread creation; one made
+    // and joined here first keeps it out of every count a test compares.
+    static const bool kFirstThreadMade = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)kFirstThreadMade;
     int n = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
         (void)entry;
