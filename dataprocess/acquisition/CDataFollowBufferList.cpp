@@ -45,8 +45,10 @@ int CDataFollowBufferList::GetCount() const { return static_cast<int>(mItems.siz
 
 int64_t CDataFollowBufferList::GetTotalBytes() const { return mTotalBytes; }
 
+// Dropping a decoder's frame list clears many small items: the byte total goes once, not per item.
 void CDataFollowBufferList::Clear() {
-    while (tagDATAFOLLOWBUFFER* item = TakeHead()) delete item;
+    for (tagDATAFOLLOWBUFFER* item : mItems) delete item;
+    mItems.clear();
     mTotalBytes = 0;
 }
 

@@ -15,22 +15,22 @@ constexpr uint32_t kLargestLearnedSize = 64u << 20;
 constexpr size_t kAlign = alignof(std::max_align_t);
 constexpr size_t RoundUp(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 // The list of given-back chunks is one word: the head's address below bit 48 (user addresses on
-// x86-64 Linux stay below 2^47) and the list's length above it, so a giver learns the length
-// without reading a chunk another thread may be freeing.
+// x86-64 Linux stay below 2^47), the list's length above it, so a giver learns the length
+// without reading a chunk another thread may be freeing, and the top bit once the owner let go.
 static_assert(sizeof(void*) == 8, "a chunk address and a count share one 64-bit word");
 constexpr int kCountShift = 48;
 constexpr uint64_t kAddressMask = (uint64_t{1} << kCountShift) - 1;
-constexpr size_t kMaxCount = 0xFFFF;
+constexpr size_t kMaxCount = 0x7FFF;
+constexpr uint64_t kClosed = uint64_t{1} << 63;
 ReadBlockPool::Chunk* HeadOf(uint64_t list) { return reinterpret_cast<ReadBlockPool::Chunk*>(list & kAddressMask); }
-size_t CountOf(uint64_t list) { return static_cast<size_t>(list >> kCountShift); }
+size_t CountOf(uint64_t list) { return static_cast<size_t>(list >> kCountShift) & kMaxCount; }
 }  // namespace
 
 struct ReadBlockPool::Chunk {
     Chunk* next;
     uint32_t size;
-    // The pool, carried from the block's destructor to its deallocation (the block's own
-    // reference is gone by then).
-    std::shared_ptr<ReadBlockPool> owner;
+    // The pool that made it, read when the block's object is already gone.
+    ReadBlockPool* owner;
 };
 
 // A block bound to pool memory; when deleted it hands itself back with its memory. When a read
@@ -48,52 +48,39 @@ public:
         return reinterpret_cast<unsigned char*>(chunk) + kMemoryOffset;
     }
 
-    // Allocates a chunk with size bytes of memory (null when memory runs out).
-    static ReadBlockPool::Chunk* NewChunk(uint32_t size) {
-        void* raw = std::malloc(kMemoryOffset + size);
-        if (raw == nullptr) return nullptr;
-        return ::new (raw) ReadBlockPool::Chunk{nullptr, size, nullptr};
-    }
-    static void FreeChunk(ReadBlockPool::Chunk* chunk) {
-        chunk->~Chunk();
-        std::free(chunk);
-    }
-
-    static RecycledReadBlock* Build(ReadBlockPool::Chunk* chunk, std::shared_ptr<ReadBlockPool> pool) {
+    static RecycledReadBlock* Build(ReadBlockPool::Chunk* chunk, ReadBlockPool* pool) {
         unsigned char* memory = chunk->size > 0 ? MemoryOf(chunk) : nullptr;
         void* place = reinterpret_cast<unsigned char*>(chunk) + kObjectOffset;
-        return ::new (place) RecycledReadBlock(std::move(pool), memory, chunk->size);
+        return ::new (place) RecycledReadBlock(pool, memory, chunk->size);
     }
 
     ~RecycledReadBlock() override {
         const bool grown = GetBuffer() != mMemory;
         if (grown) mPool->LearnSize(GetBufSize());
-        ChunkOf(this)->owner = std::move(mPool);
     }
 
     // After the whole object is gone the chunk is free for the next block.
     static void operator delete(void* object) {
         ReadBlockPool::Chunk* chunk = ChunkOf(object);
-        std::shared_ptr<ReadBlockPool> pool = std::move(chunk->owner);
-        pool->GiveBack(chunk);
+        chunk->owner->GiveBack(chunk);
     }
     static void* operator new(size_t) = delete;
 
     bool HoldsOwnMemory(const ReadBlockPool* pool, uint32_t size) const {
-        return mPool.get() == pool && mMemory != nullptr && mSize == size && GetBuffer() == mMemory &&
+        return mPool == pool && mMemory != nullptr && mSize == size && GetBuffer() == mMemory &&
                GetBufSize() == mSize && IsBindBuffer();
     }
 
 private:
-    RecycledReadBlock(std::shared_ptr<ReadBlockPool> pool, unsigned char* memory, uint32_t size)
-        : mPool(std::move(pool)), mMemory(memory), mSize(size) {
+    RecycledReadBlock(ReadBlockPool* pool, unsigned char* memory, uint32_t size)
+        : mPool(pool), mMemory(memory), mSize(size) {
         if (mMemory != nullptr) {
             BindBuffer(mMemory, mSize);
             SetAvailSize(0);
         }
     }
 
-    std::shared_ptr<ReadBlockPool> mPool;
+    ReadBlockPool* mPool;
     unsigned char* mMemory;
     uint32_t mSize;
 };
@@ -101,23 +88,60 @@ private:
 static_assert(sizeof(RecycledReadBlock) <= RecycledReadBlock::kMemoryOffset - RecycledReadBlock::kObjectOffset,
               "the block object fits its place in the chunk");
 
-std::shared_ptr<ReadBlockPool> ReadBlockPool::Create() { return std::shared_ptr<ReadBlockPool>(new ReadBlockPool()); }
+std::shared_ptr<ReadBlockPool> ReadBlockPool::Create() {
+    return std::shared_ptr<ReadBlockPool>(new ReadBlockPool(), [](ReadBlockPool* pool) { pool->Close(); });
+}
 
-ReadBlockPool::~ReadBlockPool() {
-    FreeList(HeadOf(mGiven.exchange(0, std::memory_order_acquire)));
-    FreeList(mTaken);
+// Every chunk has been freed by now: each held a reference.
+ReadBlockPool::~ReadBlockPool() = default;
+
+void ReadBlockPool::Close() {
+    // From here on a chunk coming back frees itself.
+    Chunk* idle = HeadOf(mGiven.exchange(kClosed, std::memory_order_acquire));
+    while (mTaking.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    Chunk* taken = mTaken;
+    mTaken = nullptr;
+    mTakenCount = 0;
+    mTaking.clear(std::memory_order_release);
+    FreeList(idle);
+    FreeList(taken);
+    Release(1);
+}
+
+void ReadBlockPool::Release(uint64_t references) {
+    // The acq_rel step orders every holder's last use before the delete.
+    if (mReferences.fetch_sub(references, std::memory_order_acq_rel) == references) delete this;
+}
+
+ReadBlockPool::Chunk* ReadBlockPool::NewChunk(uint32_t size) {
+    void* raw = std::malloc(RecycledReadBlock::kMemoryOffset + size);
+    if (raw == nullptr) return nullptr;
+    // The caller holds the owner's handle, so the count is above zero here.
+    mReferences.fetch_add(1, std::memory_order_relaxed);
+    return ::new (raw) Chunk{nullptr, size, this};
+}
+
+void ReadBlockPool::FreeChunk(Chunk* chunk) {
+    chunk->~Chunk();
+    std::free(chunk);
+    Release(1);
 }
 
 void ReadBlockPool::FreeList(Chunk* chunk) {
+    uint64_t freed = 0;
     while (chunk != nullptr) {
         Chunk* next = chunk->next;
-        RecycledReadBlock::FreeChunk(chunk);
+        chunk->~Chunk();
+        std::free(chunk);
+        ++freed;
         chunk = next;
     }
+    if (freed > 0) mReferences.fetch_sub(freed, std::memory_order_acq_rel);
 }
 
 ReadBlockPool::Chunk* ReadBlockPool::TakeIdle(uint32_t size) {
     if (mTaken == nullptr) {
+        // The owner is taking, so the pool is open: the word holds no closed mark to keep.
         const uint64_t given = mGiven.exchange(0, std::memory_order_acquire);
         mTaken = HeadOf(given);
         mTakenCount = CountOf(given);
@@ -127,7 +151,9 @@ ReadBlockPool::Chunk* ReadBlockPool::TakeIdle(uint32_t size) {
         mTaken = chunk->next;
         --mTakenCount;
         if (chunk->size == size) return chunk;
-        RecycledReadBlock::FreeChunk(chunk);  // left from before the read size grew
+        // Left from before the read size grew; the owner's reference keeps the pool.
+        chunk->next = nullptr;
+        FreeList(chunk);
     }
     return nullptr;
 }
@@ -139,11 +165,11 @@ CBaseBuffer* ReadBlockPool::NewBlock() {
         chunk = TakeIdle(size);
         mTaking.clear(std::memory_order_release);
     }
-    if (chunk == nullptr) chunk = RecycledReadBlock::NewChunk(size);
+    if (chunk == nullptr) chunk = NewChunk(size);
     // Without room for the memory, an empty block that grows on the heap like any buffer.
-    if (chunk == nullptr && size > 0) chunk = RecycledReadBlock::NewChunk(0);
+    if (chunk == nullptr && size > 0) chunk = NewChunk(0);
     if (chunk == nullptr) throw std::bad_alloc();
-    return RecycledReadBlock::Build(chunk, shared_from_this());
+    return RecycledReadBlock::Build(chunk, this);
 }
 
 bool ReadBlockPool::Reuse(CBaseBuffer* block) {
@@ -168,18 +194,20 @@ size_t ReadBlockPool::IdleLimit() const {
     return byBytes > kMaxCount ? kMaxCount : byBytes > kMinIdleBlocks ? byBytes : kMinIdleBlocks;
 }
 
+// Once the chunk is in the list the pool may be gone (the owner closing it frees the chunk and
+// its reference): nothing here touches the pool after the exchange.
 void ReadBlockPool::GiveBack(Chunk* chunk) {
     const uint64_t address = reinterpret_cast<uint64_t>(chunk);
     if (chunk->size != mBlockSize.load(std::memory_order_relaxed) || (address & ~kAddressMask) != 0) {
-        RecycledReadBlock::FreeChunk(chunk);
+        FreeChunk(chunk);
         return;
     }
     const size_t limit = IdleLimit();
     uint64_t list = mGiven.load(std::memory_order_relaxed);
     do {
         // Counting only the given list: the taker's share is bounded by what it took.
-        if (CountOf(list) >= limit) {
-            RecycledReadBlock::FreeChunk(chunk);
+        if ((list & kClosed) != 0 || CountOf(list) >= limit) {
+            FreeChunk(chunk);
             return;
         }
         chunk->next = HeadOf(list);
@@ -193,8 +221,13 @@ void ReadBlockPool::LearnSize(uint32_t size) {
     do {
         if (size <= known) return;
     } while (!mBlockSize.compare_exchange_weak(known, size));
-    // The idle memory is too small for the new reads.
-    FreeList(HeadOf(mGiven.exchange(0, std::memory_order_acquire)));
+    // The idle memory is too small for the new reads. A block being deleted calls this, and its
+    // chunk keeps the pool alive; a closed pool has no idle list left and stays closed.
+    uint64_t list = mGiven.load(std::memory_order_relaxed);
+    do {
+        if ((list & kClosed) != 0) return;
+    } while (!mGiven.compare_exchange_weak(list, 0, std::memory_order_acquire, std::memory_order_relaxed));
+    FreeList(HeadOf(list));
     if (!mTaking.test_and_set(std::memory_order_acquire)) {
         FreeList(mTaken);
         mTaken = nullptr;

@@ -7,6 +7,12 @@
 // A block and its memory are one allocation that comes back whole, and the idle list takes
 // blocks from any thread without a lock: a decoder emitting many small planes per frame paid
 // more for the allocations and the pool's lock than for its samples.
+//
+// Blocks may outlive the pool's owner (a listener keeps one after the decoder is gone): the
+// owner's handle and every chunk of memory, out or idle, hold one reference on the pool, so a
+// block going out or coming back costs no step on the count; when the owner lets go the idle
+// chunks are freed and the pool is closed, so a chunk coming back after that frees itself, and
+// the last one frees the pool.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +20,10 @@
 
 #include "common/base/CBaseBuffer.h"
 
-class ReadBlockPool : public std::enable_shared_from_this<ReadBlockPool> {
+class ReadBlockPool {
 public:
+    // The owner's handle: dropping it frees the pool once no block is out.
     static std::shared_ptr<ReadBlockPool> Create();
-    ~ReadBlockPool();
     ReadBlockPool(const ReadBlockPool&) = delete;
     ReadBlockPool& operator=(const ReadBlockPool&) = delete;
 
@@ -39,19 +45,29 @@ public:
 private:
     friend class RecycledReadBlock;
     ReadBlockPool() = default;
+    ~ReadBlockPool();
+    // The owner's handle lets go.
+    void Close();
+    void Release(uint64_t references);
+    Chunk* NewChunk(uint32_t size);
+    // Frees a chunk with its reference; the pool may be gone afterwards.
+    void FreeChunk(Chunk* chunk);
+    // Frees a list of chunks; their references go when the caller holds another.
+    void FreeList(Chunk* chunk);
     void GiveBack(Chunk* chunk);
     void LearnSize(uint32_t size);
     size_t IdleLimit() const;
     // The caller holds mTaking.
     Chunk* TakeIdle(uint32_t size);
-    void FreeList(Chunk* chunk);
 
     // Blocks given back push here from any thread; a taker swaps the whole list out into
     // mTaken, which only the holder of mTaking touches (a second taker at the same moment
     // allocates instead of waiting).
-    std::atomic<uint64_t> mGiven{0};  // head address and count, see ReadBlockPool.cpp
+    std::atomic<uint64_t> mGiven{0};  // head address, count and closed mark, see ReadBlockPool.cpp
     std::atomic_flag mTaking = ATOMIC_FLAG_INIT;
     Chunk* mTaken = nullptr;
     size_t mTakenCount = 0;
     std::atomic<uint32_t> mBlockSize{0};
+    // The owner's handle and the chunks alive.
+    std::atomic<uint64_t> mReferences{1};
 };

@@ -1,5 +1,7 @@
 #include "dataprocess/filters/RadarPlaneItem.h"
 
+#include <utility>
+
 #include "common/base/MSTime.h"
 
 namespace {
@@ -16,13 +18,9 @@ uint64_t RadarPlaneItem_TimeStamp() {
 }
 
 tagDATAFOLLOWBUFFER* RadarPlaneItem_Wrap(uint64_t frameIndex, int row, int subIndex, CBaseBuffer* block) {
-    tagDATAFOLLOWBUFFER* item = new tagDATAFOLLOWBUFFER();
-    item->timeStamp = RadarPlaneItem_TimeStamp();
-    item->frameIndex = frameIndex;
-    item->channel = row;
-    item->subIndex = subIndex;
-    item->data = CSmartPtr<CBaseBuffer>(block);
-    return item;
+    // The handle owns the block first, so a failed item allocation does not leak it.
+    CSmartPtr<CBaseBuffer> data(block);
+    return new tagDATAFOLLOWBUFFER{RadarPlaneItem_TimeStamp(), frameIndex, row, subIndex, std::move(data)};
 }
 
 tagDATAFOLLOWBUFFER* RadarPlaneItem_Create(uint64_t frameIndex, int row, int subIndex, const int16_t* values,

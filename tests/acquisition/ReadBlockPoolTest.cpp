@@ -56,6 +56,32 @@ TEST(ReadBlockPool, BlocksOutliveThePoolsOwner) {
     delete block;  // hands the memory to the pool it keeps alive, which then frees it
 }
 
+// The owner lets go while other threads still hold and drop blocks: the last of them frees the
+// pool, whichever it is (ASan reports a use after free or a leak, ThreadSanitizer a race).
+TEST(ReadBlockPool, TheOwnerMayLetGoWhileOtherThreadsDropBlocks) {
+    for (int round = 0; round < 50; ++round) {
+        auto pool = ReadBlockPool::Create();
+        ReadOnce(pool.get(), 512);
+        std::vector<std::thread> holders;
+        for (int t = 0; t < 3; ++t) {
+            std::vector<CBaseBuffer*> blocks;
+            for (int i = 0; i < 8; ++i) {
+                blocks.push_back(pool->NewBlock());
+                std::memset(blocks.back()->GetBuffer(), t, 512);
+            }
+            if (t == 2) blocks.back()->SetBufferSize(4096);  // grown: teaches the size as it goes
+            holders.emplace_back([blocks] {
+                for (CBaseBuffer* block : blocks) {
+                    std::this_thread::yield();
+                    delete block;
+                }
+            });
+        }
+        pool.reset();
+        for (std::thread& holder : holders) holder.join();
+    }
+}
+
 TEST(ReadBlockPool, ALargerReadReplacesTheIdleMemory) {
     auto pool = ReadBlockPool::Create();
     ReadOnce(pool.get(), 4096);

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "dataprocess/filters/CRadarDataFilter_Quillet_2DFFT.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
+#include "dataprocess/parameter/RadarParameter.h"
+#include "tests/support/DecoderTestRun.h"
+#include "tests/support/PipelineTestKit.h"
+#include "tests/support/RadarMapStreamGenerator.h"
 
 TEST(RadarPlaneItem, SubIndexNamesRxAndComponent) {
     for (int rx = 0; rx < 16; ++rx) {
@@ -74,4 +81,36 @@ TEST(RadarPlaneItem, ItemsBuiltUnderAStampShareItsTick) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_NE(stampOf(4), outerTick);
+}
+
+// A listener may keep a decoder's planes after the decoder is gone: the blocks stay whole and
+// their memory goes back (and with the last one, the decoder's pool) from another thread.
+TEST(RadarPlaneItem, ItemsOutliveTheirDecoder) {
+    const zolt_test::RadarMapStreamGenerator gen{zolt_test::RadarMapSettings()};
+    gen.ApplyTo(&gRadarParameter);
+    const size_t perFrame = gen.ItemsPerFrame();
+    auto decoder = std::make_unique<CRadarDataFilter_Quillet_2DFFT>();
+    std::vector<zolt_test::DecodedFrame> frames;
+    std::vector<tagDATAFOLLOWBUFFER> held;
+    {
+        zolt_test::DecoderTestRun run(*decoder);
+        run.Push(gen.Bytes(2));
+        frames = run.Frames(2, perFrame);
+        run.Stop();
+        held = run.Sink().Items();
+    }
+    decoder.reset();
+    ZOLT_Interface_RadarParameter_Init(&gRadarParameter);
+    ASSERT_EQ(frames.size(), 2u);
+    ASSERT_EQ(held.size(), 2 * perFrame);
+    std::thread listener([&] {
+        for (size_t i = 0; i < held.size(); ++i) {
+            const std::vector<int16_t>& plane = frames[i / perFrame].planes[i % perFrame];
+            const int16_t* values = RadarPlaneItem_GetValues(&held[i]);
+            ASSERT_EQ(RadarPlaneItem_GetValueCount(&held[i]), plane.size());
+            EXPECT_TRUE(std::equal(plane.begin(), plane.end(), values)) << "item " << i;
+        }
+        held.clear();
+    });
+    listener.join();
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/base/CBaseBuffer.h"
@@ -94,4 +95,77 @@ TEST_F(CSmartHandleTest, HandlesCopiedAndReleasedFromFourThreadsCountExactly) {
     shared = CSmartPtr<CountedBase>();
     EXPECT_EQ(gAlive, 0);
     EXPECT_EQ(gDestroyed, 1);
+}
+
+namespace {
+// A chain of objects, each holding the next through a handle.
+struct Link : CountedBase {
+    CSmartPtr<Link> next;
+};
+
+CSmartPtr<Link> Chain(int length) {
+    CSmartPtr<Link> head;
+    for (int i = 0; i < length; ++i) {
+        CSmartPtr<Link> link(new Link);
+        link->next = head;
+        head = link;
+    }
+    return head;
+}
+}  // namespace
+
+// Assigning a handle from inside the object the target alone holds: the old object (and the
+// source with it) goes only after the new share is taken (ASan reports a use after free).
+TEST_F(CSmartHandleTest, AssignmentFromInsideTheReleasedObjectKeepsTheSource) {
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move);
+        CSmartPtr<Link> head = Chain(3);
+        Link* second = head->next.GetPtr();
+        if (move)
+            head = std::move(head->next);
+        else
+            head = head->next;
+        EXPECT_EQ(head.GetPtr(), second);
+        EXPECT_EQ(gAlive, 2);
+        head = CSmartPtr<Link>();
+        EXPECT_EQ(gAlive, 0);
+    }
+}
+
+TEST_F(CSmartHandleTest, MovesHandTheObjectOverAndLeaveAnEmptyHandle) {
+    CSmartPtr<CountedBase> a(new Counted);
+    CountedBase* object = a.GetPtr();
+    CSmartPtr<CountedBase> b(std::move(a));
+    EXPECT_EQ(a.GetPtr(), nullptr);
+    EXPECT_EQ(b.GetPtr(), object);
+    EXPECT_TRUE(b.IsOnlyHandle());
+    CSmartPtr<CountedBase> c(new Counted);
+    c = std::move(b);  // drops c's own object
+    EXPECT_EQ(gDestroyed, 1);
+    EXPECT_EQ(c.GetPtr(), object);
+    CSmartPtr<CountedBase>& alias = c;
+    c = std::move(alias);
+    EXPECT_EQ(c.GetPtr(), object);
+    EXPECT_EQ(gAlive, 1);
+    b = a;  // an empty handle copies as empty
+    EXPECT_EQ(b.GetPtr(), nullptr);
+}
+
+// A holder that sees it is the only one left may reuse the object: the writes of the holders
+// that went on other threads are seen (ThreadSanitizer reports the race otherwise).
+TEST_F(CSmartHandleTest, OnlyHandleSeesTheWritesOfCopiesDroppedOnOtherThreads) {
+    CSmartPtr<CBaseBuffer> block(new CBaseBuffer);
+    block->SetBufferSize(64);
+    EXPECT_TRUE(block.IsOnlyHandle());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        CSmartPtr<CBaseBuffer> copy = block;
+        threads.emplace_back([copy = std::move(copy), t]() mutable {
+            copy->GetBuffer()[t] = static_cast<unsigned char>(t + 1);
+            copy = CSmartPtr<CBaseBuffer>();
+        });
+    }
+    while (!block.IsOnlyHandle()) std::this_thread::yield();
+    for (int t = 0; t < 3; ++t) EXPECT_EQ(block->GetBuffer()[t], t + 1);
+    for (auto& thread : threads) thread.join();
 }
