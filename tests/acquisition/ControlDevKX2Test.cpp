@@ -156,16 +156,17 @@ INSTANTIATE_TEST_SUITE_P(
 // retries each second; replugged, the frames go on.
 TEST_F(ControlDevKX2, StreamsThroughAnUnplugAndAReplug) {
     constexpr int kFrames = 80;
-    // The unplug cuts the stream at any byte, so the frame in flight is completed from chirps of a
-    // later frame unless the packets carry the frame counter that the decoder matches across
-    // channels.
+    // The unplug cuts the stream at any byte, so the frame in flight can be completed from chirps
+    // of a later frame unless the packets carry a frame counter that the decoder checks: chip
+    // type 2 sends one (chip type 0 carries nothing that tells frames apart).
     generator = RadarStreamGenerator{[] {
         RadarStreamSettings s;
+        s.chipType = 2;
         s.layout = RadarStreamLayout::ByteDealt;
         s.newFormat = 1;
         return s;
     }()};
-    Configure();
+    Configure(2);
     const std::vector<uint8_t> sent = generator.Bytes(kFrames);
     board.SetStreamBytes(sent);
     DeviceListenerFake devices;

@@ -229,9 +229,11 @@ TEST_F(ControlDevKX4, NothingListeningGivesTheOpenText) {
 TEST_F(ControlDevKX4, StreamsLosesTheBoardAndResumesWhenItIsBack) {
     constexpr int kFrames = 60;
     // The board deals its Rx streams byte by byte into one connection. The loss cuts the stream
-    // at any byte, so the frame in flight is completed from chirps of a later frame unless the
-    // packets carry the frame counter that the decoder matches across channels.
+    // at any byte, so the frame in flight can be completed from chirps of a later frame unless
+    // the packets carry a frame counter that the decoder checks: chip type 2 sends one (chip
+    // type 0 carries nothing that tells frames apart).
     RadarStreamSettings settings;
+    settings.chipType = 2;
     settings.layout = RadarStreamLayout::ByteDealt;
     settings.newFormat = 1;
     RadarStreamGenerator generator{settings};
