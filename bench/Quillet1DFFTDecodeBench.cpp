@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/MemcpyBaseline.h"
 #include "dataprocess/filters/CRadarDataFilter_Quillet_1DFFT.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/PipelineTestKit.h"
@@ -29,7 +30,8 @@ std::vector<tagDATAFOLLOWBUFFER> Blocks(const std::vector<uint8_t>& bytes) {
     std::vector<tagDATAFOLLOWBUFFER> blocks;
     for (size_t pos = 0; pos < bytes.size(); pos += kBlock) {
         const size_t n = std::min(kBlock, bytes.size() - pos);
-        blocks.push_back(zolt_test::MakeItem(std::vector<uint8_t>(bytes.begin() + pos, bytes.begin() + pos + n), 0));
+        blocks.push_back(
+            zolt_test::MakeItem(std::vector<uint8_t>(bytes.begin() + pos, bytes.begin() + pos + n), 0));
     }
     return blocks;
 }
@@ -74,39 +76,12 @@ void BM_Quillet1DFFT_AveragingOn(benchmark::State& state) {
 
 void BM_Quillet1DFFT_AllAA(benchmark::State& state) { RunDecoder(state, BenchSettings(), true); }
 
-// The baseline: copying each block once.
+// The baselines: each block copied once into one buffer, and copied on into a stream-long one.
 void BM_Memcpy64KBlocks(benchmark::State& state) {
-    zolt_test::RadarStreamGenerator gen(BenchSettings());
-    const std::vector<uint8_t> bytes = gen.Bytes(kFrames);
-    std::vector<uint8_t> out(kBlock);
-    size_t pos = 0;
-    int64_t processed = 0;
-    for (auto _ : state) {
-        const size_t n = std::min(kBlock, bytes.size() - pos);
-        std::memcpy(out.data(), bytes.data() + pos, n);
-        benchmark::ClobberMemory();
-        processed += static_cast<int64_t>(n);
-        pos = pos + n >= bytes.size() ? 0 : pos + n;
-    }
-    state.SetBytesProcessed(processed);
+    RunMemcpyBaseline(state, zolt_test::RadarStreamGenerator(BenchSettings()).Bytes(kFrames), kBlock, false);
 }
-
-// The same blocks copied on into a buffer as long as the stream, which is where a decoder's
-// planes go (each frame fills blocks of its own); the copy above stays in the cache.
 void BM_MemcpyStream64KBlocks(benchmark::State& state) {
-    zolt_test::RadarStreamGenerator gen(BenchSettings());
-    const std::vector<uint8_t> bytes = gen.Bytes(kFrames);
-    std::vector<uint8_t> out(bytes.size(), 0);
-    size_t pos = 0;
-    int64_t processed = 0;
-    for (auto _ : state) {
-        const size_t n = std::min(kBlock, bytes.size() - pos);
-        std::memcpy(out.data() + pos, bytes.data() + pos, n);
-        benchmark::ClobberMemory();
-        processed += static_cast<int64_t>(n);
-        pos = pos + n >= bytes.size() ? 0 : pos + n;
-    }
-    state.SetBytesProcessed(processed);
+    RunMemcpyBaseline(state, zolt_test::RadarStreamGenerator(BenchSettings()).Bytes(kFrames), kBlock, true);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/MemcpyBaseline.h"
 #include "dataprocess/filters/CRadarDataFilter_Quillet_2DFFT.h"
 #include "dataprocess/filters/CRadarDataFilter_Quillet_2DFFTPeak.h"
 #include "dataprocess/filters/CRadarDataFilter_VornV_1DFFT.h"
@@ -57,7 +58,8 @@ std::vector<tagDATAFOLLOWBUFFER> Blocks(const std::vector<uint8_t>& bytes) {
     std::vector<tagDATAFOLLOWBUFFER> blocks;
     for (size_t pos = 0; pos < bytes.size(); pos += kBlock) {
         const size_t n = std::min(kBlock, bytes.size() - pos);
-        blocks.push_back(zolt_test::MakeItem(std::vector<uint8_t>(bytes.begin() + pos, bytes.begin() + pos + n), 0));
+        blocks.push_back(
+            zolt_test::MakeItem(std::vector<uint8_t>(bytes.begin() + pos, bytes.begin() + pos + n), 0));
     }
     return blocks;
 }
@@ -95,7 +97,8 @@ void RunDecoder(benchmark::State& state, const Generator& gen, bool allAA) {
 
 void BM_Quillet2DFFT(benchmark::State& state) {
     RunDecoder<CRadarDataFilter_Quillet_2DFFT>(
-        state, zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)), state.range(0));
+        state, zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)),
+        state.range(0));
 }
 
 void BM_Quillet2DFFTPeak(benchmark::State& state) {
@@ -110,14 +113,15 @@ void BM_VornV1DFFT(benchmark::State& state) {
 
 void BM_VornV2DFFT(benchmark::State& state) {
     RunDecoder<CRadarDataFilter_VornV_2DFFT>(
-        state, zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::VornV)), state.range(0));
+        state, zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::VornV)),
+        state.range(0));
 }
 
 // The placement of the 2-D decoders alone, 32 x 32 windows into 32 x 64 planes of four receive
 // channels, a block's worth (16 windows) an iteration, over the same stream bytes.
 void BM_PlaceWindow64KBlocks(benchmark::State& state) {
-    const std::vector<uint8_t> bytes =
-        StreamOf(zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)), false);
+    const std::vector<uint8_t> bytes = StreamOf(
+        zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)), false);
     constexpr size_t kWindowBytes = 4 * 32 * 32;
     CRadarRangeDopplerPlanes planes;
     if (!planes.Allocate(4, 32, 64, 0)) {
@@ -139,39 +143,17 @@ void BM_PlaceWindow64KBlocks(benchmark::State& state) {
     state.SetBytesProcessed(processed);
 }
 
-// The baseline: copying each block once.
-void BM_Memcpy64KBlocks(benchmark::State& state) {
-    const std::vector<uint8_t> bytes =
-        StreamOf(zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)), false);
-    std::vector<uint8_t> out(kBlock);
-    size_t pos = 0;
-    int64_t processed = 0;
-    for (auto _ : state) {
-        const size_t n = std::min(kBlock, bytes.size() - pos);
-        std::memcpy(out.data(), bytes.data() + pos, n);
-        benchmark::ClobberMemory();
-        processed += static_cast<int64_t>(n);
-        pos = pos + n >= bytes.size() ? 0 : pos + n;
-    }
-    state.SetBytesProcessed(processed);
+std::vector<uint8_t> MemcpyBaselineStream() {
+    return StreamOf(zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)),
+                    false);
 }
 
-// The same blocks copied on into a buffer as long as the stream, which is where a decoder's
-// planes go (each frame fills blocks of its own); the copy above stays in the cache.
+// The baselines: each block copied once into one buffer, and copied on into a stream-long one.
+void BM_Memcpy64KBlocks(benchmark::State& state) {
+    RunMemcpyBaseline(state, MemcpyBaselineStream(), kBlock, false);
+}
 void BM_MemcpyStream64KBlocks(benchmark::State& state) {
-    const std::vector<uint8_t> bytes =
-        StreamOf(zolt_test::RadarMapStreamGenerator(MapSettings(zolt_test::RadarMapFormat::QuilletNew)), false);
-    std::vector<uint8_t> out(bytes.size(), 0);
-    size_t pos = 0;
-    int64_t processed = 0;
-    for (auto _ : state) {
-        const size_t n = std::min(kBlock, bytes.size() - pos);
-        std::memcpy(out.data() + pos, bytes.data() + pos, n);
-        benchmark::ClobberMemory();
-        processed += static_cast<int64_t>(n);
-        pos = pos + n >= bytes.size() ? 0 : pos + n;
-    }
-    state.SetBytesProcessed(processed);
+    RunMemcpyBaseline(state, MemcpyBaselineStream(), kBlock, true);
 }
 
 }  // namespace
@@ -216,7 +198,8 @@ void BM_PeakFrameOutputStores(benchmark::State& state) {
     const zolt_test::RadarPeakStreamGenerator gen(s);
     // chipCount rows of 4 planes per chip, V x (StartCol + columns) values each.
     const size_t items = static_cast<size_t>(s.chipCount) * 4 * s.chipCount;
-    const size_t planeBytes = static_cast<size_t>(s.dopplerBins) * (s.startColumn + s.columns) * sizeof(int16_t);
+    const size_t planeBytes =
+        static_cast<size_t>(s.dopplerBins) * (s.startColumn + s.columns) * sizeof(int16_t);
     RunOutputStores(state, gen.Bytes(1).size(), items * planeBytes);
 }
 

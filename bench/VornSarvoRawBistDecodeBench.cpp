@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/MemcpyBaseline.h"
 #include "dataprocess/filters/CRadarDataFilter_Bist.h"
 #include "dataprocess/filters/CRadarDataFilter_Raw.h"
 #include "dataprocess/filters/CRadarDataFilter_Sarvo.h"
@@ -28,7 +29,8 @@ std::vector<tagDATAFOLLOWBUFFER> Blocks(const std::vector<uint8_t>& bytes, size_
     std::vector<tagDATAFOLLOWBUFFER> blocks;
     for (size_t pos = 0; pos < bytes.size(); pos += block) {
         const size_t n = std::min(block, bytes.size() - pos);
-        blocks.push_back(zolt_test::MakeItem(std::vector<uint8_t>(bytes.begin() + pos, bytes.begin() + pos + n), 0));
+        blocks.push_back(
+            zolt_test::MakeItem(std::vector<uint8_t>(bytes.begin() + pos, bytes.begin() + pos + n), 0));
     }
     return blocks;
 }
@@ -134,34 +136,13 @@ void BM_Vorn_LongRecordIn256ByteBlocks(benchmark::State& state) {
     ZOLT_Interface_RadarParameter_Init(&gRadarParameter);
 }
 
-// The baseline: copying each 64 KiB block once.
+// The baselines: each 64 KiB block copied once into one buffer, and copied on into a
+// stream-long one.
 void BM_Memcpy64KBlocks(benchmark::State& state) {
-    std::vector<uint8_t> bytes(16 * kBlock, 0x5A);
-    std::vector<uint8_t> out(kBlock);
-    size_t pos = 0;
-    int64_t processed = 0;
-    for (auto _ : state) {
-        std::memcpy(out.data(), bytes.data() + pos, kBlock);
-        benchmark::ClobberMemory();
-        processed += static_cast<int64_t>(kBlock);
-        pos = pos + kBlock >= bytes.size() ? 0 : pos + kBlock;
-    }
-    state.SetBytesProcessed(processed);
+    RunMemcpyBaseline(state, std::vector<uint8_t>(16 * kBlock, 0x5A), kBlock, false);
 }
-
-// The same blocks copied on into a buffer as long as the stream.
 void BM_MemcpyStream64KBlocks(benchmark::State& state) {
-    std::vector<uint8_t> bytes(16 * kBlock, 0x5A);
-    std::vector<uint8_t> out(bytes.size(), 0);
-    size_t pos = 0;
-    int64_t processed = 0;
-    for (auto _ : state) {
-        std::memcpy(out.data() + pos, bytes.data() + pos, kBlock);
-        benchmark::ClobberMemory();
-        processed += static_cast<int64_t>(kBlock);
-        pos = pos + kBlock >= bytes.size() ? 0 : pos + kBlock;
-    }
-    state.SetBytesProcessed(processed);
+    RunMemcpyBaseline(state, std::vector<uint8_t>(16 * kBlock, 0x5A), kBlock, true);
 }
 
 // What no decoder of these frames can beat: only storing the planes a frame emits (the rows a
@@ -175,7 +156,8 @@ void BM_Vorn_PlaneStoresOnly(benchmark::State& state) {
     const size_t planeBytes = static_cast<size_t>(s.chirps) * s.bins * sizeof(int16_t);
     const size_t planes = gen.Items();
     const double streamBytesPerFrame = static_cast<double>(gen.Bytes(4).size()) / 4.0;
-    const size_t storesPerBlock = static_cast<size_t>(static_cast<double>(planes * planeBytes) * kBlock / streamBytesPerFrame);
+    const size_t storesPerBlock =
+        static_cast<size_t>(static_cast<double>(planes * planeBytes) * kBlock / streamBytesPerFrame);
     // Two frames' planes in turn, as the decoder's recycled planes.
     std::vector<uint8_t> memory(2 * planes * planeBytes);
     size_t pos = 0;
@@ -192,7 +174,8 @@ void BM_Vorn_PlaneStoresOnly(benchmark::State& state) {
         processed += static_cast<int64_t>(kBlock);
     }
     state.SetBytesProcessed(processed);
-    state.counters["planeBytesPerStreamByte"] = static_cast<double>(planes * planeBytes) / streamBytesPerFrame;
+    state.counters["planeBytesPerStreamByte"] =
+        static_cast<double>(planes * planeBytes) / streamBytesPerFrame;
 }
 
 }  // namespace
