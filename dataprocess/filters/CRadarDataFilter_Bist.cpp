@@ -159,16 +159,6 @@ void CRadarDataFilter_Bist::DropHeld() {
     mHeldLength = 0;
 }
 
-namespace {
-// Little-endian 12-bit words: I alone, or I and Q pairs (a pair split has its own wider steps).
-void DecodeWords(const unsigned char* src, int count, int words, int16_t* const* rows) {
-    if (words == 2 && rows[1] != nullptr)
-        RadarStream_SplitPairsLE(src, count, true, rows[0], rows[1]);
-    else
-        RadarStream_DeinterleaveWords(src, count, words, false, true, rows);
-}
-}  // namespace
-
 void CRadarDataFilter_Bist::DecodeSamples(const tagBIST_SPANS& spans, uint64_t position, int16_t* const* rows) const {
     const int words = static_cast<int>(mSampleBytes / 2);
     const uint64_t count = mPlaneValues;
@@ -176,7 +166,7 @@ void CRadarDataFilter_Bist::DecodeSamples(const tagBIST_SPANS& spans, uint64_t p
     uint64_t secondStart = 0;
     if (position < spans.firstLength) {
         done = std::min<uint64_t>(count, (spans.firstLength - position) / mSampleBytes);
-        DecodeWords(spans.first + position, static_cast<int>(done), words, rows);
+        RadarStream_DeinterleaveWords(spans.first + position, static_cast<int>(done), words, false, true, rows);
         const uint64_t at = position + done * mSampleBytes;
         if (done < count && at < spans.firstLength) {
             // One sample cut between the pending bytes and the block.
@@ -185,7 +175,7 @@ void CRadarDataFilter_Bist::DecodeSamples(const tagBIST_SPANS& spans, uint64_t p
             std::memcpy(joined, spans.first + at, part);
             std::memcpy(joined + part, spans.second, mSampleBytes - part);
             int16_t* one[2] = {rows[0] + done, rows[1] != nullptr ? rows[1] + done : nullptr};
-            DecodeWords(joined, 1, words, one);
+            RadarStream_DeinterleaveWords(joined, 1, words, false, true, one);
             ++done;
             secondStart = mSampleBytes - part;
         }
@@ -194,7 +184,7 @@ void CRadarDataFilter_Bist::DecodeSamples(const tagBIST_SPANS& spans, uint64_t p
     }
     if (done >= count) return;
     int16_t* rest[2] = {rows[0] + done, rows[1] != nullptr ? rows[1] + done : nullptr};
-    DecodeWords(spans.second + secondStart, static_cast<int>(count - done), words, rest);
+    RadarStream_DeinterleaveWords(spans.second + secondStart, static_cast<int>(count - done), words, false, true, rest);
 }
 
 tagDATAFOLLOWBUFFER* CRadarDataFilter_Bist::NewPlaneItem(uint64_t frameIndex, int subIndex,

@@ -555,18 +555,6 @@ __attribute__((target("avx2"))) void DeinterleaveLanesAVX2(const unsigned char* 
 
 }  // namespace
 
-void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words, bool bigEndian, bool sign12,
-                                   int16_t* const* outs) {
-    static const bool avx2 = HasAVX2();
-    if (avx2 && count > 0 && words == 4) {
-        DeinterleaveLanesAVX2<4>(src, count, bigEndian, sign12, outs);
-    } else if (avx2 && count > 0 && words == 8) {
-        DeinterleaveLanesAVX2<8>(src, count, bigEndian, sign12, outs);
-    } else {
-        DeinterleaveWordsNarrow(src, count, words, bigEndian, sign12, outs);
-    }
-}
-
 namespace {
 
 __attribute__((target("avx512f,avx512bw"))) __m512i ExtendSign12AVX512(__m512i v) {
@@ -575,22 +563,18 @@ __attribute__((target("avx512f,avx512bw"))) __m512i ExtendSign12AVX512(__m512i v
 }
 
 // Word j of a row is word 2j (I) or 2j + 1 (Q) of the two 64-byte loads taken as one.
-template <bool kSign12>
 __attribute__((target("avx512f,avx512bw"))) inline void SplitPairs32AVX512(const unsigned char* src, __m512i evenIndex,
                                                                            __m512i oddIndex, int16_t* i, int16_t* q) {
     const __m512i a = _mm512_loadu_si512(src);
     const __m512i b = _mm512_loadu_si512(src + 64);
     __m512i iv = _mm512_permutex2var_epi16(a, evenIndex, b);
     __m512i qv = _mm512_permutex2var_epi16(a, oddIndex, b);
-    if (kSign12) {
-        iv = ExtendSign12AVX512(iv);
-        qv = ExtendSign12AVX512(qv);
-    }
+    iv = ExtendSign12AVX512(iv);
+    qv = ExtendSign12AVX512(qv);
     _mm512_storeu_si512(i, iv);
     _mm512_storeu_si512(q, qv);
 }
 
-template <bool kSign12>
 __attribute__((target("avx512f,avx512bw"))) void SplitPairsLEAVX512(const unsigned char* src, int count, int16_t* i,
                                                                     int16_t* q) {
     alignas(64) static constexpr int16_t kEven[32] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20,
@@ -600,25 +584,16 @@ __attribute__((target("avx512f,avx512bw"))) void SplitPairsLEAVX512(const unsign
     const __m512i oddIndex = _mm512_add_epi16(evenIndex, _mm512_set1_epi16(1));
     int k = 0;
     for (; k + 32 <= count; k += 32)
-        SplitPairs32AVX512<kSign12>(src + 4 * static_cast<size_t>(k), evenIndex, oddIndex, i + k, q + k);
+        SplitPairs32AVX512(src + 4 * static_cast<size_t>(k), evenIndex, oddIndex, i + k, q + k);
     if (k == count) return;
     // The remainder again as the last 32 samples (the stores repeat what the values are).
     if (count >= 32) {
         const int from = count - 32;
-        SplitPairs32AVX512<kSign12>(src + 4 * static_cast<size_t>(from), evenIndex, oddIndex, i + from, q + from);
+        SplitPairs32AVX512(src + 4 * static_cast<size_t>(from), evenIndex, oddIndex, i + from, q + from);
         return;
     }
     int16_t* outs[2] = {i, q};
-    DeinterleaveTail(src, 0, count, 2, false, kSign12, outs);
-}
-
-void SplitPairsLENarrow(const unsigned char* src, int count, bool sign12, int16_t* i, int16_t* q) {
-    if (!sign12) {
-        RadarStream_DecodeIQLE(src, count, i, q);
-        return;
-    }
-    int16_t* outs[2] = {i, q};
-    RadarStream_DeinterleaveWords(src, count, 2, false, true, outs);
+    DeinterleaveTail(src, 0, count, 2, false, true, outs);
 }
 
 bool HasAVX512BW() {
@@ -628,14 +603,19 @@ bool HasAVX512BW() {
 
 }  // namespace
 
-void RadarStream_SplitPairsLE(const unsigned char* src, int count, bool sign12, int16_t* i, int16_t* q) {
-    static const bool wide = HasAVX512BW();
-    if (count <= 0) return;
-    if (!wide) {
-        SplitPairsLENarrow(src, count, sign12, i, q);
-    } else if (sign12) {
-        SplitPairsLEAVX512<true>(src, count, i, q);
+void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words, bool bigEndian, bool sign12,
+                                   int16_t* const* outs) {
+    static const bool avx2 = HasAVX2();
+    static const bool avx512bw = HasAVX512BW();
+    if (avx2 && count > 0 && words == 4) {
+        DeinterleaveLanesAVX2<4>(src, count, bigEndian, sign12, outs);
+    } else if (avx2 && count > 0 && words == 8) {
+        DeinterleaveLanesAVX2<8>(src, count, bigEndian, sign12, outs);
+    } else if (avx512bw && count > 0 && words == 2 && !bigEndian && sign12 && outs[0] != nullptr &&
+               outs[1] != nullptr) {
+        // 12-bit I and Q pairs (self-test frames, raw records of two words).
+        SplitPairsLEAVX512(src, count, outs[0], outs[1]);
     } else {
-        SplitPairsLEAVX512<false>(src, count, i, q);
+        DeinterleaveWordsNarrow(src, count, words, bigEndian, sign12, outs);
     }
 }

@@ -31,13 +31,7 @@ ZOLT_DATAPROCESS_API void RadarStream_DecodeWordSamples(const unsigned char* src
 // into one row per word: value k of group n goes to outs[k][n]; a null outs[k] is skipped;
 // with sign12 a set bit 11 sets bits 15..12 as well. Common word counts (1, 2, 3, 4, 8) take
 // vector steps (4 and 8 words 16 groups a step in 256-bit registers where the processor has
-// AVX2); the rest a plain loop.
+// AVX2; little-endian 12-bit pairs into two rows 32 a step in 512-bit registers where it has
+// AVX-512BW, one two-source word permute per row); the rest a plain loop.
 ZOLT_DATAPROCESS_API void RadarStream_DeinterleaveWords(const unsigned char* src, int count, int words,
                                                         bool bigEndian, bool sign12, int16_t* const* outs);
-
-// The little-endian I, Q split of RadarStream_DecodeIQLE, with sign12 as in
-// RadarStream_DecodeWordSamples; 32 samples a step in 512-bit registers where the processor has
-// AVX-512BW (the split is then one two-source word permute per row), else as
-// RadarStream_DecodeIQLE.
-ZOLT_DATAPROCESS_API void RadarStream_SplitPairsLE(const unsigned char* src, int count, bool sign12, int16_t* i,
-                                                   int16_t* q);

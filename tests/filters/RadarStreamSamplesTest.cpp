@@ -28,7 +28,8 @@ TEST(RadarStreamSamples, WordsSplitAsTheirBytesSay) {
         EXPECT_EQ(q[count], 7);
         for (bool sign12 : {false, true}) {
             std::vector<int16_t> pairI(count + 1, 7), pairQ(count + 1, 7);
-            RadarStream_SplitPairsLE(words, count, sign12, pairI.data(), pairQ.data());
+            int16_t* pair[2] = {pairI.data(), pairQ.data()};
+            RadarStream_DeinterleaveWords(words, count, 2, false, sign12, pair);
             for (int k = 0; k < count; ++k) {
                 const unsigned char* w = words + 4 * k;
                 unsigned iBits = w[0] | w[1] << 8, qBits = w[2] | w[3] << 8;
