@@ -147,9 +147,13 @@ TEST_F(USBAdapterRoad, StreamsPlanesThroughAUartError) {
     ASSERT_TRUE(WaitUntil([&] { return live.Frames().size() >= before + kBatch - 1; }, 20000));
     ZOLT_Interface_RadarCtrl_Stop();
 
-    const std::vector<int> numbers = GeneratedFrameNumbers(generator, live.Frames(), 2 * kBatch);
+    // The wait counts a frame from its first plane on, so the stop may cut the last one short:
+    // only whole frames are compared.
+    std::vector<ChannelDataCollector::Frame> frames = live.Frames();
+    if (!frames.empty() && frames.back().planes.size() < generator.ExpectedFrame(1).planes.size()) frames.pop_back();
+    const std::vector<int> numbers = GeneratedFrameNumbers(generator, frames, 2 * kBatch);
     ASSERT_FALSE(numbers.empty());
-    EXPECT_NE(numbers.back(), 0) << "frame " << numbers.size() << " of " << live.Frames().size() << " matches none after " << (numbers.size() > 1 ? numbers[numbers.size() - 2] : 0);
+    EXPECT_NE(numbers.back(), 0) << "frame " << numbers.size() << " of " << frames.size() << " matches none after " << (numbers.size() > 1 ? numbers[numbers.size() - 2] : 0);
     EXPECT_GE(numbers.back(), 2 * kBatch - 1);
 }
 
