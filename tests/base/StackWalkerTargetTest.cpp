@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -127,7 +128,7 @@ private:
 
 PipeWalker* gCrashWalker = nullptr;
 bool gCrashWalkContext = false;
-int* volatile gFaultAddress = nullptr;  // not known to be null, so the store is really made
+int* volatile gFaultAddress = nullptr;  // a page without access: the store faults
 }  // namespace
 
 const int kFaultMarkerFirstLine = __LINE__ + 1;
@@ -149,6 +150,8 @@ std::vector<std::string> CrashDump(bool withContext) {
     ForkedChild child([withContext](int fd) {
         gCrashWalker = new PipeWalker(fd);  // built before the fault, as a crash handler's is
         gCrashWalkContext = withContext;
+        // Not null: the undefined-behaviour checks would stop the store before it faults.
+        gFaultAddress = static_cast<int*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         struct sigaction action {};
         action.sa_sigaction = CrashMarkerHandler;
         action.sa_flags = SA_SIGINFO;
@@ -191,6 +194,10 @@ TEST(StackWalkerContext, CrashHandlerWithoutContextShowsItsOwnFrames) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_TRUE(Contains(lines[1], "CrashMarkerHandler(int, siginfo_t*, void*)")) << lines[1];
     EXPECT_TRUE(Contains(lines[1], "StackWalkerTargetTest.cpp (")) << lines[1];
+    // The walk goes on through the signal frame to the fault.
+    const auto fault = std::find_if(lines.begin() + 2, lines.end(),
+                                    [](const std::string& l) { return EndsWith(l, ": CrashMarkerFault(int)"); });
+    EXPECT_NE(fault, lines.end());
 }
 
 // ---- The read-memory function ----
