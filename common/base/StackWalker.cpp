@@ -236,7 +236,7 @@ int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context,
     } else if (context != nullptr) {
         end = PlatformSymbolizerUnwind(symbolizer, thread, given, ReadStackWord, mhProcess, kMaxFrames, frames);
     } else if (thread == ownThread && PlatformSymbolizerCanUnwind(symbolizer)) {
-        // Begins at the return into this function: its own frame is not shown.
+        // The walk begins in this function, whose own frame is not shown.
         end = PlatformSymbolizerUnwindHere(symbolizer, ReadStackWord, mhProcess, kMaxFrames + 1, frames);
         if (!frames.empty()) frames.erase(frames.begin());
     } else {

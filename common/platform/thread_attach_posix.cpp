@@ -16,6 +16,14 @@ uint64_t MonotonicMs() {
     return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
+void PauseOneMs() {
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+}
+
+// A stop for a signal on its way (not the interrupt) keeps that signal to hand back on detach.
+int SignalOfStop(int status) { return (status >> 16) == 0 ? WSTOPSIG(status) : 0; }
+
 void CopyRegisters(const user_regs_struct& regs, PlatformRegisters* out) {
     const unsigned long long ordered[kPlatformRegisterCount] = {
         regs.rax, regs.rdx, regs.rcx, regs.rbx, regs.rsi, regs.rdi, regs.rbp, regs.rsp, regs.r8,
@@ -54,8 +62,7 @@ PlatformStoppedThread::PlatformStoppedThread(int processId, int threadId, uint32
                 return;
             }
             if (WIFSTOPPED(status)) {
-                // A stop for a signal on its way (not our interrupt) keeps the signal for later.
-                if ((status >> 16) == 0) mPendingSignal = WSTOPSIG(status);
+                mPendingSignal = SignalOfStop(status);
                 mStopped = true;
                 break;
             }
@@ -67,8 +74,7 @@ PlatformStoppedThread::PlatformStoppedThread(int processId, int threadId, uint32
                 mError = ETIMEDOUT;
                 return;
             }
-            const timespec pause{0, 1000000};
-            nanosleep(&pause, nullptr);
+            PauseOneMs();
         }
     }
     user_regs_struct regs{};
@@ -88,12 +94,11 @@ PlatformStoppedThread::~PlatformStoppedThread() {
             int status = 0;
             const pid_t got = waitpid(mThreadId, &status, __WALL | WNOHANG);
             if (got == mThreadId && WIFSTOPPED(status)) {
-                if ((status >> 16) == 0) mPendingSignal = WSTOPSIG(status);
+                mPendingSignal = SignalOfStop(status);
                 break;
             }
             if (got == mThreadId || (got < 0 && errno != EINTR)) return;  // gone
-            const timespec pause{0, 1000000};
-            nanosleep(&pause, nullptr);
+            PauseOneMs();
         }
     }
     ptrace(PTRACE_DETACH, mThreadId, nullptr, reinterpret_cast<void*>(static_cast<long>(mPendingSignal)));

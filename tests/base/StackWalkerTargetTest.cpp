@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <string>
@@ -106,6 +107,13 @@ char ProcessState(pid_t pid) {
 }
 
 const int kLongWaitMs = 20000;  // a hang, not a busy machine
+
+// A child's word to the test that it reached its waiting place.
+void SignalReady(int fd) {
+    const char ready = 'r';
+    const ssize_t ignored = write(fd, &ready, 1);
+    (void)ignored;
+}
 }  // namespace
 
 // ---- A saved context, from a crash handler ----
@@ -200,6 +208,30 @@ TEST(StackWalkerContext, CrashHandlerWithoutContextShowsItsOwnFrames) {
     EXPECT_NE(fault, lines.end());
 }
 
+TEST(StackWalkerContext, WithoutLibdwNoContextAndNoOtherProcessIsWalked) {
+    struct Restore {
+        ~Restore() { PlatformSymbolizerSetLibdwName(nullptr); }
+    } restore;
+    PlatformSymbolizerSetLibdwName("libdw-not-installed.so.0");
+    ucontext_t here;
+    ASSERT_EQ(getcontext(&here), 0);
+    RecordingWalker own;
+    RecordingWalker other(false, static_cast<DWORD>(getppid()));
+    PlatformSetLastError(0);
+    EXPECT_EQ(own.ShowCallstack(0, &here), 0);
+    EXPECT_EQ(PlatformGetLastError(), 1114u);  // ERROR_DLL_INIT_FAILED
+    PlatformSetLastError(0);
+    EXPECT_EQ(other.ShowCallstack(), 0);
+    EXPECT_EQ(PlatformGetLastError(), 1114u);
+    for (const RecordingWalker* walker : {&own, &other}) {
+        EXPECT_TRUE(walker->output.empty());
+        EXPECT_TRUE(walker->entries.empty());
+    }
+    // The calling thread is still walked, from the dynamic symbol table.
+    EXPECT_EQ(own.ShowCallstack(), 1);
+    EXPECT_FALSE(own.entries.empty());
+}
+
 // ---- The read-memory function ----
 
 namespace {
@@ -280,9 +312,7 @@ void TellBlockedChild(int) { gBlockedChildTold = 1; }
 }  // namespace
 
 __attribute__((noinline, visibility("default"))) void BlockedMarkerPause(int fd) {
-    const char ready = 'r';
-    const ssize_t ignored = write(fd, &ready, 1);
-    (void)ignored;
+    SignalReady(fd);
     while (!gBlockedChildTold) pause();
     asm volatile("" ::: "memory");
 }
@@ -338,14 +368,16 @@ TEST(StackWalkerOtherProcess, ModulesAreThoseOfThatProcess) {
     };
     // Another program: none of its modules is this test's.
     ForkedChild child([](int) { execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr)); });
-    const std::string exe = "/proc/" + std::to_string(child.Pid()) + "/exe";
-    bool execed = false;
-    for (int i = 0; i < kLongWaitMs && !execed; ++i) {
-        char target[4096] = {};
-        execed = readlink(exe.c_str(), target, sizeof target - 1) > 0 && EndsWith(target, "/sleep");
-        if (!execed) usleep(1000);
+    // Loaded once the dynamic linker mapped the C library into the new program.
+    const std::string maps = "/proc/" + std::to_string(child.Pid()) + "/maps";
+    bool loaded = false;
+    for (int i = 0; i < kLongWaitMs && !loaded; ++i) {
+        std::ifstream in(maps);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        loaded = Contains(text, "/sleep\n") && Contains(text, "/libc.so.6\n");
+        if (!loaded) usleep(1000);
     }
-    ASSERT_TRUE(execed);
+    ASSERT_TRUE(loaded);
     // The constructor's own loading reaches only the base class: it is made to fail, so that
     // LoadModules loads again into the subclass.
     struct Restore {
@@ -368,9 +400,7 @@ TEST(StackWalkerOtherProcess, AThreadThatCannotBeAttachedGivesZeroAndOneReport) 
     // Already traced (by this test): a second tracer is refused, whatever the privileges.
     ForkedChild traced([](int fd) {
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        const char ready = 'r';
-        const ssize_t ignored = write(fd, &ready, 1);
-        (void)ignored;
+        SignalReady(fd);
         for (;;) pause();
     });
     ASSERT_EQ(traced.Read(1, kLongWaitMs), "r");
@@ -378,9 +408,7 @@ TEST(StackWalkerOtherProcess, AThreadThatCannotBeAttachedGivesZeroAndOneReport) 
     ForkedChild gone([](int) {});
     ASSERT_NE(gone.WaitExit(kLongWaitMs), -1);
     ForkedChild running([](int fd) {
-        const char ready = 'r';
-        const ssize_t ignored = write(fd, &ready, 1);
-        (void)ignored;
+        SignalReady(fd);
         for (;;) pause();
     });
     ASSERT_EQ(running.Read(1, kLongWaitMs), "r");
@@ -409,7 +437,7 @@ TEST(StackWalkerOtherProcess, AThreadThatCannotBeAttachedGivesZeroAndOneReport) 
         EXPECT_EQ(walker.errorCodes[0], c.error);
         EXPECT_TRUE(walker.entries.empty());
     }
-    // The refused process was left as it was: still running, still traced by this test only.
+    // The refused process was left running.
     const char state = ProcessState(traced.Pid());
     EXPECT_TRUE(state == 'S' || state == 'R') << state;
 }
