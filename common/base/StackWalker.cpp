@@ -19,14 +19,14 @@
 #include "common/platform/thread_registers_posix.h"
 
 namespace {
-constexpr DWORD kErrorDllInitFailed = 1114;  // ERROR_DLL_INIT_FAILED
-constexpr DWORD kErrorInvalidAddress = 487;  // ERROR_INVALID_ADDRESS
-constexpr DWORD kErrorModuleNotFound = 126;  // ERROR_MOD_NOT_FOUND
-constexpr DWORD kErrorAccessDenied = 5;      // ERROR_ACCESS_DENIED
-constexpr DWORD kErrorInvalidParameter = 87; // ERROR_INVALID_PARAMETER
-constexpr DWORD kErrorPartialCopy = 299;     // ERROR_PARTIAL_COPY
-constexpr DWORD kErrorTimeout = 1460;        // ERROR_TIMEOUT
-constexpr DWORD kErrorGenFailure = 31;       // ERROR_GEN_FAILURE
+constexpr DWORD kErrorDllInitFailed = 1114;   // ERROR_DLL_INIT_FAILED
+constexpr DWORD kErrorInvalidAddress = 487;   // ERROR_INVALID_ADDRESS
+constexpr DWORD kErrorModuleNotFound = 126;   // ERROR_MOD_NOT_FOUND
+constexpr DWORD kErrorAccessDenied = 5;       // ERROR_ACCESS_DENIED
+constexpr DWORD kErrorInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
+constexpr DWORD kErrorPartialCopy = 299;      // ERROR_PARTIAL_COPY
+constexpr DWORD kErrorTimeout = 1460;         // ERROR_TIMEOUT
+constexpr DWORD kErrorGenFailure = 31;        // ERROR_GEN_FAILURE
 // Load line numbers, fail critical errors quietly: the options a walker asks of its symbolizer.
 constexpr DWORD kSymbolOptions = 0x210;
 constexpr size_t kSearchPathLength = 4096;
@@ -234,7 +234,8 @@ int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context,
         end = PlatformSymbolizerUnwind(symbolizer, thread, context != nullptr ? given : stopped.Registers(),
                                        ReadStackWord, mhProcess, kMaxFrames, frames);
     } else if (context != nullptr) {
-        end = PlatformSymbolizerUnwind(symbolizer, thread, given, ReadStackWord, mhProcess, kMaxFrames, frames);
+        end =
+            PlatformSymbolizerUnwind(symbolizer, thread, given, ReadStackWord, mhProcess, kMaxFrames, frames);
     } else if (thread == ownThread && PlatformSymbolizerCanUnwind(symbolizer)) {
         // The walk begins in this function, whose own frame is not shown.
         end = PlatformSymbolizerUnwindHere(symbolizer, ReadStackWord, mhProcess, kMaxFrames + 1, frames);
@@ -280,7 +281,8 @@ void StackWalkerInternal::ShowFrames(StackWalker& walker, const std::vector<Plat
         }
         if (entry->offset != 0) {
             PlatformFrameSymbol* symbol = new PlatformFrameSymbol;
-            const unsigned failed = PlatformSymbolizerLookup(walker.mpInternal->symbolizer, entry->offset, frames[i].exact, symbol);
+            const unsigned failed = PlatformSymbolizerLookup(walker.mpInternal->symbolizer, entry->offset,
+                                                             frames[i].exact, symbol);
             if (failed & kPlatformNoSymbol) {
                 walker.OnDbgHelpErr("SymGetSymFromAddr64", kErrorInvalidAddress, entry->offset);
             } else {

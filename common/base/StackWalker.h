@@ -43,7 +43,8 @@ public:
 
     // processId 0 means this process. Another process's threads are shown while ptrace may attach
     // to them (the same user and a ptrace scope that allows it, or CAP_SYS_PTRACE); the process
-    // handle is only passed on to the read-memory function. Options 63; the lines go to the debugger output and, when given, into outputFile.
+    // handle is only passed on to the read-memory function. Options 63; the lines go to the
+    // debugger output and, when given, into outputFile.
     StackWalker(const wchar_t* outputFile = nullptr, DWORD processId = 0, HANDLE process = nullptr);
     // A non-null symbolPath is kept and sets option 0x10 (build the search path).
     StackWalker(int options, const char* symbolPath, const wchar_t* outputFile, DWORD processId,

@@ -37,8 +37,8 @@ bool StartRegisters(Dwfl_Thread* thread, void* threadArg) {
 }
 
 // Threads are held by the caller (or are the caller): nothing to let go here.
-const Dwfl_Thread_Callbacks kThreadCallbacks = {NoThreadList, WalkedThread, ReadWord, StartRegisters,
-                                                nullptr, nullptr};
+const Dwfl_Thread_Callbacks kThreadCallbacks = {NoThreadList,   WalkedThread, ReadWord,
+                                                StartRegisters, nullptr,      nullptr};
 
 int TakeFrame(Dwfl_Frame* frame, void* arg) {
     auto* walk = static_cast<Walk*>(arg);

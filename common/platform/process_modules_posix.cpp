@@ -11,7 +11,8 @@ bool IsElfFile(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rbe");
     if (f == nullptr) return false;
     char magic[4] = {};
-    const bool elf = std::fread(magic, 1, sizeof magic, f) == sizeof magic && std::memcmp(magic, "\177ELF", 4) == 0;
+    const bool elf =
+        std::fread(magic, 1, sizeof magic, f) == sizeof magic && std::memcmp(magic, "\177ELF", 4) == 0;
     std::fclose(f);
     return elf;
 }

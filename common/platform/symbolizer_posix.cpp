@@ -130,15 +130,17 @@ struct SessionUse {
 
 SessionUse Use(PlatformSymbolizer* symbolizer) {
     if (symbolizer->processId != 0)
-        return SessionUse{{}, &symbolizer->dw, &symbolizer->session, &symbolizer->moduleTypes, symbolizer->lines};
+        return SessionUse{
+            {}, &symbolizer->dw, &symbolizer->session, &symbolizer->moduleTypes, symbolizer->lines};
     SharedSession& shared = Shared();
-    return SessionUse{std::unique_lock<std::mutex>(shared.lock), &shared.dw, &shared.session, &shared.moduleTypes,
-                      symbolizer->lines};
+    return SessionUse{std::unique_lock<std::mutex>(shared.lock), &shared.dw, &shared.session,
+                      &shared.moduleTypes, symbolizer->lines};
 }
 
 // The symbol libdw knows for at (address less the one byte of a return address); false when
 // the address lies outside every symbol.
-bool NameFromLibdw(SessionUse& use, Dwfl_Module* module, uint64_t at, uint64_t address, PlatformFrameSymbol* out) {
+bool NameFromLibdw(SessionUse& use, Dwfl_Module* module, uint64_t at, uint64_t address,
+                   PlatformFrameSymbol* out) {
     if (module == nullptr) return false;
     GElf_Off offset = 0;
     GElf_Sym sym{};
@@ -169,7 +171,8 @@ unsigned LookupOther(SessionUse& use, uint64_t address, uint64_t at, PlatformFra
     if (!NameFromLibdw(use, module, at, address, out)) failed |= kPlatformNoSymbol;
     if (!LineFromLibdw(use, module, at, out)) failed |= kPlatformNoLine;
     Dwarf_Addr base = 0;
-    const char* path = use.dw->moduleInfo(module, nullptr, &base, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const char* path =
+        use.dw->moduleInfo(module, nullptr, &base, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (path != nullptr) {
         CopyText(out->modulePath, path);
         CopyText(out->moduleName, BaseName(path));
@@ -328,10 +331,9 @@ PlatformUnwindEnd PlatformSymbolizerUnwind(PlatformSymbolizer* symbolizer, int t
     return use.session->Unwind(threadId, start, read, readContext, maxFrames, frames);
 }
 
-__attribute__((noinline)) PlatformUnwindEnd PlatformSymbolizerUnwindHere(PlatformSymbolizer* symbolizer,
-                                                                         PlatformWordReader read,
-                                                                         void* readContext, size_t maxFrames,
-                                                                         std::vector<PlatformUnwoundFrame>& frames) {
+__attribute__((noinline)) PlatformUnwindEnd PlatformSymbolizerUnwindHere(
+    PlatformSymbolizer* symbolizer, PlatformWordReader read, void* readContext, size_t maxFrames,
+    std::vector<PlatformUnwoundFrame>& frames) {
     // The walk starts inside this function, whose frame stays live while the walk runs.
     ucontext_t here;
     getcontext(&here);

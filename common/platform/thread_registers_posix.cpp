@@ -4,9 +4,9 @@
 
 namespace {
 // The saved-context slot of each register, in DWARF order.
-constexpr int kContextSlots[kPlatformRegisterCount] = {
-    REG_RAX, REG_RDX, REG_RCX, REG_RBX, REG_RSI, REG_RDI, REG_RBP, REG_RSP, REG_R8,
-    REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP};
+constexpr int kContextSlots[kPlatformRegisterCount] = {REG_RAX, REG_RDX, REG_RCX, REG_RBX, REG_RSI, REG_RDI,
+                                                       REG_RBP, REG_RSP, REG_R8,  REG_R9,  REG_R10, REG_R11,
+                                                       REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP};
 }  // namespace
 
 void PlatformRegistersFromContext(const void* context, PlatformRegisters* out) {

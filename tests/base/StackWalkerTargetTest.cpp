@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,7 +31,9 @@ bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // A fork-only child running body, with a pipe from it to the test. Stopped by its pid.
 class ForkedChild {
@@ -203,8 +205,9 @@ TEST(StackWalkerContext, CrashHandlerWithoutContextShowsItsOwnFrames) {
     EXPECT_TRUE(Contains(lines[1], "CrashMarkerHandler(int, siginfo_t*, void*)")) << lines[1];
     EXPECT_TRUE(Contains(lines[1], "StackWalkerTargetTest.cpp (")) << lines[1];
     // The walk goes on through the signal frame to the fault.
-    const auto fault = std::find_if(lines.begin() + 2, lines.end(),
-                                    [](const std::string& l) { return EndsWith(l, ": CrashMarkerFault(int)"); });
+    const auto fault = std::find_if(lines.begin() + 2, lines.end(), [](const std::string& l) {
+        return EndsWith(l, ": CrashMarkerFault(int)");
+    });
     EXPECT_NE(fault, lines.end());
 }
 
@@ -260,7 +263,7 @@ struct CountingReader {
 }  // namespace
 
 __attribute__((noinline, visibility("default"))) void ReaderMarkerWalk(RecordingWalker* walker,
-                                                                        CountingReader* reader, int* result) {
+                                                                       CountingReader* reader, int* result) {
     *result = walker->ShowCallstack(0, nullptr, reader != nullptr ? CountingReader::Read : nullptr, reader);
     asm volatile("" ::: "memory");
 }
@@ -273,8 +276,8 @@ TEST(StackWalkerReader, TheWalkReadsThroughTheGivenFunctionAndFindsTheSameFrames
         int result = 0;
         ReaderMarkerWalk(&walker, pass == 0 ? nullptr : &reader, &result);
         ASSERT_EQ(result, 1);
-        EXPECT_TRUE(walker.errors.empty() ||
-                    std::find(walker.errors.begin(), walker.errors.end(), "StackWalk64") == walker.errors.end());
+        EXPECT_TRUE(walker.errors.empty() || std::find(walker.errors.begin(), walker.errors.end(),
+                                                       "StackWalk64") == walker.errors.end());
         ASSERT_FALSE(walker.entries.empty());
         EXPECT_EQ(walker.entries.front().name, "ReaderMarkerWalk");
         EXPECT_EQ(walker.entries.back().type, StackWalker::lastEntry);
@@ -296,7 +299,8 @@ TEST(StackWalkerReader, AFailingReadEndsTheWalkWithOneReport) {
         EXPECT_LE(walker.entries.size(), static_cast<size_t>(limit) + 1);
         for (const auto& entry : walker.entries) EXPECT_NE(entry.type, StackWalker::lastEntry);
         ASSERT_EQ(std::count(walker.errors.begin(), walker.errors.end(), "StackWalk64"), 1);
-        const size_t at = std::find(walker.errors.begin(), walker.errors.end(), "StackWalk64") - walker.errors.begin();
+        const size_t at =
+            std::find(walker.errors.begin(), walker.errors.end(), "StackWalk64") - walker.errors.begin();
         EXPECT_EQ(walker.errorCodes[at], 30u);
         EXPECT_EQ(reader.calls, limit + 1);  // nothing more is asked once a read failed
         ASSERT_FALSE(walker.output.empty());
@@ -334,8 +338,9 @@ TEST(StackWalkerOtherProcess, ShowsTheBlockedFunctionAndLeavesTheProcessRunning)
         EXPECT_EQ(walker.ShowCallstack(), 1);  // 0: the process's main thread
         EXPECT_EQ(walker.ShowCallstack(static_cast<DWORD>(child.Pid())), 1);
         ASSERT_FALSE(walker.entries.empty());
-        const auto marker = std::find_if(walker.entries.begin(), walker.entries.end(),
-                                         [](const RecordingWalker::Entry& e) { return e.name == "BlockedMarkerPause"; });
+        const auto marker =
+            std::find_if(walker.entries.begin(), walker.entries.end(),
+                         [](const RecordingWalker::Entry& e) { return e.name == "BlockedMarkerPause"; });
         ASSERT_NE(marker, walker.entries.end());
         EXPECT_TRUE(EndsWith(marker->file, "StackWalkerTargetTest.cpp")) << marker->file;
         EXPECT_EQ(marker->module, "test_base");
@@ -420,8 +425,8 @@ TEST(StackWalkerOtherProcess, AThreadThatCannotBeAttachedGivesZeroAndOneReport) 
         DWORD error;
     };
     const Case cases[] = {
-        {"already traced", traced.Pid(), 0, 5},                            // ERROR_ACCESS_DENIED
-        {"no such process", gone.Pid(), 0, 87},                            // ERROR_INVALID_PARAMETER
+        {"already traced", traced.Pid(), 0, 5},  // ERROR_ACCESS_DENIED
+        {"no such process", gone.Pid(), 0, 87},  // ERROR_INVALID_PARAMETER
         {"a thread of another process", running.Pid(), PlatformThreadId(), 87},
     };
     for (const Case& c : cases) {
