@@ -44,6 +44,30 @@ PReadProcessMemoryRoutine gReadMemory = nullptr;
 void* gReadMemoryUserData = nullptr;
 int gReadMemoryProcess = 0;
 
+// The walk's reader for the length of the walk: its userData may live on the caller's stack, so
+// it is not kept once the walk is over (an inner walk from a callback puts the outer one back).
+class WalkReader {
+public:
+    WalkReader(PReadProcessMemoryRoutine function, void* userData, int process)
+        : mFunction(gReadMemory), mUserData(gReadMemoryUserData), mProcess(gReadMemoryProcess) {
+        gReadMemory = function;
+        gReadMemoryUserData = userData;
+        gReadMemoryProcess = process;
+    }
+    ~WalkReader() {
+        gReadMemory = mFunction;
+        gReadMemoryUserData = mUserData;
+        gReadMemoryProcess = mProcess;
+    }
+    WalkReader(const WalkReader&) = delete;
+    WalkReader& operator=(const WalkReader&) = delete;
+
+private:
+    PReadProcessMemoryRoutine mFunction;
+    void* mUserData;
+    int mProcess;
+};
+
 DWORD AttachError(int error) {
     switch (error) {
         case EPERM:
@@ -214,9 +238,7 @@ int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context,
     std::snprintf(line, sizeof line, "ShowCallstack: thread id=%d\r\n", thread);
     OnOutput(line);
 
-    gReadMemory = readMemoryFunction;
-    gReadMemoryUserData = userData;
-    gReadMemoryProcess = static_cast<int>(mProcessId);
+    WalkReader reader(readMemoryFunction, userData, static_cast<int>(mProcessId));
 
     // The context is copied before anything else runs on this stack.
     PlatformRegisters given{};

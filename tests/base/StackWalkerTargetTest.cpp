@@ -285,6 +285,16 @@ TEST(StackWalkerReader, TheWalkReadsThroughTheGivenFunctionAndFindsTheSameFrames
     }
     EXPECT_GT(reader.calls, 0);
     EXPECT_EQ(addresses[0], addresses[1]);
+    // Once the walk is over the reader is not used any more: its userData may be gone.
+    const int calls = reader.calls;
+    const uint64_t word = 0x1122334455667788ull;
+    uint64_t copy = 0;
+    DWORD got = 0;
+    EXPECT_EQ(
+        StackWalker::myReadProcMem(nullptr, reinterpret_cast<uint64_t>(&word), &copy, sizeof copy, &got), 1);
+    EXPECT_EQ(got, sizeof copy);
+    EXPECT_EQ(copy, word);
+    EXPECT_EQ(reader.calls, calls);
 }
 
 TEST(StackWalkerReader, AFailingReadEndsTheWalkWithOneReport) {
