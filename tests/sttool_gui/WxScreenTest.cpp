@@ -84,6 +84,33 @@ TEST_F(WxScreenTest, BalloonIsShapedOnTopAndLeavesTheFocus) {
         EXPECT_NE(pixel(p.x, p.y), 0xFF0000u) << p.x << "," << p.y;
 }
 
+TEST_F(WxScreenTest, BalloonGoesWhenItsDialogIsHiddenOrMinimised) {
+    struct Case {
+        const char* name;
+        int how;
+    } cases[] = {{"hidden", ui::SW_HIDE}, {"minimised", ui::SW_MINIMIZE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog = std::make_unique<SampleDialog>();
+        ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+        backend->RunFor(200);
+        dialog->box.SetFocus();
+        dialog->box.TextChangedByControl(L"300");
+        dialog->GetDlgItem(1002)->SetFocus();
+        CBalloonWnd& balloon = dialog->box.GetBalloon();
+        wxWindow* popup = backend->GetNative(&balloon);
+        ASSERT_NE(popup, nullptr);
+        // Generous waits: only a balloon that never comes or never goes fails.
+        ASSERT_TRUE(backend->RunUntil([&] { return IsViewableOnScreen(popup->GetHandle()); }, 10000));
+        dialog->ShowWindow(c.how);
+        EXPECT_TRUE(backend->RunUntil([&] { return !IsViewableOnScreen(popup->GetHandle()); }, 10000));
+        EXPECT_FALSE(balloon.IsShown());
+        EXPECT_TRUE(balloon.GetMessages().empty());
+        dialog.reset();
+        backend->RunFor(50);
+    }
+}
+
 TEST_F(WxScreenTest, EveryTextHasGlyphsInTheNativeFonts) {
     for (int language : {ui::kLanguageEnglish, ui::kLanguageChinese}) {
         ui::SetInterfaceLanguage(language);
