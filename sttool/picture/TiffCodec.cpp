@@ -89,7 +89,8 @@ bool GetSampleLayout(TIFF* tif, SampleLayout* layout) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
-    if (bits != 8 || format != SAMPLEFORMAT_UINT || (planar != PLANARCONFIG_CONTIG && samples > 1)) return false;
+    if (bits != 8 || format != SAMPLEFORMAT_UINT || (planar != PLANARCONFIG_CONTIG && samples > 1) || samples > 8)
+        return false;
     layout->samples = samples;
     const int colourSamples = photometric == PHOTOMETRIC_RGB ? 3 : 1;
     if (samples < colourSamples) return false;
@@ -166,6 +167,7 @@ bool ReadStrips(TIFF* tif, const SampleLayout& l, Bitmap& bitmap) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
     const uint64_t rowBytes = uint64_t{width} * l.samples;
+    if (rowBytes * rowsPerStrip > kMaxBlockBytes) return false;
     std::vector<unsigned char> strip(rowBytes * rowsPerStrip);
     for (uint32_t y = 0, s = 0; y < height; y += rowsPerStrip, ++s) {
         const uint32_t rows = std::min(rowsPerStrip, height - y);
@@ -177,12 +179,13 @@ bool ReadStrips(TIFF* tif, const SampleLayout& l, Bitmap& bitmap) {
     return true;
 }
 
-// Any other layout libtiff knows, through its RGBA reader (alpha comes back premultiplied).
+// Any other layout libtiff knows, through its RGBA reader (alpha comes back premultiplied); a
+// damaged strip or tile refuses the picture, as in the sample reader.
 bool ReadThroughRgba(TIFF* tif, Bitmap& bitmap) {
     const int width = bitmap.GetWidth(), height = bitmap.GetHeight();
     std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
     if (!TIFFReadRGBAImageOriented(tif, static_cast<uint32_t>(width), static_cast<uint32_t>(height), raster.data(),
-                                   ORIENTATION_TOPLEFT, 0))
+                                   ORIENTATION_TOPLEFT, 1))
         return false;
     SampleLayout layout;
     layout.colour = SampleLayout::RGB;
@@ -234,11 +237,7 @@ Bitmap* DecodeTiff(const unsigned char* data, size_t size, Status* status) {
 
 Status SaveTiffFile(const Bitmap& bitmap, const char* path) {
     const int width = bitmap.GetWidth(), height = bitmap.GetHeight();
-    bool opaque = bitmap.GetPixelFormat() == PixelFormat24bppRGB;
-    if (bitmap.GetPixelFormat() == PixelFormat8bppIndexed) {
-        opaque = true;
-        for (ARGB c : bitmap.Palette()) opaque = opaque && (c >> 24) == 0xFF;
-    }
+    const bool opaque = bitmap.IsOpaqueFormat();
     std::vector<unsigned char> rows;
     int stride = 0;
     const Status read = bitmap.ReadAllRows(PixelFormat32bppARGB, rows, &stride);
