@@ -426,6 +426,26 @@ TEST_F(STToolDlgTest, AboutFromTheContextMenuOpensOnceHidesOnAClickAndClosesWith
     EXPECT_TRUE(backend.popups.empty());
 }
 
+TEST_F(STToolDlgTest, AboutItemShowsString101InEachLanguage) {
+    using Items = std::vector<std::pair<int, std::wstring>>;
+    struct Case {
+        int language;
+        const wchar_t* text;
+    } cases[] = {{ui::kLanguageEnglish, L"About(&A)..."}, {ui::kLanguageChinese, L"关于(&A)..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Open(c.language);
+        // Shown through the backend (no hook): the one item, and choosing it opens About.
+        backend.SetMenuAnswer(ui::IDM_ABOUTBOX);
+        const size_t before = backend.Menus().size();
+        dialog->ShowContextMenu(POINT{10, 10});
+        ASSERT_EQ(backend.Menus().size(), before + 1);
+        EXPECT_EQ(backend.Menus().back(), (Items{{ui::IDM_ABOUTBOX, c.text}}));
+        EXPECT_EQ(backend.popups.size(), 1u);
+        dialog.reset();
+    }
+}
+
 namespace {
 
 // The simulated sensor (sttool/sim/sensor_sim.py) as a child process, its output in a file; it

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/TestPaths.h"
+#include "ScreenMenus.h"
 #include "ScreenPixels.h"
 #include "sttool/app/AppConfig.h"
 #include "sttool/dialog/CZOLT_ZyphK207_STToolDlg.h"
@@ -22,6 +22,7 @@
 #include "sttool/uiwx/WxBackend.h"
 #include "tests/base/temp_folder.h"
 #include "tests/support/PythonPeer.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -188,6 +189,30 @@ TEST_F(STToolDlgOnScreenTest, AboutFromARightClickOpensOnceHidesOnAClickAndClose
     EXPECT_TRUE(backend->RunUntil([&] { return AboutPopups().size() == 1; }, 5000));
     dialog->DestroyWindow();
     EXPECT_TRUE(backend->RunUntil([&] { return AboutPopups().empty(); }, 5000));
+}
+
+TEST_F(STToolDlgOnScreenTest, AboutItemShowsString101WithItsMnemonicInEachLanguage) {
+    struct Case {
+        int language;
+        const char* label;  // GTK marks the mnemonic with "_"
+    } cases[] = {{ui::kLanguageEnglish, "About(_A)..."}, {ui::kLanguageChinese, "关于(_A)..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ui::SetInterfaceLanguage(c.language);
+        Open();
+        wxWindow* top = backend->GetNative(dialog.get());
+        std::vector<std::string> seen;
+        const std::string label = c.label;
+        wxTheApp->CallAfter([&] { ChooseMenuItem(label, &seen); });
+        const POINT at = dialog->ClientToScreen(POINT{5, 5});
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, top->GetId(), wxPoint(at.x, at.y));
+        menu.SetEventObject(top);
+        top->GetEventHandler()->ProcessEvent(menu);
+        EXPECT_EQ(seen, (std::vector<std::string>{c.label}));
+        EXPECT_TRUE(backend->RunUntil([&] { return AboutPopups().size() == 1; }, 5000));
+        dialog.reset();
+        backend->RunFor(50);
+    }
 }
 
 }  // namespace
