@@ -33,7 +33,10 @@ def main():
     tty.setraw(slave)
     links = os.path.join(scratch, "ports")
     os.makedirs(links, exist_ok=True)
-    os.symlink(os.ttyname(slave), os.path.join(links, "COM" + port))
+    link = os.path.join(links, "COM" + port)
+    if os.path.lexists(link):
+        os.remove(link)
+    os.symlink(os.ttyname(slave), link)
     os.set_blocking(master, False)
     env = dict(os.environ, ZOLT_SERIAL_DIR=links)
     with open(os.path.join(scratch, "out.txt"), "wb") as out, open(os.path.join(scratch, "err.txt"), "wb") as err:

@@ -70,6 +70,31 @@ void WaitSettled(Count count) {
     }
 }
 
+// Replays the recording to its end and stops; the frames decoded, -1 on failure.
+int Replay(const char* folder) {
+    gRadarParameter.fileReplayMode = 1;
+    std::snprintf(gRadarParameter.dataSaveInfo.dataPath, sizeof gRadarParameter.dataSaveInfo.dataPath, "%s", folder);
+    ZOLT_Interface_RadarDataFilter_Add_RadarDataParseResultListener(gFrames, 0);
+    ZOLT_Interface_RadarSourceFilter_Add_SourceDataListener(gBytes, 0);
+    ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(gEnd, 0);
+    ZOLT_Interface_RadarDevice_File_SetLoopReadFile(0);
+    ZOLT_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(1);
+    ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100.0);
+    ZOLT_Interface_RadarCtrl_Start();
+    if (!ZOLT_Interface_RadarCtrl_IsStarted()) {
+        std::fprintf(stderr, "the replay did not start\n");
+        return -1;
+    }
+    if (!gEnd->WaitEnd(std::chrono::seconds(120))) {
+        std::fprintf(stderr, "the recording did not end\n");
+        return -1;
+    }
+    WaitSettled([] { return gFrames->Frames(); });
+    const int replayed = gFrames->Frames();
+    ZOLT_Interface_RadarCtrl_Stop();
+    return replayed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,26 +107,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot load %s\n", config.c_str());
         return 1;
     }
-    gRadarParameter.fileReplayMode = 1;
-    std::snprintf(gRadarParameter.dataSaveInfo.dataPath, sizeof gRadarParameter.dataSaveInfo.dataPath, "%s", argv[1]);
-    ZOLT_Interface_RadarDataFilter_Add_RadarDataParseResultListener(gFrames, 0);
-    ZOLT_Interface_RadarSourceFilter_Add_SourceDataListener(gBytes, 0);
-    ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(gEnd, 0);
-    ZOLT_Interface_RadarDevice_File_SetLoopReadFile(0);
-    ZOLT_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(1);
-    ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100.0);
-    ZOLT_Interface_RadarCtrl_Start();
-    if (!ZOLT_Interface_RadarCtrl_IsStarted()) {
-        std::fprintf(stderr, "the replay did not start\n");
-        return 1;
-    }
-    if (!gEnd->WaitEnd(std::chrono::seconds(120))) {
-        std::fprintf(stderr, "the recording did not end\n");
-        return 1;
-    }
-    WaitSettled([] { return gFrames->Frames(); });
-    const int replayed = gFrames->Frames();
-    ZOLT_Interface_RadarCtrl_Stop();
+    // The replay runs on a thread of its own, gone before the exit: what the pool keeps must be
+    // reachable through the library, not through a stale copy on a stack.
+    int replayed = -1;
+    std::thread([&] { replayed = Replay(argv[1]); }).join();
+    if (replayed <= 0) return 1;
 
     // Live from the board: the port is opened as it is, without configuring the board.
     gRadarParameter.fileReplayMode = 0;
