@@ -1,6 +1,6 @@
 // The "0.A" and "0.B" vital-sign result decoders: scaling, waves, range gate, rates and the
-// guards against unusable configuration values. Tests that read the process-wide values rely
-// on running in a process of their own (one ctest entry each).
+// guards against unusable configuration values. Every case starts from the process-wide values
+// of a fresh process, so the cases pass in any order and in one process.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +19,7 @@
 #include "dataprocess/algorithms/RadarResolution.h"
 #include "dataprocess/filters/CRadarDataFilter_ResultVS0A.h"
 #include "dataprocess/filters/CRadarDataFilter_ResultVS0B.h"
+#include "dataprocess/filters/ResultVitalSignState_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/DecoderTestRun.h"
 #include "tests/support/PipelineTestKit.h"
@@ -62,7 +63,11 @@ bool AllFinite(const std::vector<Call>& calls) {
 
 class ResultVitalSignWaveTest : public ::testing::Test {
 protected:
-    void SetUp() override { ZOLT_Interface_RadarParameter_Init(&gRadarParameter); }
+    void SetUp() override {
+        ZOLT_Interface_RadarParameter_Init(&gRadarParameter);
+        ResultVitalSignState_ResetPhaseMaximum();
+        ResultVitalSignState_ResetAccumulatedPhase();
+    }
     void TearDown() override { ZOLT_Interface_RadarParameter_Init(&gRadarParameter); }
 };
 
