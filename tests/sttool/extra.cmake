@@ -15,6 +15,6 @@ target_link_libraries(${target} PRIVATE ZOLT_DlgResource)
 add_test(NAME sttool.demo_headless
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY STTOOL_DEMO_DIR=${CMAKE_CURRENT_BINARY_DIR}/sttool-demo
     bash ${PROJECT_SOURCE_DIR}/scripts/sttool-demo.sh ${CMAKE_BINARY_DIR} CHS)
-set_tests_properties(sttool.demo_headless PROPERTIES LABELS sttool TIMEOUT 60
+set_tests_properties(sttool.demo_headless PROPERTIES LABELS "sttool;slow" COST 1000 TIMEOUT 60
   PASS_REGULAR_EXPRESSION "Screenshot: .*Distance_Report_.*RadarData_"
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
