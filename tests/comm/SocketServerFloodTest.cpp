@@ -179,9 +179,20 @@ TEST_F(FloodTest, ClientsWaitingBehindAnOpenFloodAreServedOnceTheFloodLeaves) {
     RawFilePeer late2(port);
     first.reset();
     for (RawFilePeer* late : {&late1, &late2}) {
-        const NetReply reply = late->Ask(NetMessage(900, 19, 0).Text(".", kPath).Get(), 10000);
-        ASSERT_TRUE(reply.arrived);
-        EXPECT_EQ(reply.bytes.substr(28), "subf");
+        // A request served before the leaving client's files are closed finds no descriptor for
+        // the listing: it is asked again until then. A client never accepted gets no reply.
+        bool arrived = false;
+        std::string names;
+        WaitFor(
+            [&] {
+                const NetReply reply = late->Ask(NetMessage(900, 19, 0).Text(".", kPath).Get(), 10000);
+                arrived = reply.arrived;
+                names = arrived ? reply.bytes.substr(28) : std::string();
+                return !arrived || names == "subf";
+            },
+            10000);
+        EXPECT_TRUE(arrived);
+        EXPECT_EQ(names, "subf");
     }
 }
 
