@@ -206,6 +206,11 @@ function(zolt_add_test_support)
   target_link_libraries(zolt_test_support PUBLIC ${libs} GTest::gmock GTest::gtest Threads::Threads)
   zolt_test_path(ZOLT_PROJECT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
   zolt_test_code_options(zolt_test_support)
+  foreach(alone IN LISTS ZOLT_UNITY_ALONE)
+    if(alone MATCHES "^support/")
+      set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   target_precompile_headers(zolt_test_support PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
     "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
