@@ -79,6 +79,48 @@ TEST(CBaseEvent, WaitMultiEventAnyAndAll) {
     EXPECT_EQ(WaitMultiEvent(0, list, 0, 0), WAIT_FAILED);
 }
 
+// A gate opened and closed again at once (Resume then Pause) must still let through every thread
+// that waited at it when it opened; only a thread arriving after the close stays.
+TEST(CBaseEvent, ManualResetReleasesEveryWaiterEvenWhenResetAtOnce) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        CBaseEvent gate(nullptr, 1);
+        CBaseEvent other;
+        std::atomic<int> released{0};
+        std::atomic<int> any{-1};
+        std::thread single[2];
+        for (std::thread& t : single) t = std::thread([&] { released += gate.Wait(uint64_t{5000}); });
+        std::thread multi([&] {
+            CBaseEvent* list[] = {&other, &gate};
+            any = static_cast<int>(WaitMultiEvent(2, list, 0, 5000));
+        });
+        while (!gate.IsWaiting() || !other.IsWaiting()) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(10ms);  // all three are inside their waits
+        gate.Set();
+        gate.Reset();
+        for (std::thread& t : single) t.join();
+        multi.join();
+        EXPECT_EQ(released, 2);
+        EXPECT_EQ(any, static_cast<int>(WAIT_OBJECT_0 + 1));
+        EXPECT_EQ(gate.Wait(uint64_t{0}), 0);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// An auto-reset signal releases exactly one of several waiters and is used up by it.
+TEST(CBaseEvent, AutoResetSetReleasesOneOfSeveralWaiters) {
+    CBaseEvent e;
+    std::atomic<int> released{0};
+    std::thread waiters[3];
+    for (std::thread& t : waiters) t = std::thread([&] { released += e.Wait(uint64_t{300}); });
+    while (!e.IsWaiting()) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(10ms);
+    e.Set();
+    for (std::thread& t : waiters) t.join();
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(e.Wait(uint64_t{0}), 0);
+}
+
 TEST(CAutoBaseLock, NullLockIsIgnoredAndRecursionWorks) {
     { CAutoBaseLock none(nullptr); }
     CBaseLock lock;
