@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <vector>
 
 struct PlatformEvent {
     bool manualReset = false;
@@ -23,13 +22,28 @@ struct Waiter {
     bool released = false;
     DWORD result = WAIT_TIMEOUT;
     std::condition_variable wake;
+    // Linked in place: a wait allocates nothing under the registry lock.
+    Waiter* prev = nullptr;
+    Waiter* next = nullptr;
 };
 
 // One mutex for all events makes a wait for all of several events a single atomic test.
 // Events are signalled per frame at most, so one lock is no contention point.
 struct EventRegistry {
     std::mutex mutex;
-    std::vector<Waiter*> waiters;  // in arrival order: the first waiter gets an auto-reset signal
+    // In arrival order: the first waiter gets an auto-reset signal.
+    Waiter* first = nullptr;
+    Waiter* last = nullptr;
+
+    void Add(Waiter* w) {
+        w->prev = last;
+        (last != nullptr ? last->next : first) = w;
+        last = w;
+    }
+    void Remove(Waiter* w) {
+        (w->prev != nullptr ? w->prev->next : first) = w->next;
+        (w->next != nullptr ? w->next->prev : last) = w->prev;
+    }
 };
 
 EventRegistry& Registry() {
@@ -73,12 +87,12 @@ DWORD Wait(PlatformEvent* const* events, DWORD count, bool waitAll, DWORD millis
     Waiter w(events, count, waitAll);
     if (TryRelease(&w)) return w.result;
     if (milliseconds == 0) return WAIT_TIMEOUT;
-    r.waiters.push_back(&w);
+    r.Add(&w);
     if (milliseconds == INFINITE)
         w.wake.wait(lock, [&w] { return w.released; });
     else
         w.wake.wait_until(lock, deadline, [&w] { return w.released; });
-    r.waiters.erase(std::find(r.waiters.begin(), r.waiters.end(), &w));
+    r.Remove(&w);
     // A release that came with the time-out counts: its signal was consumed for this waiter.
     return w.released ? w.result : WAIT_TIMEOUT;
 }
@@ -97,7 +111,7 @@ void PlatformSetEvent(PlatformEvent* event) {
     EventRegistry& r = Registry();
     std::lock_guard<std::mutex> guard(r.mutex);
     event->signalled = true;
-    for (Waiter* w : r.waiters) {
+    for (Waiter* w = r.first; w != nullptr; w = w->next) {
         // An auto-reset signal goes to one waiter only.
         if (!event->signalled) break;
         if (w->released || !WaitsFor(w, event)) continue;

@@ -2,13 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether the thread sleeps in the kernel ("S" in its stat line).
+bool Sleeping(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+// Whether every thread announced its wait and sleeps in it, seen twice a little apart (within
+// 10 s): a Set must find all of them inside their waits.
+bool WaitUntilAllSleep(const std::vector<std::atomic<pid_t>*>& tids) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    for (int seen = 0; seen < 2;) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+        bool all = true;
+        for (const std::atomic<pid_t>* tid : tids) all = all && tid->load() != 0 && Sleeping(tid->load());
+        seen = all ? seen + 1 : 0;
+    }
+    return true;
+}
 
 TEST(CBaseEvent, WaitsTimeOutWhenNotSignalled) {
     CBaseEvent e;
@@ -88,14 +116,19 @@ TEST(CBaseEvent, ManualResetReleasesEveryWaiterEvenWhenResetAtOnce) {
         CBaseEvent other;
         std::atomic<int> released{0};
         std::atomic<int> any{-1};
+        std::atomic<pid_t> tids[3] = {0, 0, 0};
         std::thread single[2];
-        for (std::thread& t : single) t = std::thread([&] { released += gate.Wait(uint64_t{5000}); });
+        for (int i = 0; i < 2; ++i)
+            single[i] = std::thread([&, i] {
+                tids[i] = gettid();
+                released += gate.Wait(uint64_t{5000});
+            });
         std::thread multi([&] {
             CBaseEvent* list[] = {&other, &gate};
+            tids[2] = gettid();
             any = static_cast<int>(WaitMultiEvent(2, list, 0, 5000));
         });
-        while (!gate.IsWaiting() || !other.IsWaiting()) std::this_thread::sleep_for(1ms);
-        std::this_thread::sleep_for(10ms);  // all three are inside their waits
+        EXPECT_TRUE(WaitUntilAllSleep({&tids[0], &tids[1], &tids[2]}));
         gate.Set();
         gate.Reset();
         for (std::thread& t : single) t.join();
@@ -111,14 +144,23 @@ TEST(CBaseEvent, ManualResetReleasesEveryWaiterEvenWhenResetAtOnce) {
 TEST(CBaseEvent, AutoResetSetReleasesOneOfSeveralWaiters) {
     CBaseEvent e;
     std::atomic<int> released{0};
+    std::atomic<pid_t> tids[3] = {0, 0, 0};
     std::thread waiters[3];
-    for (std::thread& t : waiters) t = std::thread([&] { released += e.Wait(uint64_t{300}); });
-    while (!e.IsWaiting()) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 3; ++i)
+        waiters[i] = std::thread([&, i] {
+            tids[i] = gettid();
+            released += e.Wait(uint64_t{20000});
+        });
+    EXPECT_TRUE(WaitUntilAllSleep({&tids[0], &tids[1], &tids[2]}));
+    e.Set();
+    for (int i = 0; i < 5000 && released == 0; ++i) std::this_thread::sleep_for(2ms);
+    std::this_thread::sleep_for(50ms);  // time for a wrong second release to show
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(e.Wait(uint64_t{0}), 0);  // used up by the waiter it released
+    e.Set();
     e.Set();
     for (std::thread& t : waiters) t.join();
-    EXPECT_EQ(released, 1);
-    EXPECT_EQ(e.Wait(uint64_t{0}), 0);
+    EXPECT_EQ(released, 3);
 }
 
 TEST(CAutoBaseLock, NullLockIsIgnoredAndRecursionWorks) {
