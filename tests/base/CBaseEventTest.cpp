@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,19 +26,39 @@ bool Sleeping(pid_t tid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
 }
 
-// Whether every thread announced its wait and sleeps in it, seen twice a little apart (within
-// 10 s): a Set must find all of them inside their waits.
-bool WaitUntilAllSleep(const std::vector<std::atomic<pid_t>*>& tids) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    for (int seen = 0; seen < 2;) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-        bool all = true;
-        for (const std::atomic<pid_t>* tid : tids) all = all && tid->load() != 0 && Sleeping(tid->load());
-        seen = all ? seen + 1 : 0;
+// Threads that each run one wait. AllAsleep tells when every one has started its wait and sleeps
+// in it, seen twice a little apart (within 10 s): a Set after it finds all of them waiting.
+class WaitingThreads {
+public:
+    ~WaitingThreads() { Join(); }
+    void Start(std::function<void()> wait) {
+        mTids.push_back(std::make_unique<std::atomic<pid_t>>(0));
+        std::atomic<pid_t>* tid = mTids.back().get();
+        mThreads.emplace_back([tid, wait] {
+            *tid = gettid();
+            wait();
+        });
     }
-    return true;
-}
+    bool AllAsleep() const {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        for (int seen = 0; seen < 2;) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(2ms);
+            bool all = true;
+            for (const auto& tid : mTids) all = all && tid->load() != 0 && Sleeping(tid->load());
+            seen = all ? seen + 1 : 0;
+        }
+        return true;
+    }
+    void Join() {
+        for (std::thread& t : mThreads)
+            if (t.joinable()) t.join();
+    }
+
+private:
+    std::vector<std::unique_ptr<std::atomic<pid_t>>> mTids;
+    std::vector<std::thread> mThreads;
+};
 
 TEST(CBaseEvent, WaitsTimeOutWhenNotSignalled) {
     CBaseEvent e;
@@ -116,23 +138,16 @@ TEST(CBaseEvent, ManualResetReleasesEveryWaiterEvenWhenResetAtOnce) {
         CBaseEvent other;
         std::atomic<int> released{0};
         std::atomic<int> any{-1};
-        std::atomic<pid_t> tids[3] = {0, 0, 0};
-        std::thread single[2];
-        for (int i = 0; i < 2; ++i)
-            single[i] = std::thread([&, i] {
-                tids[i] = gettid();
-                released += gate.Wait(uint64_t{5000});
-            });
-        std::thread multi([&] {
+        WaitingThreads waiters;
+        for (int i = 0; i < 2; ++i) waiters.Start([&] { released += gate.Wait(uint64_t{5000}); });
+        waiters.Start([&] {
             CBaseEvent* list[] = {&other, &gate};
-            tids[2] = gettid();
             any = static_cast<int>(WaitMultiEvent(2, list, 0, 5000));
         });
-        EXPECT_TRUE(WaitUntilAllSleep({&tids[0], &tids[1], &tids[2]}));
+        EXPECT_TRUE(waiters.AllAsleep());
         gate.Set();
         gate.Reset();
-        for (std::thread& t : single) t.join();
-        multi.join();
+        waiters.Join();
         EXPECT_EQ(released, 2);
         EXPECT_EQ(any, static_cast<int>(WAIT_OBJECT_0 + 1));
         EXPECT_EQ(gate.Wait(uint64_t{0}), 0);
@@ -140,18 +155,14 @@ TEST(CBaseEvent, ManualResetReleasesEveryWaiterEvenWhenResetAtOnce) {
     }
 }
 
-// An auto-reset signal releases exactly one of several waiters and is used up by it.
+// An auto-reset signal releases exactly one of several waiters and is used up by it; two Sets in
+// a row release two, even before either released thread has run.
 TEST(CBaseEvent, AutoResetSetReleasesOneOfSeveralWaiters) {
     CBaseEvent e;
     std::atomic<int> released{0};
-    std::atomic<pid_t> tids[3] = {0, 0, 0};
-    std::thread waiters[3];
-    for (int i = 0; i < 3; ++i)
-        waiters[i] = std::thread([&, i] {
-            tids[i] = gettid();
-            released += e.Wait(uint64_t{20000});
-        });
-    EXPECT_TRUE(WaitUntilAllSleep({&tids[0], &tids[1], &tids[2]}));
+    WaitingThreads waiters;
+    for (int i = 0; i < 3; ++i) waiters.Start([&] { released += e.Wait(uint64_t{20000}); });
+    EXPECT_TRUE(waiters.AllAsleep());
     e.Set();
     for (int i = 0; i < 5000 && released == 0; ++i) std::this_thread::sleep_for(2ms);
     std::this_thread::sleep_for(50ms);  // time for a wrong second release to show
@@ -159,7 +170,7 @@ TEST(CBaseEvent, AutoResetSetReleasesOneOfSeveralWaiters) {
     EXPECT_EQ(e.Wait(uint64_t{0}), 0);  // used up by the waiter it released
     e.Set();
     e.Set();
-    for (std::thread& t : waiters) t.join();
+    waiters.Join();
     EXPECT_EQ(released, 3);
 }
 
