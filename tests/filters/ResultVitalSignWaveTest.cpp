@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/SysCmd.h"
 #include "dataprocess/algorithms/RadarResolution.h"
 #include "dataprocess/filters/CRadarDataFilter_ResultVS0A.h"
@@ -28,7 +29,7 @@ using namespace zolt_test;
 
 namespace {
 
-const std::string kPeer = std::string(ZOLT_TEST_SOURCE_DIR) + "/vital_sign_record_peer.py";
+const std::string kPeer = std::string(zolt_test::TestSourceDir()) + "/vital_sign_record_peer.py";
 using Call = VitalSignListenerFake::Call;
 
 std::string TempPath(const std::string& name) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/MSTime.h"
 #include "common/platform/process_wide/termination_signal.h"
 #include "sttool/app/AppConfig.h"
@@ -432,7 +433,7 @@ namespace {
 class SensorSim {
 public:
     SensorSim(const std::string& folder, const std::vector<std::string>& options) : mOut(folder + "/sim_out.txt") {
-        std::vector<std::string> args = {"/usr/bin/python3", ZOLT_TEST_SOURCE_DIR "/../../sttool/sim/sensor_sim.py",
+        std::vector<std::string> args = {"/usr/bin/python3", zolt_test::ProjectSourceDir() + "/sttool/sim/sensor_sim.py",
                                          "--serial-dir", std::getenv("ZOLT_SERIAL_DIR"), "--sent", folder + "/sent.bin",
                                          "--wait-line"};
         args.insert(args.end(), options.begin(), options.end());

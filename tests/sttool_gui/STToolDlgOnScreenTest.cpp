@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/TestPaths.h"
 #include "ScreenPixels.h"
 #include "sttool/app/AppConfig.h"
 #include "sttool/dialog/CZOLT_ZyphK207_STToolDlg.h"
@@ -33,7 +34,7 @@ protected:
         ui::SetInterfaceLanguage(ui::kLanguageEnglish);
         LoadAppConfig((folder / "appConfig.xml").c_str());
         // The dialog finds its pictures beside the program it takes as its own.
-        std::filesystem::copy(std::filesystem::path(ZOLT_STTOOL_PROGRAM).parent_path() / "image", folder / "image",
+        std::filesystem::copy(std::filesystem::path(zolt_test::TestPath("ZOLT_STTOOL_PROGRAM")).parent_path() / "image", folder / "image",
                               std::filesystem::copy_options::recursive);
     }
     void TearDown() override {
@@ -85,7 +86,7 @@ protected:
 TEST_F(STToolDlgOnScreenTest, StartTypedThresholdAndStopByRealInput) {
     const std::string serial = folder / "serial";
     setenv("ZOLT_SERIAL_DIR", serial.c_str(), 1);
-    zolt_test::PythonPeer sensor(ZOLT_SENSOR_SIM, {"--com", "7", "--serial-dir", serial, "--range", "57"},
+    zolt_test::PythonPeer sensor((zolt_test::ProjectSourceDir() + "/sttool/sim/sensor_sim.py"), {"--com", "7", "--serial-dir", serial, "--range", "57"},
                                  folder / "sim.log");
     ASSERT_TRUE(backend->RunUntil([&] { return std::filesystem::exists(serial + "/COM7"); }, 10000));
     Open();
