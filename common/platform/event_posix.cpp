@@ -87,12 +87,18 @@ DWORD Wait(PlatformEvent* const* events, DWORD count, bool waitAll, DWORD millis
     Waiter w(events, count, waitAll);
     if (TryRelease(&w)) return w.result;
     if (milliseconds == 0) return WAIT_TIMEOUT;
+    // Unlinked however the wait ends, also when the thread is cancelled inside it (an immediate
+    // thread stop): the cancelled wait takes the lock again before its stack unwinds.
+    struct Enlisted {
+        EventRegistry& registry;
+        Waiter* waiter;
+        ~Enlisted() { registry.Remove(waiter); }
+    } enlisted{r, &w};
     r.Add(&w);
     if (milliseconds == INFINITE)
         w.wake.wait(lock, [&w] { return w.released; });
     else
         w.wake.wait_until(lock, deadline, [&w] { return w.released; });
-    r.Remove(&w);
     // A release that came with the time-out counts: its signal was consumed for this waiter.
     return w.released ? w.result : WAIT_TIMEOUT;
 }
