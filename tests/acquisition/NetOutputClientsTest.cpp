@@ -11,6 +11,7 @@
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "dataprocess/acquisition/CRadarOutputFilter_Net.h"
+#include "dataprocess/acquisition/RadarNetBacklog_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/NetOutputTestKit.h"
 #include "tests/support/PipelineTestKit.h"
@@ -227,6 +228,45 @@ TEST_F(NetOutputClients, LiveASlowClientIsDroppedAndTheHostLosesNothing) {
     ASSERT_TRUE(keeper.WaitForBytes(all.size()));
     EXPECT_TRUE(keeper.Bytes() == all);
     EXPECT_TRUE(tree.host.Bytes() == all);
+}
+
+// Clients that stop reading altogether, live: each is dropped once its own backlog is full, and
+// meanwhile the one that reads gets the stream at its pace, never waiting on them.
+TEST_F(NetOutputClients, LiveStalledClientsAreDroppedWhileTheReaderKeepsItsPace) {
+    gRadarParameter.fileReplayMode = 0;
+    for (int stalledCount : {3, 6}) {
+        SCOPED_TRACE(stalledCount);
+        Tree tree;
+        ASSERT_TRUE(tree.servers.Ready());
+        // 16 KiB every 4 ms, three seconds: the stalled clients' backlogs fill well before the end.
+        const std::vector<std::vector<uint8_t>> blocks = MakeBlocks(750, 16384, 23);
+        const std::vector<uint8_t> all = Join(blocks);
+        RawDataClient reader(tree.servers.DataPort());
+        std::vector<std::unique_ptr<RawDataClient>> stalled;
+        for (int i = 0; i < stalledCount; ++i)
+            stalled.push_back(std::make_unique<RawDataClient>(tree.servers.DataPort(), 4096, false));
+        ASSERT_TRUE(WaitUntil([&] { return tree.net.GetDataClientCount() == stalledCount + 1; }, 10000));
+        TraceRecorder traces;
+        tree.Script(blocks, 4);
+        tree.src.Start();
+        ASSERT_TRUE(tree.Drained(blocks.size()));
+        ASSERT_TRUE(reader.WaitForBytes(all.size()));
+
+        EXPECT_TRUE(reader.Bytes() == all);
+        EXPECT_TRUE(tree.host.Bytes() == all);
+        EXPECT_LE(reader.LongestGapMs(), 200);
+        EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "behind the live stream"), stalledCount);
+        EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "send queue overflowed"), 0);
+        EXPECT_LE(RadarOutputFilter_Net_PeakHeldBytes(&tree.net),
+                  static_cast<int64_t>(kRadarNetClientBacklogBytes) + kRadarNetLiveQueueBytes);
+        EXPECT_EQ(tree.net.GetDataClientCount(), 1);
+        for (const std::unique_ptr<RawDataClient>& client : stalled) {
+            // What its buffers held, then the end of its stream.
+            client->SetReading(true);
+            EXPECT_TRUE(client->WaitForPeerClose(10000));
+            EXPECT_LT(client->Count(), all.size());
+        }
+    }
 }
 
 }  // namespace
