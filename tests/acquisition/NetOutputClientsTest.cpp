@@ -222,8 +222,9 @@ TEST_F(NetOutputClients, LiveASlowClientIsDroppedAndTheHostLosesNothing) {
     EXPECT_LT(std::stoull(done.substr(5)), all.size());
     EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "behind the live stream"), 1);
     EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "Stream Cache OOM"), 0);
+    // The slow client no longer holds the send thread, so the queue rarely backs up; when it does,
+    // the line comes at most once a second.
     const int timeouts = traces.Count(DBG_LEVEL_INFO, "RadarOutputFilter_Net: Process timeout, buffer count = ");
-    EXPECT_GE(timeouts, 1);
     EXPECT_LE(timeouts, static_cast<int>(seconds) + 1);
     ASSERT_TRUE(keeper.WaitForBytes(all.size()));
     EXPECT_TRUE(keeper.Bytes() == all);
