@@ -129,22 +129,22 @@ TEST_F(HttpDownloadTest, AnErrorAnswerToABlockWritesNothingAndTheRetryStartsClea
     WriteTextFile(dir / "target", untouched);
     Progress progress;
     CMultiThreadDownload download;
+    // One attempt in wait mode; an error answer leaves the block and the file as they were.
+    auto refused = [&](tagMTDOWNLOAD_BLOCK* block) {
+        const size_t before = progress.Ends().size();
+        download.DownloadFile(1, block, 0, &progress, &progress, 0);
+        ASSERT_EQ(progress.Ends().size(), before + 1);
+        EXPECT_EQ(progress.Ends().back().first, 0);
+        EXPECT_EQ(block->copiedSize.load(), 0);
+        EXPECT_TRUE(ReadTextFile(dir / "target") == untouched);
+    };
 
     tagMTDOWNLOAD_BLOCK broken;
     Describe(&broken, "/fail/300000", dir / "target", 1000, 200000);
-    download.DownloadFile(1, &broken, 0, &progress, &progress, 0);
-    ASSERT_EQ(progress.Ends().size(), 1u);
-    EXPECT_EQ(progress.Ends()[0].first, 0);
-    EXPECT_EQ(broken.copiedSize.load(), 0);
-    EXPECT_TRUE(ReadTextFile(dir / "target") == untouched);
-
+    refused(&broken);
     tagMTDOWNLOAD_BLOCK flaky;
     Describe(&flaky, "/failfirst/300000?status=503", dir / "target", 1000, 200000);
-    download.DownloadFile(1, &flaky, 0, &progress, &progress, 0);
-    ASSERT_EQ(progress.Ends().size(), 2u);
-    EXPECT_EQ(progress.Ends()[1].first, 0);
-    EXPECT_EQ(flaky.copiedSize.load(), 0);
-    EXPECT_TRUE(ReadTextFile(dir / "target") == untouched);
+    refused(&flaky);
     download.DownloadFile(1, &flaky, 0, &progress, &progress, 0);
     ASSERT_EQ(progress.Ends().size(), 3u);
     EXPECT_EQ(progress.Ends()[2].first, 1);
