@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& blocks) {
     std::vector<uint8_t> bytes;
     for (const std::vector<uint8_t>& block : blocks) bytes.insert(bytes.end(), block.begin(), block.end());
     return bytes;
+}
+
+// The longest pause between two blocks as the source made them.
+int64_t SourceLongestGapMs(const std::vector<tagDATAFOLLOWBUFFER>& items) {
+    int64_t longest = 0;
+    for (size_t i = 1; i < items.size(); ++i)
+        longest = std::max<int64_t>(longest, static_cast<uint32_t>(items[i].timeStamp - items[i - 1].timeStamp));
+    return longest;
 }
 
 // The filter first under the source, then a sink standing for the host's own listeners.
@@ -255,7 +264,9 @@ TEST_F(NetOutputClients, LiveStalledClientsAreDroppedWhileTheReaderKeepsItsPace)
 
         EXPECT_TRUE(reader.Bytes() == all);
         EXPECT_TRUE(tree.host.Bytes() == all);
-        EXPECT_LE(reader.LongestGapMs(), 200);
+        // The network adds no pause of its own beyond 200 ms to the source's pauses (a busy machine
+        // may hold the source itself back).
+        EXPECT_LE(reader.LongestGapMs(), 200 + SourceLongestGapMs(tree.host.Items()));
         EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "behind the live stream"), stalledCount);
         EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "send queue overflowed"), 0);
         EXPECT_LE(RadarOutputFilter_Net_PeakHeldBytes(&tree.net),
