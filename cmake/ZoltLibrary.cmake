@@ -13,7 +13,7 @@ set_property(GLOBAL PROPERTY ZOLT_EXPORTED_LIBS "")
 
 function(zolt_add_library name)
   cmake_parse_arguments(ARG "" "EXPORT_NAME;PKG_NAME;DESCRIPTION;PKG_REQUIRES"
-    "DIRS;PRIVATE_DIRS;PUBLIC_HEADERS;PUBLIC_LIBS;PRIVATE_LIBS;INTERNAL_LIBS" ${ARGN})
+    "DIRS;PRIVATE_DIRS;PUBLIC_HEADERS;INTERFACE_HEADERS;PUBLIC_LIBS;PRIVATE_LIBS;INTERNAL_LIBS" ${ARGN})
   set(sources "")
   set(headers "")
   foreach(dir IN LISTS ARG_DIRS ARG_PRIVATE_DIRS)
@@ -21,14 +21,29 @@ function(zolt_add_library name)
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
     list(APPEND sources ${found})
   endforeach()
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
-    list(FILTER found EXCLUDE REGEX "_internal\\.h$")
-    list(APPEND headers ${found})
-  endforeach()
+  # Installed (and included by the umbrella header <name>.h) are the headers of the exported
+  # interface: INTERFACE_HEADERS (patterns below the library's folder) when given, else every
+  # header of DIRS not named *_internal.h; PUBLIC_HEADERS always.
+  if(ARG_INTERFACE_HEADERS)
+    foreach(pattern IN LISTS ARG_INTERFACE_HEADERS)
+      file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+      if(NOT found)
+        message(FATAL_ERROR "${name}: no interface header matches ${pattern}")
+      endif()
+      list(APPEND headers ${found})
+    endforeach()
+    list(FILTER headers EXCLUDE REGEX "_internal\\.h$")
+  else()
+    foreach(dir IN LISTS ARG_DIRS)
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+      list(FILTER found EXCLUDE REGEX "_internal\\.h$")
+      list(APPEND headers ${found})
+    endforeach()
+  endif()
   foreach(h IN LISTS ARG_PUBLIC_HEADERS)
     list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${h})
   endforeach()
+  list(REMOVE_DUPLICATES headers)
   list(SORT headers)
 
   add_library(${name}_objects OBJECT ${sources})
@@ -51,9 +66,9 @@ function(zolt_add_library name)
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/zolt>)
   add_library(ZOLT::${ARG_EXPORT_NAME} ALIAS ${name})
 
-  # Umbrella header: every public header of the library, in name order.
+  # Umbrella header: every installed header of the library, in name order.
   file(RELATIVE_PATH rel_dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  set(umbrella "// Generated at configure time: every public header of ${name}.\n#pragma once\n")
+  set(umbrella "// Generated at configure time: every installed header of ${name}.\n#pragma once\n")
   foreach(h IN LISTS headers)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${h})
     string(APPEND umbrella "#include \"${rel}\"\n")
@@ -89,35 +104,37 @@ function(zolt_install_package)
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ZOLT)
 endfunction()
 
-# The checkout's absolute paths, given only to the test files that name them: a define on the
-# whole target would make every object (and the precompiled header) differ between checkouts,
-# and the shared compiler cache could not serve one checkout's tests to another.
-function(zolt_define_test_paths area sources)
-  set(path_macro "ZOLT_TEST_(SOURCE|BINARY)_DIR")
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h)
-  set(headers_with_paths "")
-  foreach(header IN LISTS headers)
-    file(STRINGS ${header} uses REGEX "${path_macro}")
-    if(uses)
-      get_filename_component(name ${header} NAME)
-      list(APPEND headers_with_paths ${name})
-    endif()
+# Paths that tests need (built files, folders) go into "zolt_test_paths.txt" at the top of the
+# build tree, which tests/support/TestPaths reads at run time: no absolute path is compiled into a
+# test object, so the shared compiler cache serves one checkout's tests to another.
+set_property(GLOBAL PROPERTY ZOLT_TEST_PATHS "")
+function(zolt_test_path key value)
+  set_property(GLOBAL APPEND PROPERTY ZOLT_TEST_PATHS "${key}=${value}")
+endfunction()
+
+function(zolt_write_test_paths)
+  get_property(entries GLOBAL PROPERTY ZOLT_TEST_PATHS)
+  if(NOT entries)
+    return()
+  endif()
+  set(content "")
+  foreach(entry IN LISTS entries)
+    string(APPEND content "${entry}\n")
   endforeach()
-  set(pattern "${path_macro}")
-  foreach(name IN LISTS headers_with_paths)
-    string(REPLACE "." "\\." name ${name})
-    string(APPEND pattern "|#include \"${name}\"")
-  endforeach()
-  # A test file that starts naming the paths must get them: its edits re-run the (quick) configure.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources} ${headers})
-  foreach(source IN LISTS sources)
-    file(STRINGS ${source} uses REGEX "${pattern}")
-    if(uses)
-      set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS
-        ZOLT_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${area}"
-        ZOLT_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-    endif()
-  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/zolt_test_paths.txt CONTENT "${content}")
+endfunction()
+
+# Test code compiles cheaper than the libraries under the sanitizers (-O1, line tables only),
+# in batches of a few files per compiler run; the libraries keep their own flags.
+function(zolt_test_code_options target)
+  if(ZOLT_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1 -g1)
+  endif()
+  if(ZOLT_TEST_UNITY)
+    # Files of one batch share a translation unit: fixtures in unnamed namespaces are not an error.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # One test executable per folder under tests/; an optional extra.cmake in the folder adds
@@ -140,7 +157,13 @@ function(zolt_add_test_area area)
   target_precompile_headers(${target} PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
     "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
-  zolt_define_test_paths(${area} "${sources}")
+  target_compile_definitions(${target} PRIVATE ZOLT_TEST_AREA="${area}")
+  zolt_test_code_options(${target})
+  foreach(alone IN LISTS ZOLT_UNITY_ALONE)
+    if(alone MATCHES "^${area}/")
+      set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/extra.cmake)
     include(${CMAKE_CURRENT_SOURCE_DIR}/${area}/extra.cmake)
   endif()
@@ -149,7 +172,12 @@ function(zolt_add_test_area area)
   file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/*_fuzz.cc)
   foreach(fuzz_source IN LISTS fuzz_sources)
     get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
-    add_executable(${fuzz_name} ${fuzz_source} ${CMAKE_CURRENT_SOURCE_DIR}/base/fuzz/corpus_runner.cc)
+    if(NOT TARGET zolt_corpus_runner)
+      add_library(zolt_corpus_runner OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/base/fuzz/corpus_runner.cc)
+      zolt_test_code_options(zolt_corpus_runner)
+    endif()
+    add_executable(${fuzz_name} ${fuzz_source} $<TARGET_OBJECTS:zolt_corpus_runner>)
+    zolt_test_code_options(${fuzz_name})
     target_link_libraries(${fuzz_name} PRIVATE ${support} ${libs} Threads::Threads)
     add_test(NAME ${fuzz_name}.corpus
       COMMAND ${fuzz_name} ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/corpus/${fuzz_name})
@@ -176,8 +204,8 @@ function(zolt_add_test_support)
   list(REVERSE libs)
   add_library(zolt_test_support STATIC ${sources})
   target_link_libraries(zolt_test_support PUBLIC ${libs} GTest::gmock GTest::gtest Threads::Threads)
-  # Helper scripts (the python HTTP server) live beside the fixtures that start them.
-  target_compile_definitions(zolt_test_support PRIVATE ZOLT_TEST_SUPPORT_DIR="${PROJECT_SOURCE_DIR}/tests/support")
+  zolt_test_path(ZOLT_PROJECT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+  zolt_test_code_options(zolt_test_support)
   target_precompile_headers(zolt_test_support PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
     "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "tests/support/TestPaths.h"
 #include "NetFileTestKit.h"
 #include "SocketTestPeer.h"
 #include "common/comm/CSocketFileServer.h"
@@ -352,7 +353,7 @@ TEST(FileServerPythonPeer, RepliesMatchTheProtocolTables) {
     CSocketFileServer server;
     const uint16_t port = ClosedLoopbackPort();
     ASSERT_EQ(server.Create(port, "PyPeer"), 1);
-    const std::string command = "/usr/bin/python3 '" ZOLT_TEST_SOURCE_DIR "/net_file_peer.py' " +
+    const std::string command = "/usr/bin/python3 '" + zolt_test::TestSourceDir() + "/net_file_peer.py' " +
                                 std::to_string(port) + " '" + dir.Path() + "' 2>&1";
     const std::string output = ShellOutput(command);
     EXPECT_NE(output.find("ALL OK"), std::string::npos) << output;
