@@ -205,12 +205,11 @@ function(zolt_add_test_support)
   add_library(zolt_test_support STATIC ${sources})
   target_link_libraries(zolt_test_support PUBLIC ${libs} GTest::gmock GTest::gtest Threads::Threads)
   zolt_test_path(ZOLT_PROJECT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-  zolt_test_code_options(zolt_test_support)
-  foreach(alone IN LISTS ZOLT_UNITY_ALONE)
-    if(alone MATCHES "^support/")
-      set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
-  endforeach()
+  # Compiled file by file, not in batches: each program pulls in only the fixtures it uses, and
+  # no fixture's load-time statics run in a program that does not use it.
+  if(ZOLT_SANITIZE)
+    target_compile_options(zolt_test_support PRIVATE -O1 -g1)
+  endif()
   target_precompile_headers(zolt_test_support PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
     "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
