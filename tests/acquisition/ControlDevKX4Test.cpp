@@ -83,6 +83,16 @@ protected:
     }
 
     IRadarDevice* Board() { return RadarControl_Get()->GetDevice(RADAR_CONTROL_DEVICE_DEVKX4); }
+    // The board streams the generator's frames; the record is set for them, live, on this board.
+    std::vector<uint8_t> StreamLive(const RadarStreamGenerator& generator, int frames) {
+        std::vector<uint8_t> sent = board.StreamGeneratorFrames(generator.Settings(), frames);
+        generator.ApplyTo(&gRadarParameter);
+        gRadarParameter.fileReplayMode = 0;
+        gRadarParameter.chipConfigInfo.sourceType = RADAR_CONTROL_DEVICE_DEVKX4;
+        gRadarParameter.protocolInfo.SupportVersion = 3;
+        SetBoardAddress(tcp, tcp.DataPort(), tcp.CmdPort());
+        return sent;
+    }
 
     TraceRecorder traces;
     SimulatedBoard board;
@@ -237,12 +247,7 @@ TEST_F(ControlDevKX4, StreamsLosesTheBoardAndResumesWhenItIsBack) {
     settings.layout = RadarStreamLayout::ByteDealt;
     settings.newFormat = 1;
     RadarStreamGenerator generator{settings};
-    const std::vector<uint8_t> sent = board.StreamGeneratorFrames(generator.Settings(), kFrames);
-    generator.ApplyTo(&gRadarParameter);
-    gRadarParameter.fileReplayMode = 0;
-    gRadarParameter.chipConfigInfo.sourceType = RADAR_CONTROL_DEVICE_DEVKX4;
-    gRadarParameter.protocolInfo.SupportVersion = 3;
-    SetBoardAddress(tcp, tcp.DataPort(), tcp.CmdPort());
+    const std::vector<uint8_t> sent = StreamLive(generator, kFrames);
     const int fdsBefore = ProcessFdCount();
 
     ChannelDataCollector live;
@@ -310,12 +315,7 @@ TEST_F(ControlDevKX4, PausesAndResumesWithoutMovingBytesBetweenStreams) {
     settings.newFormat = 0;
     RadarStreamGenerator generator{settings};
     ASSERT_EQ(generator.StreamCount(), 4);
-    const std::vector<uint8_t> sent = board.StreamGeneratorFrames(generator.Settings(), kFrames);
-    generator.ApplyTo(&gRadarParameter);
-    gRadarParameter.fileReplayMode = 0;
-    gRadarParameter.chipConfigInfo.sourceType = RADAR_CONTROL_DEVICE_DEVKX4;
-    gRadarParameter.protocolInfo.SupportVersion = 3;
-    SetBoardAddress(tcp, tcp.DataPort(), tcp.CmdPort());
+    const std::vector<uint8_t> sent = StreamLive(generator, kFrames);
 
     ChannelDataCollector live;
     ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&live, 1);
