@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "dataprocess/algorithms/CLineManager_internal.h"
 
 namespace {
@@ -167,7 +168,7 @@ void BM_PythonLineTracker(benchmark::State& state) {
         std::fputs(kPeerScript, f);
         std::fclose(f);
     }
-    const std::string peerDir = std::string(ZOLT_SOURCE_DIR) + "/tests/algorithms";
+    const std::string peerDir = std::string(zolt_test::ProjectSourceDir()) + "/tests/algorithms";
     for (auto _ : state) {
         double seconds = 0;
         FILE* pipe = popen(("OMP_NUM_THREADS=1 /usr/bin/python3 " + script + " " + peerDir + " " + data).c_str(), "r");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_USBAdapter.h"
 #include "tests/support/FakeUsbAdapter.h"
 
@@ -18,7 +19,7 @@ constexpr double kWriteCeilingPerSecond = 1000.0 / 20.0;
 
 struct OpenAdapter {
     OpenAdapter() { opened = device.Open(921600) == 1; }
-    zolt_test::FakeUsbAdapter first{ZOLT_FAKE_USB2XXX, zolt_test::FakeUsbAdapter::kFirstVariable};
+    zolt_test::FakeUsbAdapter first{zolt_test::TestPath("ZOLT_FAKE_USB2XXX"), zolt_test::FakeUsbAdapter::kFirstVariable};
     zolt_test::FakeUsbAdapter second{"", zolt_test::FakeUsbAdapter::kSecondVariable};
     CRadarDevice_USBAdapter device;
     bool opened = false;

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libusb-1.0-0-dev libfftw3-dev libcurl4-openssl-dev libpugixml-dev libgif-dev
-  libpng-dev libjpeg-dev libcairo2-dev libpango1.0-dev libwxgtk3.2-dev libgtk-3-dev fonts-wqy-microhei
+  libpng-dev libjpeg-dev libtiff-dev libcairo2-dev libpango1.0-dev libwxgtk3.2-dev libgtk-3-dev fonts-wqy-microhei
   libdw-dev libbluetooth-dev libpixman-1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth socat openssl curl python3 python3-numpy python3-scipy python3-pil locales

@@ -1,5 +1,6 @@
 #include "common/base/StackWalker.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,15 +15,26 @@
 #include "common/platform/process_wide/last_error.h"
 #include "common/platform/stack_capture_posix.h"
 #include "common/platform/symbolizer_posix.h"
+#include "common/platform/thread_attach_posix.h"
+#include "common/platform/thread_registers_posix.h"
 
 namespace {
-constexpr DWORD kErrorDllInitFailed = 1114;  // ERROR_DLL_INIT_FAILED
-constexpr DWORD kErrorInvalidAddress = 487;  // ERROR_INVALID_ADDRESS
-constexpr DWORD kErrorModuleNotFound = 126;  // ERROR_MOD_NOT_FOUND
+constexpr DWORD kErrorDllInitFailed = 1114;   // ERROR_DLL_INIT_FAILED
+constexpr DWORD kErrorInvalidAddress = 487;   // ERROR_INVALID_ADDRESS
+constexpr DWORD kErrorModuleNotFound = 126;   // ERROR_MOD_NOT_FOUND
+constexpr DWORD kErrorAccessDenied = 5;       // ERROR_ACCESS_DENIED
+constexpr DWORD kErrorInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
+constexpr DWORD kErrorPartialCopy = 299;      // ERROR_PARTIAL_COPY
+constexpr DWORD kErrorTimeout = 1460;         // ERROR_TIMEOUT
+constexpr DWORD kErrorGenFailure = 31;        // ERROR_GEN_FAILURE
 // Load line numbers, fail critical errors quietly: the options a walker asks of its symbolizer.
 constexpr DWORD kSymbolOptions = 0x210;
 constexpr size_t kSearchPathLength = 4096;
 constexpr uint32_t kAnswerTimeoutMs = 1000;
+constexpr uint32_t kAttachTimeoutMs = 2000;
+// Only against a corrupt stack whose frames unwind in a cycle; deeper than any real stack of
+// 16-byte frames in 8 MiB.
+constexpr size_t kMaxFrames = size_t{1} << 20;
 constexpr int kMaxLineLength = 1024;
 
 // One walk at a time: the read-memory function below is process-wide, and so is the answer slot
@@ -31,6 +43,51 @@ std::recursive_mutex gWalkLock;
 PReadProcessMemoryRoutine gReadMemory = nullptr;
 void* gReadMemoryUserData = nullptr;
 int gReadMemoryProcess = 0;
+
+// The walk's reader for the length of the walk: its userData may live on the caller's stack, so
+// it is not kept once the walk is over (an inner walk from a callback puts the outer one back).
+class WalkReader {
+public:
+    WalkReader(PReadProcessMemoryRoutine function, void* userData, int process)
+        : mFunction(gReadMemory), mUserData(gReadMemoryUserData), mProcess(gReadMemoryProcess) {
+        gReadMemory = function;
+        gReadMemoryUserData = userData;
+        gReadMemoryProcess = process;
+    }
+    ~WalkReader() {
+        gReadMemory = mFunction;
+        gReadMemoryUserData = mUserData;
+        gReadMemoryProcess = mProcess;
+    }
+    WalkReader(const WalkReader&) = delete;
+    WalkReader& operator=(const WalkReader&) = delete;
+
+private:
+    PReadProcessMemoryRoutine mFunction;
+    void* mUserData;
+    int mProcess;
+};
+
+DWORD AttachError(int error) {
+    switch (error) {
+        case EPERM:
+        case EACCES:
+            return kErrorAccessDenied;
+        case ESRCH:
+            return kErrorInvalidParameter;
+        case ETIMEDOUT:
+            return kErrorTimeout;
+        default:
+            return kErrorGenFailure;
+    }
+}
+
+// The unwinder's word reads, through the walk's read-memory function.
+bool ReadStackWord(uint64_t address, uint64_t* word, void* process) {
+    DWORD got = 0;
+    return StackWalker::myReadProcMem(static_cast<HANDLE>(process), address, word, sizeof *word, &got) != 0 &&
+           got == sizeof *word;
+}
 
 template <size_t N>
 void CopyText(char (&out)[N], const char* text) {
@@ -62,6 +119,11 @@ uint64_t VersionAsNumber(const char* text) {
 struct StackWalkerInternal {
     PlatformSymbolizer* symbolizer = nullptr;
     std::string searchPath;
+
+    // Names the frames and hands them to the walker's callbacks.
+    // A walk that ended before the end of the stack is reported with endError.
+    static void ShowFrames(StackWalker& walker, const std::vector<PlatformUnwoundFrame>& frames,
+                           PlatformUnwindEnd end, DWORD endError);
 };
 
 StackWalker::StackWalker(const wchar_t* outputFile, DWORD processId, HANDLE process) {
@@ -103,7 +165,8 @@ int StackWalker::LoadModules() {
     if (mModulesLoaded) return 1;
     std::lock_guard<std::recursive_mutex> guard(gWalkLock);
     if (mpInternal->symbolizer == nullptr) {
-        mpInternal->symbolizer = PlatformSymbolizerOpen();
+        const bool own = mProcessId == static_cast<DWORD>(PlatformProcessId());
+        mpInternal->symbolizer = PlatformSymbolizerOpen(own ? 0 : static_cast<int>(mProcessId));
         if (mpInternal->symbolizer == nullptr) {
             OnDbgHelpErr("Error while initializing dbghelp.dll", 0, 0);
             PlatformSetLastError(kErrorDllInitFailed);
@@ -160,47 +223,90 @@ int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context,
                                PReadProcessMemoryRoutine readMemoryFunction, void* userData) {
     std::lock_guard<std::recursive_mutex> guard(gWalkLock);
     PlatformSymbolizer* symbolizer = mpInternal != nullptr ? mpInternal->symbolizer : nullptr;
-    if (symbolizer == nullptr) {
+    const bool ownProcess = mProcessId == static_cast<DWORD>(PlatformProcessId());
+    // A saved context and another process are walked by the unwinder alone.
+    if (symbolizer == nullptr ||
+        ((context != nullptr || !ownProcess) && !PlatformSymbolizerCanUnwind(symbolizer))) {
         PlatformSetLastError(kErrorDllInitFailed);
         return 0;
     }
     const int ownThread = PlatformThreadId();
-    const int thread = threadId != 0 ? static_cast<int>(threadId) : ownThread;
+    const int thread = threadId != 0 ? static_cast<int>(threadId)
+                       : ownProcess  ? ownThread
+                                     : static_cast<int>(mProcessId);
     char line[kMaxLineLength];
     std::snprintf(line, sizeof line, "ShowCallstack: thread id=%d\r\n", thread);
     OnOutput(line);
 
-    gReadMemory = readMemoryFunction;
-    gReadMemoryUserData = userData;
-    gReadMemoryProcess = static_cast<int>(mProcessId);
+    WalkReader reader(readMemoryFunction, userData, static_cast<int>(mProcessId));
 
-    // Saved register states and other processes cannot be walked here.
-    if (context != nullptr || mProcessId != static_cast<DWORD>(PlatformProcessId())) return 0;
-    std::vector<uint64_t> frames;
-    bool firstExact = false;
-    if (thread == ownThread) {
-        PlatformCaptureOwnStack(frames, 1);  // without this function
+    // The context is copied before anything else runs on this stack.
+    PlatformRegisters given{};
+    if (context != nullptr) PlatformRegistersFromContext(context, &given);
+    std::vector<PlatformUnwoundFrame> frames;
+    PlatformUnwindEnd end = PlatformUnwindEnd::stackEnd;
+    if (!ownProcess) {
+        PlatformStoppedThread stopped(static_cast<int>(mProcessId), thread, kAttachTimeoutMs);
+        if (stopped.Error() != 0) {
+            const DWORD error = AttachError(stopped.Error());
+            OnDbgHelpErr("OpenThread", error, 0);
+            PlatformSetLastError(error);
+            return 0;
+        }
+        end = PlatformSymbolizerUnwind(symbolizer, thread, context != nullptr ? given : stopped.Registers(),
+                                       ReadStackWord, mhProcess, kMaxFrames, frames);
+    } else if (context != nullptr) {
+        end =
+            PlatformSymbolizerUnwind(symbolizer, thread, given, ReadStackWord, mhProcess, kMaxFrames, frames);
+    } else if (thread == ownThread && PlatformSymbolizerCanUnwind(symbolizer)) {
+        // The walk begins in this function, whose own frame is not shown.
+        end = PlatformSymbolizerUnwindHere(symbolizer, ReadStackWord, mhProcess, kMaxFrames + 1, frames);
+        if (!frames.empty()) frames.erase(frames.begin());
     } else {
-        if (!PlatformCaptureThreadStack(thread, frames, kAnswerTimeoutMs)) return 0;
-        firstExact = true;
+        // Another thread of this process answers a signal with its own stack (never suspended);
+        // without libdw the calling thread's stack comes from the same unwinder.
+        std::vector<uint64_t> addresses;
+        if (thread == ownThread) {
+            PlatformCaptureOwnStack(addresses, 1);  // without this function
+        } else if (!PlatformCaptureThreadStack(thread, addresses, kAnswerTimeoutMs)) {
+            return 0;
+        }
+        for (size_t i = 0; i < addresses.size(); ++i)
+            frames.push_back(PlatformUnwoundFrame{addresses[i], thread != ownThread && i == 0});
     }
+    if (end == PlatformUnwindEnd::unavailable) {
+        PlatformSetLastError(kErrorDllInitFailed);
+        return 0;
+    }
+    // The reader's error, before the callbacks below can change it.
+    if (end == PlatformUnwindEnd::unwindFailed) PlatformSetLastError(kErrorGenFailure);
+    const DWORD endError = PlatformGetLastError();
+    StackWalkerInternal::ShowFrames(*this, frames, end, endError);
+    std::snprintf(line, sizeof line, "ShowCallstack End: thread id=%d\r\n\r\n", thread);
+    OnOutput(line);
+    return 1;
+}
 
+void StackWalkerInternal::ShowFrames(StackWalker& walker, const std::vector<PlatformUnwoundFrame>& frames,
+                                     PlatformUnwindEnd end, DWORD endError) {
+    using CallstackEntry = StackWalker::CallstackEntry;
     auto* entry = new CallstackEntry;
-    bool reachedEnd = !frames.empty();
+    bool reachedEnd = !frames.empty() && end == PlatformUnwindEnd::stackEnd;
     for (size_t i = 0; i < frames.size(); ++i) {
         std::memset(entry, 0, sizeof *entry);
-        entry->offset = frames[i];
-        if (i > 0 && frames[i] == frames[i - 1]) {
-            OnDbgHelpErr("StackWalk64-Endless-Callstack!", 0, entry->offset);
+        entry->offset = frames[i].address;
+        if (i > 0 && frames[i].address == frames[i - 1].address) {
+            walker.OnDbgHelpErr("StackWalk64-Endless-Callstack!", 0, entry->offset);
             reachedEnd = false;
+            end = PlatformUnwindEnd::stackEnd;  // reported already
             break;
         }
         if (entry->offset != 0) {
             PlatformFrameSymbol* symbol = new PlatformFrameSymbol;
-            const unsigned failed =
-                PlatformSymbolizerLookup(symbolizer, entry->offset, firstExact && i == 0, symbol);
+            const unsigned failed = PlatformSymbolizerLookup(walker.mpInternal->symbolizer, entry->offset,
+                                                             frames[i].exact, symbol);
             if (failed & kPlatformNoSymbol) {
-                OnDbgHelpErr("SymGetSymFromAddr64", kErrorInvalidAddress, entry->offset);
+                walker.OnDbgHelpErr("SymGetSymFromAddr64", kErrorInvalidAddress, entry->offset);
             } else {
                 CopyText(entry->name, symbol->name);
                 entry->offsetFromSymbol = symbol->offsetFromSymbol;
@@ -212,13 +318,13 @@ int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context,
                 }
             }
             if (failed & kPlatformNoLine) {
-                OnDbgHelpErr("SymGetLineFromAddr64", kErrorInvalidAddress, entry->offset);
+                walker.OnDbgHelpErr("SymGetLineFromAddr64", kErrorInvalidAddress, entry->offset);
             } else if (symbol->file[0] != '\0') {
                 CopyText(entry->lineFileName, symbol->file);
                 entry->lineNumber = symbol->line;
             }
             if (failed & kPlatformNoModule) {
-                OnDbgHelpErr("SymGetModuleInfo64", kErrorModuleNotFound, entry->offset);
+                walker.OnDbgHelpErr("SymGetModuleInfo64", kErrorModuleNotFound, entry->offset);
             } else {
                 entry->symTypeString = symbol->symbolType;
                 CopyText(entry->moduleName, symbol->moduleName);
@@ -227,15 +333,14 @@ int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context,
             }
             delete symbol;
         }
-        OnCallstackEntry(i == 0 ? firstEntry : nextEntry, *entry);
+        walker.OnCallstackEntry(i == 0 ? StackWalker::firstEntry : StackWalker::nextEntry, *entry);
     }
     // The end of the stack: the last frame once more, as the closing entry.
-    if (reachedEnd) OnCallstackEntry(lastEntry, *entry);
+    if (reachedEnd) walker.OnCallstackEntry(StackWalker::lastEntry, *entry);
     delete entry;
-
-    std::snprintf(line, sizeof line, "ShowCallstack End: thread id=%d\r\n\r\n", thread);
-    OnOutput(line);
-    return 1;
+    // A step that could not be taken ends the walk with one report, at the last frame reached.
+    if (end != PlatformUnwindEnd::stackEnd)
+        walker.OnDbgHelpErr("StackWalk64", endError, frames.empty() ? 0 : frames.back().address);
 }
 
 int StackWalker::myReadProcMem(HANDLE process, uint64_t baseAddress, void* buffer, DWORD size,
@@ -246,6 +351,7 @@ int StackWalker::myReadProcMem(HANDLE process, uint64_t baseAddress, void* buffe
     uint32_t read = 0;
     const bool ok = PlatformReadProcessMemory(target, baseAddress, buffer, size, &read);
     if (bytesRead != nullptr) *bytesRead = read;
+    if (!ok || read < size) PlatformSetLastError(kErrorPartialCopy);
     return ok ? 1 : 0;
 }
 

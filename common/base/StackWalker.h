@@ -1,7 +1,9 @@
 #pragma once
-// Call-stack dumps of this process's threads: function names, source lines and modules.
-// The calling thread walks its own stack; other threads are asked through a signal and are
-// never suspended. One walk runs at a time in the process.
+// Call-stack dumps: function names, source lines and modules. The calling thread, a saved
+// context and another process's threads are walked by libdw's unwinder (loaded at run time),
+// which reads every stack word through myReadProcMem. Other threads of this process are asked
+// through a signal and walk themselves; they are never suspended. One walk runs at a time in the
+// process.
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
@@ -9,7 +11,8 @@
 #include "common/platform/win_types.h"
 #include "common/platform/zolt_common_export.h"
 
-// The platform's saved register state; walks from a given context are not supported here.
+// The platform's saved register state: the ucontext_t a signal handler receives as its third
+// argument (x86-64 general registers and instruction pointer are used).
 struct ucontext_t;
 typedef struct ucontext_t CONTEXT;
 
@@ -38,8 +41,10 @@ public:
         char loadedImageName[kMaxNameLength];
     };
 
-    // processId 0 and a null process mean this process (the only one whose stacks are shown).
-    // Options 63; the lines go to the debugger output and, when given, into outputFile.
+    // processId 0 means this process. Another process's threads are shown while ptrace may attach
+    // to them (the same user and a ptrace scope that allows it, or CAP_SYS_PTRACE); the process
+    // handle is only passed on to the read-memory function. Options 63; the lines go to the
+    // debugger output and, when given, into outputFile.
     StackWalker(const wchar_t* outputFile = nullptr, DWORD processId = 0, HANDLE process = nullptr);
     // A non-null symbolPath is kept and sets option 0x10 (build the search path).
     StackWalker(int options, const char* symbolPath, const wchar_t* outputFile, DWORD processId,
@@ -51,11 +56,22 @@ public:
     // 1 when the symbolizer is ready and the modules are registered; else 0 with the last error
     // ERROR_DLL_INIT_FAILED.
     int LoadModules();
-    // threadId 0 is the calling thread. 0 when the symbolizer is not ready, a context is given,
-    // the process is another one, or the thread does not answer within a second.
+    // threadId 0 is the calling thread, or another process's main thread. A non-null context is
+    // walked instead of the thread's own registers (the thread id then only names the dump).
+    // Another process's thread is stopped under ptrace for the walk and runs on afterwards.
+    // 0 (last error set) when the symbolizer is not ready, libdw is missing for a context or
+    // another process (ERROR_DLL_INIT_FAILED), a thread of this process does not answer within a
+    // second, or another process's thread cannot be attached (one "OpenThread" report; access
+    // denied, invalid parameter for no such thread, or a timeout after two seconds).
+    //
+    // A crash handler (SIGSEGV, SIGABRT, ...) may call this with its ucontext_t on a walker built
+    // before the fault. The walk allocates and takes the symbolizer's locks: a fault inside the
+    // allocator, the dynamic linker or a walk of the same thread would wait forever.
     int ShowCallstack(DWORD threadId = 0, const CONTEXT* context = nullptr,
                       PReadProcessMemoryRoutine readMemoryFunction = nullptr, void* userData = nullptr);
-    // The read-memory function given to the running walk, else process_vm_readv.
+    // The read-memory function given to the running walk, else process_vm_readv of the walked
+    // process (ERROR_PARTIAL_COPY when not every byte was read). A failed read ends the walk
+    // with one "StackWalk64" report.
     static int myReadProcMem(HANDLE process, uint64_t baseAddress, void* buffer, DWORD size,
                              DWORD* bytesRead);
 
@@ -76,6 +92,7 @@ protected:
 private:
     void Init(int options, const char* symbolPath, const wchar_t* outputFile, DWORD processId,
               HANDLE process);
+    friend struct StackWalkerInternal;
 
     StackWalkerInternal* mpInternal;
     HANDLE mhProcess;

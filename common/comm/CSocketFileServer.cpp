@@ -81,7 +81,8 @@ int CSocketFileServer::SetServedRoot(const char* folder) {
     mServedRoot.clear();
     if (folder == nullptr) return 1;
     std::string root;
-    if (!PlatformCanonicalPath(folder, &root) ||
+    // A root whose name holds "\\" would be split by the folder functions into another path.
+    if (!PlatformCanonicalPath(folder, &root) || root.find('\\') != std::string::npos ||
         PlatformGetPathKind(root.c_str()) != PlatformPathKind::Folder) {
         DbgOutputA(DBG_LEVEL_INFO, "CSocketFileServer::SetServedRoot: no folder %s\r\n", folder);
         return 0;
@@ -93,13 +94,19 @@ int CSocketFileServer::SetServedRoot(const char* folder) {
 bool CSocketFileServer::ResolvePath(const char* wirePath, std::string* local) {
     // An empty path used to mean the current folder, so "empty folder" of "" wiped it.
     if (wirePath[0] == '\0') return false;
+    // Clients send either separator, and the folder functions split on both: checking the text
+    // with "\\" as a name character let "..\\" walk out. The check sees what the use will see.
+    std::string path = wirePath;
+    std::replace(path.begin(), path.end(), '\\', '/');
     if (mServedRoot.empty()) {
-        *local = wirePath;
+        *local = path;
         return true;
     }
-    const std::string joined = wirePath[0] == '/' ? std::string(wirePath) : mServedRoot + "/" + wirePath;
+    const std::string joined = path[0] == '/' ? path : mServedRoot + "/" + path;
     std::string canonical;
+    // A "\\" can still come back inside a link's target; the folder functions would split it.
     const bool inside = PlatformCanonicalPath(joined.c_str(), &canonical) &&
+                        canonical.find('\\') == std::string::npos &&
                         (mServedRoot == "/" || canonical == mServedRoot ||
                          canonical.compare(0, mServedRoot.size() + 1, mServedRoot + "/") == 0);
     if (!inside) {
@@ -107,6 +114,16 @@ bool CSocketFileServer::ResolvePath(const char* wirePath, std::string* local) {
         return false;
     }
     *local = canonical;
+    return true;
+}
+
+bool CSocketFileServer::ResolveMovablePath(const char* wirePath, std::string* local) {
+    if (!ResolvePath(wirePath, local)) return false;
+    // Deleting or moving the served folder itself would change its parent, outside of it.
+    if (!mServedRoot.empty() && *local == mServedRoot) {
+        DbgOutputA(DBG_LEVEL_INFO, "CSocketFileServer: path %s is the served folder itself\r\n", wirePath);
+        return false;
+    }
     return true;
 }
 
@@ -145,6 +162,14 @@ FILE* CSocketFileServer::FindClientFile_Locked(int socket, uint64_t handle) {
         if (record->socket == socket && record->handle == handle) return record->file;
     }
     return nullptr;
+}
+
+int CSocketFileServer::CountClientFiles_Locked(int socket) {
+    int count = 0;
+    for (int i = 0; i < mOpenFileList.GetCount(); ++i) {
+        if (static_cast<const tagOPENFILE*>(mOpenFileList.GetAt(i))->socket == socket) ++count;
+    }
+    return count;
 }
 
 int CSocketFileServer::OnServerReceiveData(uint64_t, tagCLIENTSOCKETINFO* client, const void* data,
@@ -241,10 +266,14 @@ void CSocketFileServer::OnRequestOpen(uint64_t socket, const void* data, int len
     std::string path;
     if (ResolvePath(request.path, &path)) {
         FILE* file = nullptr;
-        if (IsPlainOpenMode(request.mode)) {
-            file = std::fopen(path.c_str(), request.mode);
-        } else {
+        if (!IsPlainOpenMode(request.mode)) {
             errno = EINVAL;
+        } else if (CountClientFiles_Locked(static_cast<int>(socket)) >= kMaxSocketFileServerOpenFiles) {
+            // One client must not take every descriptor of the process: the server could no
+            // longer accept anyone.
+            errno = EMFILE;
+        } else {
+            file = std::fopen(path.c_str(), request.mode);
         }
         if (file == nullptr) {
             DbgOutputA(DBG_LEVEL_INFO, "openfile %s failed:%s\r\n", request.path, std::strerror(errno));
@@ -275,7 +304,7 @@ void CSocketFileServer::OnRequestDelete(uint64_t socket, const void* data, int l
     if (!ReadNetFileRecord(data, length, &request)) return;
     TerminateNetFileText(request.path);
     std::string path;
-    if (ResolvePath(request.path, &path)) std::remove(path.c_str());
+    if (ResolveMovablePath(request.path, &path)) std::remove(path.c_str());
     ReplyResult(socket, data, NETFILE_RES_DELETE, 1);
 }
 
@@ -286,7 +315,7 @@ void CSocketFileServer::OnRequestRename(uint64_t socket, const void* data, int l
     TerminateNetFileText(request.newPath);
     std::string from;
     std::string to;
-    if (ResolvePath(request.path, &from) && ResolvePath(request.newPath, &to)) {
+    if (ResolveMovablePath(request.path, &from) && ResolvePath(request.newPath, &to)) {
         PlatformRenameNoReplace(from.c_str(), to.c_str());
     }
     ReplyResult(socket, data, NETFILE_RES_RENAME, 1);

@@ -15,6 +15,9 @@
 #include "common/comm/CTCPSocketServer.h"
 #include "common/platform/zolt_common_export.h"
 
+// Streams one client may hold open at a time; a further open gets handle 0.
+constexpr int kMaxSocketFileServerOpenFiles = 32;
+
 // Tells clients which folder the server offers under an index.
 class ZOLT_COMMON_API IServerFolderPathInterface {
 public:
@@ -50,8 +53,11 @@ private:
     void DelClientOpenFileFromList(int socket, FILE* file);
     void CloseAllClientOpenFile(int socket);
     FILE* FindClientFile_Locked(int socket, uint64_t handle);
+    int CountClientFiles_Locked(int socket);
     // The local path a request names; false when it names nothing this server serves.
     bool ResolvePath(const char* wirePath, std::string* local);
+    // The same for an entry to delete or move away: never the served folder itself.
+    bool ResolveMovablePath(const char* wirePath, std::string* local);
 
     void OnRequestFolderPath(uint64_t socket, const void* data, int length);
     void OnRequestOpen(uint64_t socket, const void* data, int length);

@@ -9,6 +9,7 @@
 #include "common/comm/SocketConnect.h"
 #include "common/comm/SocketRaw.h"
 #include "common/comm/socket_packet_reader_internal.h"
+#include "common/comm/socket_partial_budget_internal.h"
 #include "common/comm/socket_payload_pool_internal.h"
 #include "common/comm/socket_rate_internal.h"
 #include "common/comm/socket_send_internal.h"
@@ -22,6 +23,9 @@ static constexpr int kReadsPerPass = 16;
 // Sends run under the client lock: a client that stops reading is dropped after this long
 // instead of stalling the relay and Close.
 static constexpr uint32_t kServerSendTimeoutMs = 5000;
+// After an accept that failed for want of descriptors, buffers or memory: the wait before the
+// next try, so that a shortage neither spins the thread nor ends it.
+static constexpr uint32_t kAcceptBackoffMs = 100;
 
 IServerSocketListener::~IServerSocketListener() = default;
 
@@ -40,13 +44,16 @@ CSocketServer::CSocketServer()
       mCheckCode(1),
       mpListener(nullptr),
       mUserData(0),
+      mAcceptStopEvent(nullptr, 1),
+      mAcceptFailing(false),
       mSendBytes(0),
       mSendRate(0),
       mSendRateTime(0),
       mRecvBytes(0),
       mRecvRate(0),
       mRecvRateTime(0),
-      mPayloads(new SocketPayloadPool) {}
+      mPayloads(new SocketPayloadPool),
+      mPartialBudget(new SocketPartialBudget(kMaxSocketServerPartialBytes)) {}
 
 CSocketServer::~CSocketServer() { Close(); }
 
@@ -66,6 +73,7 @@ int CSocketServer::Create(uint16_t port, int raw, int checkCode, IServerSocketLi
     }
     mRawMode = raw;
     mCheckCode = checkCode;
+    mAcceptFailing = false;
     mpListener = listener;
     mUserData = userData;
     mServerSocketFD = socket;
@@ -75,7 +83,7 @@ int CSocketServer::Create(uint16_t port, int raw, int checkCode, IServerSocketLi
         CBaseThread* thread;
         CBaseEvent* wake;  // reset before its thread starts
         const char* prefix;
-    } workers[] = {{&mAcceptThread, nullptr, "TCPAccept_"},
+    } workers[] = {{&mAcceptThread, &mAcceptStopEvent, "TCPAccept_"},
                    {&mRecvThread, &mRecvIdleEvent, "TCPRecv_"},
                    {&mDispatchThread, &mDispatchEvent, "TCPDispatch_"},
                    {&mCloseThread, &mCloseEvent, "TCPClose_"}};
@@ -105,6 +113,7 @@ void CSocketServer::Close() {
     // close() does not wake a blocked accept on Linux, and the number could be reused while the
     // accept thread still holds it: shut down, join, then close.
     const uint64_t listening = mServerSocketFD.load();
+    mAcceptStopEvent.Set();
     if (listening != kInvalidSocket) PlatformSocketShutdown(listening);
     mAcceptThread.StopThread();
     mServerSocketFD = kInvalidSocket;
@@ -222,8 +231,26 @@ int CSocketServer::AcceptPass() {
     if (listening == kInvalidSocket) return 0;
     const uint64_t socket = SocketAccept(listening);
     if (socket == kInvalidSocket) {
+        const int error = PlatformSocketError();
+        // Only Close ends accepting: a server that stopped after a passing shortage would look
+        // alive and never be reachable again.
+        if (!PlatformSocketAcceptEnded(error)) {
+            if (!mAcceptFailing) {
+                DbgOutputA(DBG_LEVEL_INFO, "%s Accept failed, error=%d, trying again\r\n",
+                           mAcceptThread.GetThreadName(), error);
+            }
+            mAcceptFailing = true;
+            if (mAcceptStopEvent.Wait(kAcceptBackoffMs) == 0) return 1;
+        }
         DbgOutputA(DBG_LEVEL_INFO, "%s Accept failed, exit accept thread!\r\n", mAcceptThread.GetThreadName());
         return 0;
+    }
+    mAcceptFailing = false;
+    if (mClientCount.load() >= kMaxSocketServerClients) {
+        DbgOutputA(DBG_LEVEL_INFO, "%s refused socket %d: %d clients already\r\n", mAcceptThread.GetThreadName(),
+                   static_cast<int>(socket), kMaxSocketServerClients);
+        PlatformSocketClose(socket);
+        return 1;
     }
     PlatformSocketSetNonBlocking(socket, true);
     char ip[32] = "";
@@ -315,7 +342,7 @@ void CSocketServer::RecvClientSocketData(tagCLIENTSOCKETINFO* client) {
         }
         return;
     }
-    if (client->reader == nullptr) client->reader = new SocketPacketReader(mPayloads.get());
+    if (client->reader == nullptr) client->reader = new SocketPacketReader(mPayloads.get(), mPartialBudget.get());
     // Every complete packet is queued, with one wake of the dispatch thread for all of them.
     bool queued = false;
     const bool broken = !client->reader->Drain(client->socket, mCheckCode, kReadsPerPass, [&](SocketPacketView& packet) {

@@ -18,7 +18,14 @@
 #include "common/platform/zolt_common_export.h"
 
 class SocketPacketReader;
+class SocketPartialBudget;
 class SocketPayloadPool;
+
+// Clients one server serves at a time; a connection beyond them is closed at once.
+constexpr int kMaxSocketServerClients = 256;
+// Bytes one packet-mode server holds, across its clients, for payloads still arriving; a client
+// whose payload would pass it is dropped. Room for two payloads of the largest size.
+constexpr uint64_t kMaxSocketServerPartialBytes = 512ull << 20;
 
 // One received message waiting for the dispatch thread.
 struct tagCLIENTSOCKETBUFFER {
@@ -108,6 +115,8 @@ private:
     IServerSocketListener* mpListener;
     uint64_t mUserData;
     CBaseThread mAcceptThread;
+    CBaseEvent mAcceptStopEvent;  // manual reset: set by Close, ends the back-off after a failed accept
+    bool mAcceptFailing;  // accept thread only: the last accept failed
     CBaseEvent mRecvIdleEvent;
     CBaseThread mRecvThread;
     CBaseEvent mDispatchEvent;
@@ -123,4 +132,5 @@ private:
     std::atomic<uint32_t> mRecvRate;
     std::atomic<uint32_t> mRecvRateTime;
     std::unique_ptr<SocketPayloadPool> mPayloads;  // payloads go back here once dispatched
+    std::unique_ptr<SocketPartialBudget> mPartialBudget;  // shared by the readers of all clients
 };

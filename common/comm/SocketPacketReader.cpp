@@ -8,6 +8,7 @@
 #include "common/comm/SocketPacket.h"
 #include "common/comm/socket_packet_internal.h"
 #include "common/comm/socket_packet_reader_internal.h"
+#include "common/comm/socket_partial_budget_internal.h"
 #include "common/comm/socket_payload_pool_internal.h"
 #include "common/platform/socket_posix.h"
 
@@ -17,14 +18,22 @@ static constexpr uint32_t kLargePayload = 64u << 10;
 static constexpr size_t kReadSize = 64u << 10;
 static constexpr size_t kReadBufferSize = kSocketPacketHeaderSize + kLargePayload + kReadSize;
 
-SocketPacketReader::SocketPacketReader(SocketPayloadPool* pool)
+SocketPacketReader::SocketPacketReader(SocketPayloadPool* pool, SocketPartialBudget* budget)
     : mPool(pool),
+      mBudget(budget),
+      mBudgetTaken(0),
       mBegin(0), mEnd(0), mLargeDestination(0), mLargeLength(0), mLargeBytes(0), mLastWasLarge(false), mFilledRoom(false) {}
 
-SocketPacketReader::~SocketPacketReader() = default;
+SocketPacketReader::~SocketPacketReader() { GiveBackBudget(); }
+
+void SocketPacketReader::GiveBackBudget() {
+    if (mBudget != nullptr && mBudgetTaken > 0) mBudget->Give(mBudgetTaken);
+    mBudgetTaken = 0;
+}
 
 void SocketPacketReader::Reset() {
     mBegin = mEnd = 0;
+    GiveBackBudget();
     mLarge.reset();
     mLargeLength = mLargeBytes = 0;
     mLastWasLarge = false;
@@ -88,8 +97,17 @@ int SocketPacketReader::Next(int checkCode, SocketPacketView* out) {
             if (mBegin == mEnd) mBegin = mEnd = 0;
             return 1;
         }
+        if (mBudget != nullptr) {
+            if (!mBudget->Take(length)) {
+                DbgOutputA(DBG_LEVEL_INFO, "RecvOnePackage: %u bytes pass the %llu held for partial packets\r\n",
+                           length, static_cast<unsigned long long>(mBudget->Limit()));
+                return -1;
+            }
+            mBudgetTaken = length;
+        }
         mLarge.reset(mPool != nullptr ? mPool->Take(length) : new (std::nothrow) unsigned char[length]);
         if (mLarge == nullptr) {
+            GiveBackBudget();
             DbgOutputA(DBG_LEVEL_INFO, "RecvOnePackage: cannot allocate %u bytes\r\n", length);
             return -1;
         }
@@ -107,6 +125,7 @@ int SocketPacketReader::Next(int checkCode, SocketPacketView* out) {
     out->payload = mLarge.get();
     out->length = mLargeLength;
     out->owned = std::move(mLarge);
+    GiveBackBudget();  // complete: no longer partial
     mLargeLength = mLargeBytes = 0;
     mLastWasLarge = true;
     return 1;

@@ -14,12 +14,14 @@ struct SocketPacketView {
     std::unique_ptr<unsigned char[]> owned;  // the payload's own allocation, when it has one
 };
 
+class SocketPartialBudget;
 class SocketPayloadPool;
 
 class SocketPacketReader {
 public:
-    // Large payloads come from the pool when one is given (it must outlive the reader).
-    explicit SocketPacketReader(SocketPayloadPool* pool = nullptr);
+    // Large payloads come from the pool when one is given; while they arrive they count against
+    // the budget when one is given (both must outlive the reader).
+    explicit SocketPacketReader(SocketPayloadPool* pool = nullptr, SocketPartialBudget* budget = nullptr);
     ~SocketPacketReader();
     SocketPacketReader(const SocketPacketReader&) = delete;
     SocketPacketReader& operator=(const SocketPacketReader&) = delete;
@@ -28,7 +30,8 @@ public:
     // peer's end, else 1 (also when nothing was there).
     int Fill(uint64_t socket);
     // The next complete packet: 1 with *out set, 0 when none is complete yet, -1 for a bad
-    // header (tag, match code, length; with its trace line) or a payload that cannot be allocated.
+    // header (tag, match code, length; with its trace line) or a payload that cannot be allocated
+    // or does not fit the budget.
     int Next(int checkCode, SocketPacketView* out);
     // Drops everything received so far.
     void Reset();
@@ -54,7 +57,11 @@ public:
     }
 
 private:
+    void GiveBackBudget();
+
     SocketPayloadPool* mPool;
+    SocketPartialBudget* mBudget;
+    uint32_t mBudgetTaken;  // of mBudget, for the payload now arriving
     std::vector<unsigned char> mBuffer;
     size_t mBegin;
     size_t mEnd;

@@ -267,6 +267,10 @@ uint64_t PlatformSocketAccept(uint64_t listener) {
     return PlatformSocketValue(fd);
 }
 
+bool PlatformSocketAcceptEnded(int error) {
+    return error == EBADF || error == EINVAL || error == ENOTSOCK || error == EOPNOTSUPP || error == EFAULT;
+}
+
 int PlatformSocketPoll(PlatformPollEntry* entries, int count, uint32_t milliseconds) {
     std::vector<pollfd> fds(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) fds[i] = pollfd{PlatformSocketFd(entries[i].socket), POLLIN | POLLPRI, 0};

@@ -66,6 +66,10 @@ bool PlatformSocketPeer(uint64_t socket, char* ip, int ipSize, uint16_t* port);
 uint64_t PlatformSocketListen(uint16_t port, int backlog, int* failedStep);
 // Blocking accept; ends with kPlatformNoSocket once the listener is shut down.
 uint64_t PlatformSocketAccept(uint64_t listener);
+// Whether a failed accept's error says the listener itself is gone (shut down, closed, not a
+// listening socket). Every other failure passes: descriptors, buffers or memory running short,
+// a connection lost on its way in; a later accept may succeed.
+bool PlatformSocketAcceptEnded(int error);
 
 // Events of one poll entry.
 constexpr uint32_t kPollReadable = 1;

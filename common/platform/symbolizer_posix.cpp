@@ -2,9 +2,10 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <elfutils/libdwfl.h>
 #include <link.h>
 #include <pwd.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,15 +13,17 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <vector>
 
-#include "common/platform/dynamic_library.h"
+#include "common/platform/libdw_library.h"
+#include "common/platform/libdw_session_posix.h"
+#include "common/platform/process_modules_posix.h"
 
 namespace {
 constexpr char kDefaultLibdw[] = "libdw.so.1";
 constexpr char kTypeExported[] = "-exported-";
 constexpr char kTypeFullTable[] = "SYM";
 constexpr char kTypeLines[] = "PDB";
+constexpr unsigned kNothingFound = kPlatformNoSymbol | kPlatformNoLine | kPlatformNoModule;
 
 std::mutex gSeamLock;
 std::string gLibdwName = kDefaultLibdw;
@@ -37,56 +40,20 @@ const char* BaseName(const char* path) {
     return slash != nullptr ? slash + 1 : path;
 }
 
-// The libdw entry points used, bound by name from the loaded library.
-struct Libdw {
-    void* library = nullptr;
-    decltype(&dwfl_begin) begin = nullptr;
-    decltype(&dwfl_end) end = nullptr;
-    decltype(&dwfl_linux_proc_report) procReport = nullptr;
-    decltype(&dwfl_linux_proc_find_elf) procFindElf = nullptr;
-    decltype(&dwfl_report_end) reportEnd = nullptr;
-    decltype(&dwfl_addrmodule) addrModule = nullptr;
-    decltype(&dwfl_module_addrinfo) addrInfo = nullptr;
-    decltype(&dwfl_module_getsrc) getSrc = nullptr;
-    decltype(&dwfl_lineinfo) lineInfo = nullptr;
-    decltype(&dwfl_module_getdwarf) getDwarf = nullptr;
-
-    template <typename F>
-    bool Bind(F& out, const char* name) {
-        out = reinterpret_cast<F>(PlatformGetProcAddress(library, name));
-        return out != nullptr;
-    }
-    bool Load(const std::string& name) {
-        library = PlatformLoadLibrary(name.c_str());
-        if (library == nullptr) return false;
-        if (Bind(begin, "dwfl_begin") && Bind(end, "dwfl_end") &&
-            Bind(procReport, "dwfl_linux_proc_report") && Bind(procFindElf, "dwfl_linux_proc_find_elf") &&
-            Bind(reportEnd, "dwfl_report_end") && Bind(addrModule, "dwfl_addrmodule") &&
-            Bind(addrInfo, "dwfl_module_addrinfo") && Bind(getSrc, "dwfl_module_getsrc") &&
-            Bind(lineInfo, "dwfl_lineinfo") && Bind(getDwarf, "dwfl_module_getdwarf"))
-            return true;
-        PlatformFreeLibrary(library);
-        library = nullptr;
-        return false;
-    }
-};
-
-// Only what the module file itself holds: no debug-file search, no symbol server on the network.
-int NoSeparateDebugInfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, const char*, GElf_Word,
-                        char**) {
-    return -1;
+std::string LibdwName() {
+    std::lock_guard<std::mutex> guard(gSeamLock);
+    return gLibdwName;
 }
-}  // namespace
 
-namespace {
-// One libdw session serves every walker: reading the process's modules and their tables costs
-// far more than a walk. It is rebuilt when the dynamic linker's list of modules changed.
+// One libdw session serves every walker of this process: reading the process's modules and
+// their tables costs far more than a walk. It is rebuilt when the dynamic linker's list of
+// modules changed.
 struct SharedSession {
     std::mutex lock;
     std::string libdwName;
-    Libdw dw;
-    Dwfl_Callbacks callbacks{};
-    Dwfl* session = nullptr;
+    LibdwLibrary dw;
+    LibdwSession session;
+    bool open = false;
     unsigned long long adds = ~0ull;
     unsigned long long subs = ~0ull;
     std::map<uint64_t, const char*> moduleTypes;  // by module base
@@ -107,68 +74,139 @@ int ReadGeneration(dl_phdr_info* info, size_t, void* context) {
 // Under the shared lock: a session for the current modules, or false without libdw.
 bool RefreshSession(SharedSession& shared, const std::string& libdwName) {
     if (shared.dw.library == nullptr || shared.libdwName != libdwName) {
-        Libdw loaded;
+        LibdwLibrary loaded;
         if (!loaded.Load(libdwName)) return false;
-        if (shared.session != nullptr) shared.dw.end(shared.session);
-        shared.session = nullptr;
-        PlatformFreeLibrary(shared.dw.library);
+        shared.session.Close();
+        shared.open = false;
+        shared.dw.Unload();
         shared.dw = loaded;
         shared.libdwName = libdwName;
     }
     unsigned long long generation[2] = {0, 0};
     dl_iterate_phdr(ReadGeneration, generation);
-    if (shared.session != nullptr && generation[0] == shared.adds && generation[1] == shared.subs)
-        return true;
-    if (shared.session != nullptr) shared.dw.end(shared.session);
+    if (shared.open && generation[0] == shared.adds && generation[1] == shared.subs) return true;
     shared.moduleTypes.clear();
-    shared.callbacks.find_elf = shared.dw.procFindElf;
-    shared.callbacks.find_debuginfo = NoSeparateDebugInfo;
-    shared.session = shared.dw.begin(&shared.callbacks);
-    if (shared.session != nullptr && (shared.dw.procReport(shared.session, getpid()) != 0 ||
-                                      shared.dw.reportEnd(shared.session, nullptr, nullptr) != 0)) {
-        shared.dw.end(shared.session);
-        shared.session = nullptr;
-    }
+    shared.open = shared.session.Open(&shared.dw, getpid());
     shared.adds = generation[0];
     shared.subs = generation[1];
-    return shared.session != nullptr;
+    return shared.open;
 }
 }  // namespace
 
 struct PlatformSymbolizer {
     bool lines = false;  // libdw serves this symbolizer
+    int processId = 0;   // 0: this process
+    // Another process: a library reference and a session of its own, reported anew per walk.
+    LibdwLibrary dw;
+    LibdwSession session;
+    std::map<uint64_t, const char*> moduleTypes;
+};
 
-    // Both under the shared lock.
-    Dwfl_Module* ModuleAt(SharedSession& shared, uint64_t address) {
-        return lines ? shared.dw.addrModule(shared.session, static_cast<Dwarf_Addr>(address)) : nullptr;
+namespace {
+// The session serving a symbolizer, held for one lookup or walk (the shared one under its lock).
+struct SessionUse {
+    std::unique_lock<std::mutex> guard;
+    LibdwLibrary* dw;
+    LibdwSession* session;
+    std::map<uint64_t, const char*>* types;
+    bool lines;
+
+    Dwfl_Module* ModuleAt(uint64_t address) const {
+        return lines && session->Handle() != nullptr
+                   ? dw->addrModule(session->Handle(), static_cast<Dwarf_Addr>(address))
+                   : nullptr;
     }
-    const char* TypeOf(SharedSession& shared, uint64_t base, Dwfl_Module* module) {
+    const char* TypeOf(uint64_t base, Dwfl_Module* module) {
         if (!lines) return kTypeExported;
-        auto found = shared.moduleTypes.find(base);
-        if (found != shared.moduleTypes.end()) return found->second;
+        auto found = types->find(base);
+        if (found != types->end()) return found->second;
         const char* type = kTypeFullTable;
         Dwarf_Addr bias = 0;
-        if (module != nullptr && shared.dw.getDwarf(module, &bias) != nullptr) type = kTypeLines;
-        shared.moduleTypes[base] = type;
+        if (module != nullptr && dw->getDwarf(module, &bias) != nullptr) type = kTypeLines;
+        (*types)[base] = type;
         return type;
     }
 };
 
-PlatformSymbolizer* PlatformSymbolizerOpen() {
-    if (!gAvailable.load()) return nullptr;
-    std::string libdwName;
-    {
-        std::lock_guard<std::mutex> guard(gSeamLock);
-        libdwName = gLibdwName;
+SessionUse Use(PlatformSymbolizer* symbolizer) {
+    if (symbolizer->processId != 0)
+        return SessionUse{
+            {}, &symbolizer->dw, &symbolizer->session, &symbolizer->moduleTypes, symbolizer->lines};
+    SharedSession& shared = Shared();
+    return SessionUse{std::unique_lock<std::mutex>(shared.lock), &shared.dw, &shared.session,
+                      &shared.moduleTypes, symbolizer->lines};
+}
+
+// The symbol libdw knows for at (address less the one byte of a return address); false when
+// the address lies outside every symbol.
+bool NameFromLibdw(SessionUse& use, Dwfl_Module* module, uint64_t at, uint64_t address,
+                   PlatformFrameSymbol* out) {
+    if (module == nullptr) return false;
+    GElf_Off offset = 0;
+    GElf_Sym sym{};
+    const char* name = use.dw->addrInfo(module, at, &offset, &sym, nullptr, nullptr, nullptr);
+    if (name == nullptr || offset >= sym.st_size) return false;
+    CopyText(out->name, name);
+    out->offsetFromSymbol = address - (at - offset);
+    return true;
+}
+
+bool LineFromLibdw(SessionUse& use, Dwfl_Module* module, uint64_t at, PlatformFrameSymbol* out) {
+    if (module == nullptr) return false;
+    Dwfl_Line* line = use.dw->getSrc(module, at);
+    int lineNumber = 0;
+    const char* file =
+        line != nullptr ? use.dw->lineInfo(line, nullptr, &lineNumber, nullptr, nullptr, nullptr) : nullptr;
+    if (file == nullptr || lineNumber <= 0) return false;
+    CopyText(out->file, file);
+    out->line = static_cast<uint32_t>(lineNumber);
+    return true;
+}
+
+// Another process: everything comes from its libdw session.
+unsigned LookupOther(SessionUse& use, uint64_t address, uint64_t at, PlatformFrameSymbol* out) {
+    Dwfl_Module* module = use.ModuleAt(at);
+    if (module == nullptr) return kNothingFound;
+    unsigned failed = 0;
+    if (!NameFromLibdw(use, module, at, address, out)) failed |= kPlatformNoSymbol;
+    if (!LineFromLibdw(use, module, at, out)) failed |= kPlatformNoLine;
+    Dwarf_Addr base = 0;
+    const char* path =
+        use.dw->moduleInfo(module, nullptr, &base, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (path != nullptr) {
+        CopyText(out->modulePath, path);
+        CopyText(out->moduleName, BaseName(path));
+        out->moduleBase = static_cast<uint64_t>(base);
+        out->symbolType = use.TypeOf(out->moduleBase, module);
+    } else {
+        failed |= kPlatformNoModule;
     }
+    return failed;
+}
+}  // namespace
+
+PlatformSymbolizer* PlatformSymbolizerOpen(int processId) {
+    if (!gAvailable.load()) return nullptr;
+    const std::string libdwName = LibdwName();
     auto* symbolizer = new PlatformSymbolizer();
+    if (processId != 0 && processId != getpid()) {
+        symbolizer->processId = processId;
+        symbolizer->lines = symbolizer->dw.Load(libdwName);
+        if (symbolizer->lines) symbolizer->session.Open(&symbolizer->dw, processId);
+        return symbolizer;
+    }
     SharedSession& shared = Shared();
     std::lock_guard<std::mutex> guard(shared.lock);
     symbolizer->lines = RefreshSession(shared, libdwName);
     return symbolizer;
 }
 
-void PlatformSymbolizerClose(PlatformSymbolizer* symbolizer) { delete symbolizer; }
+void PlatformSymbolizerClose(PlatformSymbolizer* symbolizer) {
+    if (symbolizer == nullptr) return;
+    symbolizer->session.Close();
+    symbolizer->dw.Unload();
+    delete symbolizer;
+}
 
 bool PlatformSymbolizerHasLines(const PlatformSymbolizer* symbolizer) {
     return symbolizer != nullptr && symbolizer->lines;
@@ -178,27 +216,20 @@ unsigned PlatformSymbolizerLookup(PlatformSymbolizer* symbolizer, uint64_t addre
                                   PlatformFrameSymbol* out) {
     std::memset(out, 0, sizeof *out);
     const uint64_t at = exact || address == 0 ? address : address - 1;
+    if (symbolizer->processId != 0) {
+        SessionUse use = Use(symbolizer);
+        return LookupOther(use, address, at, out);
+    }
     unsigned failed = 0;
 
     Dl_info info{};
     void* symbolEntry = nullptr;
     const bool known = dladdr1(reinterpret_cast<void*>(at), &info, &symbolEntry, RTLD_DL_SYMENT) != 0;
     const auto* entry = static_cast<const ElfW(Sym)*>(symbolEntry);
-    SharedSession& shared = Shared();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    Dwfl_Module* module = symbolizer->ModuleAt(shared, at);
+    SessionUse use = Use(symbolizer);
+    Dwfl_Module* module = use.ModuleAt(at);
 
-    bool named = false;
-    if (module != nullptr) {
-        GElf_Off offset = 0;
-        GElf_Sym sym{};
-        const char* name = shared.dw.addrInfo(module, at, &offset, &sym, nullptr, nullptr, nullptr);
-        if (name != nullptr && offset < sym.st_size) {
-            CopyText(out->name, name);
-            out->offsetFromSymbol = address - (at - offset);
-            named = true;
-        }
-    }
+    bool named = NameFromLibdw(use, module, at, address, out);
     // A hidden function is not in the dynamic table: the nearest exported symbol below it would
     // lend it a wrong name, so a symbol counts only when the address lies inside it.
     if (!named && known && info.dli_sname != nullptr && entry != nullptr && info.dli_saddr != nullptr) {
@@ -211,21 +242,8 @@ unsigned PlatformSymbolizerLookup(PlatformSymbolizer* symbolizer, uint64_t addre
     }
     if (!named) failed |= kPlatformNoSymbol;
 
-    if (module != nullptr) {
-        Dwfl_Line* line = shared.dw.getSrc(module, at);
-        int lineNumber = 0;
-        const char* file = line != nullptr
-                               ? shared.dw.lineInfo(line, nullptr, &lineNumber, nullptr, nullptr, nullptr)
-                               : nullptr;
-        if (file != nullptr && lineNumber > 0) {
-            CopyText(out->file, file);
-            out->line = static_cast<uint32_t>(lineNumber);
-        } else {
-            failed |= kPlatformNoLine;
-        }
-    } else if (PlatformSymbolizerHasLines(symbolizer)) {
-        failed |= kPlatformNoLine;
-    }
+    // Without libdw there is no line lookup to fail.
+    if (use.lines && !LineFromLibdw(use, module, at, out)) failed |= kPlatformNoLine;
 
     if (known && info.dli_fname != nullptr) {
         std::string path = info.dli_fname;
@@ -234,7 +252,7 @@ unsigned PlatformSymbolizerLookup(PlatformSymbolizer* symbolizer, uint64_t addre
         CopyText(out->modulePath, path.c_str());
         CopyText(out->moduleName, BaseName(path.c_str()));
         out->moduleBase = reinterpret_cast<uint64_t>(info.dli_fbase);
-        out->symbolType = symbolizer->TypeOf(shared, out->moduleBase, module);
+        out->symbolType = use.TypeOf(out->moduleBase, module);
     } else {
         failed |= kPlatformNoModule;
     }
@@ -242,13 +260,8 @@ unsigned PlatformSymbolizerLookup(PlatformSymbolizer* symbolizer, uint64_t addre
 }
 
 namespace {
-struct ModuleWalk {
-    PlatformSymbolizer* symbolizer;
-    std::vector<PlatformModule> modules;
-};
-
 int CollectModule(dl_phdr_info* info, size_t, void* context) {
-    auto* walk = static_cast<ModuleWalk*>(context);
+    auto* modules = static_cast<std::vector<PlatformModule>*>(context);
     uint64_t low = UINT64_MAX;
     uint64_t high = 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -265,7 +278,7 @@ int CollectModule(dl_phdr_info* info, size_t, void* context) {
     module.base = info->dlpi_addr + low;
     module.size = static_cast<uint32_t>(high - low);
     module.symbolType = nullptr;
-    walk->modules.push_back(module);
+    modules->push_back(module);
     return 0;
 }
 }  // namespace
@@ -273,21 +286,68 @@ int CollectModule(dl_phdr_info* info, size_t, void* context) {
 void PlatformSymbolizerModules(PlatformSymbolizer* symbolizer, void (*visit)(const PlatformModule&, void*),
                                void* context) {
     // Collected first: the callbacks run without the dynamic linker's lock held.
-    ModuleWalk walk{symbolizer, {}};
-    dl_iterate_phdr(CollectModule, &walk);
-    {
-        SharedSession& shared = Shared();
-        std::lock_guard<std::mutex> guard(shared.lock);
-        for (PlatformModule& module : walk.modules) {
+    std::vector<PlatformModule> modules;
+    if (symbolizer->processId != 0) {
+        modules = PlatformProcessModules(symbolizer->processId);
+        SessionUse use = Use(symbolizer);
+        for (PlatformModule& module : modules)
+            module.symbolType = use.TypeOf(module.base, use.ModuleAt(module.base));
+    } else {
+        dl_iterate_phdr(CollectModule, &modules);
+        SessionUse use = Use(symbolizer);
+        for (PlatformModule& module : modules) {
             Dl_info info{};
             uint64_t base = module.base;
             if (dladdr(reinterpret_cast<void*>(module.base), &info) != 0)
                 base = reinterpret_cast<uint64_t>(info.dli_fbase);
-            module.symbolType = symbolizer->TypeOf(shared, base, symbolizer->ModuleAt(shared, module.base));
+            module.symbolType = use.TypeOf(base, use.ModuleAt(module.base));
         }
     }
     // The walker's callbacks run without the lock.
-    for (const PlatformModule& module : walk.modules) visit(module, context);
+    for (const PlatformModule& module : modules) visit(module, context);
+}
+
+bool PlatformSymbolizerCanUnwind(PlatformSymbolizer* symbolizer) {
+    if (symbolizer == nullptr || !symbolizer->lines) return false;
+    // Another process's session is reported anew at every walk.
+    if (symbolizer->processId != 0) return true;
+    SessionUse use = Use(symbolizer);
+    return use.session->CanUnwind();
+}
+
+PlatformUnwindEnd PlatformSymbolizerUnwind(PlatformSymbolizer* symbolizer, int threadId,
+                                           const PlatformRegisters& start, PlatformWordReader read,
+                                           void* readContext, size_t maxFrames,
+                                           std::vector<PlatformUnwoundFrame>& frames) {
+    if (symbolizer == nullptr || !symbolizer->lines) return PlatformUnwindEnd::unavailable;
+    SessionUse use = Use(symbolizer);
+    if (symbolizer->processId != 0) {
+        // Modules loaded since the last walk must be known to unwind through them.
+        if (!use.session->Open(use.dw, symbolizer->processId)) return PlatformUnwindEnd::unwindFailed;
+    } else {
+        SharedSession& shared = Shared();
+        if (!RefreshSession(shared, shared.libdwName)) return PlatformUnwindEnd::unavailable;
+    }
+    return use.session->Unwind(threadId, start, read, readContext, maxFrames, frames);
+}
+
+__attribute__((noinline)) PlatformUnwindEnd PlatformSymbolizerUnwindHere(
+    PlatformSymbolizer* symbolizer, PlatformWordReader read, void* readContext, size_t maxFrames,
+    std::vector<PlatformUnwoundFrame>& frames) {
+    // The walk starts inside this function, whose frame stays live while the walk runs.
+    ucontext_t here;
+    getcontext(&here);
+    PlatformRegisters start;
+    PlatformRegistersFromContext(&here, &start);
+    const uint64_t caller = reinterpret_cast<uint64_t>(__builtin_return_address(0));
+    std::vector<PlatformUnwoundFrame> all;
+    const PlatformUnwindEnd end = PlatformSymbolizerUnwind(symbolizer, static_cast<int>(syscall(SYS_gettid)),
+                                                           start, read, readContext, maxFrames + 1, all);
+    size_t first = 0;
+    while (first < all.size() && all[first].address != caller) ++first;
+    if (first == all.size()) first = all.empty() ? 0 : 1;  // only this function's own frame is known
+    for (size_t i = first; i < all.size() && frames.size() < maxFrames; ++i) frames.push_back(all[i]);
+    return end;
 }
 
 bool PlatformDemangle(const char* mangled, std::string& full, std::string& nameOnly) {

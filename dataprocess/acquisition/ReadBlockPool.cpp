@@ -9,21 +9,12 @@ namespace {
 // Idle memory kept for the next reads: enough for a burst, bounded for large device blocks.
 constexpr size_t kIdleBytes = 16u << 20;
 constexpr size_t kMinIdleBlocks = 4;
+constexpr size_t kMaxIdleBlocks = 0x7FFF;
 // A node that grew a block far past a read (appending to it) does not set the read size.
 constexpr uint32_t kLargestLearnedSize = 64u << 20;
 // Offsets inside a chunk keep the alignment malloc gives.
 constexpr size_t kAlign = alignof(std::max_align_t);
 constexpr size_t RoundUp(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
-// The list of given-back chunks is one word: the head's address below bit 48 (user addresses on
-// x86-64 Linux stay below 2^47), the list's length above it, so a giver learns the length
-// without reading a chunk another thread may be freeing, and the top bit once the owner let go.
-static_assert(sizeof(void*) == 8, "a chunk address and a count share one 64-bit word");
-constexpr int kCountShift = 48;
-constexpr uint64_t kAddressMask = (uint64_t{1} << kCountShift) - 1;
-constexpr size_t kMaxCount = 0x7FFF;
-constexpr uint64_t kClosed = uint64_t{1} << 63;
-ReadBlockPool::Chunk* HeadOf(uint64_t list) { return reinterpret_cast<ReadBlockPool::Chunk*>(list & kAddressMask); }
-size_t CountOf(uint64_t list) { return static_cast<size_t>(list >> kCountShift) & kMaxCount; }
 }  // namespace
 
 struct ReadBlockPool::Chunk {
@@ -32,6 +23,13 @@ struct ReadBlockPool::Chunk {
     // The pool that made it, read when the block's object is already gone.
     ReadBlockPool* owner;
 };
+
+namespace {
+// The head of the given-back list once the owner let go. The list stays plain pointers (a host's
+// leak checker must see the idle memory the process keeps).
+ReadBlockPool::Chunk gClosedMark{nullptr, 0, nullptr};
+ReadBlockPool::Chunk* const kClosed = &gClosedMark;
+}  // namespace
 
 // A block bound to pool memory; when deleted it hands itself back with its memory. When a read
 // or a node grew it past that memory, the buffer owns a heap copy and the pool memory returns
@@ -97,11 +95,10 @@ ReadBlockPool::~ReadBlockPool() = default;
 
 void ReadBlockPool::Close() {
     // From here on a chunk coming back frees itself.
-    Chunk* idle = HeadOf(mGiven.exchange(kClosed, std::memory_order_acquire));
+    Chunk* idle = mGiven.exchange(kClosed, std::memory_order_acquire);
     while (mTaking.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
     Chunk* taken = mTaken;
     mTaken = nullptr;
-    mTakenCount = 0;
     mTaking.clear(std::memory_order_release);
     FreeList(idle);
     FreeList(taken);
@@ -127,7 +124,7 @@ void ReadBlockPool::FreeChunk(Chunk* chunk) {
     Release(1);
 }
 
-void ReadBlockPool::FreeList(Chunk* chunk) {
+size_t ReadBlockPool::FreeList(Chunk* chunk) {
     uint64_t freed = 0;
     while (chunk != nullptr) {
         Chunk* next = chunk->next;
@@ -137,19 +134,18 @@ void ReadBlockPool::FreeList(Chunk* chunk) {
         chunk = next;
     }
     if (freed > 0) mReferences.fetch_sub(freed, std::memory_order_acq_rel);
+    return static_cast<size_t>(freed);
 }
 
 ReadBlockPool::Chunk* ReadBlockPool::TakeIdle(uint32_t size) {
     if (mTaken == nullptr) {
         // The owner is taking, so the pool is open: the word holds no closed mark to keep.
-        const uint64_t given = mGiven.exchange(0, std::memory_order_acquire);
-        mTaken = HeadOf(given);
-        mTakenCount = CountOf(given);
+        mTaken = mGiven.exchange(nullptr, std::memory_order_acquire);
     }
     while (mTaken != nullptr) {
         Chunk* chunk = mTaken;
         mTaken = chunk->next;
-        --mTakenCount;
+        mIdleCount.fetch_sub(1, std::memory_order_relaxed);
         if (chunk->size == size) return chunk;
         // Left from before the read size grew; the owner's reference keeps the pool.
         chunk->next = nullptr;
@@ -181,38 +177,36 @@ bool ReadBlockPool::Reuse(CBaseBuffer* block) {
 
 uint32_t ReadBlockPool::GetBlockSize() { return mBlockSize.load(); }
 
-size_t ReadBlockPool::GetIdleCount() {
-    while (mTaking.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
-    const size_t taken = mTakenCount;
-    mTaking.clear(std::memory_order_release);
-    return taken + CountOf(mGiven.load(std::memory_order_acquire));
-}
+size_t ReadBlockPool::GetIdleCount() { return mIdleCount.load(std::memory_order_acquire); }
 
 size_t ReadBlockPool::IdleLimit() const {
     const uint32_t size = mBlockSize.load(std::memory_order_relaxed);
     const size_t byBytes = size > 0 ? kIdleBytes / size : 0;
-    return byBytes > kMaxCount ? kMaxCount : byBytes > kMinIdleBlocks ? byBytes : kMinIdleBlocks;
+    return byBytes > kMaxIdleBlocks ? kMaxIdleBlocks : byBytes > kMinIdleBlocks ? byBytes : kMinIdleBlocks;
 }
 
 // Once the chunk is in the list the pool may be gone (the owner closing it frees the chunk and
-// its reference): nothing here touches the pool after the exchange.
+// its reference): nothing here touches the pool after the exchange. A giver counts its chunk
+// before pushing it, so the count never falls short of the idle list.
 void ReadBlockPool::GiveBack(Chunk* chunk) {
-    const uint64_t address = reinterpret_cast<uint64_t>(chunk);
-    if (chunk->size != mBlockSize.load(std::memory_order_relaxed) || (address & ~kAddressMask) != 0) {
+    if (chunk->size != mBlockSize.load(std::memory_order_relaxed)) {
         FreeChunk(chunk);
         return;
     }
-    const size_t limit = IdleLimit();
-    uint64_t list = mGiven.load(std::memory_order_relaxed);
+    if (mIdleCount.fetch_add(1, std::memory_order_relaxed) >= IdleLimit()) {
+        mIdleCount.fetch_sub(1, std::memory_order_relaxed);
+        FreeChunk(chunk);
+        return;
+    }
+    Chunk* head = mGiven.load(std::memory_order_relaxed);
     do {
-        // Counting only the given list: the taker's share is bounded by what it took.
-        if ((list & kClosed) != 0 || CountOf(list) >= limit) {
+        if (head == kClosed) {
+            mIdleCount.fetch_sub(1, std::memory_order_relaxed);
             FreeChunk(chunk);
             return;
         }
-        chunk->next = HeadOf(list);
-    } while (!mGiven.compare_exchange_weak(list, address | static_cast<uint64_t>(CountOf(list) + 1) << kCountShift,
-                                           std::memory_order_release, std::memory_order_relaxed));
+        chunk->next = head;
+    } while (!mGiven.compare_exchange_weak(head, chunk, std::memory_order_release, std::memory_order_relaxed));
 }
 
 void ReadBlockPool::LearnSize(uint32_t size) {
@@ -223,15 +217,14 @@ void ReadBlockPool::LearnSize(uint32_t size) {
     } while (!mBlockSize.compare_exchange_weak(known, size));
     // The idle memory is too small for the new reads. A block being deleted calls this, and its
     // chunk keeps the pool alive; a closed pool has no idle list left and stays closed.
-    uint64_t list = mGiven.load(std::memory_order_relaxed);
+    Chunk* head = mGiven.load(std::memory_order_relaxed);
     do {
-        if ((list & kClosed) != 0) return;
-    } while (!mGiven.compare_exchange_weak(list, 0, std::memory_order_acquire, std::memory_order_relaxed));
-    FreeList(HeadOf(list));
+        if (head == kClosed) return;
+    } while (!mGiven.compare_exchange_weak(head, nullptr, std::memory_order_acquire, std::memory_order_relaxed));
+    mIdleCount.fetch_sub(FreeList(head), std::memory_order_relaxed);
     if (!mTaking.test_and_set(std::memory_order_acquire)) {
-        FreeList(mTaken);
+        mIdleCount.fetch_sub(FreeList(mTaken), std::memory_order_relaxed);
         mTaken = nullptr;
-        mTakenCount = 0;
         mTaking.clear(std::memory_order_release);
     }
 }

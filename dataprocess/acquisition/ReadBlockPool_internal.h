@@ -52,8 +52,8 @@ private:
     Chunk* NewChunk(uint32_t size);
     // Frees a chunk with its reference; the pool may be gone afterwards.
     void FreeChunk(Chunk* chunk);
-    // Frees a list of chunks; their references go when the caller holds another.
-    void FreeList(Chunk* chunk);
+    // Frees a list of chunks and says how many; their references go when the caller holds another.
+    size_t FreeList(Chunk* chunk);
     void GiveBack(Chunk* chunk);
     void LearnSize(uint32_t size);
     size_t IdleLimit() const;
@@ -63,10 +63,12 @@ private:
     // Blocks given back push here from any thread; a taker swaps the whole list out into
     // mTaken, which only the holder of mTaking touches (a second taker at the same moment
     // allocates instead of waiting).
-    std::atomic<uint64_t> mGiven{0};  // head address, count and closed mark, see ReadBlockPool.cpp
+    // mGiven holds plain addresses, a closed mark once the owner let go; mIdleCount counts the
+    // chunks of both lists.
+    std::atomic<Chunk*> mGiven{nullptr};
+    std::atomic<size_t> mIdleCount{0};
     std::atomic_flag mTaking = ATOMIC_FLAG_INIT;
     Chunk* mTaken = nullptr;
-    size_t mTakenCount = 0;
     std::atomic<uint32_t> mBlockSize{0};
     // The owner's handle and the chunks alive.
     std::atomic<uint64_t> mReferences{1};

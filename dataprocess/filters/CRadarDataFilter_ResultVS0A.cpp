@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/base/DbgOutput.h"
+#include "dataprocess/filters/ResultVitalSignState_internal.h"
 
 namespace {
 const unsigned char kSync[2] = {0xAA, 0x55};
@@ -31,6 +32,8 @@ CRadarDataFilter_ResultVS0A::~CRadarDataFilter_ResultVS0A() {
 }
 
 double CRadarDataFilter_ResultVS0A::GetPhaseMaximum() { return gPhaseMaximum; }
+
+void ResultVitalSignState_ResetPhaseMaximum() { gPhaseMaximum = 0.0; }
 
 int CRadarDataFilter_ResultVS0A::HasUnprocessedData() { return mRecords.IsBusy(); }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/base/DbgOutput.h"
+#include "dataprocess/filters/ResultVitalSignState_internal.h"
 
 namespace {
 const unsigned char kSync[2] = {0xAA, 0x55};
@@ -37,6 +38,8 @@ CRadarDataFilter_ResultVS0B::~CRadarDataFilter_ResultVS0B() {
 }
 
 double CRadarDataFilter_ResultVS0B::GetAccumulatedPhase() { return gAccumulatedPhase; }
+
+void ResultVitalSignState_ResetAccumulatedPhase() { gAccumulatedPhase = 0.0; }
 
 int CRadarDataFilter_ResultVS0B::HasUnprocessedData() { return mRecords.IsBusy(); }
 

@@ -1,4 +1,5 @@
 #include "dataprocess/math/WindowFunctions.h"
+#include "dataprocess/math/WindowFunctions_internal.h"
 
 #include <cmath>
 #include <cstdlib>

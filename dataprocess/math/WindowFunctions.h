@@ -33,6 +33,3 @@ ZOLT_DATAPROCESS_API bool taylorWin(int n, double** out);
 ZOLT_DATAPROCESS_API bool CreateWinByType(int type, int n, double** out);
 ZOLT_DATAPROCESS_API void freeWin(const void* p);
 
-// Internal helpers, visible for tests.
-bool linspace(double a, double b, int n, double** out);
-double besselI0(double x);

@@ -15,7 +15,7 @@
 #include "dataprocess/parameter/RadarConfigFile.h"
 #include "dataprocess/parameter/RadarConfigKeys_internal.h"
 #include "dataprocess/parameter/RadarConfigNumbers_internal.h"
-#include "dataprocess/parameter/RadarGainTable.h"
+#include "dataprocess/parameter/RadarGainTable_internal.h"
 #include "dataprocess/parameter/RadarNumberBounds_internal.h"
 #include "dataprocess/registers/RadarRegisterSection.h"
 
@@ -97,7 +97,7 @@ void UpdateTxGain(tagGAIN_STORES& stores, tagRADAR_CHIPCONFIG_INFO& chip) {
     const int chips = RadarParameter_GetBoundedChipCount(chip.chipCount);
     for (int j = 0; j < chips; ++j) {
         stores.txGainLevel[j] = std::clamp(stores.txGainLevel[j], 0, 2);
-        const tagTXGAINCONFIG* row = GetTxGainConfig(
+        const tagTXGAINCONFIG* row = RadarGainTable_TxRow(
             RADAR_CHIP_SENSOR_GEN1, GainRow(kLevelStartRow[stores.txGainLevel[j]], stores.txGainCode[j]));
         if (row != nullptr) chip.TxPOutdBm[j] = row->POutdBm;
     }
@@ -106,7 +106,7 @@ void UpdateTxGain(tagGAIN_STORES& stores, tagRADAR_CHIPCONFIG_INFO& chip) {
 void UpdateRxGain(tagGAIN_STORES& stores, tagRADAR_CHIPCONFIG_INFO& chip) {
     const int chips = RadarParameter_GetBoundedChipCount(chip.chipCount);
     for (int j = 0; j < chips; ++j) {
-        const tagRXGAINCONFIG* row = GetRxGainConfig(RADAR_CHIP_SENSOR_GEN1, stores.rxGainCode[j]);
+        const tagRXGAINCONFIG* row = RadarGainTable_RxRow(RADAR_CHIP_SENSOR_GEN1, stores.rxGainCode[j]);
         if (row != nullptr) chip.RxGaindB[j] = row->GaindB;
     }
 }

@@ -2,8 +2,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "dataprocess/parameter/RadarChipTables_internal.h"
+#include "dataprocess/parameter/RadarGainTable_internal.h"
 
 namespace {
 
@@ -25,6 +27,27 @@ int NearestRow(const Row* rows, int count, Value value, double x) {
 double TxPower(const tagTXGAINCONFIG& row) { return row.POutdBm; }
 double RxGain(const tagRXGAINCONFIG& row) { return row.GaindB; }
 
+// The rows handed to callers are writable: they are one copy of the tables, made on first use,
+// so what a caller writes never reaches the library's own lookups and registers.
+struct GainTableCopy {
+    std::vector<std::vector<tagTXGAINCONFIG>> tx;
+    std::vector<std::vector<tagRXGAINCONFIG>> rx;
+};
+
+GainTableCopy& CallerCopy() {
+    static GainTableCopy copy = [] {
+        GainTableCopy made;
+        for (int chipType = 0;; ++chipType) {
+            const tagRADARGAINTABLES* tables = RadarChipTables_GetGainTables(chipType);
+            if (!tables) break;
+            made.tx.emplace_back(tables->txRows, tables->txRows + tables->txCount);
+            made.rx.emplace_back(tables->rxRows, tables->rxRows + tables->rxCount);
+        }
+        return made;
+    }();
+    return copy;
+}
+
 }  // namespace
 
 int GetTxGainConfigCount(int chipType) {
@@ -32,11 +55,18 @@ int GetTxGainConfigCount(int chipType) {
     return tables ? tables->txCount : 0;
 }
 
-const tagTXGAINCONFIG* GetTxGainConfig(int chipType, int row) {
+const tagTXGAINCONFIG* RadarGainTable_TxRow(int chipType, int row) {
     const tagRADARGAINTABLES* tables = RadarChipTables_GetGainTables(chipType);
     if (!tables) return nullptr;
     if (row < 0 || row >= tables->txCount) row = 0;
     return &tables->txRows[row];
+}
+
+tagTXGAINCONFIG* GetTxGainConfig(int chipType, int row) {
+    const tagRADARGAINTABLES* tables = RadarChipTables_GetGainTables(chipType);
+    if (!tables) return nullptr;
+    if (row < 0 || row >= tables->txCount) row = 0;
+    return &CallerCopy().tx[static_cast<size_t>(chipType)][static_cast<size_t>(row)];
 }
 
 int GetMatchTxGainConfigIndexByPOut(int chipType, double POutdBm) {
@@ -55,11 +85,18 @@ int GetRxGainConfigCount(int chipType) {
     return tables ? tables->rxCount : 0;
 }
 
-const tagRXGAINCONFIG* GetRxGainConfig(int chipType, int row) {
+const tagRXGAINCONFIG* RadarGainTable_RxRow(int chipType, int row) {
     const tagRADARGAINTABLES* tables = RadarChipTables_GetGainTables(chipType);
     if (!tables) return nullptr;
     if (row < 0 || row >= tables->rxCount) row = 0;
     return &tables->rxRows[row];
+}
+
+tagRXGAINCONFIG* GetRxGainConfig(int chipType, int row) {
+    const tagRADARGAINTABLES* tables = RadarChipTables_GetGainTables(chipType);
+    if (!tables) return nullptr;
+    if (row < 0 || row >= tables->rxCount) row = 0;
+    return &CallerCopy().rx[static_cast<size_t>(chipType)][static_cast<size_t>(row)];
 }
 
 int GetMatchRxGainConfigIndexByGain(int chipType, double GaindB) {
@@ -75,7 +112,7 @@ double GetDefaultRxGainGaindB(int chipType) {
 
 double GetAntennaIsolation(int chipType, double POutdBm, double GaindB) {
     if (chipType < 0 || chipType > 3) return 0.0;
-    const tagTXGAINCONFIG* tx = GetTxGainConfig(chipType, GetMatchTxGainConfigIndexByPOut(chipType, POutdBm));
-    const tagRXGAINCONFIG* rx = GetRxGainConfig(chipType, GetMatchRxGainConfigIndexByGain(chipType, GaindB));
+    const tagTXGAINCONFIG* tx = RadarGainTable_TxRow(chipType, GetMatchTxGainConfigIndexByPOut(chipType, POutdBm));
+    const tagRXGAINCONFIG* rx = RadarGainTable_RxRow(chipType, GetMatchRxGainConfigIndexByGain(chipType, GaindB));
     return tx->POutdBm - rx->isolationTerm + 2.0;
 }

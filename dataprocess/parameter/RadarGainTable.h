@@ -1,6 +1,7 @@
 #pragma once
 // Tx power and Rx gain settings of each chip family as the register codes the chip understands.
-// Rows are constant data of the library: returned pointers stay valid for its whole life.
+// Returned rows stay valid for the library's whole life. They are the callers' copy of the
+// tables: writing one changes what later calls return, never the library's own lookups.
 #include <cstdint>
 
 #include "dataprocess/zolt_dataprocess_export.h"
@@ -25,14 +26,14 @@ struct tagRXGAINCONFIG {
 // any other chip type, negative ones included, has none: count 0, row null, default 0.0.
 ZOLT_DATAPROCESS_API int GetTxGainConfigCount(int chipType);
 // Any row outside 0 .. count - 1 gives row 0. Null for a chip type without a table: check it.
-ZOLT_DATAPROCESS_API const tagTXGAINCONFIG* GetTxGainConfig(int chipType, int row);
+ZOLT_DATAPROCESS_API tagTXGAINCONFIG* GetTxGainConfig(int chipType, int row);
 // The row whose power is nearest; the earlier row on a tie. 0 without a table.
 ZOLT_DATAPROCESS_API int GetMatchTxGainConfigIndexByPOut(int chipType, double POutdBm);
 ZOLT_DATAPROCESS_API double GetDefaultTxGainPOutdBm(int chipType);
 
 ZOLT_DATAPROCESS_API int GetRxGainConfigCount(int chipType);
 // Any row outside 0 .. count - 1 gives row 0. Null for a chip type without a table: check it.
-ZOLT_DATAPROCESS_API const tagRXGAINCONFIG* GetRxGainConfig(int chipType, int row);
+ZOLT_DATAPROCESS_API tagRXGAINCONFIG* GetRxGainConfig(int chipType, int row);
 ZOLT_DATAPROCESS_API int GetMatchRxGainConfigIndexByGain(int chipType, double GaindB);
 // Chip types 1 to 3 default to 28.4 dB, which no row holds; their lookups pick 28.5.
 ZOLT_DATAPROCESS_API double GetDefaultRxGainGaindB(int chipType);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dataprocess/parameter/RadarGainTable.h"
+#include "dataprocess/parameter/RadarGainTable_internal.h"
 #include "dataprocess/parameter/RadarParameterEnums.h"
 
 namespace {
@@ -68,8 +68,8 @@ void CQuilletDRegisterGenerator::AppendWaveRegisters(int chip, const tagQUILLET_
 
 void CQuilletDRegisterGenerator::AppendGainRegisters(CPtrCtrl* list) {
     // Chip type 0 has both tables; an index past a table gives its row 0.
-    const tagTXGAINCONFIG* tx = GetTxGainConfig(RADAR_CHIP_SENSOR_GEN1, mTxGainIndex);
-    const tagRXGAINCONFIG* rx = GetRxGainConfig(RADAR_CHIP_SENSOR_GEN1, mRxGainIndex);
+    const tagTXGAINCONFIG* tx = RadarGainTable_TxRow(RADAR_CHIP_SENSOR_GEN1, mTxGainIndex);
+    const tagRXGAINCONFIG* rx = RadarGainTable_RxRow(RADAR_CHIP_SENSOR_GEN1, mRxGainIndex);
     uint32_t c[5] = {};
     uint32_t t1 = 0;
     uint32_t t2 = 0;

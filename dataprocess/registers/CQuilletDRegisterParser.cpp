@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "dataprocess/parameter/RadarGainTable.h"
+#include "dataprocess/parameter/RadarGainTable_internal.h"
 #include "dataprocess/parameter/RadarParameterEnums.h"
 
 namespace {
@@ -125,7 +125,7 @@ void CQuilletDRegisterParser::DecodeGains() {
     const CQuilletRegisterImage& r = mImage;
     const int txCount = GetTxGainConfigCount(RADAR_CHIP_SENSOR_GEN1);
     for (int row = 0; row < txCount; ++row) {
-        const tagTXGAINCONFIG* tx = GetTxGainConfig(RADAR_CHIP_SENSOR_GEN1, row);
+        const tagTXGAINCONFIG* tx = RadarGainTable_TxRow(RADAR_CHIP_SENSOR_GEN1, row);
         if (tx->code[0] == r[0x6D] && tx->code[1] == r[0x70]) {
             s.txRow = row;
             s.txPOutdBm = tx->POutdBm;
@@ -135,7 +135,7 @@ void CQuilletDRegisterParser::DecodeGains() {
     const uint32_t rxWords[5] = {r[0x61], r[0x62], r[0x63], r[0x64], r[0x6E]};
     const int rxCount = GetRxGainConfigCount(RADAR_CHIP_SENSOR_GEN1);
     for (int row = 0; row < rxCount; ++row) {
-        const tagRXGAINCONFIG* rx = GetRxGainConfig(RADAR_CHIP_SENSOR_GEN1, row);
+        const tagRXGAINCONFIG* rx = RadarGainTable_RxRow(RADAR_CHIP_SENSOR_GEN1, row);
         bool same = true;
         for (int k = 0; k < 5; ++k) same = same && rx->code[k] == rxWords[k];
         if (same) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dataprocess/parameter/RadarGainTable.h"
+#include "dataprocess/parameter/RadarGainTable_internal.h"
 #include "dataprocess/parameter/RadarParameterEnums.h"
 
 namespace {
@@ -65,8 +65,8 @@ void CQuilletERegisterGenerator::AppendWaveRegisters(int chip, const tagQUILLET_
 
 void CQuilletERegisterGenerator::AppendGainRegisters(CPtrCtrl* list) {
     // A chip type without a table gives null rows: their codes count as 0.
-    const tagTXGAINCONFIG* tx = GetTxGainConfig(mChipType, mTxGainIndex);
-    const tagRXGAINCONFIG* rx = GetRxGainConfig(mChipType, mRxGainIndex);
+    const tagTXGAINCONFIG* tx = RadarGainTable_TxRow(mChipType, mTxGainIndex);
+    const tagRXGAINCONFIG* rx = RadarGainTable_RxRow(mChipType, mRxGainIndex);
     const uint32_t t1 = tx ? tx->code[0] : 0;
     const uint32_t t2 = tx ? tx->code[1] : 0;
     const uint32_t t3 = tx ? tx->code[2] : 0;

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "dataprocess/parameter/RadarGainTable.h"
+#include "dataprocess/parameter/RadarGainTable_internal.h"
 #include "dataprocess/parameter/RadarParameterEnums.h"
 #include "dataprocess/registers/CQuilletDRegisterParser_internal.h"
 
@@ -98,17 +98,17 @@ void CQuilletERegisterParser::DecodeGains() {
     // not have are 0 in its rows.
     const int txCount = GetTxGainConfigCount(mChipType);
     for (int row = 0; row < txCount; ++row) {
-        const uint32_t* t = GetTxGainConfig(mChipType, row)->code;
+        const uint32_t* t = RadarGainTable_TxRow(mChipType, row)->code;
         if ((t[0] & 0xE0) == (r[0x6C] & 0xE0) && ((t[1] ^ r[0x6D]) & 0x0EC0) == 0 &&
             ((t[2] ^ r[0x70]) & 0x1C00) == 0 && ((t[3] ^ r[0x77]) & 0x3000) == 0) {
             s.txRow = row;
-            s.txPOutdBm = GetTxGainConfig(mChipType, row)->POutdBm;
+            s.txPOutdBm = RadarGainTable_TxRow(mChipType, row)->POutdBm;
             break;
         }
     }
     const int rxCount = GetRxGainConfigCount(mChipType);
     for (int row = 0; row < rxCount; ++row) {
-        const tagRXGAINCONFIG* rx = GetRxGainConfig(mChipType, row);
+        const tagRXGAINCONFIG* rx = RadarGainTable_RxRow(mChipType, row);
         if (rx->code[0] == r[0x65] && ((rx->code[1] ^ r[0x6E]) & 0xFC) == 0) {
             s.rxRow = row;
             s.rxGaindB = rx->GaindB;

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "dataprocess/parameter/RadarEnumWords_internal.h"
-#include "dataprocess/parameter/RadarGainTable.h"
+#include "dataprocess/parameter/RadarGainTable_internal.h"
 #include "dataprocess/parameter/RadarNumberBounds_internal.h"
 #include "dataprocess/registers/CRadarRegisterParser_internal.h"
 
@@ -129,8 +129,8 @@ void RegisterParser_StoreCommon(const tagREGISTER_PARSED_SETTINGS& s, const tagR
 void RegisterParser_StoreGains(int chipType, int txRow, int rxRow, int chip, tagRADARPARAMETER* record) {
     // The record holds four chips; any other slot would be written out of bounds.
     if (chip < 0 || chip >= tagRADAR_REGISTER_INFO::CHIP_COUNT) return;
-    const tagTXGAINCONFIG* tx = GetTxGainConfig(chipType, txRow < 0 ? 0 : txRow);
-    const tagRXGAINCONFIG* rx = GetRxGainConfig(chipType, rxRow < 0 ? 0 : rxRow);
+    const tagTXGAINCONFIG* tx = RadarGainTable_TxRow(chipType, txRow < 0 ? 0 : txRow);
+    const tagRXGAINCONFIG* rx = RadarGainTable_RxRow(chipType, rxRow < 0 ? 0 : rxRow);
     if (tx != nullptr) record->chipConfigInfo.TxPOutdBm[chip] = tx->POutdBm;
     if (rx != nullptr) record->chipConfigInfo.RxGaindB[chip] = rx->GaindB;
 }

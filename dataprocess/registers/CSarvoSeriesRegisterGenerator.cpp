@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dataprocess/parameter/RadarGainTable.h"
+#include "dataprocess/parameter/RadarGainTable_internal.h"
 #include "dataprocess/registers/CSarvoSeriesRegisterGenerator_internal.h"
 #include "dataprocess/registers/SocRegisterCommon_internal.h"
 
@@ -70,8 +70,8 @@ void CSarvoSeriesRegisterGenerator::AppendWavePlan(int chipIndex, int chipType, 
 }
 
 void CSarvoSeriesRegisterGenerator::AppendStartRegisters(int chipIndex, CPtrCtrl* list) {
-    const tagTXGAINCONFIG* tx = GetTxGainConfig(RADAR_CHIP_SENSOR_SARVO, mTxGainIndex);
-    const tagRXGAINCONFIG* rx = GetRxGainConfig(RADAR_CHIP_SENSOR_SARVO, mRxGainIndex);
+    const tagTXGAINCONFIG* tx = RadarGainTable_TxRow(RADAR_CHIP_SENSOR_SARVO, mTxGainIndex);
+    const tagRXGAINCONFIG* rx = RadarGainTable_RxRow(RADAR_CHIP_SENSOR_SARVO, mRxGainIndex);
     const uint32_t t1 = tx != nullptr ? tx->code[0] : 0, t2 = tx != nullptr ? tx->code[1] : 0;
     const uint32_t r1 = rx != nullptr ? rx->code[0] : 0, r2 = rx != nullptr ? rx->code[1] : 0;
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dataprocess/parameter/RadarGainTable.h"
+#include "dataprocess/parameter/RadarGainTable_internal.h"
 #include "dataprocess/registers/CVornIVRegisterGenerator_internal.h"
 #include "dataprocess/registers/SocRegisterCommon_internal.h"
 
@@ -63,8 +63,8 @@ void CVornIVRegisterGenerator::AppendWavePlan(int chipIndex, int chipType, int s
 }
 
 void CVornIVRegisterGenerator::AppendStartRegisters(int chipIndex, CPtrCtrl* list) {
-    const tagTXGAINCONFIG* tx = GetTxGainConfig(RADAR_CHIP_SENSOR_VORNIV, mTxGainIndex);
-    const tagRXGAINCONFIG* rx = GetRxGainConfig(RADAR_CHIP_SENSOR_VORNIV, mRxGainIndex);
+    const tagTXGAINCONFIG* tx = RadarGainTable_TxRow(RADAR_CHIP_SENSOR_VORNIV, mTxGainIndex);
+    const tagRXGAINCONFIG* rx = RadarGainTable_RxRow(RADAR_CHIP_SENSOR_VORNIV, mRxGainIndex);
     uint32_t t[5] = {};
     if (tx != nullptr) std::copy(tx->code, tx->code + 5, t);
     const uint32_t r1 = rx != nullptr ? rx->code[0] : 0;

@@ -3,7 +3,7 @@
 // reports what came out: the configuration it loaded, what each frame showed, the presence
 // detector's decisions, and how fast the library got through the recording.
 //
-// Usage: zolt_replay_report <recording folder> [--realtime] [--every N]
+// Usage: zolt_replay_report <recording folder> [--realtime] [--every N] | --help
 #include <ZOLT_Common.h>
 #include <ZOLT_DataProcess.h>
 
@@ -189,6 +189,16 @@ private:
     bool mEnded = false;
 };
 
+// Bytes the device read from the recording, whether or not they made frames.
+class ByteCounter : public IRadarSourceDataListener {
+public:
+    void OnRadarSourceDataAvailble(const unsigned char*, int length, uint64_t) override { mBytes += length; }
+    long long Bytes() const { return mBytes; }
+
+private:
+    std::atomic<long long> mBytes{0};
+};
+
 // Frames the decoder completed (the parse-result notification comes once per frame).
 class FrameCounter : public IRadarDataParseResultListener {
 public:
@@ -214,15 +224,31 @@ const char* DataTypeName(int type) {
     return type >= 0 && type < 8 ? kNames[type] : "other";
 }
 
+void PrintUsage(FILE* to, const char* program) {
+    std::fprintf(to,
+                 "usage: %s <recording folder> [--realtime] [--every N]\n"
+                 "  Replays the recording in the folder (its FILE_Radar_Config.ini and RadarData_* files)\n"
+                 "  and reports what the frames showed.\n"
+                 "  --realtime  play at the recording's own frame period instead of as fast as possible\n"
+                 "  --every N   report every N-th frame (default 20, 0: none)\n",
+                 program);
+}
+
 int Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s <recording folder> [--realtime] [--every N]\n", program);
+    PrintUsage(stderr, program);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            PrintUsage(stdout, argv[0]);
+            return 0;
+        }
+    }
+    if (argc < 2 || argv[1][0] == '-') return Usage(argv[0]);
     const std::string folder = argv[1];
     bool realtime = false;
     int every = 20;
@@ -259,6 +285,8 @@ int main(int argc, char** argv) {
     ObjectReporter objects(log, every);
     EndOfRecording end;
     FrameCounter counter;
+    ByteCounter bytes;
+    ZOLT_Interface_RadarSourceFilter_Add_SourceDataListener(&bytes, 0);
     ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&frames, 0);
     ZOLT_Interface_RadarProcessFilter_Add_AlgorithmABDListener(&presence, 0);
     ZOLT_Interface_RadarDataFilter_Add_RadarDataParseResultListener(&counter, 0);
@@ -283,9 +311,11 @@ int main(int argc, char** argv) {
         seen = counter.Frames();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const double seconds = std::chrono::duration<double>(counter.LastFrameTime() - start).count();
+    // Measured to the last frame; never below zero, even when no frame came.
+    const double seconds = std::max(0.0, std::chrono::duration<double>(counter.LastFrameTime() - start).count());
     ZOLT_Interface_RadarCtrl_Stop();
     ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(nullptr, 0);
+    ZOLT_Interface_RadarSourceFilter_DelAll_SourceDataListener();
     ZOLT_Interface_RadarOutputFilter_DelAll_ChannelDataListener();
     ZOLT_Interface_RadarProcessFilter_DelAll_AlgorithmABDListener();
     ZOLT_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener();
@@ -296,11 +326,22 @@ int main(int argc, char** argv) {
     }
 
     log.Print();
+    if (counter.Frames() == 0) {
+        std::printf("decoded no frame: %lld bytes read from %s, none of them a frame of chip type %d with %s data "
+                    "(%d chirps of %d bins)\n",
+                    bytes.Bytes(), folder.c_str(), chip.chipType, DataTypeName(chip.dataType), chip.chirpsPerFrame,
+                    chip.samplesPerChirp);
+        return 1;
+    }
     const double recorded = counter.Frames() * chip.frameTimeUS / 1e6;
-    std::printf("decoded %lld frames (%.1f s of recording) in %.3f s: %.0f frames/s, %.0fx real time\n",
-                static_cast<long long>(counter.Frames()), recorded, seconds, counter.Frames() / seconds,
-                recorded / seconds);
+    if (seconds > 0.0)
+        std::printf("decoded %lld frames (%.1f s of recording) in %.3f s: %.0f frames/s, %.0fx real time\n",
+                    static_cast<long long>(counter.Frames()), recorded, seconds, counter.Frames() / seconds,
+                    recorded / seconds);
+    else
+        std::printf("decoded %lld frames (%.1f s of recording) in no measurable time\n",
+                    static_cast<long long>(counter.Frames()), recorded);
     std::printf("presence detector: %d decisions; object detector: %d frames, %d with objects\n",
                 presence.Decisions(), objects.Reports(), objects.WithObjects());
-    return counter.Frames() > 0 ? 0 : 1;
+    return 0;
 }

@@ -31,8 +31,8 @@ CBalloonWnd::~CBalloonWnd() {
 
 bool CBalloonWnd::Create(ui::Window* control) {
     if (IsCreated()) return true;
-    mOwner = control != nullptr ? control->GetTopLevel() : nullptr;
     if (!ui::Window::Create(nullptr, 0, RECT{0, 0, 0, 0}, L"", ui::WINDOW_POPUP)) return false;
+    SetOwner(control != nullptr ? control->GetTopLevel() : nullptr);
     ShowWindow(ui::SW_HIDE);
     const int points[4] = {10, 14, 14, 9};
     for (int i = 0; i < 4; ++i)
@@ -302,7 +302,9 @@ void CBalloonWnd::OnMouse(const ui::MouseEvent& event) {
 }
 
 void CBalloonWnd::OnOwnerPositionChanging() {
-    if (mOwner != nullptr && mOwner->IsCreated() && !mOwner->IsWindowVisible()) HideAndForget();
+    ui::Window* owner = GetOwner();
+    // A minimised window still counts as shown here; its pop-ups go all the same.
+    if (owner != nullptr && owner->IsCreated() && (!owner->IsWindowVisible() || owner->IsIconic())) HideAndForget();
 }
 
 void CBalloonWnd::OnDestroy() {

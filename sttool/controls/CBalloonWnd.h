@@ -42,8 +42,9 @@ public:
     SIZE GetSize() const { return SIZE{mWidth, mHeight}; }
     // The content bitmap's pixels (32-bit, top-down), for painting and tests.
     const uint32_t* GetContentPixels() const { return mPixels; }
-    // The owner moved: a hidden owner takes the balloon with it.
-    void OnOwnerPositionChanging();
+    // The owner moved, hid or was minimised: a hidden or minimised owner takes the balloon
+    // with it.
+    void OnOwnerPositionChanging() override;
 
     void OnPaint(ui::DC& dc) override;
     void OnTimer(UINT id) override;
@@ -59,7 +60,6 @@ private:
     void SetOpacity(int alpha);
     void FreeContent();
 
-    ui::Window* mOwner = nullptr;
     HFONT mFonts[4] = {nullptr, nullptr, nullptr, nullptr};  // "!", "i", titles, texts
     HBITMAP mContent = nullptr;
     uint32_t* mPixels = nullptr;

@@ -121,6 +121,7 @@ std::wstring CZOLT_ZyphK207_STToolDlg::ImagePath(const wchar_t* fileName) const 
 }
 
 bool CZOLT_ZyphK207_STToolDlg::OnInitDialog() {
+    SetAboutMenuText(LoadSTToolString(IDS_ABOUTBOX));
     mEULAHandle = ZOLT_EULADlg_Create(GetSafeHwnd(), L"ZyphK207_ST", nullptr);
     ZOLT_EULADlg_CheckShowEULA(mEULAHandle);
 

@@ -102,4 +102,12 @@ RECT ClipToBitmap(const Bitmap& bitmap, const RECT& r) {
     return out;
 }
 
+bool Bitmap::IsOpaqueFormat() const {
+    if (mFormat == PixelFormat24bppRGB) return true;
+    if (mFormat != PixelFormat8bppIndexed) return false;
+    for (ARGB c : mPalette)
+        if ((c >> 24) != 0xFF) return false;
+    return true;
+}
+
 }  // namespace Gdiplus

@@ -37,6 +37,10 @@ public:
     std::vector<ARGB>& Palette() { return mPalette; }
     const std::vector<ARGB>& Palette() const { return mPalette; }
 
+    // No pixel can carry alpha: 24bppRGB, or indexed with every palette entry opaque (encoders
+    // then write no alpha samples).
+    bool IsOpaqueFormat() const;
+
     // The last failing status, reset to Ok by reading it.
     Status GetLastStatus() { return mLastStatus.Read(); }
     // Keeps a failure; Ok leaves the stored status alone.

@@ -8,6 +8,7 @@
 #include "sttool/picture/GifCodec.h"
 #include "sttool/picture/JpegCodec.h"
 #include "sttool/picture/PngCodec.h"
+#include "sttool/picture/TiffCodec.h"
 
 namespace Gdiplus {
 
@@ -20,6 +21,7 @@ const ImageEncoder kEncoders[] = {
     {OurCodecId(1), L"image/bmp", SaveBmpFile},
     {OurCodecId(2), L"image/jpeg", SaveJpegFile},
     {OurCodecId(3), L"image/gif", SaveGifFile},
+    {OurCodecId(5), L"image/tiff", SaveTiffFile},
     {OurCodecId(4), L"image/png", SavePngFile},
 };
 
@@ -55,6 +57,9 @@ Bitmap* DecodePicture(const unsigned char* data, size_t size, Status* status) {
     if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) return DecodeJpeg(data, size, status);
     if (StartsWith(data, size, "GIF8", 4)) return DecodeGif(data, size, status);
     if (StartsWith(data, size, "BM", 2)) return DecodeBmp(data, size, status);
+    // Classic and big TIFF, either byte order.
+    for (const char* magic : {"II*\0", "MM\0*", "II+\0", "MM\0+"})
+        if (StartsWith(data, size, magic, 4)) return DecodeTiff(data, size, status);
     *status = UnknownImageFormat;
     return nullptr;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The installed encoders (our own class ids; no TIFF) and the decoders, chosen by the
+// The installed encoders (our own class ids) and the decoders, chosen by the
 // content's first bytes.
 #include <cstddef>
 
@@ -14,7 +14,7 @@ struct ImageEncoder {
     Status (*save)(const Bitmap& bitmap, const char* path);
 };
 
-// The encoder list in a fixed order: bmp, jpeg, gif, png.
+// The encoder list in a fixed order: bmp, jpeg, gif, tiff, png.
 const ImageEncoder* GetImageEncoders(int* count);
 const ImageEncoder* FindImageEncoder(const CLSID& clsid);
 

@@ -45,11 +45,7 @@ Bitmap* DecodePng(const unsigned char* data, size_t size, Status* status) {
 
 Status SavePngFile(const Bitmap& bitmap, const char* path) {
     const int width = bitmap.GetWidth(), height = bitmap.GetHeight();
-    bool opaque = bitmap.GetPixelFormat() == PixelFormat24bppRGB;
-    if (bitmap.GetPixelFormat() == PixelFormat8bppIndexed) {
-        opaque = true;
-        for (ARGB c : bitmap.Palette()) opaque = opaque && (c >> 24) == 0xFF;
-    }
+    const bool opaque = bitmap.IsOpaqueFormat();
     const PixelFormat rowFormat = opaque ? PixelFormat24bppRGB : PixelFormat32bppARGB;
     std::vector<unsigned char> rows;
     int stride = 0;

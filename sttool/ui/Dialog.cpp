@@ -64,11 +64,18 @@ bool Dialog::CreateFromTemplate(Window* owner, const tagDIALOGTEMPLATE& t) {
     return true;
 }
 
+std::vector<std::pair<int, std::wstring>> Dialog::GetContextMenuItems() const {
+    std::vector<std::pair<int, std::wstring>> items;
+    if (!mAboutText.empty()) items.emplace_back(IDM_ABOUTBOX, mAboutText);
+    return items;
+}
+
 void Dialog::ShowContextMenu(POINT screen) {
-    const std::wstring about = mAboutText.empty() ? SelectText(L"About...", L"关于...") : mAboutText;
-    const int chosen = gContextMenuHook ? gContextMenuHook(this, screen)
-                                        : GetBackend().TrackPopupMenu(this, screen, {{IDM_ABOUTBOX, about}});
-    if (chosen == IDM_ABOUTBOX) OnSysCommand(IDM_ABOUTBOX);
+    const auto items = GetContextMenuItems();
+    if (items.empty()) return;
+    const int chosen = gContextMenuHook ? gContextMenuHook(this, screen) : GetBackend().TrackPopupMenu(this, screen, items);
+    for (const auto& item : items)
+        if (item.first == chosen) OnSysCommand(chosen);
 }
 
 }  // namespace ui

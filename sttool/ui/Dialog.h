@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sttool/ui/Window.h"
@@ -56,10 +57,14 @@ public:
     // The context menu's command (its "About" item carries IDM_ABOUTBOX), routed as the
     // system menu's commands were.
     virtual void OnSysCommand(int id) { (void)id; }
-    // A right click: the menu with its "About" item; the test hook or the backend picks.
+    // A right click: the menu with its "About" item; the test hook or the backend picks. A menu
+    // without items is not shown.
     void ShowContextMenu(POINT screen);
-    // The "About" item's text (the system menu's string of the dialog).
+    // The "About" item's text with its "&" mnemonic (the system menu's string of the dialog);
+    // empty leaves the item out.
     void SetAboutMenuText(const std::wstring& text) { mAboutText = text; }
+    // The menu's (command id, text) items.
+    std::vector<std::pair<int, std::wstring>> GetContextMenuItems() const;
 
 private:
     std::map<int, Window*> mCustom;

@@ -122,6 +122,11 @@ void FakeBackend::SetWindowRegion(Window* window, HRGN region) {
     if (region != nullptr) mRegions[window] = region;
 }
 
+int FakeBackend::TrackPopupMenu(Window*, POINT, const std::vector<std::pair<int, std::wstring>>& items) {
+    mMenus.push_back(items);
+    return mMenuAnswer;
+}
+
 void FakeBackend::SetOpacity(Window* window, int alpha) { mOpacity[window] = alpha; }
 
 void FakeBackend::WindowDestroyed(Window* window) {

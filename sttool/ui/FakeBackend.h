@@ -43,6 +43,10 @@ public:
     // The pointer-following tip's text ("" while hidden) and where it was last put.
     std::wstring GetTrackingTip(Window* window, POINT* screen = nullptr) const;
 
+    // The items of every context menu shown, in order; each is answered with the set id.
+    const std::vector<std::vector<std::pair<int, std::wstring>>>& Menus() const { return mMenus; }
+    void SetMenuAnswer(int id) { mMenuAnswer = id; }
+
     // A typed key: the focused window (or the given one) receives it.
     void TypeChar(Window* window, wchar_t c);
     void TypeText(Window* window, const std::wstring& text);
@@ -63,6 +67,7 @@ public:
     void WindowDestroyed(Window* window) override;
     void SetToolTip(Window* window, const std::wstring& text) override { mToolTips[window] = text; }
     void TrackTip(Window* window, const std::wstring& text, POINT screen) override { mTrackingTips[window] = {text, screen}; }
+    int TrackPopupMenu(Window* owner, POINT screen, const std::vector<std::pair<int, std::wstring>>& items) override;
 
 private:
     struct Timer {
@@ -81,6 +86,8 @@ private:
     std::map<Window*, int> mBroughtToTop;
     std::map<Window*, std::wstring> mToolTips;
     std::map<Window*, std::pair<std::wstring, POINT>> mTrackingTips;
+    std::vector<std::vector<std::pair<int, std::wstring>>> mMenus;
+    int mMenuAnswer = 0;
 };
 
 }  // namespace ui

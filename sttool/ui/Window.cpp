@@ -29,7 +29,10 @@ public:
 
 Window::Window() = default;
 
-Window::~Window() { DestroyWindow(); }
+Window::~Window() {
+    DestroyWindow();
+    ReleaseOwnerLinks();
+}
 
 bool Window::Create(Window* parent, int id, const RECT& rect, const std::wstring& text, eWINDOW_KIND kind) {
     if (mCreated) return false;
@@ -53,6 +56,7 @@ void Window::DestroyWindow() {
     // Children first, last to first, as a window system tears a tree down.
     while (!mChildren.empty()) mChildren.back()->DestroyWindow();
     OnDestroy();
+    ReleaseOwnerLinks();
     GetBackend().WindowDestroyed(this);
     if (mParent != nullptr) {
         auto& siblings = mParent->mChildren;
@@ -62,6 +66,29 @@ void Window::DestroyWindow() {
     mCreated = false;
     mParent = nullptr;
     mTarget.reset();
+}
+
+void Window::SetOwner(Window* owner) {
+    if (owner == mOwner || owner == this) return;
+    if (mOwner != nullptr) {
+        auto& owned = mOwner->mOwned;
+        owned.erase(std::remove(owned.begin(), owned.end(), this), owned.end());
+    }
+    mOwner = owner;
+    if (owner != nullptr) owner->mOwned.push_back(this);
+}
+
+void Window::ReleaseOwnerLinks() {
+    SetOwner(nullptr);
+    for (Window* owned : mOwned) owned->mOwner = nullptr;
+    mOwned.clear();
+}
+
+void Window::TellOwnedWindows() {
+    // A pop-up may let itself go while it hears of the change: walk a copy.
+    const std::vector<Window*> owned = mOwned;
+    for (Window* w : owned)
+        if (std::find(mOwned.begin(), mOwned.end(), w) != mOwned.end()) w->OnOwnerPositionChanging();
 }
 
 Window* Window::FromHandle(HWND hwnd) {
@@ -99,6 +126,7 @@ void Window::MoveWindow(const RECT& rect, bool repaint) {
     GetBackend().WindowMoved(this);
     if (resized) OnSize(rect.right - rect.left, rect.bottom - rect.top);
     if (repaint) Invalidate(true);
+    TellOwnedWindows();
 }
 
 void Window::SetWindowText(const std::wstring& text) {
@@ -137,8 +165,18 @@ void Window::SetRedraw(bool on) {
 }
 
 void Window::ShowWindow(int how) {
+    if (how == SW_MINIMIZE || how == SW_RESTORE) mMinimized = how == SW_MINIMIZE;
     mShown = how != SW_HIDE;
-    if (mCreated) GetBackend().WindowShown(this, how);
+    if (!mCreated) return;
+    GetBackend().WindowShown(this, how);
+    TellOwnedWindows();
+}
+
+void Window::ToolkitChangedState(bool shown, bool minimized) {
+    if (shown == mShown && minimized == mMinimized) return;
+    mShown = shown;
+    mMinimized = minimized;
+    TellOwnedWindows();
 }
 
 void Window::EnableWindow(bool enable) {
@@ -177,6 +215,7 @@ void Window::OnChar(wchar_t) {}
 void Window::OnMouse(const MouseEvent&) {}
 void Window::OnDestroy() {}
 void Window::OnMessage(const MSG&) {}
+void Window::OnOwnerPositionChanging() {}
 
 bool Window::OnCommand(int id, int code) {
     // Unhandled notifications travel on up, as reflected messages would.

@@ -22,7 +22,7 @@ constexpr int STN_CLICKED = 0;
 // The context menu's "About" item, routed as the system menu's item was.
 constexpr int IDM_ABOUTBOX = 16;
 
-enum eSHOW { SW_HIDE = 0, SW_SHOW = 5, SW_SHOWNOACTIVATE = 4 };
+enum eSHOW { SW_HIDE = 0, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_MINIMIZE = 6, SW_RESTORE = 9 };
 
 enum eMOUSE_KIND {
     MOUSE_LEFT_DOWN,
@@ -64,6 +64,10 @@ public:
     Window* GetTopLevel();
     Window* GetDlgItem(int id) const;
     const std::vector<Window*>& GetChildren() const { return mChildren; }
+    // A pop-up's owner: a top-level window whose moves, hiding and minimising the pop-up hears
+    // of (OnOwnerPositionChanging). Cleared when either goes.
+    void SetOwner(Window* owner);
+    Window* GetOwner() const { return mOwner; }
 
     RECT GetWindowRect() const { return mRect; }
     RECT GetClientRect() const { return RECT{0, 0, mRect.right - mRect.left, mRect.bottom - mRect.top}; }
@@ -84,9 +88,15 @@ public:
     // Freeze and thaw: while off, invalidations wait for the thaw.
     void SetRedraw(bool on);
     bool IsRedrawOn() const { return mRedraw; }
+    // SW_MINIMIZE and SW_RESTORE minimise and restore a top-level window; it stays shown.
     void ShowWindow(int how);
     bool IsWindowVisible() const;
     bool IsShown() const { return mShown; }
+    bool IsIconic() const { return mMinimized; }
+    // The toolkit (a window manager, the user) showed, hid, minimised, restored or moved this
+    // top-level window itself: the layer takes the state over and tells the owned pop-ups.
+    void ToolkitChangedState(bool shown, bool minimized);
+    void ToolkitMoved() { TellOwnedWindows(); }
     // A disabled window takes no input; the backend greys it.
     void EnableWindow(bool enable);
     bool IsWindowEnabled() const { return mEnabled; }
@@ -108,6 +118,8 @@ public:
     virtual bool OnCommand(int id, int code);
     // A posted message (PostMessageW to the handle) on the interface thread.
     virtual void OnMessage(const MSG& msg);
+    // The owner was moved, shown, hidden, minimised or restored.
+    virtual void OnOwnerPositionChanging();
 
     // Tells the parent (id, code).
     void NotifyParent(int code);
@@ -116,6 +128,8 @@ public:
 
 private:
     friend class Backend;
+    void TellOwnedWindows();
+    void ReleaseOwnerLinks();
     std::unique_ptr<CQueuedWindowTarget> mTarget;
     bool mCreated = false;
     Window* mParent = nullptr;
@@ -129,7 +143,10 @@ private:
     bool mRedraw = true;
     bool mPendingInvalidate = false;
     bool mShown = true;
+    bool mMinimized = false;
     bool mEnabled = true;
+    Window* mOwner = nullptr;
+    std::vector<Window*> mOwned;
 
 public:
     // The backend's own data for this window.

@@ -311,6 +311,20 @@ void WxBackend::WindowCreated(Window* window) {
             // The close box is the dialog's Cancel; a window that does not answer it goes.
             if (!layer->OnCommand(IDCANCEL, BN_CLICKED)) layer->DestroyWindow();
         });
+        // The window manager's minimise and restore, its moves and its own hiding reach the
+        // layer, which tells the window's pop-ups (a balloon must not stay over the desktop).
+        top->Bind(wxEVT_ICONIZE, [this, top](wxIconizeEvent& e) {
+            if (Window* layer = GetLayer(top)) layer->ToolkitChangedState(layer->IsShown(), e.IsIconized());
+            e.Skip();
+        });
+        top->Bind(wxEVT_SHOW, [this, top](wxShowEvent& e) {
+            if (Window* layer = GetLayer(top)) layer->ToolkitChangedState(e.IsShown(), layer->IsIconic());
+            e.Skip();
+        });
+        top->Bind(wxEVT_MOVE, [this, top](wxMoveEvent& e) {
+            if (Window* layer = GetLayer(top)) layer->ToolkitMoved();
+            e.Skip();
+        });
         top->Bind(wxEVT_SIZE, [this, top](wxSizeEvent& e) {
             const wxSize client = top->GetClientSize();
             if (Window* layer = GetLayer(top)) NativeResized(layer, client.x, client.y);
@@ -489,8 +503,13 @@ void WxBackend::WindowEnabled(Window* window) {
 void WxBackend::WindowShown(Window* window, int how) {
     wxWindow* native = GetNative(window);
     if (native == nullptr) return;
+    auto* topLevel = dynamic_cast<wxTopLevelWindow*>(native);
     if (how == SW_HIDE) {
         native->Hide();
+    } else if (topLevel != nullptr && (how == SW_MINIMIZE || how == SW_RESTORE)) {
+        // Without a window manager nothing minimises; the layer has the state all the same.
+        if (!topLevel->IsShown()) topLevel->Show();
+        topLevel->Iconize(how == SW_MINIMIZE);
     } else if (auto* top = dynamic_cast<wxTopLevelWindow*>(native); top != nullptr && how == SW_SHOWNOACTIVATE) {
         top->ShowWithoutActivating();
     } else {

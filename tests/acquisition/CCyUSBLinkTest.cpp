@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/MSTime.h"
 #include "dataprocess/acquisition/devices/CCyUSB_Old_internal.h"
 #include "dataprocess/acquisition/devices/CCyUSB_V10_internal.h"
@@ -53,10 +54,10 @@ std::string LogText(const std::vector<SimulatedFpgaBoard::Request>& log) {
 }
 
 std::string RunModel(const std::string& ops) {
-    const std::string input = std::string(ZOLT_TEST_BINARY_DIR) + "/cyusb_request_ops.txt";
+    const std::string input = std::string(zolt_test::TestBinaryDir()) + "/cyusb_request_ops.txt";
     std::ofstream(input) << ops;
     const std::string command =
-        "/usr/bin/python3 " + std::string(ZOLT_TEST_SOURCE_DIR) + "/cyusb_request_table.py " + input;
+        "/usr/bin/python3 " + std::string(zolt_test::TestSourceDir()) + "/cyusb_request_table.py " + input;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return "popen failed";
     std::string text;

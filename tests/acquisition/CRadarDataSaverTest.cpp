@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "common/base/file_name_clock_internal.h"
@@ -188,10 +189,11 @@ TEST_F(RadarDataSaver, UnopenableFileStopsTheRecordingVisibly) {
 // The once-a-second sync flush leaves a killed gzip recording decodable up to at most a second
 // (and a block) before the kill.
 TEST_F(RadarDataSaver, KilledGzipRecorderLeavesAllButTheLastSecondDecodable) {
+    const std::string recorder = zolt_test::TestPath("ZOLT_GZIP_RECORDER");
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        execl(ZOLT_GZIP_RECORDER, ZOLT_GZIP_RECORDER, temp.path().c_str(), static_cast<char*>(nullptr));
+        execl(recorder.c_str(), recorder.c_str(), temp.path().c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     const bool ready = zolt_test::WaitUntil([&] { return fs::exists(temp / "ready"); }, 20000);
@@ -205,7 +207,7 @@ TEST_F(RadarDataSaver, KilledGzipRecorderLeavesAllButTheLastSecondDecodable) {
         if (entry.path().extension() == ".gz") gz = entry.path().string();
     ASSERT_FALSE(gz.empty());
     FILE* pipe =
-        popen(("/usr/bin/python3 " ZOLT_TEST_SOURCE_DIR "/gzip_survivor.py '" + gz + "'").c_str(), "r");
+        popen(("/usr/bin/python3 " + zolt_test::TestSourceDir() + "/gzip_survivor.py '" + gz + "'").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     long long lastMs = -1;
     ASSERT_EQ(fscanf(pipe, "%lld", &lastMs), 1);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "dataprocess/acquisition/CRadarControl.h"
@@ -375,7 +376,7 @@ TEST(DevKX4OnPythonBoard, ProbeGivesItsVersionAndItsStreamArrivesWhole) {
     char folderTemplate[] = "/tmp/zolt_kx4peer_XXXXXX";
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
     const std::string sequenceFile = std::string(folderTemplate) + "/sequence.bin";
-    zolt_test::PythonPeer peer(std::string(ZOLT_TEST_SOURCE_DIR) + "/programs/ethernet_board_peer.py",
+    zolt_test::PythonPeer peer(std::string(zolt_test::TestSourceDir()) + "/programs/ethernet_board_peer.py",
                                {sequenceFile});
     int dataPort = 0;
     int cmdPort = 0;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/SimulatedBoard.h"
@@ -195,7 +196,7 @@ TEST(SerialOnPythonBoard, AnswersOpenVersionAndRegisterRead) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string script = std::string(ZOLT_TEST_SOURCE_DIR) + "/programs/serial_board_peer.py";
+    const std::string script = std::string(zolt_test::TestSourceDir()) + "/programs/serial_board_peer.py";
     char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, "/usr/bin/python3", &actions, nullptr, argv, environ), 0);

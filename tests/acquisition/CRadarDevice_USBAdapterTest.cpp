@@ -2,6 +2,7 @@
 // puts on the bus, the open records and the choice between the libraries, read-back retries, the
 // open failures and what they leave loaded, reads into buffers shorter than what the UART holds,
 // read errors, and the rate a reconnect uses.
+#include "tests/support/TestPaths.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_USBAdapter.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +32,9 @@ enum class Library { First, Second };
 // index 0.
 struct AdapterFakes {
     explicit AdapterFakes(bool firstPresent = true, bool secondPresent = true,
-                          const char* firstPath = ZOLT_FAKE_USB2XXX)
+                          const char* firstPath = zolt_test::TestPath("ZOLT_FAKE_USB2XXX"))
         : first(firstPresent ? firstPath : "", FakeUsbAdapter::kFirstVariable),
-          second(secondPresent ? ZOLT_FAKE_USB2UARTSPIIIC : "", FakeUsbAdapter::kSecondVariable) {}
+          second(secondPresent ? zolt_test::TestPath("ZOLT_FAKE_USB2UARTSPIIIC") : "", FakeUsbAdapter::kSecondVariable) {}
 
     // Only the given library finds an adapter.
     void Use(Library library) {
@@ -260,23 +261,23 @@ TEST(UsbAdapterOpen, FailingStepTracesAndCloses) {
 
 TEST(UsbAdapterOpen, CloseUnloadsBothLibraries) {
     // No handle of the test's own: the device's loads are the only ones.
-    setenv(FakeUsbAdapter::kFirstVariable, ZOLT_FAKE_USB2XXX, 1);
-    setenv(FakeUsbAdapter::kSecondVariable, ZOLT_FAKE_USB2UARTSPIIIC, 1);
+    setenv(FakeUsbAdapter::kFirstVariable, zolt_test::TestPath("ZOLT_FAKE_USB2XXX"), 1);
+    setenv(FakeUsbAdapter::kSecondVariable, zolt_test::TestPath("ZOLT_FAKE_USB2UARTSPIIIC"), 1);
     {
         CRadarDevice_USBAdapter device;
         ASSERT_EQ(device.Open(500000), 1);
-        EXPECT_TRUE(MapsHold(ZOLT_FAKE_USB2XXX));
-        EXPECT_TRUE(MapsHold(ZOLT_FAKE_USB2UARTSPIIIC));
+        EXPECT_TRUE(MapsHold(zolt_test::TestPath("ZOLT_FAKE_USB2XXX")));
+        EXPECT_TRUE(MapsHold(zolt_test::TestPath("ZOLT_FAKE_USB2UARTSPIIIC")));
         device.Close();
-        EXPECT_FALSE(MapsHold(ZOLT_FAKE_USB2XXX));
-        EXPECT_FALSE(MapsHold(ZOLT_FAKE_USB2UARTSPIIIC));
+        EXPECT_FALSE(MapsHold(zolt_test::TestPath("ZOLT_FAKE_USB2XXX")));
+        EXPECT_FALSE(MapsHold(zolt_test::TestPath("ZOLT_FAKE_USB2UARTSPIIIC")));
         // A failed open leaves nothing loaded either.
         setenv(FakeUsbAdapter::kFirstVariable, "/nonexistent/zolt/libUSB2XXX.so", 1);
         setenv(FakeUsbAdapter::kSecondVariable, "/nonexistent/zolt/libUSB2UARTSPIIICDLL.so", 1);
         EXPECT_EQ(device.Open(500000), 0);
     }
-    EXPECT_FALSE(MapsHold(ZOLT_FAKE_USB2XXX));
-    EXPECT_FALSE(MapsHold(ZOLT_FAKE_USB2UARTSPIIIC));
+    EXPECT_FALSE(MapsHold(zolt_test::TestPath("ZOLT_FAKE_USB2XXX")));
+    EXPECT_FALSE(MapsHold(zolt_test::TestPath("ZOLT_FAKE_USB2UARTSPIIIC")));
     unsetenv(FakeUsbAdapter::kFirstVariable);
     unsetenv(FakeUsbAdapter::kSecondVariable);
 }
@@ -330,7 +331,7 @@ TEST(UsbAdapterRead, ErrorsCloseTheAdapter) {
         EXPECT_EQ(device.ReadData(buf, sizeof buf, 100, 0), 100);
     }
     {
-        AdapterFakes fakes(true, true, ZOLT_FAKE_USB2XXX_NO_UART_READ);
+        AdapterFakes fakes(true, true, zolt_test::TestPath("ZOLT_FAKE_USB2XXX_NO_UART_READ"));
         CRadarDevice_USBAdapter device;
         ASSERT_EQ(device.Open(500000), 1);
         uint8_t buf[16];

@@ -162,6 +162,15 @@ TEST_F(ControlDevKX4, OpenConfiguresTheBoardInOrder) {
     EXPECT_STREQ(version.GetString(), "v5.6.7");
     EXPECT_EQ(Board()->IsConnected(), 1);
 
+    // The export writes the FPGA list again, as it stands now.
+    gRadarParameter.registerInfo.fpgaConfigRegister.DeleteAll();
+    gRadarParameter.registerInfo.fpgaConfigRegister.AddData(Item(0x2004, 0xEE));
+    board.ClearFrames();
+    EXPECT_EQ(ZOLT_Interface_RadarCtrl_WriteFPGARegister(), 1);
+    EXPECT_EQ(board.Register(0x3A, 0x2004), 0xEEu);
+    EXPECT_EQ(board.Register(0x3A, 0x2000), 0xABu);
+    EXPECT_FALSE(board.InCommandMode());
+
     ZOLT_Interface_RadarCtrl_CloseDevice();
     EXPECT_EQ(Board()->IsConnected(), 0);
 }

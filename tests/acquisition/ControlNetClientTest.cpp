@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/CBaseStringA.h"
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
@@ -150,7 +151,7 @@ TEST_F(ControlNetClient, PythonServerChecksTheRequestsAndItsStreamDecodes) {
         std::ofstream out(streamFile, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    const std::string script = std::string(ZOLT_TEST_SOURCE_DIR) + "/programs/net_stream_server_peer.py";
+    const std::string script = std::string(zolt_test::TestSourceDir()) + "/programs/net_stream_server_peer.py";
     auto peer = std::make_unique<PythonPeer>(
         script, std::vector<std::string>{streamFile, logFile, "0", "0", "0", "6"});
     int dataPort = 0;

@@ -193,6 +193,53 @@ TEST_F(ControlOpen, SilentBoardFailsTheOpen) {
     EXPECT_FALSE(PortOpen());
 }
 
+// The driver type picks what opening asks of the board: a work mode (10 to 13, and 0 for plain
+// data transfer), or, for 1, the factory configuration read back into the record.
+TEST_F(ControlOpen, DriverTypeSetsTheWorkModeOrReadsTheFactoryConfig) {
+    struct Case {
+        int driverType;
+        int mode;  // the work-mode parameter sent, -1 for none
+    };
+    const Case cases[] = {{0, 0}, {10, 1}, {11, 2}, {12, 4}, {13, 3}, {1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "driver type " << c.driverType);
+        ControlOpenConfig config;
+        config.chipCount = 1;
+        ConfigureControlOpen(config);
+        tagRADAR_CHIPCONFIG_INFO& chips = gRadarParameter.chipConfigInfo;
+        chips.driverType = c.driverType;
+        for (int& bits : chips.RxChannelBit) bits = 0;
+        // chip count 2, one receiver, data code 1 (2-D FFT), 96 columns, 16 chirps, rate 3
+        board.SetFactoryConfig({0, 2, 1, 1, 96, 16, 3});
+        board.ClearFrames();
+        ASSERT_EQ(Open(), 1) << error.GetString();
+
+        std::vector<int> modes;
+        for (const auto& frame : board.FramesOf(0x12))
+            if (frame.payload.size() >= 6 && frame.payload[0] == 0 && frame.payload[1] == 0) modes.push_back(frame.payload[2]);
+        if (c.mode >= 0) {
+            EXPECT_EQ(modes, std::vector<int>{c.mode});
+            EXPECT_TRUE(board.FramesOf(0x24).empty());
+            EXPECT_EQ(chips.chipCount, 1);
+            EXPECT_EQ(chips.dataType, 1);
+        } else {
+            EXPECT_TRUE(modes.empty());
+            EXPECT_EQ(board.FramesOf(0x24).size(), 1u);
+            EXPECT_EQ(chips.chipCount, 2);
+            EXPECT_EQ(chips.dataType, 3);
+            EXPECT_EQ(chips._1DFFTOutputCols, 96);
+            EXPECT_EQ(chips.samplesPerChirp, 96);
+            EXPECT_EQ(chips.chirpsPerFrame, 16);
+            EXPECT_EQ(chips._2DFFTCalcSize, 16);
+            EXPECT_EQ(chips.DSRate, 3);
+            EXPECT_EQ(chips.RxChannelBit[0], 1);
+            EXPECT_EQ(chips.RxChannelBit[1], 1);
+            EXPECT_EQ(chips.RxChannelBit[2], 0);
+        }
+        ZOLT_Interface_RadarCtrl_CloseDevice();
+    }
+}
+
 TEST_F(ControlOpen, FactoryResultGoesToSerialBoardsOnly) {
     ConfigureControlOpen(ControlOpenConfig());
     gRadarParameter.protocolInfo.SetDriverType = 0;

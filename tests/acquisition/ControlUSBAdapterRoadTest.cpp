@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/DbgOutput.h"
 #include "dataprocess/acquisition/CRadarControl.h"
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
@@ -72,8 +73,8 @@ protected:
     IRadarDevice* Device() { return RadarControl_Get()->GetDevice(RADAR_CONTROL_DEVICE_USBADAPTER); }
 
     RadarStreamGenerator generator{RadarStreamSettings{}};
-    FakeUsbAdapter first{ZOLT_FAKE_USB2XXX, FakeUsbAdapter::kFirstVariable};
-    FakeUsbAdapter second{ZOLT_FAKE_USB2UARTSPIIIC, FakeUsbAdapter::kSecondVariable};
+    FakeUsbAdapter first{zolt_test::TestPath("ZOLT_FAKE_USB2XXX"), FakeUsbAdapter::kFirstVariable};
+    FakeUsbAdapter second{zolt_test::TestPath("ZOLT_FAKE_USB2UARTSPIIIC"), FakeUsbAdapter::kSecondVariable};
     TraceRecorder traces;
     CBaseStringA error;
 };

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TestPaths.h"
 #include "dataprocess/acquisition/MCUDataWrapper.h"
 #include "tests/support/PipelineTestKit.h"
 
@@ -142,14 +143,14 @@ TEST(MCUDataWrapper, RandomFramesAndGarbageAgreeWithAPythonModel) {
     }
     const std::vector<Found> ours = Unpack(blocks);
 
-    const std::string dir = ZOLT_TEST_BINARY_DIR;
+    const std::string dir = zolt_test::TestBinaryDir();
     const std::string input = dir + "/mcu_wrapper_stream.bin";
     {
         std::ofstream out(input, std::ios::binary);
         out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
     }
     const std::string command =
-        "/usr/bin/python3 " + std::string(ZOLT_TEST_SOURCE_DIR) + "/mcu_wrapper_model.py " + input;
+        "/usr/bin/python3 " + std::string(zolt_test::TestSourceDir()) + "/mcu_wrapper_model.py " + input;
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string text;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/TestPaths.h"
 #include "tests/base/temp_folder.h"
 #include "tests/support/RadarStreamGenerator.h"
 
@@ -41,13 +42,13 @@ void ExpectLeftCleanly(const std::string& output, int status, const char* leavin
 
 TEST(RadarControlExit, ExitWhileTheTreeRunsStopsItFirst) {
     int status = -1;
-    const std::string output = RunCommand(ZOLT_CONTROL_EXIT, &status);
+    const std::string output = RunCommand(zolt_test::TestPath("ZOLT_CONTROL_EXIT"), &status);
     ExpectLeftCleanly(output, status, "exiting while started=1");
 }
 
 TEST(RadarControlExit, ClosingTheLibraryWhileTheTreeRunsStopsItFirst) {
     int status = -1;
-    const std::string output = RunCommand(std::string(ZOLT_CONTROL_DLCLOSE) + " " + ZOLT_DATAPROCESS_LIBRARY, &status);
+    const std::string output = RunCommand(std::string(zolt_test::TestPath("ZOLT_CONTROL_DLCLOSE")) + " " + zolt_test::TestPath("ZOLT_DATAPROCESS_LIBRARY"), &status);
     ExpectLeftCleanly(output, status, "closing while started=1");
     EXPECT_NE(output.find("closed"), std::string::npos) << output;
 }
@@ -65,8 +66,8 @@ TEST(RadarControlExit, LeavingWhileReplayingStopsTheTreeFirst) {
         const char* replayed;  // what the program prints of the rows it received ("" when nothing)
     };
     const Case cases[] = {
-        {"exit", std::string(ZOLT_CONTROL_EXIT) + " '" + folder.path() + "'", "exiting while started=1", "replayed rows=some"},
-        {"dlclose", std::string(ZOLT_CONTROL_DLCLOSE) + " " + ZOLT_DATAPROCESS_LIBRARY + " '" + folder.path() + "'",
+        {"exit", std::string(zolt_test::TestPath("ZOLT_CONTROL_EXIT")) + " '" + folder.path() + "'", "exiting while started=1", "replayed rows=some"},
+        {"dlclose", std::string(zolt_test::TestPath("ZOLT_CONTROL_DLCLOSE")) + " " + zolt_test::TestPath("ZOLT_DATAPROCESS_LIBRARY") + " '" + folder.path() + "'",
          "closing while started=1", ""},
     };
     for (const Case& c : cases) {

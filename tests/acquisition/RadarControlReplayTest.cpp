@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,28 @@ TEST_F(ReplayRoad, PlainRecordingGivesTheGeneratorsFramesAndReplaysAgainAfterSto
     ZOLT_Interface_RadarCtrl_Start();
     WaitForTheEnd();
     ExpectFrames(mRows.Frames(), 1, 12);
+}
+
+// The exported performance dump names the source with its threads' times, its children below,
+// and ends with "Dump End"; resetting the replay pacer mid-play costs no frame.
+TEST_F(ReplayRoad, PerformanceDumpAndPacerResetWhilePlaying) {
+    Record(30, 1, false);
+    ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(2000);
+    ZOLT_Interface_RadarCtrl_Start();
+    ASSERT_TRUE(WaitUntil([&] { return mRows.Frames().size() >= 3; }, 30000));
+    TraceRecorder traces;
+    ZOLT_Interface_RadarCtrl_DumpPerformance("  ");
+    ZOLT_Interface_RadarCtrl_ResetReplaySpeedCtrl();
+    const std::vector<std::string> lines = traces.Messages();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("  RadarSourceFilter used time\\(krnl, user\\): "
+                                                      "read=[0-9]+\\.[0-9]{3}s, [0-9]+\\.[0-9]{3}s; "
+                                                      "transfer=[0-9]+\\.[0-9]{3}s, [0-9]+\\.[0-9]{3}s, [^\r\n]*\r\n")))
+        << lines[0];
+    EXPECT_NE(lines[1].find("  |---"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines.back(), "Dump End\r\n");
+    WaitForTheEnd();
+    ExpectFrames(mRows.Frames(), 1, 30);
 }
 
 TEST_F(ReplayRoad, GzipAndTwoFilesGiveTheSameFrames) {

@@ -2,6 +2,7 @@
 // links (configured port first, then the listed ports in order), and the board of every source
 // type on its simulated transport. Each run leaves no descriptor and no library behind. A silent
 // port costs the protocol's whole open time-out, so that case is a test of its own.
+#include "tests/support/TestPaths.h"
 #include "dataprocess/acquisition/devices/RadarDeviceDetectExports.h"
 
 #include <dirent.h>
@@ -150,8 +151,8 @@ TEST_F(Detection, EveryTransportOnItsSimulatedBoard) {
     SimulatedBoard tcpBoard;
     SimulatedBoardTcp tcp(&tcpBoard);
     ASSERT_TRUE(tcp.IsListening());
-    FakeUsbAdapter first{ZOLT_FAKE_USB2XXX, FakeUsbAdapter::kFirstVariable};
-    FakeUsbAdapter second{ZOLT_FAKE_USB2UARTSPIIIC, FakeUsbAdapter::kSecondVariable};
+    FakeUsbAdapter first{zolt_test::TestPath("ZOLT_FAKE_USB2XXX"), FakeUsbAdapter::kFirstVariable};
+    FakeUsbAdapter second{zolt_test::TestPath("ZOLT_FAKE_USB2UARTSPIIIC"), FakeUsbAdapter::kSecondVariable};
 
     tagRADARPARAMETER& p = gRadarParameter;
     p.peripheralDeviceInfo.USBBus = 1;
@@ -211,13 +212,13 @@ TEST_F(Detection, EveryTransportOnItsSimulatedBoard) {
 }
 
 TEST_F(Detection, AdapterLibrariesAreFreedAndRealLibusbFindsNoBoard) {
-    setenv(FakeUsbAdapter::kFirstVariable, ZOLT_FAKE_USB2XXX, 1);
-    setenv(FakeUsbAdapter::kSecondVariable, ZOLT_FAKE_USB2UARTSPIIIC, 1);
+    setenv(FakeUsbAdapter::kFirstVariable, zolt_test::TestPath("ZOLT_FAKE_USB2XXX"), 1);
+    setenv(FakeUsbAdapter::kSecondVariable, zolt_test::TestPath("ZOLT_FAKE_USB2UARTSPIIIC"), 1);
     gRadarParameter.chipConfigInfo.sourceType = RADAR_CONTROL_DEVICE_USBADAPTER;
     int port = -1;
     EXPECT_EQ(ZOLT_Interface_RadarDevice_DetectRadarDevice(&version, &serial, &port), 5);
-    EXPECT_FALSE(MapsHold(ZOLT_FAKE_USB2XXX));
-    EXPECT_FALSE(MapsHold(ZOLT_FAKE_USB2UARTSPIIIC));
+    EXPECT_FALSE(MapsHold(zolt_test::TestPath("ZOLT_FAKE_USB2XXX")));
+    EXPECT_FALSE(MapsHold(zolt_test::TestPath("ZOLT_FAKE_USB2UARTSPIIIC")));
     unsetenv(FakeUsbAdapter::kFirstVariable);
     unsetenv(FakeUsbAdapter::kSecondVariable);
 

@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // The first read of a pool grows its block on the heap: that shows the pool the read size.
@@ -160,5 +164,29 @@ TEST(ReadBlockPool, BlocksDroppedOnOtherThreadsComeBackWhole) {
     for (int r = 0; r < kReaders; ++r) EXPECT_EQ(bad[r], 0) << "reader " << r;
     EXPECT_GE(pool->GetIdleCount(), 1u);  // the dropped blocks wait for the next reads
 }
+
+// Idle memory the pool keeps for the process must stay visible to a host's leak checker, which
+// runs before the library's objects are destroyed: the pool, held from a global here as from the
+// library's own objects there, reaches every idle chunk through plain pointers.
+#if defined(__SANITIZE_ADDRESS__)
+std::shared_ptr<ReadBlockPool>* gPoolOfTheProcess = nullptr;
+
+TEST(ReadBlockPool, IdleMemoryStaysVisibleToTheLeakChecker) {
+    gPoolOfTheProcess = new std::shared_ptr<ReadBlockPool>(ReadBlockPool::Create());
+    // Made and dropped on a thread that is gone before the check, so no stale copy of a chunk's
+    // address on a stack keeps it reachable.
+    std::thread([] {
+        ReadBlockPool* pool = gPoolOfTheProcess->get();
+        ReadOnce(pool, 4096);
+        std::vector<CBaseBuffer*> blocks;
+        for (int i = 0; i < 3; ++i) blocks.push_back(pool->NewBlock());
+        for (CBaseBuffer* block : blocks) delete block;
+    }).join();
+    ASSERT_EQ((*gPoolOfTheProcess)->GetIdleCount(), 3u);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    delete gPoolOfTheProcess;
+    gPoolOfTheProcess = nullptr;
+}
+#endif
 
 }  // namespace

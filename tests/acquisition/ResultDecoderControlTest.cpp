@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -281,6 +282,50 @@ TEST_F(ResultDecoderControlTest, RecordedRecordsReachTheExportedListenersOnRepla
         DelAllResultListeners();
         c.check(fakes);
     }
+    std::filesystem::remove_all(root);
+}
+
+// A listener deleted through its family's export before the start hears nothing of the replay;
+// the one kept beside it hears every record. The source's raw-data family alike.
+TEST_F(ResultDecoderControlTest, DeletedListenersHearNothingOnReplay) {
+    struct SourceBytes : IRadarSourceDataListener {
+        void OnRadarSourceDataAvailble(const unsigned char*, int length, uint64_t) override { bytes += length; }
+        std::atomic<long long> bytes{0};
+    };
+    const std::map<int, std::function<void(ResultFakes&)>> detach = {
+        {10, [](ResultFakes& f) { ZOLT_Interface_RadarDataFilter_Del_ResultMTT_ObjectDetectListener(&f.objects); }},
+        {12, [](ResultFakes& f) { ZOLT_Interface_RadarDataFilter_Del_ResultABD_ABDResultListener(&f.abd); }},
+        {13, [](ResultFakes& f) { ZOLT_Interface_RadarDataFilter_Del_ResultGR_GestureRecognizeListener(&f.gestures); }},
+    };
+    char folderTemplate[] = "/tmp/zolt_result_replay_XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string root = folderTemplate;
+    int run = 0;
+    for (const ResultStreamCase& c : ResultStreamCases()) {
+        const auto remove = detach.find(c.driver);
+        if (remove == detach.end() || c.mttVersion != 0) continue;
+        SCOPED_TRACE(c.name);
+        Reset();
+        ASSERT_TRUE(LoadReplay(root + "/" + std::to_string(++run), c.bytes, c.driver, c.vitalSignVersion));
+        SelectResultDecoder(c);
+        ResultFakes kept, removed;
+        c.attach(removed, kUser);
+        c.attach(kept, kUser);
+        remove->second(removed);
+        SourceBytes keptSource, removedSource;
+        ZOLT_Interface_RadarSourceFilter_Add_SourceDataListener(&removedSource, 1);
+        ZOLT_Interface_RadarSourceFilter_Add_SourceDataListener(&keptSource, 2);
+        ZOLT_Interface_RadarSourceFilter_Del_SourceDataListener(&removedSource);
+        ZOLT_Interface_RadarCtrl_Start();
+        EXPECT_TRUE(WaitUntil([&] { return c.records(kept) >= static_cast<size_t>(kRecords); }, 20000));
+        ZOLT_Interface_RadarCtrl_Stop();
+        ZOLT_Interface_RadarSourceFilter_DelAll_SourceDataListener();
+        DelAllResultListeners();
+        EXPECT_EQ(c.records(removed), 0u);
+        EXPECT_GE(keptSource.bytes.load(), static_cast<long long>(c.bytes.size()));
+        EXPECT_EQ(removedSource.bytes.load(), 0);
+    }
+    EXPECT_EQ(run, 3);
     std::filesystem::remove_all(root);
 }
 

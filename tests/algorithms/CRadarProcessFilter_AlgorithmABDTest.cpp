@@ -390,8 +390,10 @@ TEST_F(AbdFilter, RecordingThroughTheExportsMatchesThePeer) {
               chip._1DFFTScaleEnable};
     ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100);
     ZOLT_Interface_RadarCtrl_EnableProcessFilter_AlgorithmABD(1);
-    AbdListenerFake listener;
+    AbdListenerFake listener, removed;
+    ZOLT_Interface_RadarProcessFilter_Add_AlgorithmABDListener(&removed, 0xDE1);
     ZOLT_Interface_RadarProcessFilter_Add_AlgorithmABDListener(&listener, 0xE2E);
+    ZOLT_Interface_RadarProcessFilter_Del_AlgorithmABDListener(&removed);
     auto replay = [&] {
         ZOLT_Interface_RadarCtrl_Start();
         auto* filter = dynamic_cast<CRadarProcessFilter_AlgorithmABD*>(
@@ -412,6 +414,7 @@ TEST_F(AbdFilter, RecordingThroughTheExportsMatchesThePeer) {
             mPeerInput.append(reinterpret_cast<const char*>(frame.planes[plane].data()),
                               frame.planes[plane].size() * sizeof(int16_t));
     const std::vector<AbdCall> calls = listener.Calls();
+    EXPECT_EQ(removed.Count(), 0u);  // deleted before the start: told nothing
     ASSERT_EQ(calls.size(), static_cast<size_t>(kFrames / 4));
     for (size_t n = 0; n < calls.size(); ++n) {
         EXPECT_EQ(calls[n].frame, 4 * (n + 1));

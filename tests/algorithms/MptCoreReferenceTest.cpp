@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "MptTestMaps.h"
 #include "dataprocess/algorithms/ApplyMTIFilter.h"
 #include "dataprocess/algorithms/BuildRangeAngleMap_internal.h"
@@ -153,7 +154,7 @@ class MptCoreReference : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const std::string out = testing::TempDir() + "mpt_core_reference_" + std::to_string(getpid()) + ".bin";
-        const std::string command = "/usr/bin/python3 '" + std::string(ZOLT_TEST_SOURCE_DIR) +
+        const std::string command = "/usr/bin/python3 '" + std::string(zolt_test::TestSourceDir()) +
                                     "/mpt_core_reference.py' '" + out + "'";
         sStatus = std::system(command.c_str());
         std::ifstream file(out, std::ios::binary);

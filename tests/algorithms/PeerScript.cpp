@@ -1,3 +1,4 @@
+#include "tests/support/TestPaths.h"
 #include "PeerScript.h"
 
 #include <unistd.h>
@@ -16,7 +17,7 @@ std::string RunPeerScript(const std::string& script, const std::string& input) {
     std::ofstream(path, std::ios::binary).write(input.data(), static_cast<std::streamsize>(input.size()));
     // Debian's python by full path: another python3 may come first on PATH without numpy.
     const std::string command =
-        "/usr/bin/python3 '" + std::string(ZOLT_TEST_SOURCE_DIR) + "/" + script + "' '" + path + "'";
+        "/usr/bin/python3 '" + std::string(zolt_test::TestSourceDir()) + "/" + script + "' '" + path + "'";
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char chunk[4096];

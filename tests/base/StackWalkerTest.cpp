@@ -27,36 +27,8 @@
 #include "common/platform/socket_posix.h"
 #include "common/platform/stack_capture_posix.h"
 #include "common/platform/symbolizer_posix.h"
+#include "recording_stack_walker.h"
 #include "temp_folder.h"
-
-// Records what a walk reports instead of printing it.
-class RecordingWalker : public StackWalker {
-public:
-    struct Entry {
-        CallstackEntryType type;
-        uint64_t address;
-        std::string name;
-        std::string file;
-        uint32_t line;
-        std::string module;
-    };
-    explicit RecordingWalker(bool format = false) : mFormat(format) {}
-    std::vector<Entry> entries;
-    std::vector<std::string> output;
-    std::vector<std::string> errors;
-
-protected:
-    void OnCallstackEntry(CallstackEntryType type, CallstackEntry& entry) override {
-        entries.push_back(
-            Entry{type, entry.offset, entry.undName, entry.lineFileName, entry.lineNumber, entry.moduleName});
-        if (mFormat) StackWalker::OnCallstackEntry(type, entry);
-    }
-    void OnOutput(const char* text) override { output.push_back(text); }
-    void OnDbgHelpErr(const char* function, DWORD, uint64_t) override { errors.push_back(function); }
-
-private:
-    bool mFormat;
-};
 
 // Walks from inside a function of its own, known by name, file and line span; exported, so that
 // the dynamic symbol table names it too.

@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "tests/support/FolderSnapshot.h"
+#include "tests/support/TestPaths.h"
 #include "NetFileTestKit.h"
 #include "SocketTestPeer.h"
 #include "common/comm/CSocketFileServer.h"
@@ -346,13 +349,79 @@ TEST_F(FileServerTest, ServedRootRefusesWhatLeavesItAndServesWhatStaysInside) {
     EXPECT_EQ(server.SetServedRoot((dir / "absent").c_str()), 0);
 }
 
+// The served folder lies two levels below the scratch folder, beside a victim folder and file,
+// with a victim folder one more level up: every way out through "\" or a link, in every request
+// kind, gets the neutral reply, and nothing below the scratch folder but the served folder changes.
+TEST_F(FileServerTest, NoRequestKindLeavesTheServedFolderThroughBackslashesOrLinks) {
+    const std::string near = dir / "near";
+    const std::string root = near + "/root";
+    std::filesystem::create_directories(root + "/sub");
+    std::filesystem::create_directories(near + "/victim_folder/deep");
+    std::filesystem::create_directories(dir / "far_victim");
+    WriteTextFile(near + "/victim_folder/deep/v", "victim");
+    WriteTextFile(near + "/victim.txt", "victim text");
+    WriteTextFile(dir / "far_victim/f", "far");
+    WriteTextFile(root + "/sub/inner.txt", "inner");
+    std::filesystem::create_directory_symlink(near + "/victim_folder", root + "/out");
+    std::filesystem::create_symlink(near + "/victim.txt", root + "/outfile");
+    ASSERT_EQ(server.SetServedRoot(root.c_str()), 1);
+    std::string backslashed = near + "/victim_folder";
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    const std::vector<std::string> escapes = {
+        "..\\victim_folder", "..\\victim.txt",    "..\\",     "..\\..\\",  "..\\..\\far_victim",
+        "..\\..\\far_victim\\f", "sub\\..\\..\\victim_folder", "sub/..\\..\\victim.txt", "..\\../far_victim",
+        "sub\\..\\..\\..\\near\\victim_folder", backslashed, backslashed + "\\deep\\v", "out", "out\\deep",
+        "out\\deep\\v", "outfile", "sub\\..\\outfile", "out/..\\victim.txt"};
+    const std::string before = zolt_test::FolderSnapshot(dir.Path(), root);
+    RawFilePeer peer(port);
+    for (const std::string& e : escapes) {
+        SCOPED_TRACE(e);
+        for (const char* mode : {"rb", "rb+", "ab"}) EXPECT_EQ(OpenHandle(peer, e, mode), 0u) << mode;
+        EXPECT_EQ(OpenHandle(peer, e + "\\made.txt", "wb"), 0u);
+        EXPECT_EQ(peer.Ask(PathRequest(19, e)).bytes.size(), 28u);  // no names
+        EXPECT_EQ(peer.Ask(PathRequest(17, e)).bytes.substr(20), std::string(16, '\0'));
+        for (const std::string& path : {e, e + "\\made"}) {
+            EXPECT_EQ(peer.Ask(PathRequest(21, path)).U32At(20), 1u);
+            EXPECT_EQ(peer.Ask(PathRequest(23, path)).U32At(20), 1u);
+            EXPECT_EQ(peer.Ask(PathRequest(7, path)).U32At(20), 1u);
+        }
+        EXPECT_EQ(peer.Ask(Rename(e, "taken_from_outside")).U32At(20), 1u);
+        EXPECT_EQ(peer.Ask(Rename("sub\\inner.txt", e + "\\moved_out")).U32At(20), 1u);
+        ASSERT_EQ(zolt_test::FolderSnapshot(dir.Path(), root), before);
+    }
+    EXPECT_FALSE(PathExists(root + "/taken_from_outside"));
+    EXPECT_EQ(ReadTextFile(root + "/sub/inner.txt"), "inner");
+    // Inside the served folder "\" is a separator like "/".
+    EXPECT_NE(OpenHandle(peer, "sub\\inner.txt", "rb"), 0u);
+    EXPECT_EQ(peer.Ask(PathRequest(19, "sub\\..\\sub")).bytes.substr(28), "inner.txt");
+    EXPECT_EQ(peer.Ask(PathRequest(21, "sub\\made")).U32At(20), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/sub/made"));
+}
+
+// The served folder itself may be emptied but neither deleted nor moved: either would change its
+// parent, which lies outside.
+TEST_F(FileServerTest, TheServedFolderItselfIsNeitherDeletedNorMoved) {
+    const std::string root = dir / "near/root";
+    std::filesystem::create_directories(root);
+    ASSERT_EQ(server.SetServedRoot(root.c_str()), 1);
+    const std::string before = zolt_test::FolderSnapshot(dir.Path(), root);
+    RawFilePeer peer(port);
+    for (const std::string& self : {std::string("."), std::string("sub\\.."), root, root + "\\."}) {
+        EXPECT_EQ(peer.Ask(PathRequest(7, self)).U32At(20), 1u) << self;
+        EXPECT_EQ(peer.Ask(Rename(self, "inside")).U32At(20), 1u) << self;
+        EXPECT_EQ(peer.Ask(PathRequest(23, self)).U32At(20), 1u) << self;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(root));
+    EXPECT_EQ(zolt_test::FolderSnapshot(dir.Path(), root), before);
+}
+
 TEST(FileServerPythonPeer, RepliesMatchTheProtocolTables) {
     SocketTraceCapture trace;
     ScratchFolder dir;
     CSocketFileServer server;
     const uint16_t port = ClosedLoopbackPort();
     ASSERT_EQ(server.Create(port, "PyPeer"), 1);
-    const std::string command = "/usr/bin/python3 '" ZOLT_TEST_SOURCE_DIR "/net_file_peer.py' " +
+    const std::string command = "/usr/bin/python3 '" + zolt_test::TestSourceDir() + "/net_file_peer.py' " +
                                 std::to_string(port) + " '" + dir.Path() + "' 2>&1";
     const std::string output = ShellOutput(command);
     EXPECT_NE(output.find("ALL OK"), std::string::npos) << output;

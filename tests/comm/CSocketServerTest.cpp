@@ -3,6 +3,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
+#include <poll.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -261,6 +263,75 @@ TEST_F(SocketServerTest, BadPacketOrOversizeDropsOnlyThatClient) {
     ASSERT_TRUE(WaitClients(1));
     good.Send(kSocketDestServer, "fine");
     EXPECT_TRUE(WaitFor([&] { return events.ReceivedText() == "fine"; }));
+}
+
+// True when the server ended the connection within the time (not merely stayed silent).
+bool EndedByServer(int fd, int timeoutMs = 5000) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+TEST_F(SocketServerTest, ConnectionsBeyondTheClientCapAreClosedAndTheNextIsServedOnceOneLeaves) {
+    SocketTraceCapture trace;
+    Create();
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 1; i <= kMaxSocketServerClients; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(port));
+        ASSERT_GE(peers.back()->fd, 0);
+        // In steps below the listen backlog: a full backlog costs a connect a second.
+        if (i % 8 == 0) {
+            ASSERT_TRUE(WaitClients(i));
+        }
+    }
+    ASSERT_TRUE(WaitClients(kMaxSocketServerClients));
+    RawPeer extra(port);
+    EXPECT_TRUE(EndedByServer(extra.fd));
+    EXPECT_TRUE(trace.Has("refused socket"));
+    EXPECT_EQ(server.GetClientCount(), kMaxSocketServerClients);
+
+    peers.front().reset();
+    ASSERT_TRUE(WaitClients(kMaxSocketServerClients - 1));
+    RawPeer next(port);
+    next.Send(kSocketDestServer, "served");
+    EXPECT_TRUE(WaitFor([&] { return events.ReceivedText() == "served"; }));
+}
+
+// Peers that announce the largest payload and stall hold at most the server's budget between them:
+// the one that would pass it is dropped, the others and small packets are still served, and a
+// payload that left frees its share.
+TEST_F(SocketServerTest, StalledLargePayloadsAcrossClientsStayWithinTheServerBudget) {
+    SocketTraceCapture trace;
+    Create();
+    const uint32_t largest = kMaxSocketPacketPayload - 1;
+    const uint64_t fitting = kMaxSocketServerPartialBytes / largest;
+    ASSERT_GE(fitting, 1u);
+    RawPeer small(port);
+    std::vector<std::unique_ptr<RawPeer>> stalled;
+    const std::vector<uint8_t> header = FrameHeader(kSocketPacketTag, 0, kSocketDestServer, largest);
+    for (uint64_t i = 0; i <= fitting; ++i) {
+        stalled.push_back(std::make_unique<RawPeer>(port));
+        ASSERT_TRUE(WriteAll(stalled.back()->fd, header.data(), header.size()));
+        ASSERT_TRUE(WriteAll(stalled.back()->fd, "start", 5));
+        if (i < fitting) {
+            ASSERT_TRUE(WaitClients(static_cast<int>(i) + 2));
+        }
+    }
+    EXPECT_TRUE(EndedByServer(stalled.back()->fd));
+    EXPECT_EQ(trace.Count("held for partial packets"), 1);
+    ASSERT_TRUE(WaitClients(static_cast<int>(fitting) + 1));
+    small.Send(kSocketDestServer, "small");
+    EXPECT_TRUE(WaitFor([&] { return events.ReceivedText() == "small"; }));
+
+    stalled.front().reset();
+    ASSERT_TRUE(WaitClients(static_cast<int>(fitting)));
+    RawPeer again(port);
+    ASSERT_TRUE(WriteAll(again.fd, header.data(), header.size()));
+    small.Send(kSocketDestServer, "!");
+    EXPECT_TRUE(WaitFor([&] { return events.ReceivedText() == "small!"; }));
+    EXPECT_FALSE(EndedByServer(again.fd, 200));
+    EXPECT_EQ(trace.Count("held for partial packets"), 1);
 }
 
 TEST_F(SocketServerTest, RawModeHandsChunksToListener) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/support/TestPaths.h"
 #include "tests/support/HttpTestServer.h"
 #include "SocketTestPeer.h"
 #include "common/comm/HttpAccess.h"
@@ -60,7 +61,7 @@ TEST_F(CurlLoading, WithoutTheLibraryEveryFunctionRefuses) {
 }
 
 TEST_F(CurlLoading, AFunctionMissingFromTheLibraryIsNamed) {
-    PlatformCurlSetLibraryName(ZOLT_FAKE_CURL);
+    PlatformCurlSetLibraryName(zolt_test::TestPath("ZOLT_FAKE_CURL"));
     EXPECT_EQ(InitSysLibCURL(), 0);
     EXPECT_TRUE(trace.Has("curl_version = (libcurl/0.0-fake)\r\n"));
     EXPECT_TRUE(trace.Has("get function curl_easy_init failed\r\n"));

@@ -4,4 +4,4 @@ add_library(zolt_fake_curl MODULE ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fake_curl/
 target_compile_options(zolt_fake_curl PRIVATE -fno-sanitize=all)
 target_link_options(zolt_fake_curl PRIVATE -fno-sanitize=all)
 add_dependencies(${target} zolt_fake_curl)
-target_compile_definitions(${target} PRIVATE ZOLT_FAKE_CURL="$<TARGET_FILE:zolt_fake_curl>")
+zolt_test_path(ZOLT_FAKE_CURL $<TARGET_FILE:zolt_fake_curl>)

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/SysCmd.h"
 #include "dataprocess/filters/CRadarDataFilter_Vorn.h"
 #include "dataprocess/parameter/RadarParameter.h"
@@ -20,7 +21,7 @@ using namespace zolt_test;
 
 namespace {
 
-const std::string kPeer = std::string(ZOLT_TEST_SOURCE_DIR) + "/decoder_stream_peer.py";
+const std::string kPeer = std::string(zolt_test::TestSourceDir()) + "/decoder_stream_peer.py";
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

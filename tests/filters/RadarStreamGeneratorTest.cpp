@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/SysCmd.h"
 #include "dataprocess/parameter/RadarConfigFile.h"
 #include "tests/support/RadarStreamGenerator.h"
@@ -14,7 +15,7 @@ using namespace zolt_test;
 
 namespace {
 
-const std::string kPeer = std::string(ZOLT_TEST_SOURCE_DIR) + "/quillet_stream_peer.py";
+const std::string kPeer = std::string(zolt_test::TestSourceDir()) + "/quillet_stream_peer.py";
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/SysCmd.h"
 #include "tests/support/RadarMapStreamGenerator.h"
 #include "tests/support/RadarPeakStreamGenerator.h"
@@ -18,7 +19,7 @@ using namespace zolt_test;
 
 namespace {
 
-const std::string kPeer = std::string(ZOLT_TEST_SOURCE_DIR) + "/range_doppler_stream_peer.py";
+const std::string kPeer = std::string(zolt_test::TestSourceDir()) + "/range_doppler_stream_peer.py";
 
 std::vector<uint8_t> RunPeer(const std::string& args) {
     const std::string out = (std::filesystem::temp_directory_path() /

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/SysCmd.h"
 #include "tests/support/RadarResultRecordWriter.h"
 
@@ -22,7 +23,7 @@ std::vector<uint8_t> PeerBytes(const std::string& arguments) {
     const std::string out = (std::filesystem::temp_directory_path() /
                              ("result_record_peer_" + std::to_string(::getpid()) + ".bin"))
                                 .string();
-    const std::string peer = std::string(ZOLT_TEST_SOURCE_DIR) + "/result_record_peer.py";
+    const std::string peer = std::string(zolt_test::TestSourceDir()) + "/result_record_peer.py";
     int exitCode = -1;
     const size_t kindEnd = std::min(arguments.find(' '), arguments.size());
     const std::string command = arguments.substr(0, kindEnd) + " " + out + arguments.substr(kindEnd);

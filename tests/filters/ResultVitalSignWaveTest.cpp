@@ -1,6 +1,6 @@
 // The "0.A" and "0.B" vital-sign result decoders: scaling, waves, range gate, rates and the
-// guards against unusable configuration values. Tests that read the process-wide values rely
-// on running in a process of their own (one ctest entry each).
+// guards against unusable configuration values. Every case starts from the process-wide values
+// of a fresh process, so the cases pass in any order and in one process.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,10 +14,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/SysCmd.h"
 #include "dataprocess/algorithms/RadarResolution.h"
 #include "dataprocess/filters/CRadarDataFilter_ResultVS0A.h"
 #include "dataprocess/filters/CRadarDataFilter_ResultVS0B.h"
+#include "dataprocess/filters/ResultVitalSignState_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/DecoderTestRun.h"
 #include "tests/support/PipelineTestKit.h"
@@ -28,7 +30,7 @@ using namespace zolt_test;
 
 namespace {
 
-const std::string kPeer = std::string(ZOLT_TEST_SOURCE_DIR) + "/vital_sign_record_peer.py";
+const std::string kPeer = std::string(zolt_test::TestSourceDir()) + "/vital_sign_record_peer.py";
 using Call = VitalSignListenerFake::Call;
 
 std::string TempPath(const std::string& name) {
@@ -61,7 +63,11 @@ bool AllFinite(const std::vector<Call>& calls) {
 
 class ResultVitalSignWaveTest : public ::testing::Test {
 protected:
-    void SetUp() override { ZOLT_Interface_RadarParameter_Init(&gRadarParameter); }
+    void SetUp() override {
+        ZOLT_Interface_RadarParameter_Init(&gRadarParameter);
+        ResultVitalSignState_ResetPhaseMaximum();
+        ResultVitalSignState_ResetAccumulatedPhase();
+    }
     void TearDown() override { ZOLT_Interface_RadarParameter_Init(&gRadarParameter); }
 };
 

@@ -1,3 +1,4 @@
+#include "tests/support/TestPaths.h"
 #include "NumpyReference.h"
 
 #include <unistd.h>
@@ -40,7 +41,7 @@ bool NumpyBatch::Run() {
     const std::string in = base + ".in", out = base + ".out";
     std::ofstream(in, std::ios::binary).write(mJobs.data(), static_cast<std::streamsize>(mJobs.size()));
     const std::string command =
-        "/usr/bin/python3 '" + std::string(ZOLT_TEST_SOURCE_DIR) + "/numpy_reference.py' '" + in + "' '" + out + "'";
+        "/usr/bin/python3 '" + std::string(zolt_test::TestSourceDir()) + "/numpy_reference.py' '" + in + "' '" + out + "'";
     const int status = std::system(command.c_str());
     std::ifstream file(out, std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "dataprocess/parameter/RadarConfigKeys_internal.h"
 #include "dataprocess/parameter/RadarDefaultProfile.h"
 #include "radar_config_test_util.h"
@@ -29,7 +30,7 @@ std::string RunPython(const std::string& arguments) {
     return output;
 }
 
-std::string Script(const char* name) { return "'" + std::string(ZOLT_TEST_SOURCE_DIR) + "/" + name + "'"; }
+std::string Script(const char* name) { return "'" + std::string(zolt_test::TestSourceDir()) + "/" + name + "'"; }
 
 TEST(RadarConfigPython, DefaultsMatchTheWriterFormats) {
     auto p = NewRecord();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "dataprocess/parameter/RadarChannelCount.h"
 #include "dataprocess/parameter/RadarDataRate.h"
 
@@ -225,7 +226,7 @@ TEST(RadarDataRate, NullArguments) {
 // The outside reference computes the same rules from their written form.
 TEST(RadarDataRate, MatchesThePythonReference) {
     const std::string command =
-        "/usr/bin/python3 '" + std::string(ZOLT_TEST_SOURCE_DIR) + "/radar_data_rate_reference.py'";
+        "/usr/bin/python3 '" + std::string(zolt_test::TestSourceDir()) + "/radar_data_rate_reference.py'";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string text;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dataprocess/parameter/RadarGainTable.h"
+#include "dataprocess/parameter/RadarGainTable_internal.h"
 
 namespace {
 
@@ -134,6 +135,30 @@ TEST(RadarGainTable, RowsOutsideTheTableGiveRowZero) {
     EXPECT_EQ(GetRxGainConfig(0, 4), GetRxGainConfig(0, 0));
     EXPECT_EQ(GetRxGainConfig(3, 1), GetRxGainConfig(3, 0));
     EXPECT_EQ(GetRxGainConfig(2, -1)->GaindB, 28.5);
+}
+
+// Host code takes rows as writable pointers; what it writes must not reach the library's own
+// lookups (the isolation figure, the registers the generators pick codes from).
+TEST(RadarGainTable, CallersMayWriteTheRowsTheyGet) {
+    tagTXGAINCONFIG* tx = GetTxGainConfig(0, 1);
+    tagRXGAINCONFIG* rx = GetRxGainConfig(0, 0);
+    ASSERT_NE(tx, nullptr);
+    ASSERT_NE(rx, nullptr);
+    const tagTXGAINCONFIG savedTx = *tx;
+    const tagRXGAINCONFIG savedRx = *rx;
+    const double isolation = GetAntennaIsolation(0, 5.0, 29.52);
+
+    tx->POutdBm = -99.0;
+    tx->code[0] = 0xFFFF;
+    rx->isolationTerm = 1000.0;
+    EXPECT_EQ(GetTxGainConfig(0, 1)->POutdBm, -99.0);  // the caller's copy keeps what it wrote
+    EXPECT_EQ(RadarGainTable_TxRow(0, 1)->POutdBm, savedTx.POutdBm);
+    EXPECT_EQ(RadarGainTable_TxRow(0, 1)->code[0], savedTx.code[0]);
+    EXPECT_EQ(RadarGainTable_RxRow(0, 0)->isolationTerm, savedRx.isolationTerm);
+    EXPECT_EQ(GetAntennaIsolation(0, 5.0, 29.52), isolation);
+
+    *tx = savedTx;
+    *rx = savedRx;
 }
 
 TEST(RadarGainTable, ChipTypesWithoutTables) {

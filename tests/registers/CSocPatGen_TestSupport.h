@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/BufferBits.h"
 #include "common/base/CPtrListCtrl.h"
 #include "common/base/DbgOutput.h"
@@ -93,7 +94,7 @@ inline bool ItemsStayInside(const tagDECODED_PATTERN& p, int version) {
 // Runs the reference script on one case: its register lines and, for patterns, the OUT line.
 inline bool RunReference(const std::string& caseName, std::vector<uint64_t>& regs, std::vector<double>& out) {
     const std::string command =
-        "/usr/bin/python3 " ZOLT_TEST_SOURCE_DIR "/reference/socpatgen_reference.py " + caseName;
+        "/usr/bin/python3 " + zolt_test::TestSourceDir() + "/reference/socpatgen_reference.py " + caseName;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return false;
     char line[256];

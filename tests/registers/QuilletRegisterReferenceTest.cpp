@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "dataprocess/registers/RadarRegisterUpdate.h"
 #include "tests/registers/RegisterListTestUtil.h"
 
@@ -76,7 +77,7 @@ const std::map<std::string, Setter>& Setters() {
 }
 
 std::string RunReference() {
-    const std::string command = std::string("/usr/bin/python3 ") + ZOLT_TEST_SOURCE_DIR +
+    const std::string command = std::string("/usr/bin/python3 ") + zolt_test::TestSourceDir() +
                                 "/programs/quillet_register_reference.py";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return {};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "dataprocess/registers/CSocPatGen_Generator_internal.h"
 #include "dataprocess/registers/RadarRegisterParser.h"
 #include "dataprocess/registers/RadarRegisterUpdate.h"
@@ -136,7 +137,7 @@ std::string RunReference(const std::vector<ParserCase>& cases) {
             out << "end\n";
         }
     }
-    const std::string command = std::string("/usr/bin/python3 ") + ZOLT_TEST_SOURCE_DIR +
+    const std::string command = std::string("/usr/bin/python3 ") + zolt_test::TestSourceDir() +
                                 "/programs/register_parser_reference.py < " + input;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {};

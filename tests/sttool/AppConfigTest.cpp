@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/TestPaths.h"
 #include "sttool/app/AppConfig.h"
 #include "sttool/app/CZOLT_ZyphK207_STToolApp.h"
 #include "sttool/ui/UiLanguage.h"
@@ -160,7 +161,7 @@ TEST(AppConfigTest, LanguageSettingChoosesTheTextSet) {
 TEST(AppConfigTest, CopiedProgramWritesItsFileBesideItself) {
     TempFolder folder;
     const std::string copy = folder / "ZOLT_ZyphK207_STTool";
-    std::filesystem::copy_file(ZOLT_STTOOL_PROGRAM, copy);
+    std::filesystem::copy_file(zolt_test::TestPath("ZOLT_STTOOL_PROGRAM"), copy);
     // Without a display the dialog closes at once, writing back what it shows: the defaults.
     ASSERT_EQ(RunShell("cd / && '" + copy + "'"), 0);
     EXPECT_EQ(ReadText(folder / "appConfig.xml"),

@@ -5,11 +5,12 @@
 
 #include <string>
 
+#include "tests/support/TestPaths.h"
 #include "tests/base/PythonPeer.h"
 
 namespace {
 std::string ProgramFolder() {
-    const std::string program = ZOLT_STTOOL_PROGRAM;
+    const std::string program = zolt_test::TestPath("ZOLT_STTOOL_PROGRAM");
     return program.substr(0, program.rfind('/'));
 }
 }  // namespace

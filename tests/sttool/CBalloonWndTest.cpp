@@ -157,14 +157,49 @@ TEST_F(CBalloonWndTest, CloseButtonHidesAtOnceAndForgets) {
     EXPECT_FALSE(backend.HasTimer(&balloon, CBalloonWnd::kTimerCountdown));
 }
 
-TEST_F(CBalloonWndTest, HiddenOwnerTakesTheBalloonAlong) {
+TEST_F(CBalloonWndTest, HiddenOrMinimisedOwnerTakesTheBalloonAlong) {
+    // What happens to the owner, through the window layer (the dialog's own calls) or reported
+    // by the toolkit (a window manager, the user), and whether the balloon stays.
+    struct Case {
+        const char* name;
+        void (*change)(ui::Window& owner);
+        bool stays;
+    } cases[] = {
+        {"moved while shown", [](ui::Window& o) { o.MoveWindow(RECT{150, 120, 450, 320}); }, true},
+        {"moved by the toolkit while shown", [](ui::Window& o) { o.ToolkitMoved(); }, true},
+        {"hidden", [](ui::Window& o) { o.ShowWindow(ui::SW_HIDE); }, false},
+        {"minimised", [](ui::Window& o) { o.ShowWindow(ui::SW_MINIMIZE); }, false},
+        {"minimised by the toolkit", [](ui::Window& o) { o.ToolkitChangedState(true, true); }, false},
+        {"hidden by the toolkit", [](ui::Window& o) { o.ToolkitChangedState(false, false); }, false},
+    };
+    EXPECT_EQ(balloon.GetOwner(), &owner);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.ShowWindow(ui::SW_RESTORE);
+        ASSERT_TRUE(owner.IsWindowVisible());
+        ASSERT_FALSE(owner.IsIconic());
+        balloon.ShowMessage(POINT{0, 0}, L"T", L"x", 1);
+        ASSERT_TRUE(balloon.IsShown());
+        c.change(owner);
+        EXPECT_EQ(balloon.IsShown(), c.stays);
+        EXPECT_EQ(balloon.GetMessages().empty(), !c.stays);
+        EXPECT_EQ(backend.HasTimer(&balloon, CBalloonWnd::kTimerCountdown), c.stays);
+        EXPECT_FALSE(backend.HasTimer(&balloon, CBalloonWnd::kTimerFade));
+    }
+    // Restored, the owner keeps the next message up.
+    owner.ShowWindow(ui::SW_RESTORE);
+    EXPECT_FALSE(owner.IsIconic());
+    balloon.ShowMessage(POINT{0, 0}, L"T", L"y", 1);
+    EXPECT_TRUE(balloon.IsShown());
+}
+
+TEST_F(CBalloonWndTest, OwnerThatGoesFirstLeavesNoLink) {
     balloon.ShowMessage(POINT{0, 0}, L"T", L"x", 1);
+    owner.DestroyWindow();
+    EXPECT_EQ(balloon.GetOwner(), nullptr);
+    EXPECT_TRUE(balloon.IsShown());
     balloon.OnOwnerPositionChanging();
     EXPECT_TRUE(balloon.IsShown());
-    owner.ShowWindow(ui::SW_HIDE);
-    balloon.OnOwnerPositionChanging();
-    EXPECT_FALSE(balloon.IsShown());
-    EXPECT_TRUE(balloon.GetMessages().empty());
 }
 
 TEST_F(CBalloonWndTest, ShapeIsTheBoxAndThePointerWithoutKeyColour) {

@@ -1,5 +1,6 @@
-// The waveform chart on the fake window backend: layout, layers, curve and grid pixels where
-// the formulas put them, auto-scale, zoom limits, view reset and the read-out.
+// The waveform chart on the fake window backend: layout, layers, curve, grid, marker-bar and
+// caption pixels where the formulas put them, the smooth curve, auto-scale, zoom limits, drags
+// of both axes, view reset and the read-out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -203,6 +204,187 @@ TEST_F(CWaveWndTest, ReadoutNamesWaveSampleAndValue) {
     chart.OnMouse(ui::MouseEvent{ui::MOUSE_LEAVE, 0, 0, false, 0});
     EXPECT_FALSE(chart.IsReadoutActive());
     EXPECT_EQ(backend.GetTrackingTip(&chart), L"");
+}
+
+TEST_F(CWaveWndTest, DragsMoveTheValueViewAndScrollTheTimeWithinTheirBounds) {
+    // Pressed at `from`, moved through `path`, released. The view is -100..100 over 100 rows
+    // (2 per row); a move counts past 10 pixels at first, past 1 afterwards; the time step is
+    // k = trunc(dx x (N / zoom) / 200), used only while 0 < |k| < trunc(N / zoom).
+    struct Case {
+        const char* name;
+        int valueDrag, timeDrag;
+        double zoom;
+        POINT from;
+        std::vector<POINT> path;
+        double shift;  // of the value view and both vertical axes
+        int scroll;
+        int timeShift;  // of both horizontal axes
+    } cases[] = {
+        {"value: ten rows are not yet a drag", 1, 0, 1.0, {100, 50}, {{100, 60}}, 0, 0, 0},
+        {"value: eleven rows move it by 22", 1, 0, 1.0, {100, 50}, {{100, 61}}, 22, 0, 0},
+        {"value: then two rows move it on, one does not", 1, 0, 1.0, {100, 50}, {{100, 61}, {100, 63}, {100, 64}}, 26, 0, 0},
+        {"value: upward", 1, 0, 1.0, {100, 50}, {{100, 35}}, -30, 0, 0},
+        {"value: a sideways move leaves it", 1, 0, 1.0, {100, 50}, {{160, 50}}, 0, 0, 0},
+        {"time: ten columns are not yet a drag", 0, 1, 1.0, {100, 50}, {{110, 50}}, 0, 0, 0},
+        {"time: twelve columns scroll by three", 0, 1, 1.0, {100, 50}, {{112, 50}}, 0, 3, -3},
+        {"time: to the left", 0, 1, 1.0, {100, 50}, {{80, 50}}, 0, 58, 6},
+        {"time: a step under one sample waits, then counts", 0, 1, 1.0, {100, 50}, {{112, 50}, {114, 50}, {120, 50}}, 0, 5, -5},
+        {"time: a whole screen is refused", 0, 1, 1.0, {0, 50}, {{200, 50}}, 0, 0, 0},
+        {"time: one sample short of a screen", 0, 1, 1.0, {0, 50}, {{199, 50}}, 0, 63, -63},
+        {"time: zoomed in, half a screen is the bound", 0, 1, 2.0, {0, 50}, {{50, 50}, {250, 50}}, 0, 8, -8},
+        {"time: a vertical move leaves it", 0, 1, 1.0, {100, 50}, {{100, 90}}, 0, 0, 0},
+        {"both at once", 1, 1, 1.0, {100, 50}, {{125, 70}}, 40, 8, -8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chart.mViewMin = -100;
+        chart.mViewMax = 100;
+        chart.SetSampleCount(kN);
+        chart.mZoom = c.zoom;
+        chart.mValueDrag = c.valueDrag;
+        chart.mTimeDrag = c.timeDrag;
+        const double leftMin = chart.mAxes[CWaveWnd::AXIS_LEFT].coordinate.mMinValue;
+        const double rightMax = chart.mAxes[CWaveWnd::AXIS_RIGHT].coordinate.mMaxValue;
+        chart.mDirty = 0;
+        const int invalidated = backend.InvalidateCount(&chart);
+        chart.OnMouse(ui::MouseEvent{ui::MOUSE_LEFT_DOWN, c.from.x, c.from.y, false, 0});
+        EXPECT_EQ(backend.GetCapture(), &chart);
+        for (POINT p : c.path) chart.OnMouse(ui::MouseEvent{ui::MOUSE_MOVE, p.x, p.y, false, 0});
+        chart.OnMouse(ui::MouseEvent{ui::MOUSE_LEFT_UP, c.path.back().x, c.path.back().y, false, 0});
+        EXPECT_EQ(backend.GetCapture(), nullptr);
+        EXPECT_DOUBLE_EQ(chart.mViewMin, -100 + c.shift);
+        EXPECT_DOUBLE_EQ(chart.mViewMax, 100 + c.shift);
+        EXPECT_DOUBLE_EQ(chart.mAxes[CWaveWnd::AXIS_LEFT].coordinate.mMinValue, leftMin + c.shift);
+        EXPECT_DOUBLE_EQ(chart.mAxes[CWaveWnd::AXIS_RIGHT].coordinate.mMaxValue, rightMax + c.shift);
+        EXPECT_EQ(chart.mScroll, c.scroll);
+        for (int a : {CWaveWnd::AXIS_TOP, CWaveWnd::AXIS_BOTTOM}) {
+            EXPECT_EQ(chart.mAxes[a].coordinate.mMinValue, c.timeShift);
+            EXPECT_EQ(chart.mAxes[a].coordinate.mMaxValue, kN - 1 + c.timeShift);
+        }
+        const bool changed = c.shift != 0 || c.scroll != 0;
+        EXPECT_EQ(chart.mDirty, changed ? 1 : 0);
+        EXPECT_EQ(backend.InvalidateCount(&chart) > invalidated, changed);
+        // Moves after the release drag nothing.
+        chart.OnMouse(ui::MouseEvent{ui::MOUSE_MOVE, 0, 0, false, 0});
+        EXPECT_DOUBLE_EQ(chart.mViewMin, -100 + c.shift);
+        EXPECT_EQ(chart.mScroll, c.scroll);
+    }
+}
+
+TEST_F(CWaveWndTest, DragsNeedAShownChannel) {
+    chart.mValueDrag = chart.mTimeDrag = 1;
+    chart.Channel(0).shown = 0;
+    chart.OnMouse(ui::MouseEvent{ui::MOUSE_LEFT_DOWN, 100, 50, false, 0});
+    chart.OnMouse(ui::MouseEvent{ui::MOUSE_MOVE, 150, 90, false, 0});
+    EXPECT_EQ(chart.mViewMin, -100);
+    EXPECT_EQ(chart.mScroll, 0);
+}
+
+TEST_F(CWaveWndTest, MarkerBarsStandUnderTheHighestShownCurve) {
+    // Black plot; channel 0 at 50 (row 25), channel 1 at 80 (row 10) but hidden in the first pass.
+    chart.mMarkers = 1;
+    chart.mMarkerPositions = {0, 16, 48};
+    chart.mChannelCount = 2;
+    tagWAVECHANNEL& upper = chart.Channel(1);
+    upper.buffer.SetSampleType(WAVE_SAMPLE_DOUBLE);
+    upper.buffer.SetSamplesPerScreen(kN);
+    upper.buffer.SetPointCount(1);
+    upper.color = RGB(0, 0, 255);
+    std::vector<double> high(2 * kN, 80.0);
+    upper.buffer.AddSamples(high.data(), 2 * kN);
+    Feed([](int) { return 50.0; });
+    const uint32_t yellow = 0xFFFF00;
+    struct Case {
+        int upperShown;
+        int top;  // the bar's first row
+    } cases[] = {{0, 25}, {1, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upperShown);
+        upper.shown = c.upperShown;
+        chart.Compose();
+        // e = 16 and 48: x = trunc(200 / 64 x e) = 50 and 150, three columns from x - 1.
+        for (int x : {50, 150}) {
+            for (int column = x - 1; column <= x + 1; ++column)
+                for (int y = c.top + 3; y < kH; y += 4) {
+                    if (std::abs(y - 25) <= 2) continue;  // channel 0's curve lies over the bar
+                    EXPECT_EQ(Pixel(column, y), yellow) << column << "," << y;
+                }
+            EXPECT_EQ(Pixel(x - 2, 60), 0u) << x;
+            EXPECT_EQ(Pixel(x + 2, 60), 0u) << x;
+            EXPECT_NE(Pixel(x, c.top - 3), yellow) << x;
+        }
+        // e = 0 is cut by the plot's left edge: columns 0 and 1.
+        EXPECT_EQ(Pixel(0, 80), yellow);
+        EXPECT_EQ(Pixel(1, 80), yellow);
+        EXPECT_EQ(Pixel(2, 80), 0u);
+    }
+    // The bars are drawn on the composed layer only, and not at all with the flag off.
+    EXPECT_EQ(StaticPixel(50, 80), 0u);
+    chart.mMarkers = 0;
+    chart.Compose();
+    EXPECT_EQ(Pixel(50, 80), 0u);
+}
+
+TEST_F(CWaveWndTest, CaptionCountsScreensInThePlotInItsColour) {
+    chart.mAxes[CWaveWnd::AXIS_LEFT].shown = 1;
+    chart.mAxes[CWaveWnd::AXIS_LEFT].thickness = 40;
+    chart.mDirty = 1;
+    chart.mCaption = 1;
+    chart.mCaptionPrefix = "F";
+    chart.mCaptionFont = ui::CreateFontW(-16, 0, 700, L"黑体");
+    chart.mCaptionColor = RGB(0, 255, 0);
+    // The red curve along row 50 has no green: green ink is the caption's alone.
+    Feed([](int) { return 0.0; });
+    chart.Channel(0).buffer.AddSamples(std::vector<double>(kN, 0.0).data(), kN);
+    const UINT formats[] = {ui::DT_LEFT, ui::DT_RIGHT | ui::DT_BOTTOM | ui::DT_SINGLELINE};
+    for (UINT format : formats) {
+        SCOPED_TRACE(format);
+        chart.mCaptionFormat = format;
+        chart.Compose();
+        // What "%s%lld" of the prefix and the three screens received draws in the plot rectangle.
+        const int pw = kW - 40;
+        std::vector<uint32_t> expected(static_cast<size_t>(pw) * kH, 0);
+        {
+            ui::DC dc(expected.data(), pw, kH, pw * 4);
+            dc.SetBkMode(ui::TRANSPARENT);
+            dc.SelectFont(chart.mCaptionFont);
+            dc.SetTextColor(RGB(0, 255, 0));
+            dc.DrawText(L"F3", RECT{0, 0, pw, kH}, format);
+        }
+        int green = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool ink = (Pixel(x, y) & 0x00FF00) != 0 && (Pixel(x, y) & 0xFF00FF) == 0;
+                const bool wanted = x >= 40 && (expected[y * pw + x - 40] & 0x00FF00) != 0;
+                green += ink;
+                EXPECT_EQ(ink, wanted) << x << "," << y;
+                if (ink != wanted) return;
+            }
+        EXPECT_GT(green, 20);
+    }
+    chart.mCaption = 0;
+    chart.Compose();
+    for (int x = 0; x < kW; ++x) EXPECT_EQ(Pixel(x, 5) & 0x00FF00, StaticPixel(x, 5) & 0x00FF00);
+}
+
+TEST_F(CWaveWndTest, SmoothCurveBendsPastAStepWhereTheStraightOneCannot) {
+    // Two levels, 50 (row 25) then -50 (row 75): a straight polyline of width 3 never reaches
+    // above row 23; the spline through the same points overshoots before the step.
+    Feed([](int i) { return i < kN / 2 ? 50.0 : -50.0; });
+    auto redAbove = [&](int row) {
+        int count = 0;
+        for (int y = 0; y < row; ++y)
+            for (int x = 0; x < kW; ++x) count += ((Pixel(x, y) >> 16) & 0xFF) > 0x40;
+        return count;
+    };
+    chart.Compose();
+    EXPECT_EQ(redAbove(23), 0);
+    chart.mSmooth = 1;
+    chart.Compose();
+    EXPECT_GT(redAbove(23), 0);
+    // Away from the step both lie on the level's row.
+    EXPECT_GT((Pixel(20, 25) >> 16) & 0xFF, 0x80u);
+    EXPECT_GT((Pixel(180, 75) >> 16) & 0xFF, 0x80u);
 }
 
 }  // namespace

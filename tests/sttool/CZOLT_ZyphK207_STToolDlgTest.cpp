@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/MSTime.h"
 #include "common/platform/process_wide/termination_signal.h"
 #include "sttool/app/AppConfig.h"
@@ -425,6 +426,26 @@ TEST_F(STToolDlgTest, AboutFromTheContextMenuOpensOnceHidesOnAClickAndClosesWith
     EXPECT_TRUE(backend.popups.empty());
 }
 
+TEST_F(STToolDlgTest, AboutItemShowsString101InEachLanguage) {
+    using Items = std::vector<std::pair<int, std::wstring>>;
+    struct Case {
+        int language;
+        const wchar_t* text;
+    } cases[] = {{ui::kLanguageEnglish, L"About(&A)..."}, {ui::kLanguageChinese, L"关于(&A)..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Open(c.language);
+        // Shown through the backend (no hook): the one item, and choosing it opens About.
+        backend.SetMenuAnswer(ui::IDM_ABOUTBOX);
+        const size_t before = backend.Menus().size();
+        dialog->ShowContextMenu(POINT{10, 10});
+        ASSERT_EQ(backend.Menus().size(), before + 1);
+        EXPECT_EQ(backend.Menus().back(), (Items{{ui::IDM_ABOUTBOX, c.text}}));
+        EXPECT_EQ(backend.popups.size(), 1u);
+        dialog.reset();
+    }
+}
+
 namespace {
 
 // The simulated sensor (sttool/sim/sensor_sim.py) as a child process, its output in a file; it
@@ -432,7 +453,7 @@ namespace {
 class SensorSim {
 public:
     SensorSim(const std::string& folder, const std::vector<std::string>& options) : mOut(folder + "/sim_out.txt") {
-        std::vector<std::string> args = {"/usr/bin/python3", ZOLT_TEST_SOURCE_DIR "/../../sttool/sim/sensor_sim.py",
+        std::vector<std::string> args = {"/usr/bin/python3", zolt_test::ProjectSourceDir() + "/sttool/sim/sensor_sim.py",
                                          "--serial-dir", std::getenv("ZOLT_SERIAL_DIR"), "--sent", folder + "/sent.bin",
                                          "--wait-line"};
         args.insert(args.end(), options.begin(), options.end());

@@ -45,9 +45,14 @@ TEST(GdiplusStartupTest, EncodersByMimeTypeAndPictureType) {
         EXPECT_EQ(Gdiplus_GetEncoderClsidByPictureType(type, &other), 1);
         EXPECT_TRUE(bmp == other);
     }
-    // The encoder list has no TIFF.
-    EXPECT_EQ(Gdiplus_GetEncoderClsidByFormatTypeW(L"image/tiff", &other), 0);
-    EXPECT_EQ(Gdiplus_GetEncoderClsidByPictureType(3, &other), 0);
+    // Type 3 is the TIFF encoder, found by its MIME type in any case.
+    CLSID tiff{};
+    ASSERT_EQ(Gdiplus_GetEncoderClsidByFormatTypeW(L"image/tiff", &tiff), 1);
+    EXPECT_FALSE(tiff == bmp);
+    ASSERT_EQ(Gdiplus_GetEncoderClsidByFormatTypeA("Image/TIFF", &other), 1);
+    EXPECT_TRUE(tiff == other);
+    ASSERT_EQ(Gdiplus_GetEncoderClsidByPictureType(3, &other), 1);
+    EXPECT_TRUE(tiff == other);
     EXPECT_EQ(Gdiplus_GetEncoderClsidByFormatTypeA("image/bm", &other), 0);
     EXPECT_EQ(Gdiplus_GetEncoderClsidByFormatTypeA(nullptr, &other), 0);
 }

@@ -62,9 +62,9 @@ std::vector<uint32_t> ClearInvisible(std::vector<uint32_t> pixels) {
     return pixels;
 }
 
-TEST(ImageCodecsTest, OurPngAndGifGivePilOurPixels) {
+TEST(ImageCodecsTest, OurPngGifAndTiffGivePilOurPixels) {
     TempFolder folder;
-    // PNG keeps any alpha; the GIF gets 200 colours and a transparent corner.
+    // PNG and TIFF keep any alpha; the GIF gets 200 colours and a transparent corner.
     BitmapPtr png = MakeArgb(13, 7, Noise);
     BitmapPtr gif = MakeArgb(20, 10, [](int x, int y) {
         return x < 3 && y < 3 ? 0u : 0xFF000000u | ((x * 10 + y) % 200) * 0x010307u;
@@ -73,7 +73,7 @@ TEST(ImageCodecsTest, OurPngAndGifGivePilOurPixels) {
         Bitmap* bitmap;
         const char* name;
         const char* format;
-    } cases[] = {{png.get(), "a.png", "PNG"}, {gif.get(), "a.gif", "GIF"}};
+    } cases[] = {{png.get(), "a.png", "PNG"}, {gif.get(), "a.gif", "GIF"}, {png.get(), "a.tiff", "TIF"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder / c.name;
@@ -146,6 +146,49 @@ TEST(ImageCodecsTest, PilFilesGiveUsPilPixels) {
     }
 }
 
+TEST(ImageCodecsTest, PilTiffFilesGiveUsPilPixels) {
+    TempFolder folder;
+    // Strips of four rows (several per picture), tiles of 16 x 16 that the edges cut (made from
+    // PIL's files by ImageMagick), and the bilevel layout read through libtiff's RGBA reader.
+    const std::string script =
+        "from PIL import Image, TiffImagePlugin\nimport random, shutil, subprocess\nrandom.seed(11)\n"
+        "def noise(mode, n, w=37, h=23):\n"
+        "    im = Image.new(mode, (w, h))\n"
+        "    im.frombytes(bytes(random.randrange(256) for _ in range(w * h * n)))\n"
+        "    return im\n"
+        "d = '" + folder.path() + "/'\n"
+        "TiffImagePlugin.STRIP_SIZE = 37 * 4 * 4\n"
+        "noise('RGBA', 4).save(d + 'rgba.tif', compression='tiff_lzw')\n"
+        "noise('RGB', 3).save(d + 'rgb.tif', compression='tiff_adobe_deflate')\n"
+        "noise('L', 1).save(d + 'grey.tif', compression='packbits')\n"
+        "p = noise('P', 1); p.putpalette([random.randrange(256) for _ in range(768)]); p.save(d + 'p.tif')\n"
+        "noise('1', 1).save(d + 'bilevel.tif')\n"
+        "names = ['rgba.tif', 'rgb.tif', 'grey.tif', 'p.tif', 'bilevel.tif']\n"
+        "for name in ('rgba.tif', 'grey.tif', 'p.tif'):\n"
+        "    subprocess.run([shutil.which('convert'), d + name, '-define', 'tiff:tile-geometry=16x16', d + 'tiled_' + name], check=True)\n"
+        "    assert Image.open(d + 'tiled_' + name).tag_v2.get(322) == 16\n"
+        "    names.append('tiled_' + name)\n"
+        "assert len(Image.open(d + 'rgba.tif').tag_v2.get(273)) > 1\n"
+        "for name in names:\n"
+        "    b = Image.open(d + name).convert('RGBA').tobytes()\n"
+        "    print(name, ' '.join('%d' % (b[k+3] << 24 | b[k] << 16 | b[k+1] << 8 | b[k+2]) for k in range(0, len(b), 4)))\n";
+    std::istringstream lines(RunPythonPeer(script, UniquePeerName("pil_tiff")));
+    int files = 0;
+    for (std::string line; std::getline(lines, line); ++files) {
+        std::istringstream in(line);
+        std::string name;
+        in >> name;
+        SCOPED_TRACE(name);
+        std::vector<uint32_t> pil;
+        for (uint64_t v; in >> v;) pil.push_back(static_cast<uint32_t>(v));
+        BitmapPtr b(Gdiplus_LoadBitmapFromFileA((folder / name).c_str()));
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->GetWidth(), 37);
+        EXPECT_EQ(ArgbPixels(b.get()), pil);
+    }
+    EXPECT_EQ(files, 8);
+}
+
 TEST(ImageCodecsTest, NegativeStrideWrapsBottomUpMemory) {
     TempFolder folder;
     std::vector<uint32_t> memory(4 * 3);
@@ -178,7 +221,7 @@ TEST(ImageCodecsTest, ConvertImageFormatToEachType) {
         int result;
         const char* ext;
         const char* format;
-    } cases[] = {{0, 1, "bmp", "BMP"}, {1, 1, "jpg", "JPEG"}, {2, 1, "gif", "GIF"}, {3, 0, "tif", ""},
+    } cases[] = {{0, 1, "bmp", "BMP"}, {1, 1, "jpg", "JPEG"}, {2, 1, "gif", "GIF"}, {3, 1, "tif", "TIFF"},
                  {4, 1, "png", "PNG"}, {7, 1, "bmp", "BMP"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -208,7 +251,7 @@ TEST(ImageCodecsTest, ConvertImageFormatToEachType) {
 TEST(ImageCodecsTest, DamagedAndHugePicturesAreRefusedCleanly) {
     TempFolder folder;
     BitmapPtr source = MakeArgb(16, 16, Noise);
-    for (const char* name : {"d.png", "d.jpg", "d.gif"}) {
+    for (const char* name : {"d.png", "d.jpg", "d.gif", "d.tiff"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(Gdiplus_SaveBitmapToFileA(source.get(), (folder / name).c_str()), 1);
         const auto bytes = FileBytes(folder / name);
@@ -225,6 +268,15 @@ TEST(ImageCodecsTest, DamagedAndHugePicturesAreRefusedCleanly) {
     const uLong crc = crc32(0, png.data() + 12, 17);
     for (int k = 3; k >= 0; --k) png.push_back(static_cast<unsigned char>(crc >> (8 * k)));
     EXPECT_EQ(Gdiplus_LoadBitmapFromData(png.data(), static_cast<unsigned>(png.size())), nullptr);
+    // A TIFF of 2^20 x 2^20 pixels with one strip of four bytes: refused as too large.
+    const unsigned char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 5, 0,               // header, five entries
+                                  0x00, 1, 4, 0, 1, 0, 0, 0, 0, 0, 0x10, 0,      // width
+                                  0x01, 1, 4, 0, 1, 0, 0, 0, 0, 0, 0x10, 0,      // height
+                                  0x06, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,         // grey
+                                  0x11, 1, 4, 0, 1, 0, 0, 0, 74, 0, 0, 0,        // strip at 74
+                                  0x17, 1, 4, 0, 1, 0, 0, 0, 4, 0, 0, 0,         // of 4 bytes
+                                  0, 0, 0, 0, 1, 2, 3, 4};
+    EXPECT_EQ(Gdiplus_LoadBitmapFromData(tiff, sizeof(tiff)), nullptr);
     const unsigned char text[] = "not a picture";
     EXPECT_EQ(Gdiplus_LoadBitmapFromData(text, sizeof(text)), nullptr);
     EXPECT_EQ(Gdiplus_LoadBitmapFromData(nullptr, 10), nullptr);

@@ -1,4 +1,5 @@
 // The program exports its image helpers under their plain C names for other programs.
+#include "tests/support/TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,8 +40,8 @@ std::set<std::string> DynamicFunctions(const std::string& program) {
 }
 
 TEST(ProgramExportsTest, ProgramExportsEveryImageHelperByItsCName) {
-    const std::set<std::string> names = DynamicFunctions(ZOLT_STTOOL_PROGRAM);
-    ASSERT_FALSE(names.empty()) << "nm read nothing from " << ZOLT_STTOOL_PROGRAM;
+    const std::set<std::string> names = DynamicFunctions(zolt_test::TestPath("ZOLT_STTOOL_PROGRAM"));
+    ASSERT_FALSE(names.empty()) << "nm read nothing from " << zolt_test::TestPath("ZOLT_STTOOL_PROGRAM");
     std::set<std::string> expected(std::begin(kExported), std::end(kExported));
     for (const std::string& name : expected) EXPECT_EQ(names.count(name), 1u) << name;
     // No other helper, and nothing of the library under a C++ name.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/TestPaths.h"
 #include "common/base/GetFileVersion.h"
 #include "tests/base/temp_folder.h"
 #include "tests/support/PtyPair.h"
@@ -18,7 +19,7 @@ TEST(ProgramRunTest, StartsOnTheNamedPortAndClosesCleanly) {
     zolt_test::PtyPair other(true);
     ASSERT_TRUE(links.Link("COM7", other.SlavePath()));
     TempFolder folder;
-    const std::filesystem::path program(ZOLT_STTOOL_PROGRAM);
+    const std::filesystem::path program(zolt_test::TestPath("ZOLT_STTOOL_PROGRAM"));
     std::filesystem::copy_file(program, folder / "ZOLT_ZyphK207_STTool");
     std::filesystem::copy(program.parent_path() / "image", folder / "image");
     ASSERT_EQ(RunShell("cd '" + folder.path() + "' && ./ZOLT_ZyphK207_STTool --port COM7 --start"), 0);
@@ -41,6 +42,6 @@ TEST(ProgramRunTest, StartsOnTheNamedPortAndClosesCleanly) {
 
 TEST(ProgramRunTest, ProgramCarriesTheFileVersionItsTitleShows) {
     char version[260] = {};
-    ASSERT_EQ(GetFileVersionA(ZOLT_STTOOL_PROGRAM, version, sizeof(version)), 1);
+    ASSERT_EQ(GetFileVersionA(zolt_test::TestPath("ZOLT_STTOOL_PROGRAM"), version, sizeof(version)), 1);
     EXPECT_NE(std::string(version).find('.'), std::string::npos) << version;
 }

@@ -128,4 +128,24 @@ TEST_F(UiDialogTest, TimersKeyFilterFocusMessageBoxAndAbout) {
     EXPECT_EQ(dialog.sys, (std::vector<int>{ui::IDM_ABOUTBOX}));
 }
 
+TEST_F(UiDialogTest, EmptyAboutTextLeavesTheMenuOut) {
+    SampleDialog dialog;
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, kTemplate));
+    EXPECT_EQ(dialog.GetContextMenuItems().size(), 1u);
+    dialog.SetAboutMenuText(L"");
+    EXPECT_TRUE(dialog.GetContextMenuItems().empty());
+    int asked = 0;
+    ui::SetContextMenuHook([&asked](ui::Dialog*, POINT) {
+        ++asked;
+        return ui::IDM_ABOUTBOX;
+    });
+    dialog.ShowContextMenu(POINT{20, 20});
+    ui::SetContextMenuHook(nullptr);
+    backend.SetMenuAnswer(ui::IDM_ABOUTBOX);
+    dialog.ShowContextMenu(POINT{20, 20});
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(backend.Menus().empty());
+    EXPECT_TRUE(dialog.sys.empty());
+}
+
 }  // namespace

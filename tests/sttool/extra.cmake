@@ -7,10 +7,7 @@ zolt_add_resources(${target}
   PNG 65535 0 ${CMAKE_CURRENT_SOURCE_DIR}/sttool/fuzz/corpus/image_loader_fuzz/rgb.bmp)
 # The export test reads the program's dynamic symbols; the settings test runs a copy of it.
 add_dependencies(${target} ZOLT_ZyphK207_STTool)
-set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/sttool/ProgramExportsTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/sttool/AppConfigTest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/sttool/ArtworkTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/sttool/ProgramRunTest.cpp APPEND PROPERTY
-  COMPILE_DEFINITIONS ZOLT_STTOOL_PROGRAM="$<TARGET_FILE:ZOLT_ZyphK207_STTool>")
+zolt_test_path(ZOLT_STTOOL_PROGRAM $<TARGET_FILE:ZOLT_ZyphK207_STTool>)
 # The about library finds the window functions it calls in the test program.
 set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
 target_link_libraries(${target} PRIVATE ZOLT_DlgResource)
@@ -18,6 +15,6 @@ target_link_libraries(${target} PRIVATE ZOLT_DlgResource)
 add_test(NAME sttool.demo_headless
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY STTOOL_DEMO_DIR=${CMAKE_CURRENT_BINARY_DIR}/sttool-demo
     bash ${PROJECT_SOURCE_DIR}/scripts/sttool-demo.sh ${CMAKE_BINARY_DIR} CHS)
-set_tests_properties(sttool.demo_headless PROPERTIES LABELS sttool TIMEOUT 60
+set_tests_properties(sttool.demo_headless PROPERTIES LABELS "sttool;slow" COST 1000 TIMEOUT 60
   PASS_REGULAR_EXPRESSION "Screenshot: .*Distance_Report_.*RadarData_"
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

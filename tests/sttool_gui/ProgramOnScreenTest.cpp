@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestPaths.h"
 #include "tests/base/temp_folder.h"
 #include "tests/support/PythonPeer.h"
 
@@ -88,7 +89,7 @@ TEST_P(ProgramOnScreenTest, LogsWhatTheSensorSentAndShowsItsState) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const std::string language = GetParam();
     TempFolder folder;
-    const fs::path program(ZOLT_STTOOL_PROGRAM);
+    const fs::path program(zolt_test::TestPath("ZOLT_STTOOL_PROGRAM"));
     fs::copy_file(program, folder / "ZOLT_ZyphK207_STTool");
     fs::copy(program.parent_path() / "image", folder / "image", fs::copy_options::recursive);
     WriteText(folder / "appConfig.xml", "<?xml version=\"1.0\"?>\n<AppConfig Language=\"" + language + "\" />\n");
@@ -97,7 +98,7 @@ TEST_P(ProgramOnScreenTest, LogsWhatTheSensorSentAndShowsItsState) {
 
     // The sensor waits for a line, sent once the program has opened the port: every byte it sends
     // then belongs in the data log.
-    zolt_test::PythonPeer sensor(ZOLT_SENSOR_SIM,
+    zolt_test::PythonPeer sensor((zolt_test::ProjectSourceDir() + "/sttool/sim/sensor_sim.py"),
                                  {"--com", "7", "--serial-dir", serial, "--range", "57", "--frames",
                                   std::to_string(kFrames), "--wait-line", "--sent", folder / "sent.bin"},
                                  folder / "sim.log");
@@ -152,7 +153,7 @@ TEST_P(ProgramOnScreenTest, LogsWhatTheSensorSentAndShowsItsState) {
     EXPECT_EQ(changes, (std::vector<std::string>{"State Change from init -> open1\r"})) << report;
 
     // Range 57 lights lamp 1 and opens the lid once.
-    EXPECT_EQ(RunShell("/usr/bin/python3 " ZOLT_SCREEN_CHECK " " + shot + " " + (folder / "image") +
+    EXPECT_EQ(RunShell("/usr/bin/python3 " + zolt_test::TestSourceDir() + "/screen_check.py " + shot + " " + (folder / "image") +
                        " Light_Level1.png open1.gif " + language),
               0);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "ScreenMenus.h"
 #include "ScreenPixels.h"
 #include "sttool/app/AppConfig.h"
 #include "sttool/dialog/CZOLT_ZyphK207_STToolDlg.h"
@@ -21,6 +22,7 @@
 #include "sttool/uiwx/WxBackend.h"
 #include "tests/base/temp_folder.h"
 #include "tests/support/PythonPeer.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ protected:
         ui::SetInterfaceLanguage(ui::kLanguageEnglish);
         LoadAppConfig((folder / "appConfig.xml").c_str());
         // The dialog finds its pictures beside the program it takes as its own.
-        std::filesystem::copy(std::filesystem::path(ZOLT_STTOOL_PROGRAM).parent_path() / "image", folder / "image",
+        std::filesystem::copy(std::filesystem::path(zolt_test::TestPath("ZOLT_STTOOL_PROGRAM")).parent_path() / "image", folder / "image",
                               std::filesystem::copy_options::recursive);
     }
     void TearDown() override {
@@ -85,7 +87,7 @@ protected:
 TEST_F(STToolDlgOnScreenTest, StartTypedThresholdAndStopByRealInput) {
     const std::string serial = folder / "serial";
     setenv("ZOLT_SERIAL_DIR", serial.c_str(), 1);
-    zolt_test::PythonPeer sensor(ZOLT_SENSOR_SIM, {"--com", "7", "--serial-dir", serial, "--range", "57"},
+    zolt_test::PythonPeer sensor((zolt_test::ProjectSourceDir() + "/sttool/sim/sensor_sim.py"), {"--com", "7", "--serial-dir", serial, "--range", "57"},
                                  folder / "sim.log");
     ASSERT_TRUE(backend->RunUntil([&] { return std::filesystem::exists(serial + "/COM7"); }, 10000));
     Open();
@@ -187,6 +189,30 @@ TEST_F(STToolDlgOnScreenTest, AboutFromARightClickOpensOnceHidesOnAClickAndClose
     EXPECT_TRUE(backend->RunUntil([&] { return AboutPopups().size() == 1; }, 5000));
     dialog->DestroyWindow();
     EXPECT_TRUE(backend->RunUntil([&] { return AboutPopups().empty(); }, 5000));
+}
+
+TEST_F(STToolDlgOnScreenTest, AboutItemShowsString101WithItsMnemonicInEachLanguage) {
+    struct Case {
+        int language;
+        const char* label;  // GTK marks the mnemonic with "_"
+    } cases[] = {{ui::kLanguageEnglish, "About(_A)..."}, {ui::kLanguageChinese, "关于(_A)..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ui::SetInterfaceLanguage(c.language);
+        Open();
+        wxWindow* top = backend->GetNative(dialog.get());
+        std::vector<std::string> seen;
+        const std::string label = c.label;
+        wxTheApp->CallAfter([&] { ChooseMenuItem(label, &seen); });
+        const POINT at = dialog->ClientToScreen(POINT{5, 5});
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, top->GetId(), wxPoint(at.x, at.y));
+        menu.SetEventObject(top);
+        top->GetEventHandler()->ProcessEvent(menu);
+        EXPECT_EQ(seen, (std::vector<std::string>{c.label}));
+        EXPECT_TRUE(backend->RunUntil([&] { return AboutPopups().size() == 1; }, 5000));
+        dialog.reset();
+        backend->RunFor(50);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height) {
     std::vector<uint32_t> out;
@@ -15,4 +17,17 @@ std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height) {
     }
     XCloseDisplay(display);
     return out;
+}
+
+bool IsViewableOnScreen(void* gtkWidget) {
+    GdkWindow* window = gtkWidget != nullptr ? gtk_widget_get_window(static_cast<GtkWidget*>(gtkWidget)) : nullptr;
+    if (window == nullptr || !GDK_IS_X11_WINDOW(window)) return false;
+    gdk_display_flush(gdk_window_get_display(window));
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XWindowAttributes attributes{};
+    const bool viewable =
+        XGetWindowAttributes(display, GDK_WINDOW_XID(window), &attributes) != 0 && attributes.map_state == IsViewable;
+    XCloseDisplay(display);
+    return viewable;
 }

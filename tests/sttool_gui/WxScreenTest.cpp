@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScreenMenus.h"
 #include "ScreenPixels.h"
 #include "common/base/WindowMessage.h"
 #include "sttool/chart/CWaveWnd.h"
@@ -81,6 +82,33 @@ TEST_F(WxScreenTest, BalloonIsShapedOnTopAndLeavesTheFocus) {
     EXPECT_EQ(pixel(size.cx / 2, 24), 0xFFFFFFu);
     for (POINT p : {POINT{size.cx - 1, 0}, POINT{5, 5}, POINT{0, size.cy - 1}, POINT{size.cx - 1, size.cy - 1}})
         EXPECT_NE(pixel(p.x, p.y), 0xFF0000u) << p.x << "," << p.y;
+}
+
+TEST_F(WxScreenTest, BalloonGoesWhenItsDialogIsHiddenOrMinimised) {
+    struct Case {
+        const char* name;
+        int how;
+    } cases[] = {{"hidden", ui::SW_HIDE}, {"minimised", ui::SW_MINIMIZE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog = std::make_unique<SampleDialog>();
+        ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+        backend->RunFor(200);
+        dialog->box.SetFocus();
+        dialog->box.TextChangedByControl(L"300");
+        dialog->GetDlgItem(1002)->SetFocus();
+        CBalloonWnd& balloon = dialog->box.GetBalloon();
+        wxWindow* popup = backend->GetNative(&balloon);
+        ASSERT_NE(popup, nullptr);
+        // Generous waits: only a balloon that never comes or never goes fails.
+        ASSERT_TRUE(backend->RunUntil([&] { return IsViewableOnScreen(popup->GetHandle()); }, 10000));
+        dialog->ShowWindow(c.how);
+        EXPECT_TRUE(backend->RunUntil([&] { return !IsViewableOnScreen(popup->GetHandle()); }, 10000));
+        EXPECT_FALSE(balloon.IsShown());
+        EXPECT_TRUE(balloon.GetMessages().empty());
+        dialog.reset();
+        backend->RunFor(50);
+    }
 }
 
 TEST_F(WxScreenTest, EveryTextHasGlyphsInTheNativeFonts) {
@@ -220,26 +248,6 @@ TEST_F(WxScreenTest, MessageBoxWithoutHookIsTheToolkitsAndGivesTheButton) {
         EXPECT_EQ(ui::MessageBox(dialog.get(), L"打开失败 Open failed", L"Sensor test", c.type), c.answer) << c.type;
         EXPECT_EQ(shown, "打开失败 Open failed");
     }
-}
-
-// Picks the item with the given label in the toolkit's visible pop-up menu; the labels seen.
-void ChooseMenuItem(const std::string& label, std::vector<std::string>* seen) {
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w != nullptr; w = w->next) {
-        GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
-        if (child == nullptr || !GTK_IS_MENU(child) || !gtk_widget_get_visible(child)) continue;
-        GList* items = gtk_container_get_children(GTK_CONTAINER(child));
-        GtkWidget* chosen = nullptr;
-        for (GList* i = items; i != nullptr; i = i->next) {
-            const gchar* text = gtk_menu_item_get_label(GTK_MENU_ITEM(i->data));
-            seen->push_back(text != nullptr ? text : "");
-            if (seen->back() == label) chosen = GTK_WIDGET(i->data);
-        }
-        g_list_free(items);
-        if (chosen != nullptr) gtk_menu_shell_activate_item(GTK_MENU_SHELL(child), chosen, TRUE);
-        else gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
-    }
-    g_list_free(windows);
 }
 
 TEST_F(WxScreenTest, ContextMenuWithoutHookCarriesAboutAsCommand16) {

@@ -10,11 +10,7 @@ endif()
 set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${zolt_gui_emulator}")
 # The program run end to end on the simulated sensor, its screenshot read back by python3.
 add_dependencies(${target} ZOLT_ZyphK207_STTool)
-set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/sttool_gui/ProgramOnScreenTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/sttool_gui/STToolDlgOnScreenTest.cpp APPEND PROPERTY
-  COMPILE_DEFINITIONS ZOLT_STTOOL_PROGRAM="$<TARGET_FILE:ZOLT_ZyphK207_STTool>"
-  ZOLT_SENSOR_SIM="${PROJECT_SOURCE_DIR}/sttool/sim/sensor_sim.py"
-  ZOLT_SCREEN_CHECK="${CMAKE_CURRENT_SOURCE_DIR}/sttool_gui/screen_check.py")
+# (The program's path comes from the test paths file, as in tests/sttool.)
 # The main dialog in process: the about library finds the window functions it calls in the test program.
 set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
 target_link_libraries(${target} PRIVATE ZOLT_DlgResource)

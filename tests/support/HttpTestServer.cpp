@@ -1,3 +1,4 @@
+#include "tests/support/TestPaths.h"
 #include "tests/support/HttpTestServer.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ HttpTestServer::HttpTestServer(bool tls) : mTls(tls) {
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) return;
     mFolder = buffer.data();
-    std::vector<std::string> args = {"/usr/bin/python3", ZOLT_TEST_SUPPORT_DIR "/http_test_server.py",
+    std::vector<std::string> args = {"/usr/bin/python3", zolt_test::SupportDir() + "/http_test_server.py",
                                      mFolder + "/log"};
     if (tls) {
         const std::string cert = mFolder + "/cert.pem";

@@ -1,3 +1,4 @@
+#include "tests/support/TestPaths.h"
 #include "tests/support/NetOutputTestKit.h"
 
 #include <arpa/inet.h>
@@ -324,7 +325,7 @@ std::string Md5SumOf(const std::vector<uint8_t>& bytes) {
     return digest;
 }
 
-std::string NetOutputPeerScript() { return ZOLT_TEST_SUPPORT_DIR "/net_output_peer.py"; }
+std::string NetOutputPeerScript() { return zolt_test::SupportDir() + "/net_output_peer.py"; }
 
 const char* Python3() { return "/usr/bin/python3"; }
 

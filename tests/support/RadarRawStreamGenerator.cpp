@@ -7,16 +7,6 @@
 namespace zolt_test {
 
 namespace {
-void PutLE16(std::vector<uint8_t>* out, uint16_t v) {
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-}
-
-int16_t Signed16(int32_t v) {
-    const int32_t bits = v & 0xFFFF;
-    return static_cast<int16_t>(bits >= 0x8000 ? bits - 0x10000 : bits);
-}
-
 int16_t Extend12(uint16_t word) { return Signed16((word & 0x0800) != 0 ? (word | 0xF000) : word); }
 
 constexpr uint16_t kSkippedWord = 0x5A5A;

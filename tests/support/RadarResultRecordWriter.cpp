@@ -12,15 +12,11 @@
 #include "common/base/CBaseStringA.h"
 #include "dataprocess/parameter/RadarConfigFile.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "tests/support/RadarStreamGenerator.h"
 
 namespace zolt_test {
 
 namespace {
-void PutLE16(std::vector<uint8_t>* out, uint16_t v) {
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-}
-
 void PutLE32(std::vector<uint8_t>* out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }

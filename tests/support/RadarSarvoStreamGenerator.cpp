@@ -11,10 +11,6 @@ void PutBE32(std::vector<uint8_t>* out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(v >> shift));
 }
 
-int16_t Signed16(int32_t v) {
-    const int32_t bits = v & 0xFFFF;
-    return static_cast<int16_t>(bits >= 0x8000 ? bits - 0x10000 : bits);
-}
 }  // namespace
 
 RadarSarvoStreamGenerator::RadarSarvoStreamGenerator(const SarvoStreamSettings& settings) : mSettings(settings) {

@@ -18,6 +18,18 @@
 
 namespace zolt_test {
 
+// The low 16 bits of v as a two's-complement sample, as a board's 16-bit words carry it.
+// Appends a 16-bit word, low byte first.
+inline void PutLE16(std::vector<uint8_t>* out, uint16_t v) {
+    out->push_back(static_cast<uint8_t>(v));
+    out->push_back(static_cast<uint8_t>(v >> 8));
+}
+
+inline int16_t Signed16(int32_t v) {
+    const int32_t bits = v & 0xFFFF;
+    return static_cast<int16_t>(bits >= 0x8000 ? bits - 0x10000 : bits);
+}
+
 enum class RadarStreamLayout {
     OneStream,     // every packet in one stream
     ByteDealt,     // one stream per Rx channel, dealt byte by byte (the USB board, source type 3)

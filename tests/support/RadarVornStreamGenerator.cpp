@@ -15,11 +15,6 @@ void PutBE16(std::vector<uint8_t>* out, uint16_t v) {
     out->push_back(static_cast<uint8_t>(v));
 }
 
-int16_t Signed16(int32_t v) {
-    const int32_t bits = v & 0xFFFF;
-    return static_cast<int16_t>(bits >= 0x8000 ? bits - 0x10000 : bits);
-}
-
 // Byte-deals the streams into one (the phase starts at stream 0; short streams pad with 0).
 std::vector<uint8_t> Deal(const std::vector<std::vector<uint8_t>>& streams) {
     size_t longest = 0;

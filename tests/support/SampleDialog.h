@@ -31,6 +31,7 @@ public:
     }
     ~SampleDialog() override { DestroyWindow(); }
     bool OnInitDialog() override {
+        SetAboutMenuText(ui::LoadStringFromTable(kSampleStrings, 2, 101));
         box.SetMaxValue(250);
         SetTimer(5, 50);
         return true;

@@ -17,12 +17,12 @@ namespace zolt_test {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr int kPollMs = 2;
+constexpr int kSocketPollMs = 2;
 // Stream bytes queued ahead of the socket at most: the board stops producing while the host
 // does not read.
-constexpr size_t kStreamBacklog = 65536;
+constexpr size_t kSocketBacklog = 65536;
 
-struct Pending {
+struct PendingReply {
     std::vector<uint8_t> bytes;
     Clock::time_point due;
 };
@@ -125,7 +125,7 @@ void SimulatedBoardTcp::Serve() {
     int cmdConn = -1;
     std::deque<uint8_t> dataOut;
     std::deque<uint8_t> cmdOut;
-    std::vector<Pending> delayed;
+    std::vector<PendingReply> delayed;
     std::vector<uint8_t> buffer(65536);
     uint32_t rate = 0;
     uint64_t streamed = 0;
@@ -162,7 +162,7 @@ void SimulatedBoardTcp::Serve() {
             {cmdListener, POLLIN, 0},
             {dataConn, static_cast<short>(POLLIN | (dataOut.empty() ? 0 : POLLOUT)), 0},
             {cmdConn, static_cast<short>((mStopReading ? 0 : POLLIN) | (cmdOut.empty() ? 0 : POLLOUT)), 0}};
-        poll(fds, 4, kPollMs);
+        poll(fds, 4, kSocketPollMs);
         // Listeners are closed only on this thread: the descriptors polled are still ours.
         if ((fds[0].revents & POLLIN) && AcceptInto(dataListener, &dataConn)) {
             dataOut.clear();
@@ -196,7 +196,7 @@ void SimulatedBoardTcp::Serve() {
                     dropCmd();
                 } else {
                     for (SimulatedBoard::Output& reply : replies)
-                        delayed.push_back(Pending{std::move(reply.bytes),
+                        delayed.push_back(PendingReply{std::move(reply.bytes),
                                                   Clock::now() + std::chrono::milliseconds(reply.delayMs)});
                 }
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -219,11 +219,11 @@ void SimulatedBoardTcp::Serve() {
             rateStart = now;
             streamed = 0;
         }
-        if (rate != 0 && dataConn >= 0 && dataOut.size() < kStreamBacklog) {
+        if (rate != 0 && dataConn >= 0 && dataOut.size() < kSocketBacklog) {
             const double elapsed = std::chrono::duration<double>(now - rateStart).count();
             const uint64_t due = static_cast<uint64_t>(elapsed * rate);
             size_t want = static_cast<size_t>(
-                std::min<uint64_t>(due - std::min(due, streamed), kStreamBacklog - dataOut.size()));
+                std::min<uint64_t>(due - std::min(due, streamed), kSocketBacklog - dataOut.size()));
             want = std::min(want, buffer.size());
             const size_t n = mBoard->Stream(buffer.data(), want);
             dataOut.insert(dataOut.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));

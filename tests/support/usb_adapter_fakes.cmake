@@ -19,11 +19,13 @@ function(zolt_add_usb_adapter_fakes)
   set_target_properties(usb_adapter_fake_second PROPERTIES OUTPUT_NAME USB2UARTSPIIICDLL)
 endfunction()
 
-# Paths of the fakes for the given sources, which depend on target being built after them.
+# The fakes are built before target, which finds them through the test paths file.
 function(zolt_use_usb_adapter_fakes target)
   add_dependencies(${target} usb_adapter_fake_first usb_adapter_fake_second usb_adapter_fake_first_no_uart_read)
-  set_property(SOURCE ${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} APPEND PROPERTY COMPILE_DEFINITIONS
-    ZOLT_FAKE_USB2XXX="$<TARGET_FILE:usb_adapter_fake_first>"
-    ZOLT_FAKE_USB2XXX_NO_UART_READ="$<TARGET_FILE:usb_adapter_fake_first_no_uart_read>"
-    ZOLT_FAKE_USB2UARTSPIIIC="$<TARGET_FILE:usb_adapter_fake_second>")
+  get_property(entries GLOBAL PROPERTY ZOLT_TEST_PATHS)
+  if(NOT entries MATCHES "ZOLT_FAKE_USB2XXX=")
+    zolt_test_path(ZOLT_FAKE_USB2XXX $<TARGET_FILE:usb_adapter_fake_first>)
+    zolt_test_path(ZOLT_FAKE_USB2XXX_NO_UART_READ $<TARGET_FILE:usb_adapter_fake_first_no_uart_read>)
+    zolt_test_path(ZOLT_FAKE_USB2UARTSPIIIC $<TARGET_FILE:usb_adapter_fake_second>)
+  endif()
 endfunction()

@@ -44,6 +44,15 @@ int main(int argc, char** argv) {
     std::printf("profile DEVKX: chip type %d, %d chirps of %d samples per frame, %.3f-%.3f GHz, %d registers\n",
                 chip.chipType, chip.chirpsPerFrame, chip.samplesPerChirp, startHz / 1e9, stopHz / 1e9, registers);
 
+    // The gain tables hand out rows the host may write.
+    tagTXGAINCONFIG* tx = GetTxGainConfig(0, 1);
+    tagRXGAINCONFIG* rx = GetRxGainConfig(0, 0);
+    if (tx == nullptr || rx == nullptr) return Fail("the gain tables gave no row");
+    const double power = tx->POutdBm;
+    tx->POutdBm = power + 1.0;
+    tx->POutdBm = power;
+    std::printf("gain tables: Tx row 1 %.1f dBm, Rx row 0 %.2f dB\n", tx->POutdBm, rx->GaindB);
+
     // The configuration file, written and read back.
     const std::string path = folder + "/consumer_radar.cfg";
     ZOLT_Interface_RadarParameter_SaveToFile(path.c_str(), record.get());

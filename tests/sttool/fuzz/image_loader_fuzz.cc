@@ -1,4 +1,4 @@
-// Gdiplus_LoadBitmapFromData on arbitrary bytes (PNG, JPEG, GIF or BMP by content), then what the
+// Gdiplus_LoadBitmapFromData on arbitrary bytes (PNG, JPEG, GIF, BMP or TIFF by content), then what the
 // tool does with pictures: grey copy, a resize whose mode the input picks, and a buffer copy.
 #include <cstddef>
 #include <cstdint>

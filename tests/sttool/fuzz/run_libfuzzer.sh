@@ -4,7 +4,7 @@
 # libraries: run_libfuzzer.sh [seconds per harness] [harness...]
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../../.." && pwd)
-packages="libpng libjpeg cairo pangocairo pixman-1"
+packages="libpng libjpeg libtiff-4 cairo pangocairo pixman-1"
 export FUZZ_EXTRA_SOURCES="$(ls "$root"/common/imaging/*.cpp "$root"/sttool/picture/*.cpp \
   "$root"/sttool/gdiplus/*.cpp | tr '\n' ' ')"
 FUZZ_HARNESS_DIR=$here FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-$root/build/libfuzzer-sttool} \

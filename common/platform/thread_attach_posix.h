@@ -1,0 +1,30 @@
+#pragma once
+// One thread of another process held still under ptrace for the length of a walk. The thread
+// is interrupted (no signal is sent to it) and runs on where it was once this object is gone; a
+// signal that arrived meanwhile is handed back on detach.
+#include <cstdint>
+
+#include "common/platform/thread_registers_posix.h"
+
+class PlatformStoppedThread {
+public:
+    // Waits at most timeoutMs for the stop.
+    PlatformStoppedThread(int processId, int threadId, uint32_t timeoutMs);
+    ~PlatformStoppedThread();
+    PlatformStoppedThread(const PlatformStoppedThread&) = delete;
+    PlatformStoppedThread& operator=(const PlatformStoppedThread&) = delete;
+
+    // 0 once stopped with its registers read; else the errno of the failing step: EPERM (ptrace
+    // not permitted, another user, already traced), ESRCH (no such thread in the process),
+    // ETIMEDOUT (no stop in time).
+    int Error() const { return mError; }
+    const PlatformRegisters& Registers() const { return mRegisters; }
+
+private:
+    int mThreadId;
+    bool mAttached = false;
+    bool mStopped = false;
+    int mPendingSignal = 0;
+    int mError = 0;
+    PlatformRegisters mRegisters{};
+};
