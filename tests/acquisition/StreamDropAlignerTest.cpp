@@ -52,7 +52,8 @@ TEST_P(StreamDropAlignerCases, CutsTheFrontsUpToWholeRounds) {
         tagDATAFOLLOWBUFFER item = MakeItem(bytes, 0);
         const bool kept = aligner.Align(&item);
         const uint32_t left = item.GetLength();
-        const uint32_t cut = kept ? static_cast<uint32_t>(bytes.size()) - left : static_cast<uint32_t>(bytes.size());
+        const uint32_t cut =
+            kept ? static_cast<uint32_t>(bytes.size()) - left : static_cast<uint32_t>(bytes.size());
         cuts.push_back(cut);
         lost += cut;
         if (kept) {
@@ -68,7 +69,9 @@ TEST_P(StreamDropAlignerCases, CutsTheFrontsUpToWholeRounds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, StreamDropAlignerCases, ::testing::ValuesIn(kAlignCases),
-                         [](const ::testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<AlignCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(StreamDropAligner, ResetForgetsTheOpenRound) {
     StreamDropAligner aligner;

@@ -19,18 +19,18 @@ using namespace zolt_test;
 
 namespace {
 
-struct GapCase {
+struct AlignmentGapCase {
     const char* label;
     eRADAR_PROCESS_FILTER_KIND kind;
     int chips;
     int tdm;
     int queues;
-    uint64_t lastFrame;                                // frames 2..lastFrame pile up behind frame 1
+    uint64_t lastFrame;                             // frames 2..lastFrame pile up behind frame 1
     std::vector<std::pair<int, uint64_t>> missing;  // (queue, frame) never pushed
 };
 
 // clang-format off
-const GapCase kGapCases[] = {
+const AlignmentGapCase kAlignmentGapCases[] = {
     // Queue 0 lacks frame 6, queue 3 frame 5, then frame 7 reaches all.
     {"FourQueuesEachMissOne", eRADAR_PROCESS_FILTER_MTT, 1, 0, 4, 7, {{0, 6}, {3, 5}}},
     {"FourQueuesStaggeredRuns", eRADAR_PROCESS_FILTER_MTT, 1, 0, 4, 10,
@@ -43,12 +43,13 @@ const GapCase kGapCases[] = {
 };
 // clang-format on
 
-void PrintTo(const GapCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const AlignmentGapCase& c, std::ostream* os) { *os << c.label; }
 
-class ProcessFrameAlignment : public ProcessFrameFixture, public ::testing::WithParamInterface<GapCase> {};
+class ProcessFrameAlignment : public ProcessFrameFixture,
+                              public ::testing::WithParamInterface<AlignmentGapCase> {};
 
 TEST_P(ProcessFrameAlignment, EveryFrameIsOneIndexAndNoCommonFrameIsLost) {
-    const GapCase& c = GetParam();
+    const AlignmentGapCase& c = GetParam();
     SetChips(c.chips, c.tdm);
     ProcessFrameTestFilter filter(c.kind);
     std::mutex mutex;
@@ -106,7 +107,9 @@ TEST_P(ProcessFrameAlignment, EveryFrameIsOneIndexAndNoCommonFrameIsLost) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(GapPatterns, ProcessFrameAlignment, ::testing::ValuesIn(kGapCases),
-                         [](const ::testing::TestParamInfo<GapCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(GapPatterns, ProcessFrameAlignment, ::testing::ValuesIn(kAlignmentGapCases),
+                         [](const ::testing::TestParamInfo<AlignmentGapCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 }  // namespace

@@ -20,8 +20,8 @@ using namespace zolt_test;
 
 namespace {
 
-constexpr int kFrames = 8;
-constexpr size_t kBlockBytes = 999;
+constexpr int kDropFrames = 8;
+constexpr size_t kDropBlockBytes = 999;
 
 // (chips, bytes past 1000 that the dropped block holds)
 class QuilletDroppedBlock : public ::testing::TestWithParam<std::tuple<int, int>> {};
@@ -39,8 +39,8 @@ TEST_P(QuilletDroppedBlock, KeepsEveryByteInItsStream) {
     RadarStreamGenerator gen(s);
     ASSERT_EQ(gen.StreamCount(), 2 * chips);
     gen.ApplyTo(&gRadarParameter);
-    const std::vector<uint8_t> bytes = gen.Bytes(kFrames);
-    const size_t frameBytes = bytes.size() / kFrames;
+    const std::vector<uint8_t> bytes = gen.Bytes(kDropFrames);
+    const size_t frameBytes = bytes.size() / kDropFrames;
     const size_t gapBegin = 3 * frameBytes + 500;
     const size_t gapEnd = gapBegin + gap;
 
@@ -48,9 +48,10 @@ TEST_P(QuilletDroppedBlock, KeepsEveryByteInItsStream) {
     DecoderTestRun run(decoder);
     StreamDropAligner aligner;
     auto push = [&](size_t begin, size_t end) {
-        for (size_t pos = begin; pos < end; pos += kBlockBytes) {
-            const size_t stop = std::min(end, pos + kBlockBytes);
-            tagDATAFOLLOWBUFFER item = MakeItem(std::vector<uint8_t>(bytes.begin() + pos, bytes.begin() + stop), 0);
+        for (size_t pos = begin; pos < end; pos += kDropBlockBytes) {
+            const size_t stop = std::min(end, pos + kDropBlockBytes);
+            tagDATAFOLLOWBUFFER item =
+                MakeItem(std::vector<uint8_t>(bytes.begin() + pos, bytes.begin() + stop), 0);
             item.subIndex = -1;
             if (aligner.Align(&item)) decoder.PushData(&item, 0);
         }
@@ -65,7 +66,7 @@ TEST_P(QuilletDroppedBlock, KeepsEveryByteInItsStream) {
     std::vector<int> sent;
     for (const DecodedFrame& frame : frames) {
         int match = 0;
-        for (int f = 1; f <= kFrames && match == 0; ++f)
+        for (int f = 1; f <= kDropFrames && match == 0; ++f)
             if (frame.planes == gen.ExpectedFrame(f).planes) match = f;
         ASSERT_NE(match, 0) << "emitted frame " << frame.frameIndex << " is no generated frame";
         if (!sent.empty()) ASSERT_GT(match, sent.back());
@@ -74,14 +75,15 @@ TEST_P(QuilletDroppedBlock, KeepsEveryByteInItsStream) {
     // The frames before the gap, and those from the second one that starts after it.
     std::vector<int> wanted = {1, 2, 3};
     const int firstAfter = static_cast<int>((gapEnd + frameBytes - 1) / frameBytes) + 1;
-    for (int f = firstAfter + 1; f <= kFrames; ++f) wanted.push_back(f);
+    for (int f = firstAfter + 1; f <= kDropFrames; ++f) wanted.push_back(f);
     std::vector<int> seen;
     for (int f : sent)
         if (f <= 3 || f > firstAfter) seen.push_back(f);
     EXPECT_EQ(seen, wanted);
 }
 
-INSTANTIATE_TEST_SUITE_P(GapSizes, QuilletDroppedBlock, ::testing::Combine(::testing::Values(1, 2), ::testing::Range(0, 8)),
+INSTANTIATE_TEST_SUITE_P(GapSizes, QuilletDroppedBlock,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Range(0, 8)),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
                              return std::to_string(2 * std::get<0>(info.param)) + "Streams_1000Plus" +
                                     std::to_string(std::get<1>(info.param));
