@@ -119,13 +119,16 @@ bool StopRequested(const tagHTTPTRANSFER* t) {
 }
 
 // A body that is not the resource's bytes (an error page, the whole body for a range past 0)
-// must not land in the caller's buffer.
+// must not reach the caller. 1 when the answer's body is the resource's, -1 when not.
+int AcceptStatus(CURL* curl, int needPartial, long* status) {
+    *status = ResponseCode(curl);
+    const bool ok = needPartial != 0 ? *status == 206 : *status >= 200 && *status < 300;
+    return ok ? 1 : -1;
+}
+
 bool BodyAccepted(tagHTTPTRANSFER* t) {
-    if (t->acceptedStatus == 0) {
-        const long status = ResponseCode(t->curl);
-        const bool ok = t->needPartial != 0 ? status == 206 : status >= 200 && status < 300;
-        t->acceptedStatus = ok ? 1 : -1;
-    }
+    long status = 0;
+    if (t->acceptedStatus == 0) t->acceptedStatus = AcceptStatus(t->curl, t->needPartial, &status);
     return t->acceptedStatus == 1;
 }
 
@@ -173,12 +176,24 @@ int curl_progress_func(void* context, curl_off_t, curl_off_t, curl_off_t, curl_o
 struct tagHTTPCALLBACKDATA {
     IHttpDataCallback* callback;
     uint64_t userData;
+    CURL* curl;
+    const char* url;
+    int needPartial;         // a stream from past 0 takes only a 206 answer
+    int acceptedStatus = 0;  // as in tagHTTPTRANSFER
 };
 
 size_t CallbackWriteAdapter(char* data, size_t size, size_t count, void* context) {
     const size_t n = size * count;
     tagHTTPCALLBACKDATA* d = static_cast<tagHTTPCALLBACKDATA*>(context);
-    if (d == nullptr || d->callback == nullptr) return n;
+    if (d == nullptr) return n;
+    if (d->acceptedStatus == 0) {
+        long status = 0;
+        d->acceptedStatus = AcceptStatus(d->curl, d->needPartial, &status);
+        if (d->acceptedStatus < 0) DbgOutputA(DBG_LEVEL_INFO, "<%s> response: %ld\r\n", d->url, status);
+    }
+    // Fewer bytes than offered end the transfer.
+    if (d->acceptedStatus < 0) return 0;
+    if (d->callback == nullptr) return n;
     return d->callback->OnHttpDataRecvCallback(reinterpret_cast<const unsigned char*>(data),
                                                static_cast<uint32_t>(n), d->userData);
 }
@@ -405,7 +420,7 @@ void ReadHttpBodyWithCustomCallback(tagHTTPFILEINFO* info, uint64_t offset, IHtt
                                     uint64_t userData) {
     if (!CurlReady() || info == nullptr || info->handle == nullptr) return;
     CURL* curl = static_cast<CURL*>(info->handle);
-    tagHTTPCALLBACKDATA data{callback, userData};
+    tagHTTPCALLBACKDATA data{callback, userData, curl, info->url.GetString(), offset > 0 ? 1 : 0};
     // A range left by a ranged read would cut the stream short.
     SetText(curl, CURLOPT_RANGE, nullptr);
     SetOffset(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));

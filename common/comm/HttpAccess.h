@@ -48,7 +48,9 @@ ZOLT_COMMON_API void CloseHttpFile(tagHTTPFILEINFO* info);
 // (read atomically) aborts at the next progress tick; *timedOut is 1 when timeoutMs ran out.
 ZOLT_COMMON_API uint32_t ReadHttpBody(tagHTTPFILEINFO* info, uint64_t offset, void* buffer, uint32_t length,
                                       uint64_t timeoutMs, int* stop, int* timedOut);
-// The body from offset to its end, handed to the callback.
+// The body from offset to its end, handed to the callback. An answer that is not the resource's
+// bytes (an error status, or anything but 206 for an offset above 0) hands over nothing and ends
+// the transfer.
 ZOLT_COMMON_API void ReadHttpBodyWithCustomCallback(tagHTTPFILEINFO* info, uint64_t offset,
                                                     IHttpDataCallback* callback, uint64_t userData);
 ZOLT_COMMON_API double GetHttpDownloadSpeedBPS(void* handle);

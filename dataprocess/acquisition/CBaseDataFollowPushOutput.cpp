@@ -159,13 +159,17 @@ int CBaseDataFollowPushOutput::HasIncompleteData() {
 void CBaseDataFollowPushOutput::ApplyBacklogRule() {
     if (!mQueue.SpansBeyond(kBacklogAgeMs)) return;
     if (gRadarParameter.fileReplayMode != 0) {
-        // Replay loses nothing: the producer waits for the next take (or the stop). Counted
-        // under the queue lock, so the forward thread's next take sees the waiter.
-        ++mSpaceWaiters;
-        mQueueLock.Unlock();
-        mSpaceEvent.Wait();
-        mQueueLock.Lock();
-        --mSpaceWaiters;
+        // Replay loses nothing: the producer waits until the queue is back within the rule (or
+        // the stop). A wake is one take, and one take rarely ends the rule when a frame is many
+        // items: a producer let through per take would add a frame per item taken. Counted under
+        // the queue lock, so the forward thread's next take sees the waiter.
+        while (mExitFlag == 0 && mQueue.SpansBeyond(kBacklogAgeMs)) {
+            ++mSpaceWaiters;
+            mQueueLock.Unlock();
+            mSpaceEvent.Wait();
+            mQueueLock.Lock();
+            --mSpaceWaiters;
+        }
         return;
     }
     const uint32_t now = MS_GetTime();

@@ -65,7 +65,7 @@ protected:
     int OutputDataList(uint64_t frameIndex, CDataFollowBufferList* items);
 
 private:
-    // Called with the forward-queue lock held once; may release it while a replay waits.
+    // Called with the forward-queue lock held; may release it while a replay waits for room.
     void ApplyBacklogRule();
     void ForwardItem(tagDATAFOLLOWBUFFER* item, int resetFlag);
     // With the queue lock held: whether the forward thread went to sleep on an empty queue

@@ -47,7 +47,6 @@ CBaseDataFollowPushSource::CBaseDataFollowPushSource()
       mResumeEvent(nullptr, 1),
       mReaderExit(0),
       mSpaceEvent(nullptr, 0),
-      mParkedEvent(nullptr, 0),
       mWriterExit(0),
       mDataEvent(nullptr, 0),
       mFrameCounter(0),
@@ -86,9 +85,8 @@ void CBaseDataFollowPushSource::Start() {
     }
     mFrameCounter = 0;
     mResetFlag = 0;
-    mState = 1;
+    SetStateForReader(1);
     mResumeEvent.Set();
-    mParkedEvent.Reset();
     mLastBacklogReport = 0;
     DbgOutputA(DBG_LEVEL_INFO, "Filter<%s> Start +++\r\n", mName.GetString());
     // Children first, so that they are ready before data flows.
@@ -126,9 +124,9 @@ void CBaseDataFollowPushSource::Stop() {
         return;
     }
     DbgOutputA(DBG_LEVEL_INFO, "<%s> Stop +++ !\r\n", mName.GetString());
-    mState = 0;
-    mResumeEvent.Set();
     mReaderExit = 1;
+    SetStateForReader(0);
+    mResumeEvent.Set();
     mSpaceEvent.Set();
     mWriterExit = 1;
     mDataEvent.Set();
@@ -160,9 +158,12 @@ void CBaseDataFollowPushSource::Pause() {
     // Paused already: the reader is parked and would never signal again.
     if (mState == 2) return;
     mResumeEvent.Reset();
-    mState = 2;
+    SetStateForReader(2);
     mSpaceEvent.Set();
-    mParkedEvent.Wait();
+    {
+        std::unique_lock<std::mutex> lock(mParkMutex);
+        mParkChanged.wait(lock, [this] { return mReaderParked; });
+    }
     OnPause();
 }
 
@@ -172,7 +173,7 @@ void CBaseDataFollowPushSource::Resume() {
         DbgOutputA(DBG_LEVEL_INFO, "Source<%s> has Stopped!\r\n", mName.GetString());
         return;
     }
-    mState = 1;
+    SetStateForReader(1);
     mResumeEvent.Set();
     OnResume();
 }
@@ -260,9 +261,7 @@ void CBaseDataFollowPushSource::ReaderLoop() {
     tagDATAFOLLOWBUFFER* item = nullptr;  // the next read's item
     while (!mReaderExit) {
         if (mState == 2) {
-            mParkedEvent.Set();
-            mResumeEvent.Wait();
-            mParkedEvent.Reset();
+            ParkReader();
             continue;
         }
         if (item == nullptr) item = NewReadItem();
@@ -282,6 +281,25 @@ void CBaseDataFollowPushSource::ReaderLoop() {
     }
     delete item;
     OnReadThreadEnd();
+}
+
+void CBaseDataFollowPushSource::SetStateForReader(int state) {
+    {
+        std::lock_guard<std::mutex> guard(mParkMutex);
+        mState = state;
+    }
+    mParkChanged.notify_all();
+}
+
+void CBaseDataFollowPushSource::ParkReader() {
+    // "Parked" is a state, not a signal: a Pause right after a Resume finds the reader still
+    // parked (it has not run since) and returns at once; the reader leaves only when it sees the
+    // state changed, under the same lock that changes it, so no Resume-Pause pair can slip by.
+    std::unique_lock<std::mutex> lock(mParkMutex);
+    mReaderParked = true;
+    mParkChanged.notify_all();
+    mParkChanged.wait(lock, [this] { return mState != 2 || mReaderExit != 0; });
+    mReaderParked = false;
 }
 
 tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::NewReadItem() {

@@ -9,8 +9,10 @@
 // frames ahead of the writer. Stop and Pause reached on a pipeline thread (a listener or
 // ReadBlock) are refused: they would wait for their own thread.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "common/base/CBaseEvent.h"
@@ -84,6 +86,9 @@ protected:
     void ReportStreamCacheOOM(int count);
 
 private:
+    // State changes the parked reader must see go through the park lock.
+    void SetStateForReader(int state);
+    void ParkReader();
     void ReaderLoop();
     void WriterLoop();
     void WaitBrieflyForBlock(uint64_t queuedSoFar);
@@ -107,7 +112,10 @@ private:
     std::atomic<int> mReaderExit;
     CBaseThread mReaderThread;
     CBaseEvent mSpaceEvent;
-    CBaseEvent mParkedEvent;
+    // The reader's park: Pause waits under it until the reader is parked.
+    std::mutex mParkMutex;
+    std::condition_variable mParkChanged;
+    bool mReaderParked = false;
     std::atomic<int> mWriterExit;
     CBaseThread mWriterThread;
     CBaseEvent mDataEvent;

@@ -1,10 +1,13 @@
 #include "dataprocess/acquisition/CRadarOutputFilter_Net.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "common/comm/SocketPacket.h"
+#include "common/platform/socket_posix.h"
+#include "dataprocess/acquisition/RadarNetBacklog_internal.h"
 #include "dataprocess/acquisition/RadarNetRequestHook_internal.h"
 #include "dataprocess/acquisition/pipeline_thread_mark_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
@@ -17,10 +20,19 @@ constexpr uint32_t kRoomAgeMs = 500;
 constexpr uint32_t kRoomWaitMs = 100;
 constexpr uint32_t kReportIntervalMs = 1000;
 constexpr int kRequestHeaderBytes = 12;
+// A live client whose socket is full is tried again after this, doubling while nothing moves.
+constexpr uint32_t kRetryFirstMs = 1;
+constexpr uint32_t kRetryLastMs = 32;
 
-// A client's user field: bit 0 marks a data receiver, the bits above count the milliseconds the
-// send thread spent in sends to it since the backlog began (who holds the stream back).
+// A client's user field: bit 0 marks a data receiver, the bits above are the client's id in the
+// backlog (ids are never reused, socket numbers are).
 constexpr uint64_t kDataReceiver = 1;
+
+bool Receives(const tagCLIENTSOCKETINFO* client) {
+    return client->socket != kInvalidSocket && client->closing == 0 && (client->userData & kDataReceiver) != 0;
+}
+
+uint64_t ClientId(const tagCLIENTSOCKETINFO* client) { return client->userData >> 1; }
 
 bool IsReplay() { return gRadarParameter.fileReplayMode != 0; }
 
@@ -48,9 +60,11 @@ CRadarOutputFilter_Net::CRadarOutputFilter_Net()
       mRequestHook(nullptr),
       mRequestHookUser(0),
       mLiveBehind(false),
-      mLastDropRequest(0),
-      mDropRequest(0),
-      mSending(0) {
+      mQueueOverflowed(false),
+      mSending(0),
+      mNextClientId(1),
+      mBacklog(new RadarNetBacklog),
+      mPeakHeldBytes(0) {
     SetName("RadarOutputFilter_Net");
 }
 
@@ -98,7 +112,7 @@ int CRadarOutputFilter_Net::OnServerAcceptClient(uint64_t userData, tagCLIENTSOC
     // The send thread reads the field under the client lock; the accept thread calls without it.
     CTCPSocketServer& server = userData == kCmdServerUser ? mCmdServer : mDataServer;
     server.LockClient();
-    client->userData = kDataReceiver;
+    client->userData = kDataReceiver | mNextClientId++ << 1;
     server.UnlockClient();
     return 1;
 }
@@ -129,9 +143,9 @@ void CRadarOutputFilter_Net::OnStart() {
     {
         CAutoBaseLock guard(&mSendLock);
         mLiveBehind = false;
-        mLastDropRequest = 0;
+        mQueueOverflowed = false;
     }
-    mDropRequest = 0;
+    mPeakHeldBytes = 0;
     mDataEvent.Reset();
     mExitFlag = 0;
     CBaseStringA threadName;
@@ -151,8 +165,14 @@ void CRadarOutputFilter_Net::StopSending(bool report) {
     mExitFlag = 1;
     mDataEvent.Set();
     mSendThread.StopThread();
+    DropCutClients();
+    mBacklog->Clear();
     CAutoBaseLock guard(&mSendLock);
     mSendQueue.Clear();
+}
+
+int64_t RadarOutputFilter_Net_PeakHeldBytes(const CRadarOutputFilter_Net* filter) {
+    return filter != nullptr ? filter->mPeakHeldBytes.load() : 0;
 }
 
 void CRadarOutputFilter_Net::PrepareStop() {
@@ -193,6 +213,11 @@ void CRadarOutputFilter_Net::ProcessData(tagDATAFOLLOWBUFFER* item) {
         WaitForRoom();
         // A stop released the wait: the item is not wanted any more.
         if (GetState() == 0) return;
+        if (!IsReplay() && mSendQueue.GetTotalBytes() + item->GetLength() > kRadarNetLiveQueueBytes) {
+            // The send thread fell this far behind: no client can get a whole stream any more.
+            mSendQueue.Clear();
+            mQueueOverflowed = true;
+        }
         mSendQueue.AddCopy(*item);
     }
     mDataEvent.Set();
@@ -213,11 +238,7 @@ void CRadarOutputFilter_Net::WaitForRoom() {
             // Live, one wait per item at most, and none while the stream is already behind: the
             // source's writer must keep its pace or the host's own listeners would lose blocks.
             if (waited || mLiveBehind) {
-                if (!mLiveBehind || static_cast<uint32_t>(now - mLastDropRequest) >= kReportIntervalMs) {
-                    mLiveBehind = true;
-                    mLastDropRequest = now;
-                    mDropRequest = 1;
-                }
+                mLiveBehind = true;
                 return;
             }
         }
@@ -237,9 +258,11 @@ int CRadarOutputFilter_Net::ThreadLoop(uint64_t value) {
 }
 
 void CRadarOutputFilter_Net::SendLoop() {
+    uint32_t retryMs = kRetryFirstMs;
     while (!mExitFlag) {
         tagDATAFOLLOWBUFFER* item;
-        bool room;
+        bool overflowed;
+        int64_t queued;
         {
             CAutoBaseLock guard(&mSendLock);
             item = mSendQueue.TakeHead();
@@ -247,55 +270,123 @@ void CRadarOutputFilter_Net::SendLoop() {
                 ++mProcessedCount;
                 mSending = 1;
             }
-            room = !mSendQueue.SpansBeyond(kRoomAgeMs);
+            overflowed = mQueueOverflowed;
+            mQueueOverflowed = false;
+            queued = mSendQueue.GetTotalBytes();
         }
         mSpaceEvent.Set();
-        if (item == nullptr) {
+        const bool taken = item != nullptr;
+        bool moved = false;
+        const bool pending = ServeDataClients(item, overflowed, queued, &moved);
+        mSending = 0;
+        if (taken) continue;
+        if (!pending) {
+            retryMs = kRetryFirstMs;
             mDataEvent.Wait();
             continue;
         }
-        // The clients' send times count from the start of a backlog only.
-        SendToDataClients(*item, room);
-        delete item;
-        mSending = 0;
+        // A client's socket is full: new blocks wake the thread at once, room only on the retry.
+        retryMs = moved ? kRetryFirstMs : std::min(retryMs * 2, kRetryLastMs);
+        mDataEvent.Wait(retryMs);
     }
 }
 
-void CRadarOutputFilter_Net::SendToDataClients(const tagDATAFOLLOWBUFFER& item, bool resetSendTimes) {
-    const void* bytes = item.data->GetBuffer();
-    const int length = static_cast<int>(item.GetLength());
+bool CRadarOutputFilter_Net::ServeDataClients(tagDATAFOLLOWBUFFER* item, bool dropAll, int64_t queuedBytes,
+                                              bool* moved) {
+    const bool live = !IsReplay();
+    bool pending = false;
+    mDataServer.LockClient();
+    // Clients that came since the last pass begin with this block; gone ones are forgotten.
+    mClientIds.clear();
+    for (int i = 0; i < mDataServer.GetClientCount(); ++i) {
+        tagCLIENTSOCKETINFO* client = mDataServer.GetClientSocketInfo_Locked(i);
+        if (client == nullptr) break;
+        if (!Receives(client)) continue;
+        if (dropAll) {
+            DropClient_Locked(client, "the send queue overflowed");
+            continue;
+        }
+        mClientIds.push_back(ClientId(client));
+        if (!mBacklog->HasClient(ClientId(client))) mBacklog->AddClient(ClientId(client));
+    }
+    mBacklog->KeepOnly(mClientIds);
+    mBacklog->Append(item);
+    const int64_t held = static_cast<int64_t>(mBacklog->HeldBytes()) + queuedBytes;
+    if (held > mPeakHeldBytes.load()) mPeakHeldBytes = held;
+    for (int i = 0; i < mDataServer.GetClientCount(); ++i) {
+        tagCLIENTSOCKETINFO* client = mDataServer.GetClientSocketInfo_Locked(i);
+        if (client == nullptr) break;
+        if (!Receives(client) || !mBacklog->HasClient(ClientId(client))) continue;
+        const uint64_t id = ClientId(client);
+        if (!live) {
+            SendWaiting(client, id);
+            continue;
+        }
+        if (!SendWithoutWaiting(client, id, moved)) {
+            // Its connection failed: the server removes it with its next poll.
+            mDataServer.CloseClient(client->socket);
+            client->userData = 0;
+            mBacklog->RemoveClient(id);
+        } else if (mBacklog->Pending(id) > kRadarNetClientBacklogBytes) {
+            DropClient_Locked(client, nullptr);
+        } else if (mBacklog->Pending(id) != 0) {
+            pending = true;
+        }
+    }
+    mDataServer.UnlockClient();
+    return pending;
+}
+
+bool CRadarOutputFilter_Net::SendWithoutWaiting(tagCLIENTSOCKETINFO* client, uint64_t id, bool* moved) {
+    uint32_t length = 0;
+    while (const uint8_t* bytes = mBacklog->Next(id, &length)) {
+        const uint64_t sent = PlatformSocketSendAll(client->socket, bytes, length, 0);
+        if (sent > 0) {
+            mBacklog->Advance(id, sent);
+            *moved = true;
+        }
+        if (sent < length) return PlatformSocketError() == ETIMEDOUT;
+    }
+    return true;
+}
+
+void CRadarOutputFilter_Net::SendWaiting(tagCLIENTSOCKETINFO* client, uint64_t id) {
+    uint32_t length = 0;
+    while (const uint8_t* bytes = mBacklog->Next(id, &length)) {
+        if (mDataServer.SendData(client->socket, bytes, static_cast<int>(length)) == 0) {
+            // The server has shut it down; it goes with its next poll, and gets nothing more.
+            client->userData = 0;
+            mBacklog->RemoveClient(id);
+            return;
+        }
+        mBacklog->Advance(id, length);
+    }
+}
+
+void CRadarOutputFilter_Net::DropClient_Locked(tagCLIENTSOCKETINFO* client, const char* why) {
+    const uint64_t id = ClientId(client);
+    if (why != nullptr) {
+        DbgOutputA(DBG_LEVEL_WARNING, "%s: client %s:%d dropped, %s\r\n", GetName(), client->ip.GetString(),
+                   static_cast<int>(client->port), why);
+    } else {
+        const uint32_t now = MS_GetTime();
+        DbgOutputA(DBG_LEVEL_WARNING, "%s: client %s:%d dropped, %llu ms behind the live stream\r\n", GetName(),
+                   client->ip.GetString(), static_cast<int>(client->port),
+                   static_cast<unsigned long long>(static_cast<uint32_t>(now - mBacklog->OldestStamp(id, now))));
+    }
+    client->userData = 0;
+    mBacklog->RemoveClient(id);
+    mDataServer.CloseClient(client->socket);
+}
+
+void CRadarOutputFilter_Net::DropCutClients() {
+    // A client that got part of a block would read the next start's bytes as its rest.
     mDataServer.LockClient();
     for (int i = 0; i < mDataServer.GetClientCount(); ++i) {
         tagCLIENTSOCKETINFO* client = mDataServer.GetClientSocketInfo_Locked(i);
         if (client == nullptr) break;
-        if (resetSendTimes) client->userData &= kDataReceiver;
-        if (client->socket == kInvalidSocket || client->closing != 0 || (client->userData & kDataReceiver) == 0)
-            continue;
-        const uint32_t start = MS_GetTime();
-        if (mDataServer.SendData(client->socket, bytes, length) == 0) {
-            // The server has shut it down; it goes with its next poll, and gets nothing more.
-            client->userData = 0;
-            continue;
-        }
-        const uint64_t spent = static_cast<uint32_t>(MS_GetTime() - start);
-        client->userData += spent << 1;
+        if (Receives(client) && mBacklog->InsideBlock(ClientId(client)))
+            DropClient_Locked(client, "its stream was cut by the stop");
     }
-    if (mDropRequest.exchange(0) != 0) DropSlowestClient_Locked();
     mDataServer.UnlockClient();
-}
-
-void CRadarOutputFilter_Net::DropSlowestClient_Locked() {
-    tagCLIENTSOCKETINFO* slowest = nullptr;
-    for (int i = 0; i < mDataServer.GetClientCount(); ++i) {
-        tagCLIENTSOCKETINFO* client = mDataServer.GetClientSocketInfo_Locked(i);
-        if (client == nullptr) break;
-        if ((client->userData & kDataReceiver) == 0 || (client->userData >> 1) == 0) continue;
-        if (slowest == nullptr || client->userData > slowest->userData) slowest = client;
-    }
-    if (slowest == nullptr) return;
-    DbgOutputA(DBG_LEVEL_WARNING, "%s: client %s:%d dropped, %llu ms behind the live stream\r\n", GetName(),
-               slowest->ip.GetString(), static_cast<int>(slowest->port),
-               static_cast<unsigned long long>(slowest->userData >> 1));
-    slowest->userData = 0;
-    mDataServer.CloseClient(slowest->socket);
 }

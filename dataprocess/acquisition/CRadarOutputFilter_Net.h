@@ -5,14 +5,17 @@
 // may answer. A sink: it has no children.
 //
 // ProcessData (the source's writer thread) only queues a copy of the item; the send thread
-// "<name>_Send" hands each block to every data client under the server's client lock. Replay
-// waits for a slow client (nothing is lost there); live operation waits at most one 100 ms step
-// and then drops the client that holds the stream back, so a remote peer never costs the host
-// data.
+// "<name>_Send" hands each block on to the data clients. Replay sends each block to every client
+// in turn and waits for a slow one (nothing is lost there). Live, every client has a backlog of
+// its own that the send thread fills without ever waiting on a socket: a client whose backlog
+// grows past its cap is dropped, so a peer that stops reading costs the others nothing and the
+// host keeps at most the caps (RadarNetBacklog_internal.h).
 //
 // The servers outlive starts and stops; CreateServers re-creates one only when its port changes.
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "common/base/CBaseEvent.h"
 #include "common/base/CBaseLock.h"
@@ -28,6 +31,8 @@
 // server's dispatch thread.
 typedef void (*RadarNetRequestHook)(uint64_t user, uint32_t first, uint32_t second, const uint8_t* payload,
                                     uint32_t length);
+
+class RadarNetBacklog;
 
 class ZOLT_DATAPROCESS_API CRadarOutputFilter_Net : public CBaseDataFollowPushOutput, public IServerSocketListener {
 public:
@@ -65,13 +70,22 @@ public:
 private:
     friend void RadarOutputFilter_Net_SetRequestHook(CRadarOutputFilter_Net* filter, RadarNetRequestHook hook,
                                                      uint64_t user);
+    friend int64_t RadarOutputFilter_Net_PeakHeldBytes(const CRadarOutputFilter_Net* filter);
 
     void SendLoop();
     // With the send-queue lock held; may release it while waiting for room.
     void WaitForRoom();
-    void SendToDataClients(const tagDATAFOLLOWBUFFER& item, bool resetSendTimes);
-    // With the data server's client lock held.
-    void DropSlowestClient_Locked();
+    // Hands the item (owned, may be null) to the data clients and sends what their sockets take;
+    // true while some client still has bytes to get. dropAll: the live queue overflowed.
+    bool ServeDataClients(tagDATAFOLLOWBUFFER* item, bool dropAll, int64_t queuedBytes, bool* moved);
+    // Sends the client's backlog without waiting; false when its connection failed.
+    bool SendWithoutWaiting(tagCLIENTSOCKETINFO* client, uint64_t id, bool* moved);
+    // Replay: every byte of the client's backlog, within the server's send bound.
+    void SendWaiting(tagCLIENTSOCKETINFO* client, uint64_t id);
+    // With the data server's client lock held: one line naming the client, then it goes.
+    void DropClient_Locked(tagCLIENTSOCKETINFO* client, const char* why);
+    // Live clients left in the middle of a block when sending stopped.
+    void DropCutClients();
     void StopSending(bool report);
     double SendThreadSeconds();
 
@@ -91,11 +105,14 @@ private:
     RadarNetRequestHook mRequestHook;
     uint64_t mRequestHookUser;
 
-    // Under the send-queue lock: a live producer found no room after its one wait, and since when
-    // it asked for the slowest client to go.
+    // Under the send-queue lock: a live producer found no room after its one wait; the live
+    // queue overflowed and was emptied.
     bool mLiveBehind;
-    uint32_t mLastDropRequest;
-    std::atomic<int> mDropRequest;
+    bool mQueueOverflowed;
     // The send thread holds a block taken from the queue.
     std::atomic<int> mSending;
+    std::atomic<uint64_t> mNextClientId;
+    std::unique_ptr<RadarNetBacklog> mBacklog;  // send thread only (and StopSending once it ended)
+    std::vector<uint64_t> mClientIds;           // send thread's scratch
+    std::atomic<int64_t> mPeakHeldBytes;
 };

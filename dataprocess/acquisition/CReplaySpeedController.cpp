@@ -20,7 +20,7 @@ uint32_t SaturateMs(double ms) {
 }  // namespace
 
 CReplaySpeedController::CReplaySpeedController()
-    : mFramePeriodUs(0.0), mFrameCount(0), mScheduleStart(MS_GetTime()), mCarryMs(0.0), mEvent(nullptr, 0) {}
+    : mFramePeriodUs(0.0), mFrameCount(0), mScheduleStart(MS_GetTime()), mCarryMs(0.0), mWoken(false), mEvent(nullptr, 0) {}
 
 CReplaySpeedController::~CReplaySpeedController() = default;
 
@@ -30,6 +30,9 @@ void CReplaySpeedController::WaitNextFrame() {
     uint32_t start;
     {
         CAutoBaseLock guard(&mLock);
+        // Tested under the lock that Wake takes: a Wake before this point cannot be lost to the
+        // Reset below.
+        if (mWoken) return;
         if (!std::isfinite(mFramePeriodUs) || mFramePeriodUs < 0.0) return;
         ++mFrameCount;
         const double dueMs = mFramePeriodUs / 1000.0 * mFrameCount + mCarryMs;
@@ -80,4 +83,15 @@ void CReplaySpeedController::ResetReplaySpeedCtrl() {
     mEvent.Set();
 }
 
-void CReplaySpeedController::Wake() { mEvent.Set(); }
+void CReplaySpeedController::Wake() {
+    {
+        CAutoBaseLock guard(&mLock);
+        mWoken = true;
+    }
+    mEvent.Set();
+}
+
+void CReplaySpeedController::Rearm() {
+    CAutoBaseLock guard(&mLock);
+    mWoken = false;
+}

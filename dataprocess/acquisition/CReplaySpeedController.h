@@ -21,8 +21,12 @@ public:
     // Microseconds per frame. A negative or non-finite period paces nothing.
     void SetReplayFrameSpeed(double periodUs);
     void ResetReplaySpeedCtrl();
-    // Ends a wait in progress at once (a data filter's PrepareStop).
+    // Ends a wait in progress at once, and every later one until Rearm (a data filter's
+    // PrepareStop: the decoder may reach the pacer only after it, and must not wait a frame
+    // there while the stop joins its thread).
     void Wake();
+    // Paces again after a Wake (a data filter's Start).
+    void Rearm();
 
 private:
     CBaseLock mLock;
@@ -30,5 +34,6 @@ private:
     int mFrameCount;
     uint32_t mScheduleStart;
     double mCarryMs;
+    bool mWoken;
     CBaseEvent mEvent;
 };

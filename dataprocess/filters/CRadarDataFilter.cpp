@@ -14,6 +14,7 @@ CRadarDataFilter::CRadarDataFilter() : mReplayFramePeriodUs(0.0) {}
 CRadarDataFilter::~CRadarDataFilter() = default;
 
 void CRadarDataFilter::Start() {
+    mReplaySpeedCtrl.Rearm();
     CBaseDataFollowPushOutput::Start();
     mReplaySpeedCtrl.ResetReplaySpeedCtrl();
     double period = mReplayFramePeriodUs.load();

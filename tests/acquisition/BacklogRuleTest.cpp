@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -74,17 +76,16 @@ TEST_F(BacklogRule, SpanOfThreeFramesIsNeverDroppedHoweverOld) {
     EXPECT_TRUE(gate.WaitForCount(6));
 }
 
-// Replay: a queue spanning too long holds the producer of the next push. The space event set at
-// Start lets the first too-long push through; the one after it waits.
+// Replay: a queue spanning too long holds the producer until the forward thread has taken it back
+// within the rule; the space event left by Start lets nothing through.
 class ReplayBacklog : public BacklogRule {
 protected:
     void SetUp() override {
         BacklogRule::SetUp();
         gRadarParameter.fileReplayMode = 1;
         PushSpanningList(10, 1000);
-        PushOne(15, 2000);
         producer = std::thread([&] {
-            PushOne(16, 3000);
+            PushOne(15, 2000);
             done = true;
         });
         MS_Sleep(200);
@@ -97,12 +98,12 @@ protected:
     std::thread producer;
 };
 
-TEST_F(ReplayBacklog, BlocksTheProducerUntilTheNextTake) {
+TEST_F(ReplayBacklog, BlocksTheProducerUntilTheQueueIsWithinTheRule) {
     EXPECT_FALSE(done.load());
-    gate.Release();  // the forward thread takes the next item and signals space
+    gate.Release();  // the forward thread drains the queue, signalling space per take
     producer.join();
     EXPECT_TRUE(done.load());
-    ASSERT_TRUE(gate.WaitForCount(8));
+    ASSERT_TRUE(gate.WaitForCount(7));
     std::vector<tagDATAFOLLOWBUFFER> got = gate.Items();
     for (size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i].frameIndex, 9 + i);
 }
@@ -112,6 +113,68 @@ TEST_F(ReplayBacklog, ProducerIsReleasedByPrepareStop) {
     root.PrepareStop();
     producer.join();
     EXPECT_TRUE(done.load());
+}
+
+// A child that takes 2 ms per item under a replay producer that never rests: frames of many items,
+// stamped 10 ms apart, so the rule holds the queue to 51 frames. Blocks come from a pool that
+// grows only while queued items hold all of its blocks, so resident memory follows the queue.
+class SlowChild : public CBaseDataFollowPushOutput {
+public:
+    SlowChild() { SetName("Slow"); }
+    void ProcessData(tagDATAFOLLOWBUFFER*) override {
+        MS_Sleep(2);
+        ++taken;
+    }
+    std::atomic<int64_t> taken{0};
+};
+
+TEST(ReplayBacklogUnderASlowChild, QueueStaysWithinTheRuleAndMemoryFlat) {
+    constexpr int kItemsPerFrame = 8;
+    constexpr size_t kBlockBytes = 8192;
+    constexpr uint32_t kFramePeriodMs = 10;
+    // Frames whose stamps lie within the rule's 500 ms, plus the one added past it.
+    constexpr int64_t kBoundItems = (500 / kFramePeriodMs + 1 + 1) * kItemsPerFrame + 1;
+    gRadarParameter.fileReplayMode = 1;
+    SlowChild child;
+    TestRootNode root("Root");
+    root.AddOutput(&child);
+    root.Start();
+    std::vector<CSmartPtr<CBaseBuffer>> pool;
+    auto block = [&]() {
+        for (CSmartPtr<CBaseBuffer>& b : pool)
+            if (b.IsOnlyHandle()) return b;
+        pool.push_back(MakeBlock(PatternBytes(kBlockBytes, static_cast<uint32_t>(pool.size()))));
+        return pool.back();
+    };
+    int64_t produced = 0;
+    int64_t maxQueued = 0;
+    int64_t residentAtWarm = 0;
+    const uint32_t start = MS_GetTime();
+    for (uint64_t frame = 1; MS_GetTime() - start < 2000; ++frame) {
+        if (residentAtWarm == 0 && MS_GetTime() - start >= 500) residentAtWarm = ResidentMemoryBytes();
+        CDataFollowBufferList list;
+        for (int i = 0; i < kItemsPerFrame; ++i) {
+            tagDATAFOLLOWBUFFER item;
+            item.frameIndex = frame;
+            item.timeStamp = frame * kFramePeriodMs;
+            item.data = block();
+            list.AddCopy(item);
+        }
+        ASSERT_EQ(root.OutputDataList(frame, &list), 1);
+        produced += kItemsPerFrame;
+        maxQueued = std::max(maxQueued, produced - child.taken.load());
+    }
+    const int64_t residentGrowth = ResidentMemoryBytes() - residentAtWarm;
+    StopTree(root);
+    gRadarParameter.fileReplayMode = 0;
+    std::printf("slow child: queue peak %lld items (bound %lld), %zu blocks, resident +%.1f MB after warm-up\n",
+                static_cast<long long>(maxQueued), static_cast<long long>(kBoundItems), pool.size(),
+                residentGrowth / 1048576.0);
+    EXPECT_LE(maxQueued, kBoundItems);
+    // Besides the queue: the item in the child, one being freed and the frame being built.
+    EXPECT_LE(pool.size(), static_cast<size_t>(kBoundItems + 2 * kItemsPerFrame));
+    // Without the rule the queue's blocks alone grow by about 3500 items (28 MB) a second.
+    EXPECT_LT(residentGrowth, 16 * 1024 * 1024);
 }
 
 }  // namespace

@@ -217,6 +217,20 @@ TEST_F(DevKX4OnBoard, RegistersAndFPGAItemsGoToTheirChips) {
     EXPECT_EQ(one, 9u);
 }
 
+// A reply that comes after its exchange gave up (the head wait of 2 s is the protocol's) must not
+// be taken for the next request's answer.
+TEST_F(DevKX4OnBoard, ALateReplyDoesNotShiftTheLaterReads) {
+    ASSERT_EQ(Open(tcp.DataPort(), tcp.CmdPort()), 1);
+    ASSERT_EQ(device.StartCmdMode(3, 0), 1);
+    const zolt_test::LateReplyReads reads = zolt_test::ReadAfterALateReply(
+        &board, 0x40, {0x1000, 0x2000, 0x3000, 0x4000}, 2300,
+        [&](uint32_t addr, uint32_t* value) { return device.ReadRegisterItem(2, 1, 0x40, addr, value); },
+        [&] { return tcp.RepliesDue(); });
+    EXPECT_EQ(reads.firstResult, 0);
+    EXPECT_EQ(reads.results, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(reads.got, reads.expected);
+}
+
 struct BoardFaultCase {
     const char* name;
     Fault fault;

@@ -145,6 +145,21 @@ TEST_F(SerialOnBoard, RegistersAndSlotsThroughTheProtocol) {
     gRadarParameter.chipConfigInfo.bytesPerFrame = saved;
 }
 
+// A reply that comes after its exchange gave up (the head wait of 2 s is the protocol's) must not
+// be taken for the next request's answer.
+TEST_F(SerialOnBoard, ALateReplyDoesNotShiftTheLaterReads) {
+    board.SetRegisterLayout(1, true);
+    ASSERT_EQ(device.OpenSerial(7, kBaud), 1);
+    ASSERT_EQ(device.StartCmdMode(2, kDrainMs), 1);
+    const zolt_test::LateReplyReads reads = zolt_test::ReadAfterALateReply(
+        &board, 0x41, {0x1000, 0x2000, 0x3000, 0x4000}, 2300,
+        [&](uint32_t addr, uint32_t* value) { return device.ReadRegisterItem(1, 1, 0x41, addr, value); },
+        [&] { return pty.RepliesDue(); });
+    EXPECT_EQ(reads.firstResult, 0);
+    EXPECT_EQ(reads.results, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(reads.got, reads.expected);
+}
+
 TEST_F(SerialOnBoard, ProbeByNameAndByPathGivesTheTexts) {
     for (const std::string& port : {pty.PortName(), pty.DevicePath()}) {
         CBaseStringA version("keep"), serial("keep");

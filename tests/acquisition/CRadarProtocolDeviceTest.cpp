@@ -314,7 +314,8 @@ TEST_F(ProtocolOnBoard, A16D16WithChipAddressSplitsByTheBuffer) {
     ASSERT_EQ(protocol->WriteRegisterItemList(1, 1, 0x41, addr.data(), value.data(), 30), 1);
     EXPECT_EQ(ItemsPerFrame(SimulatedBoard::kWriteRegister, 2, 4), (std::vector<int>{12, 12, 6}));
     EXPECT_EQ(board.Register(0x41, 0x11D), 0xA000u + 3 * 29);
-    EXPECT_EQ(device.CountCalls(Slot::ResetCmdInputBuffer), 1u);
+    // The list's own drain, then one before each frame.
+    EXPECT_EQ(device.CountCalls(Slot::ResetCmdInputBuffer), 4u);
 
     std::vector<uint32_t> read(30, 0);
     ASSERT_EQ(protocol->ReadRegisterItemList(1, 1, 0x41, addr.data(), read.data(), 30), 1);
@@ -335,6 +336,40 @@ TEST_F(ProtocolOnBoard, A32D32WithoutChipAddressSplitsByTheBuffer) {
     ASSERT_EQ(protocol->ReadRegisterItemList(2, 0, 0, addr.data(), read.data(), 14), 1);
     EXPECT_EQ(ItemsPerFrame(SimulatedBoard::kReadRegister, 0, 4), (std::vector<int>{13, 1}));
     EXPECT_EQ(read, value);
+}
+
+// Replies carry no request number: whatever waits on the channel before a request (a reply that
+// came after its exchange gave up) is dropped, and so is what a failed exchange left.
+TEST_F(ProtocolOnBoard, AStaleReplyIsNotTakenForTheNextAnswer) {
+    Open(3, 64);
+    board.SetRegisterLayout(1, true);
+    board.SetRegister(0x40, 0x1000, 0x1111);
+    board.SetRegister(0x40, 0x2000, 0x2222);
+    // The board's genuine answer to a read of 0x1000, waiting before the host asks for 0x2000.
+    const Bytes request = SimulatedBoard::MakeFrame(SimulatedBoard::kReadRegister, {0x40, 0x00, 0x00, 0x10});
+    const std::vector<SimulatedBoard::Output> stale = board.Feed(request.data(), request.size());
+    ASSERT_EQ(stale.size(), 1u);
+    device.PushCmdInput(stale[0].bytes);
+    device.ClearCalls();
+    uint32_t value = 0;
+    ASSERT_EQ(protocol->ReadRegisterItem(1, 1, 0x40, 0x2000, &value), 1);
+    EXPECT_EQ(value, 0x2222u);
+    std::vector<Slot> order;
+    for (const FakeRadarDevice::Call& call : device.Calls()) order.push_back(call.slot);
+    EXPECT_EQ(order, (std::vector<Slot>{Slot::ResetCmdInputBuffer, Slot::WriteCmdData, Slot::ReadCmdData,
+                                        Slot::ReadCmdData}));
+    EXPECT_EQ(device.CallsOf(Slot::ResetCmdInputBuffer)[0].arg0, 0);
+
+    // A broken reply's rest goes right after the failure, not with the next request only.
+    Fault headOnly;
+    headOnly.kind = FaultKind::HeadOnly;
+    headOnly.times = 1;
+    board.AddFault(kAnyCommand, headOnly);
+    device.ClearCalls();
+    EXPECT_EQ(Send(100), 0xA001);
+    ASSERT_FALSE(device.Calls().empty());
+    EXPECT_EQ(device.Calls().back().slot, Slot::ResetCmdInputBuffer);
+    EXPECT_EQ(Send(100), 0);
 }
 
 TEST_F(ProtocolOnBoard, ReadTimeOutGrowsWithTheItems) {
@@ -359,7 +394,8 @@ TEST_F(ProtocolOnBoard, SingleItemsAndWritesWithoutAcknowledgement) {
     ASSERT_EQ(protocol->WriteRegisterItem(1, 1, 0x40, 0x12, 0x55), 1);
     ASSERT_EQ(protocol->ReadRegisterItem(1, 1, 0x40, 0x12, &value), 1);
     EXPECT_EQ(value, 0x55u);
-    EXPECT_EQ(device.CountCalls(Slot::ResetCmdInputBuffer), 0u);
+    // No list drain for single items, only the one before each request.
+    EXPECT_EQ(device.CountCalls(Slot::ResetCmdInputBuffer), 2u);
 
     const std::vector<uint32_t> addr = Sequence(13, 0x200, 1), values = Sequence(13, 7, 1);
     ASSERT_EQ(protocol->WriteRegisterItemList_NoCheckAck(1, 1, 0x40, addr.data(), values.data(), 13), 1);

@@ -70,19 +70,35 @@ TEST_F(ReplaySpeed, NewSpeedEndsALongWaitAtOnce) {
     EXPECT_LT(MsSince(start), 1000);
 }
 
-TEST_F(ReplaySpeed, WakeAndResetEndAWait) {
+TEST_F(ReplaySpeed, ResetAndWakeEndAWait) {
     pacer.SetReplayFrameSpeed(10e6);
     for (int round = 0; round < 2; ++round) {
         const Clock::time_point start = Clock::now();
         std::thread waiter([&] { pacer.WaitNextFrame(); });
         MS_Sleep(100);
         if (round == 0)
-            pacer.Wake();
-        else
             pacer.ResetReplaySpeedCtrl();
+        else
+            pacer.Wake();
         waiter.join();
         EXPECT_LT(MsSince(start), 1000) << round;
     }
+}
+
+// A stop wakes the pacer before the decoder reaches it (the decoder queued its frame just before
+// the stop): the wait that follows must not run its frame period while the stop joins the thread.
+TEST_F(ReplaySpeed, AWakeBeforeTheWaitEndsItAndEveryLaterOneUntilRearm) {
+    pacer.SetReplayFrameSpeed(10e6);  // 10 s per frame
+    pacer.Wake();
+    const Clock::time_point start = Clock::now();
+    pacer.WaitNextFrame();
+    pacer.WaitNextFrame();
+    EXPECT_LT(MsSince(start), 1000);
+    pacer.Rearm();
+    pacer.SetReplayFrameSpeed(50000);
+    const Clock::time_point paced = Clock::now();
+    for (int i = 0; i < 4; ++i) pacer.WaitNextFrame();
+    EXPECT_GE(MsSince(paced), 150);
 }
 
 TEST_F(ReplaySpeed, NegativeOrNonFinitePeriodsPaceNothing) {

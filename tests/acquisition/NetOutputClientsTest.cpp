@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "dataprocess/acquisition/CRadarOutputFilter_Net.h"
+#include "dataprocess/acquisition/RadarNetBacklog_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/NetOutputTestKit.h"
 #include "tests/support/PipelineTestKit.h"
@@ -29,6 +31,14 @@ std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& blocks) {
     std::vector<uint8_t> bytes;
     for (const std::vector<uint8_t>& block : blocks) bytes.insert(bytes.end(), block.begin(), block.end());
     return bytes;
+}
+
+// The longest pause between two blocks as the source made them.
+int64_t SourceLongestGapMs(const std::vector<tagDATAFOLLOWBUFFER>& items) {
+    int64_t longest = 0;
+    for (size_t i = 1; i < items.size(); ++i)
+        longest = std::max<int64_t>(longest, static_cast<uint32_t>(items[i].timeStamp - items[i - 1].timeStamp));
+    return longest;
 }
 
 // The filter first under the source, then a sink standing for the host's own listeners.
@@ -221,12 +231,54 @@ TEST_F(NetOutputClients, LiveASlowClientIsDroppedAndTheHostLosesNothing) {
     EXPECT_LT(std::stoull(done.substr(5)), all.size());
     EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "behind the live stream"), 1);
     EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "Stream Cache OOM"), 0);
+    // The slow client no longer holds the send thread, so the queue rarely backs up; when it does,
+    // the line comes at most once a second.
     const int timeouts = traces.Count(DBG_LEVEL_INFO, "RadarOutputFilter_Net: Process timeout, buffer count = ");
-    EXPECT_GE(timeouts, 1);
     EXPECT_LE(timeouts, static_cast<int>(seconds) + 1);
     ASSERT_TRUE(keeper.WaitForBytes(all.size()));
     EXPECT_TRUE(keeper.Bytes() == all);
     EXPECT_TRUE(tree.host.Bytes() == all);
+}
+
+// Clients that stop reading altogether, live: each is dropped once its own backlog is full, and
+// meanwhile the one that reads gets the stream at its pace, never waiting on them.
+TEST_F(NetOutputClients, LiveStalledClientsAreDroppedWhileTheReaderKeepsItsPace) {
+    gRadarParameter.fileReplayMode = 0;
+    for (int stalledCount : {3, 6}) {
+        SCOPED_TRACE(stalledCount);
+        Tree tree;
+        ASSERT_TRUE(tree.servers.Ready());
+        // 16 KiB every 4 ms, three seconds: the stalled clients' backlogs fill well before the end.
+        const std::vector<std::vector<uint8_t>> blocks = MakeBlocks(750, 16384, 23);
+        const std::vector<uint8_t> all = Join(blocks);
+        RawDataClient reader(tree.servers.DataPort());
+        std::vector<std::unique_ptr<RawDataClient>> stalled;
+        for (int i = 0; i < stalledCount; ++i)
+            stalled.push_back(std::make_unique<RawDataClient>(tree.servers.DataPort(), 4096, false));
+        ASSERT_TRUE(WaitUntil([&] { return tree.net.GetDataClientCount() == stalledCount + 1; }, 10000));
+        TraceRecorder traces;
+        tree.Script(blocks, 4);
+        tree.src.Start();
+        ASSERT_TRUE(tree.Drained(blocks.size()));
+        ASSERT_TRUE(reader.WaitForBytes(all.size()));
+
+        EXPECT_TRUE(reader.Bytes() == all);
+        EXPECT_TRUE(tree.host.Bytes() == all);
+        // The goal is no pause beyond 200 ms on top of the source's own; a stalled client used to
+        // hold the stream 5 s each. The bound leaves a busy machine room, not a stall.
+        EXPECT_LE(reader.LongestGapMs(), 1000 + SourceLongestGapMs(tree.host.Items()));
+        EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "behind the live stream"), stalledCount);
+        EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "send queue overflowed"), 0);
+        EXPECT_LE(RadarOutputFilter_Net_PeakHeldBytes(&tree.net),
+                  static_cast<int64_t>(kRadarNetClientBacklogBytes) + kRadarNetLiveQueueBytes);
+        EXPECT_EQ(tree.net.GetDataClientCount(), 1);
+        for (const std::unique_ptr<RawDataClient>& client : stalled) {
+            // What its buffers held, then the end of its stream.
+            client->SetReading(true);
+            EXPECT_TRUE(client->WaitForPeerClose(10000));
+            EXPECT_LT(client->Count(), all.size());
+        }
+    }
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "tests/support/HangWatchdog.h"
 #include "tests/support/PipelineTestKit.h"
 
 using namespace zolt_test;
@@ -103,6 +105,24 @@ TEST_F(PushSource, PauseAndResumeMidStreamLoseNothing) {
     ASSERT_TRUE(sink.WaitForCount(20));
     EXPECT_EQ(sink.Bytes(), all);
     EXPECT_EQ(listener.Bytes(), all);
+}
+
+// Resume's signal followed at once by the next Pause must still wake the parked reader: else it
+// never reports parked and Pause, holding the control lock, waits for ever (Stop behind it).
+TEST_F(PushSource, AThousandPauseResumePairsWithoutSleepNeverHang) {
+    source.AddOutput(&sink);
+    for (int i = 0; i < 20; ++i) source.AddBlock(PatternBytes(64, i));
+    source.Start();
+    HangWatchdog watchdog("PushSource Pause/Resume", 20000);
+    for (int pair = 0; pair < 1000; ++pair) {
+        watchdog.Kick("pair " + std::to_string(pair));
+        source.Pause();
+        ASSERT_EQ(source.GetState(), 2);
+        source.Resume();
+    }
+    watchdog.Kick("Stop");
+    EXPECT_TRUE(sink.WaitForCount(20));
+    source.Stop();
 }
 
 TEST_F(PushSource, PauseOrResumeWhenStoppedOnlyTrace) {

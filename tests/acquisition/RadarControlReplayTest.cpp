@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/base/DbgOutput.h"
@@ -23,6 +25,7 @@
 #include "dataprocess/acquisition/devices/RadarDeviceFileExports.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/ChannelDataCollector.h"
+#include "tests/support/HangWatchdog.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarStreamGenerator.h"
 
@@ -146,6 +149,25 @@ protected:
         return 0;
     }
 
+    // Whether every row of a possibly partial frame (cut by a stop, a reset or a listener that
+    // came or went) sits at its place in one and the same generated frame, in row order.
+    bool RowsOfOneGeneratedFrame(const ChannelDataCollector::Frame& frame,
+                                 const std::vector<RadarExpectedFrame>& generated) const {
+        const int rowsPerTx = 2 * mGenerator.RxTotal();
+        for (const RadarExpectedFrame& candidate : generated) {
+            bool all = true;
+            int lastRow = -1;
+            for (size_t k = 0; k < frame.planes.size() && all; ++k) {
+                const int row = frame.channels[k] * rowsPerTx + frame.subIndexes[k];
+                all = row > lastRow && row < static_cast<int>(candidate.planes.size()) &&
+                      frame.planes[k] == candidate.planes[row];
+                lastRow = row;
+            }
+            if (all) return true;
+        }
+        return false;
+    }
+
     RadarStreamGenerator mGenerator{RadarStreamSettings{}};
     std::string mFolder;
     int mFrames = 0;
@@ -257,6 +279,30 @@ TEST_F(ReplayRoad, PauseAndResumeLoseNoFrameAndResetKeepsFramesPure) {
     EXPECT_EQ(lastGenerated, 40);
 }
 
+// Pause right after Resume, a thousand times through the exports: none may hang (a hung Pause
+// holds the control lock, and Stop with it), and the replay goes on with whole frames after.
+TEST_F(ReplayRoad, AThousandPauseResumePairsWithoutSleepNeverHang) {
+    Record(8, 1, false);
+    ZOLT_Interface_RadarDevice_File_SetLoopReadFile(1);
+    ZOLT_Interface_RadarCtrl_Start();
+    ASSERT_TRUE(WaitUntil([&] { return mRows.Frames().size() >= 2; }, 30000));
+    HangWatchdog watchdog("Replay Pause/Resume", 20000);
+    for (int pair = 0; pair < 1000; ++pair) {
+        watchdog.Kick("pair " + std::to_string(pair));
+        ZOLT_Interface_RadarCtrl_Pause();
+        ASSERT_EQ(ZOLT_Interface_RadarCtrl_IsPaused(), 1);
+        ZOLT_Interface_RadarCtrl_Resume();
+    }
+    watchdog.Kick("frames after the pairs");
+    const size_t before = mRows.Frames().size();
+    ASSERT_TRUE(WaitUntil([&] { return mRows.Frames().size() >= before + 3; }, 30000));
+    watchdog.Kick("Stop");
+    ZOLT_Interface_RadarCtrl_Stop();
+    const std::vector<ChannelDataCollector::Frame> frames = mRows.Frames();
+    // Stop may cut the last frame's rows short; every frame before it is a generated one.
+    for (size_t f = 0; f + 1 < frames.size(); ++f) EXPECT_NE(GeneratedFrameOf(frames[f]), 0) << "frame " << f;
+}
+
 TEST_F(ReplayRoad, LoopStartsTheListAgain) {
     Record(6, 2, false);
     ZOLT_Interface_RadarDevice_File_SetLoopReadFile(1);
@@ -347,6 +393,102 @@ TEST_F(ReplayRoad, ADataSourcesListIsAskedAgainAtEveryStart) {
     ASSERT_TRUE(WaitUntil([&] { return source.Count("ReadStart") == 1; }, 10000));
     ZOLT_Interface_RadarCtrl_Stop();
     EXPECT_EQ(source.Events(), (std::vector<std::string>{"ReadEnd", "ReadStart"}));
+}
+
+// A channel-data listener that takes 2 ms per row: far slower than the replay.
+class SlowRowListener : public IRadarChannelDataListener {
+public:
+    void OnRadarChannelDataInfo(uint64_t, int, int, const void*, int, uint64_t) override { MS_Sleep(2); }
+};
+
+// The host at its worst: Start and Stop, Pause/Resume pairs without a pause between, ResetData,
+// while a second thread adds and removes a slow listener and a second collector. Nothing may
+// hang (each step is bounded by the watchdog), no frame may hold rows of two generated frames,
+// and the live heap may not grow. ZOLT_CHURN_SECONDS sets the length (5 s by default).
+TEST_F(ReplayRoad, ChurnThroughTheExportsNeitherHangsNorMixesNorGrows) {
+    const char* secondsText = std::getenv("ZOLT_CHURN_SECONDS");
+    const int seconds = secondsText != nullptr && std::atoi(secondsText) > 0 ? std::atoi(secondsText) : 5;
+    Record(12, 2, false);
+    ZOLT_Interface_RadarDevice_File_SetLoopReadFile(1);
+    ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(2000);
+    const std::vector<RadarExpectedFrame> generated = mGenerator.ExpectedFrames(12);
+
+    std::atomic<bool> done{false};
+    SlowRowListener slow;
+    ChannelDataCollector second;
+    std::thread listeners([&] {
+        for (int round = 0; !done; ++round) {
+            ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&slow, 7);
+            if (round % 2 == 0) ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&second, 8);
+            MS_Sleep(20 + round % 5 * 10);
+            ZOLT_Interface_RadarOutputFilter_Del_ChannelDataListener(&slow);
+            ZOLT_Interface_RadarOutputFilter_Del_ChannelDataListener(&second);
+            MS_Sleep(10);
+            second.Clear();
+        }
+    });
+
+    int mixed = 0;
+    size_t checkedFrames = 0;
+    auto checkFrames = [&] {
+        const std::vector<ChannelDataCollector::Frame> frames = mRows.Frames();
+        mRows.Clear();
+        for (const ChannelDataCollector::Frame& frame : frames) {
+            if (!RowsOfOneGeneratedFrame(frame, generated)) ++mixed;
+        }
+        checkedFrames += frames.size();
+    };
+
+    HangWatchdog watchdog("Churn", 30000);
+    std::minstd_rand random(64);
+    const uint32_t start = MS_GetTime();
+    const uint32_t durationMs = static_cast<uint32_t>(seconds) * 1000;
+    int64_t firstHalfPeak = 0;
+    int64_t secondHalfPeak = 0;
+    int steps = 0;
+    for (; MS_GetTime() - start < durationMs; ++steps) {
+        const int pick = static_cast<int>(random() % 100);
+        if (ZOLT_Interface_RadarCtrl_IsStarted() == 0) {
+            watchdog.Kick("Start");
+            ZOLT_Interface_RadarCtrl_Start();
+        } else if (pick < 40) {
+            watchdog.Kick("run");
+            MS_Sleep(10 + random() % 90);
+        } else if (pick < 60) {
+            const int pairs = 1 + static_cast<int>(random() % 50);
+            for (int i = 0; i < pairs; ++i) {
+                watchdog.Kick("Pause/Resume " + std::to_string(i));
+                ZOLT_Interface_RadarCtrl_Pause();
+                ZOLT_Interface_RadarCtrl_Resume();
+            }
+        } else if (pick < 75) {
+            watchdog.Kick("ResetData");
+            ZOLT_Interface_RadarCtrl_ResetData();
+        } else if (pick < 85) {
+            watchdog.Kick("Pause, run, Resume");
+            ZOLT_Interface_RadarCtrl_Pause();
+            MS_Sleep(random() % 30);
+            ZOLT_Interface_RadarCtrl_Resume();
+        } else {
+            watchdog.Kick("Stop");
+            ZOLT_Interface_RadarCtrl_Stop();
+            checkFrames();
+        }
+        int64_t& peak = MS_GetTime() - start < durationMs / 2 ? firstHalfPeak : secondHalfPeak;
+        peak = std::max(peak, HeapInUseBytes());
+    }
+    watchdog.Kick("final Stop");
+    ZOLT_Interface_RadarCtrl_Stop();
+    checkFrames();
+    done = true;
+    listeners.join();
+    ZOLT_Interface_RadarOutputFilter_Del_ChannelDataListener(&slow);
+    ZOLT_Interface_RadarOutputFilter_Del_ChannelDataListener(&second);
+    std::printf("churn: %d s, %d steps, %zu frames checked, heap peak %.1f MB then %.1f MB\n", seconds, steps,
+                checkedFrames, firstHalfPeak / 1048576.0, secondHalfPeak / 1048576.0);
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(checkedFrames, 0u);
+    EXPECT_LT(secondHalfPeak, firstHalfPeak + 32 * 1024 * 1024);
 }
 
 }  // namespace

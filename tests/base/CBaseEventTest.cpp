@@ -2,13 +2,63 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether the thread sleeps in the kernel ("S" in its stat line).
+bool Sleeping(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+// Threads that each run one wait. AllAsleep tells when every one has started its wait and sleeps
+// in it, seen twice a little apart (within 10 s): a Set after it finds all of them waiting.
+class WaitingThreads {
+public:
+    ~WaitingThreads() { Join(); }
+    void Start(std::function<void()> wait) {
+        mTids.push_back(std::make_unique<std::atomic<pid_t>>(0));
+        std::atomic<pid_t>* tid = mTids.back().get();
+        mThreads.emplace_back([tid, wait] {
+            *tid = gettid();
+            wait();
+        });
+    }
+    bool AllAsleep() const {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        for (int seen = 0; seen < 2;) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(2ms);
+            bool all = true;
+            for (const auto& tid : mTids) all = all && tid->load() != 0 && Sleeping(tid->load());
+            seen = all ? seen + 1 : 0;
+        }
+        return true;
+    }
+    void Join() {
+        for (std::thread& t : mThreads)
+            if (t.joinable()) t.join();
+    }
+
+private:
+    std::vector<std::unique_ptr<std::atomic<pid_t>>> mTids;
+    std::vector<std::thread> mThreads;
+};
 
 TEST(CBaseEvent, WaitsTimeOutWhenNotSignalled) {
     CBaseEvent e;
@@ -77,6 +127,51 @@ TEST(CBaseEvent, WaitMultiEventAnyAndAll) {
     EXPECT_EQ(a.Wait(uint64_t{0}), 0);  // consumed by the wait for all
     EXPECT_EQ(c.Wait(uint64_t{0}), 1);  // manual reset stays signalled
     EXPECT_EQ(WaitMultiEvent(0, list, 0, 0), WAIT_FAILED);
+}
+
+// A gate opened and closed again at once (Resume then Pause) must still let through every thread
+// that waited at it when it opened; only a thread arriving after the close stays.
+TEST(CBaseEvent, ManualResetReleasesEveryWaiterEvenWhenResetAtOnce) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        CBaseEvent gate(nullptr, 1);
+        CBaseEvent other;
+        std::atomic<int> released{0};
+        std::atomic<int> any{-1};
+        WaitingThreads waiters;
+        for (int i = 0; i < 2; ++i) waiters.Start([&] { released += gate.Wait(uint64_t{5000}); });
+        waiters.Start([&] {
+            CBaseEvent* list[] = {&other, &gate};
+            any = static_cast<int>(WaitMultiEvent(2, list, 0, 5000));
+        });
+        EXPECT_TRUE(waiters.AllAsleep());
+        gate.Set();
+        gate.Reset();
+        waiters.Join();
+        EXPECT_EQ(released, 2);
+        EXPECT_EQ(any, static_cast<int>(WAIT_OBJECT_0 + 1));
+        EXPECT_EQ(gate.Wait(uint64_t{0}), 0);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// An auto-reset signal releases exactly one of several waiters and is used up by it; two Sets in
+// a row release two, even before either released thread has run.
+TEST(CBaseEvent, AutoResetSetReleasesOneOfSeveralWaiters) {
+    CBaseEvent e;
+    std::atomic<int> released{0};
+    WaitingThreads waiters;
+    for (int i = 0; i < 3; ++i) waiters.Start([&] { released += e.Wait(uint64_t{20000}); });
+    EXPECT_TRUE(waiters.AllAsleep());
+    e.Set();
+    for (int i = 0; i < 5000 && released == 0; ++i) std::this_thread::sleep_for(2ms);
+    std::this_thread::sleep_for(50ms);  // time for a wrong second release to show
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(e.Wait(uint64_t{0}), 0);  // used up by the waiter it released
+    e.Set();
+    e.Set();
+    waiters.Join();
+    EXPECT_EQ(released, 3);
 }
 
 TEST(CAutoBaseLock, NullLockIsIgnoredAndRecursionWorks) {

@@ -107,6 +107,54 @@ TEST_F(HttpDownloadTest, FailuresLeaveNoFile) {
     EXPECT_FALSE(PathExists(dir / "b"));
 }
 
+// An error page is not the resource: nothing of it lands anywhere, the copy fails, and once the
+// server recovers a new attempt gives the exact file.
+TEST_F(HttpDownloadTest, AnErrorAnswerToTheStreamFailsTheCopyAndLeavesNoFile) {
+    const std::string flaky = "/failfirst/200000?status=503";
+    EXPECT_EQ(Copy(flaky, dir / "flaky"), 0);
+    EXPECT_FALSE(PathExists(dir / "flaky"));
+    EXPECT_TRUE(trace.Has("<" + server.Url(flaky) + "> response: 503\r\n"));
+    ASSERT_EQ(Copy(flaky, dir / "flaky"), 1);
+    EXPECT_TRUE(ReadTextFile(dir / "flaky") == HttpPattern(0, 200000));
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(Copy("/fail/200000", dir / "broken"), 0);
+        EXPECT_FALSE(PathExists(dir / "broken"));
+    }
+    EXPECT_TRUE(trace.Has("<" + server.Url("/fail/200000") + "> response: 500\r\n"));
+}
+
+TEST_F(HttpDownloadTest, AnErrorAnswerToABlockWritesNothingAndTheRetryStartsCleanly) {
+    const std::string untouched(300000, 'z');
+    WriteTextFile(dir / "target", untouched);
+    Progress progress;
+    CMultiThreadDownload download;
+    // One attempt in wait mode; an error answer leaves the block and the file as they were.
+    auto refused = [&](tagMTDOWNLOAD_BLOCK* block) {
+        const size_t before = progress.Ends().size();
+        download.DownloadFile(1, block, 0, &progress, &progress, 0);
+        ASSERT_EQ(progress.Ends().size(), before + 1);
+        EXPECT_EQ(progress.Ends().back().first, 0);
+        EXPECT_EQ(block->copiedSize.load(), 0);
+        EXPECT_TRUE(ReadTextFile(dir / "target") == untouched);
+    };
+
+    // From the start: a resumed request past 0 is refused by the range check anyway.
+    tagMTDOWNLOAD_BLOCK broken;
+    Describe(&broken, "/fail/300000", dir / "target", 0, 200000);
+    refused(&broken);
+    tagMTDOWNLOAD_BLOCK flaky;
+    Describe(&flaky, "/failfirst/300000?status=503", dir / "target", 0, 200000);
+    refused(&flaky);
+    download.DownloadFile(1, &flaky, 0, &progress, &progress, 0);
+    ASSERT_EQ(progress.Ends().size(), 3u);
+    EXPECT_EQ(progress.Ends()[2].first, 1);
+    EXPECT_EQ(flaky.copiedSize.load(), 200000);
+    const std::string content = ReadTextFile(dir / "target");
+    EXPECT_TRUE(content.substr(0, 200000) == HttpPattern(0, 200000));
+    EXPECT_EQ(content.substr(200000), untouched.substr(200000));
+}
+
 TEST_F(HttpDownloadTest, AnExistingFileIsKeptAndTheCopyFails) {
     WriteTextFile(dir / "there", "existing");
     EXPECT_EQ(Copy("/file/1000", dir / "there"), 0);

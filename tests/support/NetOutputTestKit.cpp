@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -149,7 +150,13 @@ void RawDataClient::Run() {
             mChanged.notify_all();
             break;
         }
+        const auto now = std::chrono::steady_clock::now();
         std::lock_guard<std::mutex> guard(mMutex);
+        if (mCount > 0) {
+            const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - mLastArrival).count();
+            mLongestGapMs = std::max<int64_t>(mLongestGapMs, gap);
+        }
+        mLastArrival = now;
         if (mKeep) mBytes.insert(mBytes.end(), buffer.data(), buffer.data() + got);
         mCount += static_cast<size_t>(got);
         mChanged.notify_all();
@@ -159,6 +166,11 @@ void RawDataClient::Run() {
 std::vector<uint8_t> RawDataClient::Bytes() {
     std::lock_guard<std::mutex> guard(mMutex);
     return mBytes;
+}
+
+int64_t RawDataClient::LongestGapMs() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mLongestGapMs;
 }
 
 size_t RawDataClient::Count() {

@@ -6,7 +6,8 @@
 //                                        test took one meanwhile); records every command request
 //                                        through the filter's request hook: Requests, WaitForRequests
 //   RawDataClient client(port);          a plain TCP client on a thread of its own that keeps
-//                                        every byte (Bytes, Count, WaitForBytes, WaitForPeerClose); the
+//                                        every byte (Bytes, Count, WaitForBytes, WaitForPeerClose) and
+//                                        the longest pause between two arrivals (LongestGapMs); the
 //                                        receive buffer can be made small, reading paused, and the
 //                                        connection closed or reset (SO_LINGER 0)
 //   PeerProcess peer({argv...});         a program (python3 peer, socat) started by its pid with its
@@ -21,6 +22,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <cstdint>
@@ -88,6 +90,8 @@ public:
     // True once the server ended the connection (end of stream or reset).
     bool WaitForPeerClose(int timeoutMs);
     bool PeerClosed() const { return mPeerClosed; }
+    // The longest time between two receives that brought bytes, from the first byte on.
+    int64_t LongestGapMs();
     void SetReading(bool reading);
     // Off: bytes are only counted (long runs).
     void SetKeepBytes(bool keep) { mKeep = keep; }
@@ -107,6 +111,8 @@ private:
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::vector<uint8_t> mBytes;
+    std::chrono::steady_clock::time_point mLastArrival{};
+    int64_t mLongestGapMs = 0;
     std::thread mThread;
 };
 

@@ -2,7 +2,19 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtimes export it; g++ ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#define ZOLT_HAS_SANITIZER_ALLOCATOR 1
+#else
+#define ZOLT_HAS_SANITIZER_ALLOCATOR 0
+#endif
 
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
@@ -102,6 +114,23 @@ int ProcessThreadCount() {
         ++n;
     }
     return n;
+}
+
+int64_t ResidentMemoryBytes() {
+    std::ifstream statm("/proc/self/statm");
+    int64_t sizePages = 0;
+    int64_t residentPages = 0;
+    statm >> sizePages >> residentPages;
+    return residentPages * static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+}
+
+int64_t HeapInUseBytes() {
+#if ZOLT_HAS_SANITIZER_ALLOCATOR
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
+#endif
 }
 
 PassThroughNode::PassThroughNode(const char* name) { SetName(name); }

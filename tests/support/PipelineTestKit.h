@@ -13,6 +13,9 @@
 //   StopTree(root)                     both stop passes from the test thread
 //   WaitUntil(predicate, ms)           polls until true or the time is up
 //   ProcessThreadCount()               threads of this process (/proc/self/task)
+//   ResidentMemoryBytes()              resident memory of this process (/proc/self/statm)
+//   HeapInUseBytes()                   live heap (what the sanitizer's allocator holds for the
+//                                      program, its quarantine left out)
 //   SourceDataListenerFake, DeviceListenerFake, ParseResultListenerFake: record every call with
 //   its user value; SetHook runs code inside the callback (a stop from a callback).
 //   ScriptedSource src("Src");         a push source whose ReadBlock plays a script of blocks and
@@ -78,6 +81,8 @@ tagDATAFOLLOWBUFFER MakeStampedItem(const std::vector<uint8_t>& bytes, uint64_t 
 
 bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs);
 int ProcessThreadCount();
+int64_t ResidentMemoryBytes();
+int64_t HeapInUseBytes();
 
 class PassThroughNode : public CBaseDataFollowPushOutput {
 public:

@@ -1,7 +1,9 @@
 #include "SimulatedBoard.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "FakeRadarDevice.h"
 #include "RadarStreamGenerator.h"
@@ -425,6 +427,32 @@ void BindToFakeDevice(SimulatedBoard* board, FakeRadarDevice* device) {
         for (const SimulatedBoard::Output& out : board->Feed(written.data(), written.size()))
             device->PushCmdInput(out.bytes, out.delayMs);
     });
+}
+
+LateReplyReads ReadAfterALateReply(SimulatedBoard* board, uint16_t chip, const std::vector<uint32_t>& addrs,
+                                   uint32_t lateMs, const std::function<int(uint32_t addr, uint32_t* value)>& read,
+                                   const std::function<int()>& repliesDue) {
+    LateReplyReads out;
+    for (size_t i = 0; i < addrs.size(); ++i) board->SetRegister(chip, addrs[i], 0x5A00 + static_cast<uint32_t>(i));
+    SimulatedBoard::Fault late;
+    late.delayMs = lateMs;
+    late.times = 1;
+    board->AddFault(SimulatedBoard::kReadRegister, late);
+    const int due = repliesDue();
+    uint32_t value = 0;
+    out.firstResult = read(addrs[0], &value);
+    // The late reply reaches the line a moment after it fell due.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lateMs + 5000);
+    while (repliesDue() == due && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (size_t i = 1; i < addrs.size(); ++i) {
+        value = 0;
+        out.results.push_back(read(addrs[i], &value));
+        out.got.push_back(value);
+        out.expected.push_back(board->Register(chip, addrs[i]));
+    }
+    return out;
 }
 
 }  // namespace zolt_test

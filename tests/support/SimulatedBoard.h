@@ -149,4 +149,17 @@ private:
 // board, its replies come back through ReadCmdData after their delays.
 void BindToFakeDevice(SimulatedBoard* board, FakeRadarDevice* device);
 
+// The late-reply scene over any transport: the chip's registers at addrs get distinct values, the
+// board answers the first read lateMs late (after the host gave up on it), and once that reply
+// has gone on its way (repliesDue counts it) the other registers are read one by one.
+struct LateReplyReads {
+    int firstResult = -1;           // what the late-answered read gave
+    std::vector<uint32_t> expected;  // the later registers' values
+    std::vector<uint32_t> got;       // what their reads gave (0 for a failed read)
+    std::vector<int> results;
+};
+LateReplyReads ReadAfterALateReply(SimulatedBoard* board, uint16_t chip, const std::vector<uint32_t>& addrs,
+                                   uint32_t lateMs, const std::function<int(uint32_t addr, uint32_t* value)>& read,
+                                   const std::function<int()>& repliesDue);
+
 }  // namespace zolt_test

@@ -92,6 +92,7 @@ void SimulatedBoardPty::Serve(int master) {
         for (auto it = delayed.begin(); it != delayed.end();) {
             if (it->due <= now) {
                 out.insert(out.end(), it->bytes.begin(), it->bytes.end());
+                ++mRepliesDue;
                 it = delayed.erase(it);
             } else {
                 ++it;

@@ -29,6 +29,8 @@ public:
     std::string DevicePath() const;  // the slave's node
     // Stream bytes per second while command mode is closed; 0 (the default) streams nothing.
     void SetStreamRate(uint32_t bytesPerSecond);
+    // Replies whose delay has passed, so that they went on their way to the host.
+    int RepliesDue() const { return mRepliesDue; }
     void Unplug();
     bool Replug();
 
@@ -44,6 +46,7 @@ private:
     std::thread mThread;
     std::atomic<bool> mStop{false};
     std::atomic<uint32_t> mStreamRate{0};
+    std::atomic<int> mRepliesDue{0};
 };
 
 }  // namespace zolt_test

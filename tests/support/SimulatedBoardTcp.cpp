@@ -207,6 +207,7 @@ void SimulatedBoardTcp::Serve() {
         for (auto it = delayed.begin(); it != delayed.end();) {
             if (it->due <= now) {
                 cmdOut.insert(cmdOut.end(), it->bytes.begin(), it->bytes.end());
+                ++mRepliesDue;
                 it = delayed.erase(it);
             } else {
                 ++it;

@@ -31,6 +31,8 @@ public:
     // Connections accepted so far on each port.
     int DataAccepts() const { return mDataAccepts; }
     int CmdAccepts() const { return mCmdAccepts; }
+    // Replies whose delay has passed, so that they went on their way to the host.
+    int RepliesDue() const { return mRepliesDue; }
 
     void CloseData();
     void CloseCmd();
@@ -56,6 +58,7 @@ private:
     int mCmdPort = 0;
     std::atomic<int> mDataAccepts{0};
     std::atomic<int> mCmdAccepts{0};
+    std::atomic<int> mRepliesDue{0};
     std::atomic<uint32_t> mStreamRate{0};
     std::atomic<bool> mStopReading{false};
     std::atomic<int> mCloseOn{-1};

@@ -11,6 +11,10 @@ Resources (the body of /file/<n> is n bytes, byte i = (i * 7 + i // 251) & 0xFF)
   /chunked/<n>              chunked transfer encoding
   /stall/<n>?after=A&secs=S A bytes, then S seconds of silence, then the rest
   /trickle/<n>?chunk=C&ms=M C bytes every M milliseconds
+  /failfirst/<n>?status=S&times=K  the first K GETs of that target (default 1) answer S
+                            (default 503) with a short error page, later ones as /file/<n>
+  /fail/<n>?status=S        every GET answers S (default 500) with a short error page
+                            (HEAD of both answers as /file/<n>: the resource looks fine)
   /text/<text>              the text itself as the body
   /missing                  404
 Requests whose target is an absolute URL are served the same way and logged as proxied.
@@ -26,6 +30,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOG_PATH = sys.argv[1]
 log_lock = threading.Lock()
+failed_gets = {}  # target -> GETs answered so far, under log_lock
 PATTERN = bytes(((i * 7 + i // 251) & 0xFF) for i in range(251 * 256))
 BULK = 1 << 20
 # The pattern repeated past BULK bytes: any BULK-sized piece is a slice of it, sent without a copy.
@@ -142,6 +147,22 @@ class Handler(BaseHTTPRequestHandler):
             offset = pos % len(PATTERN)
             self.wfile.write(BULK_VIEW[offset:offset + min(end - pos, BULK)])
 
+    def send_failing(self, kind, size, query, head):
+        status = int(query.get("status", "503" if kind == "failfirst" else "500"))
+        if not head:
+            with log_lock:
+                count = failed_gets.get(self.path, 0)
+                failed_gets[self.path] = count + 1
+            if kind == "fail" or count < int(query.get("times", "1")):
+                page = b"<html><body><h1>%d</h1>try again later</body></html>" % status
+                self.send_response(status)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(page)))
+                self.end_headers()
+                self.wfile.write(page)
+                return
+        self.send_body("file", size, query, head)
+
     def serve(self, head=False, body=b""):
         self.record(body)
         kind, arg, query = self.route()
@@ -153,6 +174,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.end_headers()
                 if not head:
                     self.wfile.write(data)
+            elif kind in ("failfirst", "fail"):
+                self.send_failing(kind, int(arg), query, head)
             elif kind in ("file", "norange", "nolength", "chunked", "stall", "trickle"):
                 self.send_body(kind, int(arg), query, head)
             else:

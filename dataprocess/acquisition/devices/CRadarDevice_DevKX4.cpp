@@ -301,7 +301,15 @@ void CRadarDevice_DevKX4::ResetCmdInputBuffer(uint32_t ms) {
         if (ready < 0) break;
         if (ready == 0) continue;
         const int64_t n = PlatformSocketRecv(mCmdSocket, scratch, sizeof scratch);
-        if (n == 0 || (n < 0 && !TryAgain(PlatformSocketError()))) break;  // closed: nothing more comes
+        if (n == 0 || (n < 0 && !TryAgain(PlatformSocketError()))) return;  // closed: nothing more comes
+    }
+    // What is there already goes too, a zero-length drain included; only that much, so a peer
+    // that keeps talking cannot hold the drain.
+    for (int64_t there = PlatformSocketAvailable(mCmdSocket); there > 0;) {
+        const auto chunk = static_cast<uint32_t>(std::min<int64_t>(there, sizeof scratch));
+        const int64_t n = PlatformSocketRecv(mCmdSocket, scratch, chunk);
+        if (n <= 0) break;
+        there -= n;
     }
 }
 

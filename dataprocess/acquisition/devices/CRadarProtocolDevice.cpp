@@ -83,6 +83,10 @@ uint16_t CRadarProtocolDevice::SendCommandFrame(int commandId, const void* data,
 uint16_t CRadarProtocolDevice::TransactCommand(const char* logName, int commandId, const void* data,
                                                int length, RADAR_CMD_REPLY_CHECK check, uint64_t user,
                                                uint32_t timeoutMs) {
+    // A reply carries no request number: one that came after its exchange gave up, or the rest of
+    // a broken one, would be taken for this request's answer, and every later answer would be
+    // one behind.
+    DropWaitingReplies();
     uint16_t result = SendCommandFrame(commandId, data, length);
     if (result != RADAR_CMD_RET_SUCCESS) return result;
 
@@ -115,10 +119,16 @@ uint16_t CRadarProtocolDevice::TransactCommand(const char* logName, int commandI
             }
         }
     }
-    if (result != RADAR_CMD_RET_SUCCESS)
+    if (result != RADAR_CMD_RET_SUCCESS) {
         DbgOutputA(DBG_LEVEL_WARNING, "%s: CMDID(0x%04X) failed with:%04X\r\n", logName,
                    static_cast<unsigned>(commandId), static_cast<unsigned>(result));
+        DropWaitingReplies();
+    }
     return result;
+}
+
+void CRadarProtocolDevice::DropWaitingReplies() {
+    if (mpDevice != nullptr) mpDevice->ResetCmdInputBuffer(0);
 }
 
 uint16_t CRadarProtocolDevice::OpenCmdModeOnce(int version) {

@@ -89,6 +89,8 @@ private:
     uint16_t TransactCommand(const char* logName, int commandId, const void* data, int length,
                              RADAR_CMD_REPLY_CHECK check, uint64_t user, uint32_t timeoutMs);
     uint16_t SendCommandFrame(int commandId, const void* data, int length);
+    // The bytes already waiting on the command channel (a zero-length drain) go.
+    void DropWaitingReplies();
     // Builds the frame into mFrame; false when the payload cannot make one frame.
     bool ComposeFrame(int commandId, const void* data, int length);
     uint16_t OpenCmdModeOnce(int version);
