@@ -8,6 +8,7 @@
 #include "dataprocess/acquisition/CBaseDataFollowPushOutput.h"
 #include "dataprocess/acquisition/ReadBlockPool_internal.h"
 #include "dataprocess/acquisition/SpinFirstLock_internal.h"
+#include "dataprocess/acquisition/StreamDropAligner_internal.h"
 #include "dataprocess/acquisition/pipeline_thread_mark_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
@@ -51,7 +52,8 @@ CBaseDataFollowPushSource::CBaseDataFollowPushSource()
       mFrameCounter(0),
       mLastBacklogReport(0),
       mQueueLimitBytes(kDefaultQueueLimitBytes),
-      mReadBlocks(ReadBlockPool::Create()) {
+      mReadBlocks(ReadBlockPool::Create()),
+      mDropAligner(std::make_unique<StreamDropAligner>()) {
     mResumeEvent.Set();
 }
 
@@ -100,10 +102,12 @@ void CBaseDataFollowPushSource::Start() {
     mSpaceEvent.Reset();
     mWriterExit = 0;
     mDataEvent.Reset();
+    mDropAligner->Reset();
     {
         SpinFirstLock guard(mQueueLock);
         mWriterSleeping = true;
         mSpaceWaiters = 0;
+        mDroppedBytes = 0;
     }
     threadName.Format("%s_Read", mName.GetString());
     mReaderThread.StartThread(threadName.GetString(), this, 0, 0, kThreadStack, 0);
@@ -324,7 +328,9 @@ tagDATAFOLLOWBUFFER* CBaseDataFollowPushSource::QueueBlock(tagDATAFOLLOWBUFFER* 
         int dropped = 0;
         const int64_t limit = mQueueLimitBytes;
         while (mQueue.GetCount() > 0 && mQueue.GetTotalBytes() + item->GetLength() > limit) {
-            delete mQueue.TakeHead();
+            tagDATAFOLLOWBUFFER* head = mQueue.TakeHead();
+            mDroppedBytes += head->GetLength();
+            delete head;
             ++dropped;
         }
         if (dropped > 0) ReportStreamCacheOOM(mQueue.GetCount() + dropped);
@@ -391,17 +397,27 @@ void CBaseDataFollowPushSource::HandleItem(tagDATAFOLLOWBUFFER* item, int span, 
     });
     const int resetFlag = mResetFlag;
     if (resetFlag) {
+        DropFromStream(item);
         *stopList = true;
         return;
     }
     if (IsLateForDsp(span, age)) {
+        DropFromStream(item);
         ReportStreamCacheOOM(span);
         return;
     }
+    // After the listeners: they see every block whole.
+    if (item->subIndex < 0 && !mDropAligner->Align(item)) return;
     for (CBaseDataFollowPushOutput* child : mOutputs.Running()) {
         if (mWriterExit || mState == 0) break;
         child->PushData(item, resetFlag);
     }
+}
+
+void CBaseDataFollowPushSource::DropFromStream(const tagDATAFOLLOWBUFFER* item) {
+    // Only the unwrapped stream is dealt over the decoders' streams; a wrapper payload goes to
+    // the stream its subtype names, whole or not at all.
+    if (item->subIndex < 0) mDropAligner->Dropped(item->GetLength());
 }
 
 void CBaseDataFollowPushSource::WaitBrieflyForBlock(uint64_t queuedSoFar) {
@@ -432,10 +448,13 @@ void CBaseDataFollowPushSource::WriterLoop() {
         int32_t age = 0;
         bool spaceWaiters;
         uint64_t queuedSoFar;
+        uint64_t droppedBefore;
         {
             SpinFirstLock guard(mQueueLock);
             KeepSpareLocked(&spare);
             item = mQueue.TakeHead();
+            droppedBefore = mDroppedBytes;
+            mDroppedBytes = 0;
             // Coming back for the next item means the last one reached the children.
             mItemInHand = item != nullptr;
             if (item == nullptr && waitedBriefly) mWriterSleeping = true;
@@ -451,6 +470,7 @@ void CBaseDataFollowPushSource::WriterLoop() {
         }
         // Only a replay reader waits for space.
         if (spaceWaiters) mSpaceEvent.Set();
+        mDropAligner->Dropped(droppedBefore);
         if (item == nullptr) {
             // A streaming device queues the next block within microseconds: watching for it
             // briefly spares the reader a wake-up call and the writer a sleep per block.
@@ -481,10 +501,14 @@ void CBaseDataFollowPushSource::WriterLoop() {
         local.Clear();
         if (mResetFlag) {
             mCarry.Clear();
+            uint64_t cleared;
             {
                 SpinFirstLock guard(mQueueLock);
+                cleared = static_cast<uint64_t>(mQueue.GetTotalBytes()) + mDroppedBytes;
+                mDroppedBytes = 0;
                 mQueue.Clear();
             }
+            mDropAligner->Dropped(cleared);
             mResetFlag = 0;
         }
     }

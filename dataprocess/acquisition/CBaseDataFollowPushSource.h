@@ -30,6 +30,7 @@
 #include "dataprocess/zolt_dataprocess_export.h"
 
 class ReadBlockPool;
+class StreamDropAligner;
 
 class ZOLT_DATAPROCESS_API CBaseDataFollowPushSource : public IThreadFuncInterface,
                                                        public IBaseDataFollowFilter {
@@ -97,6 +98,8 @@ private:
     void KeepSpareLocked(tagDATAFOLLOWBUFFER** item);
     tagDATAFOLLOWBUFFER* SpareOrDelete(tagDATAFOLLOWBUFFER* item);
     void HandleItem(tagDATAFOLLOWBUFFER* item, int span, int32_t age, bool* stopList);
+    // The item is not pushed: its bytes leave the stream.
+    void DropFromStream(const tagDATAFOLLOWBUFFER* item);
     int IsLateForDsp(int span, int32_t age);
     int RefuseOnPipelineThread(const char* operation);
 
@@ -123,10 +126,14 @@ private:
     // replay reader waits for the writer to take a block.
     bool mWriterSleeping = true;
     int mSpaceWaiters = 0;
+    // Under the queue lock: bytes of the stream the reader dropped since the writer's last take.
+    uint64_t mDroppedBytes = 0;
     // Set under the queue lock while the writer hands the item it took to the listeners and
     // children; read by HasIncompleteData.
     std::atomic<bool> mItemInHand{false};
     std::vector<tagDATAFOLLOWBUFFER*> mSpareItems;
+    // Writer only.
+    std::unique_ptr<StreamDropAligner> mDropAligner;
     std::atomic<uint64_t> mFrameCounter;
     // Blocks queued so far, for the writer's brief watch without the lock; a line of its own, so
     // that the watching does not pull the lock's line away from the reader.

@@ -246,18 +246,22 @@ bool CRadarProcessFilterFrame<TBase>::TakeAlignedFrame() {
     const int queues = mUsedQueueCount;
     if (!EveryQueueHoldsAPop()) return false;
     if (!mDescriptor.alignFrames) return true;
-    uint64_t newest = 0;
-    for (int q = 0; q < queues; ++q) newest = std::max(newest, mQueues[q].GetHead()->frameIndex);
-    bool dropped = false;
-    for (int q = 0; q < queues; ++q) {
-        CDataFollowBufferList& queue = mQueues[q];
-        while (tagDATAFOLLOWBUFFER* head = queue.GetHead()) {
-            if (head->frameIndex >= newest) break;
-            delete queue.TakeHead();
-            dropped = true;
+    // One pass is not enough: a queue that dropped up to the newest head can show a still newer
+    // one (each queue missing a different frame), so align until the heads agree.
+    for (;;) {
+        uint64_t newest = 0;
+        for (int q = 0; q < queues; ++q) newest = std::max(newest, mQueues[q].GetHead()->frameIndex);
+        bool agree = true;
+        for (int q = 0; q < queues; ++q) {
+            CDataFollowBufferList& queue = mQueues[q];
+            while (queue.GetHead()->frameIndex < newest) {
+                delete queue.TakeHead();
+                if (queue.GetTotalBytes() < mPopSize) return false;
+            }
+            if (queue.GetHead()->frameIndex != newest) agree = false;
         }
+        if (agree) return true;
     }
-    return !dropped || EveryQueueHoldsAPop();
 }
 
 template <class TBase>

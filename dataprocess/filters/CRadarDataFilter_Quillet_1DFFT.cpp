@@ -184,9 +184,18 @@ int CRadarDataFilter_Quillet_1DFFT::ParsePacket(int streamIndex, const unsigned 
     *more = 0;
     CRadarDecoderThrottleGate allowTrace(&mThrottle);
     uint32_t pos = *readPos;
+    bool abandoned = false;
+    // Counting frames by the chirp index falling back cannot tell where lost bytes resumed: a
+    // channel could go on at its next chirp in a later frame.
+    auto skipping = [&]() {
+        if (mTagMode != FRAME_TAG_CHIRP_WRAP || abandoned) return;
+        AbandonFrame();
+        abandoned = true;
+    };
     while (pos <= length && length - pos >= mPacketBytes) {
         const unsigned char* p = data + pos;
         if (p[0] != kHeaderTag) {
+            skipping();
             if (allowTrace()) DbgOutputA(DBG_LEVEL_ERROR, "invalid DATA HEADER\r\n");
             // Skip the whole run up to the next header byte at once; it is traced as one.
             const void* next = std::memchr(p, kHeaderTag, length - pos);
@@ -197,12 +206,14 @@ int CRadarDataFilter_Quillet_1DFFT::ParsePacket(int streamIndex, const unsigned 
         int count = static_cast<int>(header & 0x7FF) - 1;
         if (mDataType != RADAR_DATA_RAW && mDataType != RADAR_DATA_1DFFT_PADZERO) count &= 0x1FF;
         if (count != mGeometry.bins) {
+            skipping();
             if (allowTrace())
                 DbgOutputA(DBG_LEVEL_ERROR, "sample count invalid, actual %d, expect %d\r\n", count, mGeometry.bins);
             ++pos;
             continue;
         }
         if (p[mPacketBytes - 1] != kTailerTag) {
+            skipping();
             if (allowTrace()) DbgOutputA(DBG_LEVEL_ERROR, "tailer tag invalid\r\n");
             ++pos;
             continue;
@@ -364,6 +375,14 @@ bool CRadarDataFilter_Quillet_1DFFT::CheckChannelCounter(int t, int column, int*
     }
     mLastChirpTable[t][column] = c;
     return true;
+}
+
+void CRadarDataFilter_Quillet_1DFFT::AbandonFrame() {
+    for (int column = 0; column < mGeometry.rxTotal; ++column) ResetColumn(column);
+    ResetTables();
+    // Channels that finished before the gap must not pair with those finishing after it.
+    mFrame.ClearDone();
+    ++mCountedFrame;
 }
 
 void CRadarDataFilter_Quillet_1DFFT::ResetColumn(int column) {

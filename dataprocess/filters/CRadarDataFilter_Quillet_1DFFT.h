@@ -41,6 +41,8 @@ private:
     // Accepts (t, column) at chirp *chirp with frame counter f; *chirp may be unwrapped.
     bool CheckChannelCounter(int t, int column, int* chirp, int frameCounter);
     void ResetColumn(int column);
+    // Bytes were skipped: every channel's partial frame is dropped, finished channels included.
+    void AbandonFrame();
     void ResetTables();
     void FreeBuffers();
 

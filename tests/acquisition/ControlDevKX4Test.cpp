@@ -83,6 +83,16 @@ protected:
     }
 
     IRadarDevice* Board() { return RadarControl_Get()->GetDevice(RADAR_CONTROL_DEVICE_DEVKX4); }
+    // The board streams the generator's frames; the record is set for them, live, on this board.
+    std::vector<uint8_t> StreamLive(const RadarStreamGenerator& generator, int frames) {
+        std::vector<uint8_t> sent = board.StreamGeneratorFrames(generator.Settings(), frames);
+        generator.ApplyTo(&gRadarParameter);
+        gRadarParameter.fileReplayMode = 0;
+        gRadarParameter.chipConfigInfo.sourceType = RADAR_CONTROL_DEVICE_DEVKX4;
+        gRadarParameter.protocolInfo.SupportVersion = 3;
+        SetBoardAddress(tcp, tcp.DataPort(), tcp.CmdPort());
+        return sent;
+    }
 
     TraceRecorder traces;
     SimulatedBoard board;
@@ -246,12 +256,7 @@ TEST_F(ControlDevKX4, StreamsLosesTheBoardAndResumesWhenItIsBack) {
     settings.layout = RadarStreamLayout::ByteDealt;
     settings.newFormat = 1;
     RadarStreamGenerator generator{settings};
-    const std::vector<uint8_t> sent = board.StreamGeneratorFrames(generator.Settings(), kFrames);
-    generator.ApplyTo(&gRadarParameter);
-    gRadarParameter.fileReplayMode = 0;
-    gRadarParameter.chipConfigInfo.sourceType = RADAR_CONTROL_DEVICE_DEVKX4;
-    gRadarParameter.protocolInfo.SupportVersion = 3;
-    SetBoardAddress(tcp, tcp.DataPort(), tcp.CmdPort());
+    const std::vector<uint8_t> sent = StreamLive(generator, kFrames);
     const int fdsBefore = ProcessFdCount();
 
     ChannelDataCollector live;
@@ -303,6 +308,50 @@ TEST_F(ControlDevKX4, StreamsLosesTheBoardAndResumesWhenItIsBack) {
     // The board's side closes on its own thread once it sees ours go.
     EXPECT_TRUE(WaitUntil([&] { return ProcessFdCount() == fdsBefore; }, 5000))
         << ProcessFdCount() << " descriptors, " << fdsBefore << " before";
+}
+
+// Live Pause and Resume with two chips in the old packet format, where each of the four dealt
+// streams stands for its chip's receive channel: Resume drops the backlog left at the pause,
+// whatever its length, and every later byte must stay in its stream. Every whole frame is a
+// generated one, later than the one before.
+TEST_F(ControlDevKX4, PausesAndResumesWithoutMovingBytesBetweenStreams) {
+    constexpr int kFrames = 80;
+    constexpr int kPauses = 6;
+    RadarStreamSettings settings;
+    settings.chipType = 2;
+    settings.chipCount = 2;
+    settings.layout = RadarStreamLayout::ByteDealt;
+    settings.newFormat = 0;
+    RadarStreamGenerator generator{settings};
+    ASSERT_EQ(generator.StreamCount(), 4);
+    const std::vector<uint8_t> sent = StreamLive(generator, kFrames);
+
+    ChannelDataCollector live;
+    ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&live, 1);
+    CBaseStringA error;
+    ASSERT_EQ(ZOLT_Interface_RadarCtrl_OpenDevice(&error), 1) << error.GetString();
+    ZOLT_Interface_RadarCtrl_Start();
+    // About 16 frames a second, read in pieces of any length.
+    tcp.SetStreamRate(static_cast<uint32_t>(sent.size() / 5));
+    ASSERT_TRUE(WaitUntil([&] { return live.Frames().size() >= 3; }, 20000));
+    for (int pause = 0; pause < kPauses; ++pause) {
+        ZOLT_Interface_RadarCtrl_Pause();
+        MS_Sleep(100);
+        ZOLT_Interface_RadarCtrl_Resume();
+        const size_t before = live.Frames().size();
+        ASSERT_TRUE(WaitUntil([&] { return live.Frames().size() >= before + 2; }, 20000)) << "pause " << pause;
+    }
+    ZOLT_Interface_RadarCtrl_Stop();
+    ZOLT_Interface_RadarCtrl_CloseDevice();
+
+    // The stop may cut the last frame short: only whole frames are compared.
+    std::vector<ChannelDataCollector::Frame> frames = live.Frames();
+    if (!frames.empty() && frames.back().planes.size() < generator.ExpectedFrame(1).planes.size()) frames.pop_back();
+    const std::vector<int> numbers = GeneratedFrameNumbers(generator, frames, kFrames);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_NE(numbers.back(), 0) << "frame " << numbers.size() << " of " << frames.size() << " matches none after "
+                                 << (numbers.size() > 1 ? numbers[numbers.size() - 2] : 0);
+    EXPECT_GE(numbers.size(), static_cast<size_t>(3 + 2 * kPauses - 1));
 }
 
 }  // namespace

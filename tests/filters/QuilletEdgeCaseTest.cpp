@@ -165,8 +165,16 @@ TEST_F(QuilletEdge, StoppedDuringABlockRefusesTheFrameAndTrimsTheCacheToItsLimit
     EXPECT_TRUE(listener.Consumed().empty());
 }
 
+// Chip type 2 sends a frame counter; on chip type 0 skipped bytes drop the frame in progress, as
+// they might hide a loss.
+RadarStreamSettings WithFrameCounter() {
+    RadarStreamSettings s;
+    s.chipType = 2;
+    return s;
+}
+
 TEST_F(QuilletEdge, GarbageBeforeAndBetweenPacketsChangesNoPlane) {
-    Use(RadarStreamSettings());
+    Use(WithFrameCounter());
     std::vector<RadarPacket> packets = gen.MakePackets(1, 3);
     std::vector<uint8_t> noise(700);
     uint32_t x = 12345;
@@ -195,7 +203,7 @@ TEST_F(QuilletEdge, GarbageBeforeAndBetweenPacketsChangesNoPlane) {
 }
 
 TEST_F(QuilletEdge, TheFirstFaultAfterAGoodFrameIsTraced) {
-    Use(RadarStreamSettings());
+    Use(WithFrameCounter());
     std::vector<RadarPacket> packets = gen.MakePackets(1, 3);
     const size_t perFrame = packets.size() / 3;
     packets[3].garbageBefore = {0x01};                 // frame 1: traced
