@@ -28,11 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     device.SetCmdInputEnded(true);  // a short reply ends at once instead of after its time-out
     device.SetCallLogEnabled(false);
     CRadarProtocolDevice protocol(&device);
-    if (operation != 0) {
-        device.PushCmdInput(OpenReply(version));
-        if (!protocol.OpenCmdMode(0, version)) std::abort();
-    }
-    device.PushCmdInput(std::vector<uint8_t>(data + 2, data + size));
+    // The board answers once a request is written: the protocol drops whatever waits before it
+    // asks. The input is the answer to the first request after the open.
+    std::vector<std::vector<uint8_t>> replies;
+    if (operation != 0) replies.push_back(OpenReply(version));
+    replies.emplace_back(data + 2, data + size);
+    size_t next = 0;
+    device.SetCommandPeer([&](const std::vector<uint8_t>&) {
+        if (next < replies.size()) device.PushCmdInput(replies[next++]);
+    });
+    if (operation != 0 && !protocol.OpenCmdMode(0, version)) std::abort();
     std::vector<uint32_t> addr(static_cast<size_t>(n), 0x12), values(static_cast<size_t>(n), 0);
     std::vector<uint16_t> ids(static_cast<size_t>(n), 7);
     switch (operation) {
