@@ -27,7 +27,9 @@ echo "Build time: ${build_seconds} s; test time: ${test_seconds} s"
 echo "Ten slowest tests:"
 grep -E '^ *[0-9]+/[0-9]+ Test +#' ctest.log |
   sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/' |
-  sort -rn | head -n 10 | awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
+  sort -rn | awk 'NR <= 10 { printf "  %8.2f s  %s\n", $1, $2 }' || true
+# awk reads to the end: a reader that stops early (head) would kill sort with SIGPIPE and, under
+# pipefail, the whole script. The summary never changes the exit status.
 # ctest's own closing lines last, where CI reads the count.
 echo
 grep -E '^[0-9]+% tests passed|^Total Test time' ctest.log || true
