@@ -55,10 +55,7 @@ int NormaliseChannelCode(int code, int chip) {
 }  // namespace
 
 CRadarDataFilter_Quillet_1DFFT::CRadarDataFilter_Quillet_1DFFT()
-    : mBusy(0),
-      mFrameCounter(0),
-      mCanDecode(false),
-      mNewFormat(0),
+    : mNewFormat(0),
       mChipType(0),
       mDataType(0),
       mWindowStart(0),
@@ -77,20 +74,13 @@ CRadarDataFilter_Quillet_1DFFT::CRadarDataFilter_Quillet_1DFFT()
     ResetTables();
 }
 
-CRadarDataFilter_Quillet_1DFFT::~CRadarDataFilter_Quillet_1DFFT() {
-    // OnStop must run while this object is still whole.
-    if (GetState() != 0) {
-        PrepareStop();
-        FinishStop();
-    }
-    FreeBuffers();
-}
+CRadarDataFilter_Quillet_1DFFT::~CRadarDataFilter_Quillet_1DFFT() { StopForDestruction(); }
 
-int CRadarDataFilter_Quillet_1DFFT::HasUnprocessedData() { return mBusy.load(); }
+void CRadarDataFilter_Quillet_1DFFT::FreePlanes() { mFrame.Free(); }
 
-void CRadarDataFilter_Quillet_1DFFT::FreeBuffers() {
-    mFrame.Free();
-    mStreams.Free();
+void CRadarDataFilter_Quillet_1DFFT::ForgetFrame() {
+    ResetTables();
+    mFrame.ClearDone();
 }
 
 void CRadarDataFilter_Quillet_1DFFT::ResetTables() {
@@ -103,19 +93,12 @@ void CRadarDataFilter_Quillet_1DFFT::ResetTables() {
     mLastAcceptedChirp = -1;
 }
 
-void CRadarDataFilter_Quillet_1DFFT::OnStart() {
-    FreeBuffers();
-    ResetTables();
-    mFrameCounter = 0;
-    mThrottle.Clear();
+bool CRadarDataFilter_Quillet_1DFFT::StartDecoding() {
     mCountedFrame = 0;
     const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
-    mCanDecode = RadarDecoder_ReadGeometry(&gRadarParameter, GetName(), chip.chirpsPerFrame, chip.samplesPerChirp,
-                                           &mGeometry) != 0;
-    if (!mCanDecode) {
-        mStreams.Init(1, 1, 0, GetName());
-        return;
-    }
+    if (RadarDecoder_ReadGeometry(&gRadarParameter, GetName(), chip.chirpsPerFrame, chip.samplesPerChirp,
+                                  &mGeometry) == 0)
+        return false;
     mNewFormat = chip.newDataFormat;
     mChipType = chip.chipType;
     mDataType = chip.dataType;
@@ -128,15 +111,11 @@ void CRadarDataFilter_Quillet_1DFFT::OnStart() {
         mRxRemap[r] = RadarDecoder_RemapRx(&gRadarParameter, r, mGeometry.rxTotal);
     mPacketBytes = PacketBytes(mGeometry.bins);
 
-    const tagRADAR_BGREMOVE_INFO& bg = gRadarParameter.bgRemoveInfo;
-    // A count below 1 would divide by zero; it averages nothing instead.
-    const int averageCount = bg.BGChirpAccAvgEnable != 0 ? std::max(bg.BGAccAvgCount, 1) : 0;
-    if (!mFrame.Allocate(mGeometry.txCount, mGeometry.rxTotal, mGeometry.chirps, mGeometry.bins, averageCount)) {
+    if (!mFrame.Allocate(mGeometry.txCount, mGeometry.rxTotal, mGeometry.chirps, mGeometry.bins,
+                         BackgroundAverageCount())) {
         DbgOutputA(DBG_LEVEL_WARNING, "%s: no memory for %d x %d planes of %llu values\r\n", GetName(),
                    mGeometry.txCount, mGeometry.planesPerRow, static_cast<unsigned long long>(mGeometry.planeSize));
-        mCanDecode = false;
-        mStreams.Init(1, 1, 0, GetName());
-        return;
+        return false;
     }
 
     const bool perRxStreams = chip.MCUDataWrapper != 0 || chip.sourceType == RADAR_SOURCE_DEVKX2 ||
@@ -154,29 +133,7 @@ void CRadarDataFilter_Quillet_1DFFT::OnStart() {
         mTagMode = FRAME_TAG_CHIRP_WRAP;
     else
         mTagMode = FRAME_TAG_NONE;
-}
-
-void CRadarDataFilter_Quillet_1DFFT::OnStop() {
-    FreeBuffers();
-    mCanDecode = false;
-}
-
-void CRadarDataFilter_Quillet_1DFFT::OnResetData() {
-    mThrottle.Clear();
-    mReplaySpeedCtrl.ResetReplaySpeedCtrl();
-    mStreams.Reset();
-    ResetTables();
-    mFrame.ClearDone();
-}
-
-void CRadarDataFilter_Quillet_1DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) {
-    if (item == nullptr) return;
-    mBusy = 1;
-    const int frames = mCanDecode ? mStreams.ParseBlock(item, this) : 0;
-    const unsigned char* bytes = item->data.GetPtr() != nullptr ? item->data->GetBuffer() : nullptr;
-    NotifyRawDataParseResult(bytes, static_cast<int>(item->GetLength()), frames);
-    mBusy = 0;
-    if (mCanDecode) mStreams.TrimCaches();
+    return true;
 }
 
 int CRadarDataFilter_Quillet_1DFFT::ParsePacket(int streamIndex, const unsigned char* data, uint32_t length,
@@ -325,8 +282,7 @@ int CRadarDataFilter_Quillet_1DFFT::HandlePacket(int streamIndex, const unsigned
 
     mFrame.ClearDone();
     mThrottle.Clear();
-    const uint64_t frameIndex = ++mFrameCounter;
-    return EmitFrame(frameIndex, &mFrame, mGeometry.rxEnabledMask) != 0 ? 1 : -1;
+    return EmitCompletedFrame(&mFrame, mGeometry.rxEnabledMask);
 }
 
 bool CRadarDataFilter_Quillet_1DFFT::CheckChannelCounter(int t, int column, int* chirp, int frameCounter) {
@@ -338,7 +294,7 @@ bool CRadarDataFilter_Quillet_1DFFT::CheckChannelCounter(int t, int column, int*
     auto traceStepFault = [&]() {
         if (mThrottle.Allow())
             DbgOutputA(DBG_LEVEL_ERROR, "Frame%lld, Tx%d, Rx%d counter expect:%d, actual:%d, last counter:%d\r\n",
-                       static_cast<long long>(mFrameCounter.load()), t, column, h % mChirpsRounded, c, g);
+                       static_cast<long long>(GetFrameCounter()), t, column, h % mChirpsRounded, c, g);
     };
     if (mChipType >= RADAR_CHIP_SENSOR_GEN2 && mChipType <= RADAR_CHIP_SENSOR_GEN22) {
         if (e >= 0 && frameCounter == e % 16 && g >= 0) {

@@ -2,36 +2,25 @@
 // The default data filter: 1-D FFT chirp packets of the Quillet chips (chip types 0 to 3), one
 // packet per chirp and receive channel, rebuilt into frames of range-FFT planes per Tx row and
 // Rx channel.
-#include <atomic>
 #include <cstdint>
 
-#include "dataprocess/filters/CRadarDataFilter.h"
 #include "dataprocess/filters/CRadarDecoderFrame.h"
-#include "dataprocess/filters/CRadarDecoderStreams.h"
-#include "dataprocess/filters/CRadarDecoderThrottle.h"
+#include "dataprocess/filters/CRadarStreamDecoder.h"
 #include "dataprocess/filters/RadarDecoderGeometry.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
-class ZOLT_DATAPROCESS_API CRadarDataFilter_Quillet_1DFFT : public CRadarDataFilter, private IRadarPacketParser {
+class ZOLT_DATAPROCESS_API CRadarDataFilter_Quillet_1DFFT : public CRadarStreamDecoder {
 public:
     CRadarDataFilter_Quillet_1DFFT();
     ~CRadarDataFilter_Quillet_1DFFT() override;
-
-    int HasUnprocessedData() override;
-    void OnStart() override;
-    void OnStop() override;
-    void OnResetData() override;
-    void ProcessData(tagDATAFOLLOWBUFFER* item) override;
-
-    // Frames completed since the start (vetoed ones included).
-    uint64_t GetFrameCounter() const { return mFrameCounter.load(); }
-    // Bytes held by one stream cache (0..3) after the last block.
-    uint32_t GetCacheLength(int stream) { return mStreams.GetCacheLength(stream); }
 
 private:
     // What tells one frame from the next in the done table (see OnStart).
     enum eFRAME_TAG_MODE { FRAME_TAG_NONE, FRAME_TAG_COUNTER, FRAME_TAG_CHIRP_WRAP };
 
+    bool StartDecoding() override;
+    void FreePlanes() override;
+    void ForgetFrame() override;
     int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
                     int* more) override;
     // One accepted packet (header, tailer and count are valid).
@@ -44,15 +33,9 @@ private:
     // Bytes were skipped: every channel's partial frame is dropped, finished channels included.
     void AbandonFrame();
     void ResetTables();
-    void FreeBuffers();
 
-    std::atomic<int> mBusy;
-    CRadarDecoderThrottle mThrottle;
-    std::atomic<uint64_t> mFrameCounter;
-    CRadarDecoderStreams mStreams;
     CRadarDecoderFrame mFrame;
     tagRADAR_DECODER_GEOMETRY mGeometry;
-    bool mCanDecode;
     int mNewFormat;
     int mChipType;
     int mDataType;

@@ -6,7 +6,6 @@
 #include "common/base/DbgOutput.h"
 #include "dataprocess/filters/RadarMapGeometry.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
-#include "dataprocess/filters/RadarStreamHeaderScan.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {
@@ -33,108 +32,41 @@ int NewChannelCode(uint32_t header) {
 }  // namespace
 
 CRadarDataFilter_Quillet_2DFFT::CRadarDataFilter_Quillet_2DFFT()
-    : mBusy(0),
-      mFrameCounter(0),
-      mCanDecode(false),
-      mNewFormat(0),
-      mChipType(0),
-      mWindowRows(32),
-      mWindowColumns(32),
-      mStartRow(0),
-      mStartColumn(0),
-      mWindowValues(kOldFormatValues),
-      mPacketBytes(8 + 4 * kOldFormatValues) {
+    : CRadarMapDecoder(DBG_LEVEL_INFO), mNewFormat(0), mChipType(0) {
     SetName("RadarDataFilter_Quillet_2DFFT");
     mGeometry.chirps = 32;
     mGeometry.bins = 32;
-    for (int r = 0; r < RADAR_DECODER_MAX_RX; ++r) mRxRemap[r] = r;
-    mStreams.SetOverflowThrottle(&mThrottle);
-    ResetLastIndexes();
 }
 
-CRadarDataFilter_Quillet_2DFFT::~CRadarDataFilter_Quillet_2DFFT() {
-    if (GetState() != 0) {
-        PrepareStop();
-        FinishStop();
-    }
-    mPlanes.Free();
-    mStreams.Free();
-}
+CRadarDataFilter_Quillet_2DFFT::~CRadarDataFilter_Quillet_2DFFT() { StopForDestruction(); }
 
-int CRadarDataFilter_Quillet_2DFFT::HasUnprocessedData() { return mBusy.load(); }
-
-void CRadarDataFilter_Quillet_2DFFT::ResetLastIndexes() {
-    for (int& index : mLastIndex) index = -1;
-}
-
-void CRadarDataFilter_Quillet_2DFFT::OnStart() {
-    mPlanes.Free();
-    mStreams.Free();
-    ResetLastIndexes();
-    mFrameCounter = 0;
-    mThrottle.Clear();
-    mCanDecode = false;
+bool CRadarDataFilter_Quillet_2DFFT::StartDecoding() {
     const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
-    mStreams.Init(1, 1, 0, GetName());
     if (RadarDecoder_ReadGeometry(&gRadarParameter, GetName(), chip._2DFFTCalcSize, chip.samplesPerChirp,
                                   &mGeometry) == 0 ||
         RadarDecoder_CheckMapGeometry(GetName(), chip._2DFFTCalcSize, chip.samplesPerChirp, chip._2DFFTOutputRows,
                                       chip._2DFFTOutputCols) == 0)
-        return;
+        return false;
     mNewFormat = chip.newDataFormat;
     mChipType = chip.chipType;
-    mWindowRows = chip._2DFFTOutputRows;
-    mWindowColumns = chip._2DFFTOutputCols;
-    mStartRow = chip._2DFFTOutputStartRow;
-    mStartColumn = chip._2DFFTOutputStartCol;
-    mWindowValues = static_cast<uint32_t>(mWindowRows) * static_cast<uint32_t>(mWindowColumns);
-    mPacketBytes = 8 + 4 * mWindowValues;
-    for (int r = 0; r < RADAR_DECODER_MAX_RX; ++r)
-        mRxRemap[r] = RadarDecoder_RemapRx(&gRadarParameter, r, mGeometry.rxTotal);
-
-    const tagRADAR_BGREMOVE_INFO& bg = gRadarParameter.bgRemoveInfo;
-    const int averageCount = bg.BGChirpAccAvgEnable != 0 ? std::max(bg.BGAccAvgCount, 1) : 0;
-    if (!mPlanes.Allocate(mGeometry.rxTotal, mGeometry.chirps, mGeometry.bins, averageCount)) {
+    ReadWindow(chip);
+    ReadRemap(RADAR_DECODER_MAX_RX, mGeometry.rxTotal);
+    if (!AllocatePlanes(mGeometry.rxTotal, mGeometry.chirps, mGeometry.bins)) {
         DbgOutputA(DBG_LEVEL_WARNING, "%s: no memory for %d planes of %llu values\r\n", GetName(),
                    mGeometry.planesPerRow, static_cast<unsigned long long>(mGeometry.planeSize));
-        return;
+        return false;
     }
     const bool perRxStreams = chip.MCUDataWrapper != 0 || chip.sourceType == RADAR_SOURCE_DEVKX2 ||
                               chip.sourceType == RADAR_SOURCE_DEVKX4;
     const int streams = perRxStreams ? std::min(mGeometry.rxTotal, 4) : 1;
     const int streamMask = perRxStreams ? static_cast<int>(mGeometry.rxEnabledMask & 0xF) : 1;
     mStreams.Init(streams, streamMask, kCacheLimit, GetName(), mPacketBytes);
-    mCanDecode = true;
-}
-
-void CRadarDataFilter_Quillet_2DFFT::OnStop() {
-    mPlanes.Free();
-    mStreams.Free();
-    mCanDecode = false;
-}
-
-void CRadarDataFilter_Quillet_2DFFT::OnResetData() {
-    mThrottle.Clear();
-    mReplaySpeedCtrl.ResetReplaySpeedCtrl();
-    mStreams.Reset();
-    ResetLastIndexes();
-    mPlanes.ClearDone();
-}
-
-void CRadarDataFilter_Quillet_2DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) {
-    if (item == nullptr) return;
-    mBusy = 1;
-    const int frames = mCanDecode ? mStreams.ParseBlock(item, this) : 0;
-    const unsigned char* bytes = item->data.GetPtr() != nullptr ? item->data->GetBuffer() : nullptr;
-    NotifyRawDataParseResult(bytes, static_cast<int>(item->GetLength()), frames);
-    mBusy = 0;
-    if (mCanDecode) mStreams.TrimCaches();
+    return true;
 }
 
 int CRadarDataFilter_Quillet_2DFFT::ParsePacket(int streamIndex, const unsigned char* data, uint32_t length,
                                                 uint32_t* readPos, int* more) {
     *more = 0;
-    CRadarDecoderThrottleGate allowTrace(&mThrottle);
     // Old-format maps hold 1024 values: another window size can never match, and the stream
     // is held until the cache limit empties it, with its trace line.
     if (mNewFormat == 0 && mWindowValues != kOldFormatValues) return 0;
@@ -143,29 +75,12 @@ int CRadarDataFilter_Quillet_2DFFT::ParsePacket(int streamIndex, const unsigned 
     const bool fieldFits = mNewFormat == 0 || countField <= 0x7FF;
     const uint32_t mask = mNewFormat != 0 ? 0xFF0007FFu : 0xFF000000u;
     const uint32_t value = static_cast<uint32_t>(kHeaderTag) << 24 | (mNewFormat != 0 ? countField & 0x7FF : 0);
-    uint32_t pos = *readPos;
-    while (pos <= length && length - pos >= mPacketBytes) {
-        const uint32_t last = length - mPacketBytes;
-        const uint64_t found = fieldFits ? RadarStream_FindHeader(data, pos, last, mask, value) : uint64_t(last) + 1;
-        if (found > last) {
-            pos = RadarStream_LeaveOff(data, last, length, kHeaderTag);
-            break;
-        }
-        pos = static_cast<uint32_t>(found);
-        const unsigned char* p = data + pos;
-        const bool tagOk = mNewFormat != 0 ? p[mPacketBytes - 1] == kTailerTag
-                                           : RadarStream_ReadBE16(p + mPacketBytes - 2) == 0x5555;
-        if (!tagOk) {
-            if (allowTrace()) DbgOutputA(DBG_LEVEL_INFO, "tailer tag invalid\r\n");
-            ++pos;
-            continue;
-        }
-        *readPos = pos + mPacketBytes;
-        *more = 1;
-        return HandlePacket(streamIndex, p);
-    }
-    *readPos = std::min(pos, length);
-    return 0;
+    return ScanMaps(streamIndex, data, length, readPos, more, fieldFits, mask, value);
+}
+
+bool CRadarDataFilter_Quillet_2DFFT::IsTailerValid(const unsigned char* packet) const {
+    return mNewFormat != 0 ? packet[mPacketBytes - 1] == kTailerTag
+                           : RadarStream_ReadBE16(packet + mPacketBytes - 2) == 0x5555;
 }
 
 int CRadarDataFilter_Quillet_2DFFT::ColumnOfChannelCode(int code) const {
@@ -189,7 +104,7 @@ int CRadarDataFilter_Quillet_2DFFT::ColumnOfChannelCode(int code) const {
     return column < mGeometry.rxTotal ? column : -1;
 }
 
-int CRadarDataFilter_Quillet_2DFFT::HandlePacket(int streamIndex, const unsigned char* packet) {
+int CRadarDataFilter_Quillet_2DFFT::HandleMap(int streamIndex, const unsigned char* packet) {
     const uint32_t header = RadarStream_ReadBE32(packet);
     const unsigned char counterByte = packet[mPacketBytes - 2];
     int code;
@@ -226,23 +141,7 @@ int CRadarDataFilter_Quillet_2DFFT::HandlePacket(int streamIndex, const unsigned
         return 0;
     }
     column = mRxRemap[column];
-    mLastIndex[column] = index;
-    const uint16_t sum =
-        mPlanes.PlaceWindow(column, packet + 4, mWindowRows, mWindowColumns, mStartRow, mStartColumn);
-    if (sum != RadarStream_ReadBE16(packet + 4 + 4 * mWindowValues) && mThrottle.Allow())
-        DbgOutputA(DBG_LEVEL_WARNING, "CRC INVALID\r\n");
-
     // Only the new format says which frame a map belongs to.
-    mPlanes.MarkDelivered(column, mNewFormat != 0 ? frameCounter : 0);
-    if (!mPlanes.IsComplete(mGeometry.rxEnabledMask)) return 0;
-    mPlanes.ClearDone();
-    ResetLastIndexes();
-    const uint64_t frameIndex = ++mFrameCounter;
-    const int rows = mGeometry.txCount;
-    // Every enabled channel places a whole map before the next frame: its planes can go.
-    const uint32_t rewritten = mGeometry.rxEnabledMask;
-    const int emitted = EmitFrameBuiltBy(frameIndex, [&](CDataFollowBufferList* list) {
-        mPlanes.BuildItems(frameIndex, rows, rewritten, list);
-    });
-    return emitted != 0 ? 1 : -1;
+    return ReceiveMap(column, index, packet, mNewFormat != 0 ? frameCounter : 0, mGeometry.rxEnabledMask,
+                      mGeometry.txCount);
 }

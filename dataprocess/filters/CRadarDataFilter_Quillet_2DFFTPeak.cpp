@@ -8,7 +8,7 @@
 #include "dataprocess/filters/RadarDecoderGeometry.h"
 #include "dataprocess/filters/RadarMapGeometry.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
-#include "dataprocess/filters/RadarStreamHeaderScan.h"
+#include "dataprocess/filters/RadarStreamScan.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {
@@ -41,10 +41,7 @@ uint32_t SkipTagRun(const unsigned char* data, uint32_t length, uint32_t pos, ui
 }  // namespace
 
 CRadarDataFilter_Quillet_2DFFTPeak::CRadarDataFilter_Quillet_2DFFTPeak()
-    : mBusy(0),
-      mFrameCounter(0),
-      mCanDecode(false),
-      mChipType(0),
+    : mChipType(0),
       mChipCount(1),
       mPlaneRows(32),
       mPlaneColumns(32),
@@ -56,16 +53,7 @@ CRadarDataFilter_Quillet_2DFFTPeak::CRadarDataFilter_Quillet_2DFFTPeak()
     mStreams.SetOverflowThrottle(&mThrottle);
 }
 
-CRadarDataFilter_Quillet_2DFFTPeak::~CRadarDataFilter_Quillet_2DFFTPeak() {
-    if (GetState() != 0) {
-        PrepareStop();
-        FinishStop();
-    }
-    mPlanes.Free();
-    mStreams.Free();
-}
-
-int CRadarDataFilter_Quillet_2DFFTPeak::HasUnprocessedData() { return mBusy.load(); }
+CRadarDataFilter_Quillet_2DFFTPeak::~CRadarDataFilter_Quillet_2DFFTPeak() { StopForDestruction(); }
 
 int16_t CRadarDataFilter_Quillet_2DFFTPeak::EnergyToValue(int32_t energy) {
     if (energy <= 0) return 0;
@@ -74,21 +62,18 @@ int16_t CRadarDataFilter_Quillet_2DFFTPeak::EnergyToValue(int32_t energy) {
     return static_cast<int16_t>(static_cast<int32_t>(std::sqrt(static_cast<double>(energy) / 2.0)));
 }
 
-void CRadarDataFilter_Quillet_2DFFTPeak::OnStart() {
-    mPlanes.Free();
-    mStreams.Free();
-    std::fill(std::begin(mChipFlags), std::end(mChipFlags), 0);
-    mFrameCounter = 0;
-    mThrottle.Clear();
-    mCanDecode = false;
-    mStreams.Init(1, 1, 0, GetName());
+void CRadarDataFilter_Quillet_2DFFTPeak::FreePlanes() { mPlanes.Free(); }
+
+void CRadarDataFilter_Quillet_2DFFTPeak::ForgetFrame() { std::fill(std::begin(mChipFlags), std::end(mChipFlags), 0); }
+
+bool CRadarDataFilter_Quillet_2DFFTPeak::StartDecoding() {
     const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
     const int64_t columns = static_cast<int64_t>(chip._2DFFTOutputStartCol) + chip._2DFFTOutputCols;
     const int planeColumns = columns >= 1 && columns <= (int64_t(1) << 24) ? static_cast<int>(columns) : 0;
     tagRADAR_DECODER_GEOMETRY geometry;
     if (RadarDecoder_CheckMapGeometry(GetName(), chip._2DFFTCalcSize, planeColumns, 1, 1) == 0 ||
         RadarDecoder_ReadGeometry(&gRadarParameter, GetName(), chip._2DFFTCalcSize, planeColumns, &geometry) == 0)
-        return;
+        return false;
     mChipType = chip.chipType;
     mChipCount = geometry.chipCount;
     mPlaneRows = chip._2DFFTCalcSize;
@@ -101,7 +86,7 @@ void CRadarDataFilter_Quillet_2DFFTPeak::OnStart() {
     if (!mPlanes.Allocate(2 * mChipCount, mPlaneRows, mPlaneColumns, 0)) {
         DbgOutputA(DBG_LEVEL_WARNING, "%s: no memory for %d planes of %d x %d values\r\n", GetName(),
                    4 * mChipCount, mPlaneRows, mPlaneColumns);
-        return;
+        return false;
     }
     const bool perRxStreams = chip.MCUDataWrapper != 0 || chip.sourceType == RADAR_SOURCE_DEVKX2 ||
                               chip.sourceType == RADAR_SOURCE_DEVKX4;
@@ -110,30 +95,7 @@ void CRadarDataFilter_Quillet_2DFFTPeak::OnStart() {
     const int streamMask = static_cast<int>(geometry.rxEnabledMask & (perRxStreams ? 0x5u : 0x1u));
     mStreams.Init(streams, streamMask, kCacheLimit, GetName(),
                   HasShortRecords() ? kLargestShortPacket : kLargestLongPacket);
-    mCanDecode = true;
-}
-
-void CRadarDataFilter_Quillet_2DFFTPeak::OnStop() {
-    mPlanes.Free();
-    mStreams.Free();
-    mCanDecode = false;
-}
-
-void CRadarDataFilter_Quillet_2DFFTPeak::OnResetData() {
-    mThrottle.Clear();
-    mReplaySpeedCtrl.ResetReplaySpeedCtrl();
-    mStreams.Reset();
-    std::fill(std::begin(mChipFlags), std::end(mChipFlags), 0);
-}
-
-void CRadarDataFilter_Quillet_2DFFTPeak::ProcessData(tagDATAFOLLOWBUFFER* item) {
-    if (item == nullptr) return;
-    mBusy = 1;
-    const int frames = mCanDecode ? mStreams.ParseBlock(item, this) : 0;
-    const unsigned char* bytes = item->data.GetPtr() != nullptr ? item->data->GetBuffer() : nullptr;
-    NotifyRawDataParseResult(bytes, static_cast<int>(item->GetLength()), frames);
-    mBusy = 0;
-    if (mCanDecode) mStreams.TrimCaches();
+    return true;
 }
 
 int CRadarDataFilter_Quillet_2DFFTPeak::ParsePacket(int streamIndex, const unsigned char* data, uint32_t length,
@@ -231,13 +193,9 @@ int CRadarDataFilter_Quillet_2DFFTPeak::HandlePacket(int streamIndex, const unsi
         if (mChipFlags[c] == 0) return 0;
     }
     std::fill(std::begin(mChipFlags), std::end(mChipFlags), 0);
-    const uint64_t frameIndex = ++mFrameCounter;
-    const int rows = mChipCount;
     // Every chip's next list clears its two painted channels before the next frame can go
     // out: those planes can go with row 0 instead of being copied.
     uint32_t rewritten = 0;
     for (int c = 0; c < mChipCount; ++c) rewritten |= 1u << (2 * c + mRx[0]) | 1u << (2 * c + mRx[1]);
-    const int emitted = EmitFrameBuiltBy(
-        frameIndex, [&](CDataFollowBufferList* list) { mPlanes.BuildItems(frameIndex, rows, rewritten, list); });
-    return emitted != 0 ? 1 : -1;
+    return EmitCompletedPlanes(&mPlanes, mChipCount, rewritten);
 }

@@ -3,47 +3,33 @@
 // range-Doppler cells with their energies; the decoder paints them into per-chip planes (I and
 // Q of the chip's two receive channels both get trunc(sqrt(energy / 2))) and emits a frame once
 // every chip sent its list. The packets carry no frame counter.
-#include <atomic>
 #include <cstdint>
 
-#include "dataprocess/filters/CRadarDataFilter.h"
-#include "dataprocess/filters/CRadarDecoderStreams.h"
-#include "dataprocess/filters/CRadarDecoderThrottle.h"
 #include "dataprocess/filters/CRadarRangeDopplerPlanes.h"
+#include "dataprocess/filters/CRadarStreamDecoder.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
-class ZOLT_DATAPROCESS_API CRadarDataFilter_Quillet_2DFFTPeak : public CRadarDataFilter,
-                                                                private IRadarPacketParser {
+class ZOLT_DATAPROCESS_API CRadarDataFilter_Quillet_2DFFTPeak : public CRadarStreamDecoder {
 public:
     static constexpr int kMaxChips = 4;
 
     CRadarDataFilter_Quillet_2DFFTPeak();
     ~CRadarDataFilter_Quillet_2DFFTPeak() override;
 
-    int HasUnprocessedData() override;
-    void OnStart() override;
-    void OnStop() override;
-    void OnResetData() override;
-    void ProcessData(tagDATAFOLLOWBUFFER* item) override;
-
-    uint64_t GetFrameCounter() const { return mFrameCounter.load(); }
-    uint32_t GetCacheLength(int stream) { return mStreams.GetCacheLength(stream); }
     // The plane value of a peak's energy: trunc(sqrt(energy / 2)), 0 for energy <= 0.
     static int16_t EnergyToValue(int32_t energy);
 
 private:
+    bool StartDecoding() override;
+    void FreePlanes() override;
+    void ForgetFrame() override;
     int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
                     int* more) override;
     int HandlePacket(int streamIndex, const unsigned char* packet, uint32_t records);
     void PaintCell(int chip, int rx, int doppler, int range, int16_t value);
     bool HasShortRecords() const { return mChipType >= 1 && mChipType <= 3; }
 
-    std::atomic<int> mBusy;
-    CRadarDecoderThrottle mThrottle;
-    std::atomic<uint64_t> mFrameCounter;
-    CRadarDecoderStreams mStreams;
     CRadarRangeDopplerPlanes mPlanes;  // receive channel 2c + r of chip c
-    bool mCanDecode;
     int mChipType;
     int mChipCount;
     int mPlaneRows;

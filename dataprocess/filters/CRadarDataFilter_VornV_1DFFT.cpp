@@ -5,7 +5,7 @@
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
-#include "dataprocess/filters/RadarStreamHeaderScan.h"
+#include "dataprocess/filters/RadarStreamScan.h"
 #include "dataprocess/filters/RadarStreamSamples.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
@@ -28,10 +28,7 @@ uint16_t DecodeRealBE(const unsigned char* src, int count, int16_t* i, int16_t* 
 }  // namespace
 
 CRadarDataFilter_VornV_1DFFT::CRadarDataFilter_VornV_1DFFT()
-    : mBusy(0),
-      mFrameCounter(0),
-      mCanDecode(false),
-      mDataType(RADAR_DATA_1DFFT),
+    : mDataType(RADAR_DATA_1DFFT),
       mChirps(32),
       mBins(64),
       mFinishSlot(31),
@@ -45,16 +42,14 @@ CRadarDataFilter_VornV_1DFFT::CRadarDataFilter_VornV_1DFFT()
     ResetTables();
 }
 
-CRadarDataFilter_VornV_1DFFT::~CRadarDataFilter_VornV_1DFFT() {
-    if (GetState() != 0) {
-        PrepareStop();
-        FinishStop();
-    }
-    mFrame.Free();
-    mStreams.Free();
-}
+CRadarDataFilter_VornV_1DFFT::~CRadarDataFilter_VornV_1DFFT() { StopForDestruction(); }
 
-int CRadarDataFilter_VornV_1DFFT::HasUnprocessedData() { return mBusy.load(); }
+void CRadarDataFilter_VornV_1DFFT::FreePlanes() { mFrame.Free(); }
+
+void CRadarDataFilter_VornV_1DFFT::ForgetFrame() {
+    ResetTables();
+    mFrame.ClearDone();
+}
 
 void CRadarDataFilter_VornV_1DFFT::ResetTables() {
     for (int t = 0; t < RADAR_DECODER_MAX_ROWS; ++t) {
@@ -65,14 +60,7 @@ void CRadarDataFilter_VornV_1DFFT::ResetTables() {
     }
 }
 
-void CRadarDataFilter_VornV_1DFFT::OnStart() {
-    mFrame.Free();
-    mStreams.Free();
-    ResetTables();
-    mFrameCounter = 0;
-    mThrottle.Clear();
-    mCanDecode = false;
-    mStreams.Init(1, 1, 0, GetName());
+bool CRadarDataFilter_VornV_1DFFT::StartDecoding() {
     const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
     RadarDecoder_ReadVornVChannels(&gRadarParameter, &mChannels);
     mChirps = chip.chirpsPerFrame;
@@ -82,7 +70,7 @@ void CRadarDataFilter_VornV_1DFFT::OnStart() {
         mChannels.rxCount < 1) {
         DbgOutputA(DBG_LEVEL_WARNING, "%s: invalid geometry, chirps=%d, bins=%d, tx=%d, rx=%d\r\n", GetName(),
                    mChirps, mBins, mChannels.txRows, mChannels.rxCount);
-        return;
+        return false;
     }
     mDataType = chip.dataType;
     const int decimation = std::max(chip.DSRate, 1);
@@ -93,40 +81,14 @@ void CRadarDataFilter_VornV_1DFFT::OnStart() {
     mHeaderPossible = HeaderPattern(&mHeaderMask, &mHeaderValue);
     for (int r = 0; r < 4; ++r) mRxRemap[r] = RadarDecoder_RemapRx(&gRadarParameter, r, mChannels.rxCount);
 
-    const tagRADAR_BGREMOVE_INFO& bg = gRadarParameter.bgRemoveInfo;
-    const int averageCount = bg.BGChirpAccAvgEnable != 0 ? std::max(bg.BGAccAvgCount, 1) : 0;
-    if (!mFrame.Allocate(mChannels.txRows, mChannels.rxCount, mChirps, mBins, averageCount)) {
+    if (!mFrame.Allocate(mChannels.txRows, mChannels.rxCount, mChirps, mBins, BackgroundAverageCount())) {
         DbgOutputA(DBG_LEVEL_WARNING, "%s: no memory for %d x %d planes of %llu values\r\n", GetName(),
                    mChannels.txRows, 2 * mChannels.rxCount, static_cast<unsigned long long>(planeSize));
-        return;
+        return false;
     }
     mStreams.Init(mChannels.streamCount, mChannels.streamCount > 1 ? mChannels.chirpStreamMask : 1,
                   20u * static_cast<uint32_t>(mBins + 2), GetName(), mPacketBytes);
-    mCanDecode = true;
-}
-
-void CRadarDataFilter_VornV_1DFFT::OnStop() {
-    mFrame.Free();
-    mStreams.Free();
-    mCanDecode = false;
-}
-
-void CRadarDataFilter_VornV_1DFFT::OnResetData() {
-    mThrottle.Clear();
-    mReplaySpeedCtrl.ResetReplaySpeedCtrl();
-    mStreams.Reset();
-    ResetTables();
-    mFrame.ClearDone();
-}
-
-void CRadarDataFilter_VornV_1DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) {
-    if (item == nullptr) return;
-    mBusy = 1;
-    const int frames = mCanDecode ? mStreams.ParseBlock(item, this) : 0;
-    const unsigned char* bytes = item->data.GetPtr() != nullptr ? item->data->GetBuffer() : nullptr;
-    NotifyRawDataParseResult(bytes, static_cast<int>(item->GetLength()), frames);
-    mBusy = 0;
-    if (mCanDecode) mStreams.TrimCaches();
+    return true;
 }
 
 bool CRadarDataFilter_VornV_1DFFT::IsKindOfDataType(int kind) const {
@@ -277,6 +239,5 @@ int CRadarDataFilter_VornV_1DFFT::HandlePacket(const unsigned char* packet) {
     if (!mFrame.IsComplete(mChannels.countedRxMask)) return 0;
     mFrame.ClearDone();
     mThrottle.Clear();
-    const uint64_t frameIndex = ++mFrameCounter;
-    return EmitFrame(frameIndex, &mFrame, mChannels.countedRxMask) != 0 ? 1 : -1;
+    return EmitCompletedFrame(&mFrame, mChannels.countedRxMask);
 }

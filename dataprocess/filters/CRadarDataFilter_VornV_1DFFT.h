@@ -6,35 +6,27 @@
 //
 // The tables start at frame 0, chirp 0 after a start, so the device's frame with counter 0 is
 // not emitted: its chirp 0 does not follow chirp 0, and the channel waits for the next frame.
-#include <atomic>
 #include <cstdint>
 
-#include "dataprocess/filters/CRadarDataFilter.h"
 #include "dataprocess/filters/CRadarDecoderFrame.h"
-#include "dataprocess/filters/CRadarDecoderStreams.h"
-#include "dataprocess/filters/CRadarDecoderThrottle.h"
+#include "dataprocess/filters/CRadarStreamDecoder.h"
 #include "dataprocess/filters/RadarDecoderGeometry.h"
 #include "dataprocess/filters/RadarVornVChannels.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
-class ZOLT_DATAPROCESS_API CRadarDataFilter_VornV_1DFFT : public CRadarDataFilter, private IRadarPacketParser {
+class ZOLT_DATAPROCESS_API CRadarDataFilter_VornV_1DFFT : public CRadarStreamDecoder {
 public:
     CRadarDataFilter_VornV_1DFFT();
     ~CRadarDataFilter_VornV_1DFFT() override;
 
-    int HasUnprocessedData() override;
-    void OnStart() override;
-    void OnStop() override;
-    void OnResetData() override;
-    void ProcessData(tagDATAFOLLOWBUFFER* item) override;
-
-    uint64_t GetFrameCounter() const { return mFrameCounter.load(); }
-    uint32_t GetCacheLength(int stream) { return mStreams.GetCacheLength(stream); }
     // A channel's frame index and last chirp (all ones while it waits for a frame start).
     uint64_t GetFrameIndex(int tx, int column) const { return mFrameIndex[tx][column]; }
     uint64_t GetLastChirp(int tx, int column) const { return mLastChirp[tx][column]; }
 
 private:
+    bool StartDecoding() override;
+    void FreePlanes() override;
+    void ForgetFrame() override;
     int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
                     int* more) override;
     int HandlePacket(const unsigned char* packet);
@@ -45,13 +37,8 @@ private:
     bool CheckChannelCounter(int tx, int column, int chirp, int frameCounter);
     void ResetTables();
 
-    std::atomic<int> mBusy;
-    CRadarDecoderThrottle mThrottle;
-    std::atomic<uint64_t> mFrameCounter;
-    CRadarDecoderStreams mStreams;
     CRadarDecoderFrame mFrame;
     tagRADAR_VORNV_CHANNELS mChannels;
-    bool mCanDecode;
     int mDataType;
     int mChirps;
     int mBins;

@@ -18,7 +18,7 @@ for name in CRadarDataFilter CRadarDecoderFrame CRadarDecoderStreams CRadarDecod
     RadarPlaneItem RadarStreamSamples RadarStreamSearch RadarRawRecordLayout CRadarDataFilter_Vorn CRadarDataFilter_Sarvo \
     CRadarDataFilter_Raw CRadarDataFilter_Bist CRadarDataFilter_Quillet_2DFFT CRadarDataFilter_Quillet_2DFFTPeak \
     CRadarDataFilter_VornV_1DFFT CRadarDataFilter_VornV_2DFFT CRadarRangeDopplerPlanes RadarMapGeometry \
-    RadarVornVChannels RadarStreamHeaderScan RadarVornPayload; do
+    RadarVornVChannels RadarStreamScan RadarVornPayload CRadarStreamDecoder CRadarMapDecoder; do
   sources+="$filters/$name.cpp "
 done
 for name in DecoderTestRun PipelineTestKit RadarStreamGenerator RadarMapStreamGenerator RadarPeakStreamGenerator \

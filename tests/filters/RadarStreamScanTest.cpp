@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "dataprocess/filters/RadarStreamHeaderScan.h"
+#include "dataprocess/filters/RadarStreamScan.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::vector<uint8_t> RandomStream(std::mt19937& rng, size_t size) {
     return d;
 }
 
-TEST(RadarStreamHeaderScan, FindHeaderAgreesWithTheByteModel) {
+TEST(RadarStreamScan, FindHeaderAgreesWithTheByteModel) {
     struct Pattern {
         uint32_t mask;
         uint32_t value;
@@ -53,7 +53,7 @@ TEST(RadarStreamHeaderScan, FindHeaderAgreesWithTheByteModel) {
     }
 }
 
-TEST(RadarStreamHeaderScan, FindOtherByteStopsAtTheFirstDifferentByte) {
+TEST(RadarStreamScan, FindOtherByteStopsAtTheFirstDifferentByte) {
     std::mt19937 rng(7);
     for (int round = 0; round < 300; ++round) {
         std::vector<uint8_t> d(1 + rng() % 150, 0xAA);
@@ -70,7 +70,7 @@ TEST(RadarStreamHeaderScan, FindOtherByteStopsAtTheFirstDifferentByte) {
 
 // Where the decoders' byte-by-byte scan stopped when every tag it met was refused: a non-tag
 // jumps to the next tag (or the end), a refused tag moves on by one.
-TEST(RadarStreamHeaderScan, LeaveOffIsWhereTheByteScanStopped) {
+TEST(RadarStreamScan, LeaveOffIsWhereTheByteScanStopped) {
     std::mt19937 rng(3);
     for (int round = 0; round < 2000; ++round) {
         const std::vector<uint8_t> d = RandomStream(rng, 1 + rng() % 40);

@@ -1,4 +1,4 @@
-#include "dataprocess/filters/RadarStreamHeaderScan.h"
+#include "dataprocess/filters/RadarStreamScan.h"
 
 #include <immintrin.h>
 
