@@ -2,7 +2,6 @@
 // chirp sequence, cuts, garbage and the configurations that cannot be decoded.
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/filters/CRadarDataFilter_Raw.h"
@@ -210,48 +209,6 @@ TEST_F(RawDecoder, ChirpSequenceRules) {
         if (c.trace != nullptr) {
             EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, c.trace), 1) << c.trace;
         }
-    }
-}
-
-// Without a parse-result listener blocks longer than a record are decoded where they lie; with
-// one every block goes through the cache. Both give the same frames and keep the same bytes.
-TEST_F(RawDecoder, CutAtEveryOffsetAndInRandomBlocks) {
-    for (bool listening : {false, true}) {
-        SCOPED_TRACE(listening ? "through the cache" : "in place");
-        ParseResultListenerFake listener;
-        if (listening) decoder.Add_RadarDataParseResultListener(&listener, 0);
-        RawStreamSettings s;
-        s.chirps = 4;
-        s.bins = 4;
-        s.sampleSize = 4;
-        s.chirpUs[1] = 1.0;  // records close together: the stream stays short
-        Use(s);
-        const std::vector<uint8_t> bytes = gen.Bytes(2);
-        const std::vector<RawExpectedFrame> want = gen.ExpectedFrames(2);
-        for (size_t cut = 1; cut < bytes.size(); ++cut) {
-            SCOPED_TRACE(::testing::Message() << "cut at " << cut);
-            gen.ApplyTo(&gRadarParameter);
-            DecoderTestRun run(decoder);
-            run.PushCut(bytes, {cut});
-            ExpectFrames(run.Frames(2, Items()), want);
-            ASSERT_EQ(decoder.GetConsumedTotal() + decoder.GetCacheLength(), bytes.size());
-        }
-        RawStreamSettings big;
-        big.chipCount = 2;
-        Use(big);
-        const std::vector<uint8_t> more = gen.Bytes(4);
-        for (unsigned seed : {1u, 2u, 3u}) {
-            std::mt19937 random(seed);
-            std::uniform_int_distribution<size_t> size(1, 700);
-            std::vector<size_t> cuts;
-            for (size_t pos = size(random); pos < more.size(); pos += size(random)) cuts.push_back(pos);
-            gen.ApplyTo(&gRadarParameter);
-            DecoderTestRun run(decoder);
-            run.PushCut(more, cuts);
-            ExpectFrames(run.Frames(4, Items()), gen.ExpectedFrames(4));
-            ASSERT_EQ(decoder.GetConsumedTotal() + decoder.GetCacheLength(), more.size());
-        }
-        decoder.DelAll_RadarDataParseResultListener();
     }
 }
 

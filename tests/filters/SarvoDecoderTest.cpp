@@ -2,11 +2,11 @@
 // frames that must never mix two frame counters.
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/filters/CRadarDataFilter_Sarvo.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "tests/support/DecoderSetupCases.h"
 #include "tests/support/DecoderTestRun.h"
 #include "tests/support/RadarSarvoStreamGenerator.h"
 #include "tests/support/RadarStreamGenerator.h"
@@ -35,98 +35,13 @@ protected:
     TraceRecorder traces;
 };
 
-std::vector<std::pair<const char*, SarvoStreamSettings>> DecodeCases() {
-    std::vector<std::pair<const char*, SarvoStreamSettings>> cases;
-    SarvoStreamSettings fft;
-    cases.push_back({"FFT, little-endian", fft});
-    SarvoStreamSettings fftBE = fft;
-    fftBE.dspOutputType = 1;
-    cases.push_back({"FFT, big-endian", fftBE});
-    SarvoStreamSettings raw12 = fft;
-    raw12.dataType = RADAR_DATA_RAW;
-    cases.push_back({"raw 12-bit, little-endian", raw12});
-    SarvoStreamSettings raw16 = fftBE;
-    raw16.dataType = RADAR_DATA_HAS_RAW;
-    cases.push_back({"raw 16-bit, big-endian", raw16});
-    SarvoStreamSettings chips = fft;
-    chips.chipCount = 2;
-    chips.txUseTDM = 1;
-    chips.rxChannelBit[0] = 0x5;
-    chips.rxChannelBit[1] = 0x5;
-    cases.push_back({"two chips in turn, byte-dealt, some channels off", chips});
-    SarvoStreamSettings decimated = fft;
-    decimated.chirps = 16;
-    decimated.dsRate = 2;
-    cases.push_back({"every second chirp", decimated});
-    SarvoStreamSettings frames = fft;
-    frames.extraWaveCount = 1;
-    frames.frameAlternate = 1;
-    cases.push_back({"two waves by frame, the second taken", frames});
-    SarvoStreamSettings blocks = fft;
-    blocks.extraWaveCount = 1;
-    blocks.chirpCombineMode = 1;
-    cases.push_back({"two waves by chirp block", blocks});
-    SarvoStreamSettings interleaved = fft;
-    interleaved.extraWaveCount = 1;
-    cases.push_back({"two waves chirp by chirp, the second taken", interleaved});
-    SarvoStreamSettings firstWave = interleaved;
-    firstWave.waveIndex = -1;
-    cases.push_back({"two waves chirp by chirp, the first taken", firstWave});
-    SarvoStreamSettings averaged = chips;
-    averaged.averaging = true;
-    averaged.averageCount = 3;
-    averaged.remap = true;
-    averaged.remapRxIndex[0] = 6;
-    averaged.remapRxIndex[6] = 0;
-    cases.push_back({"averaging and a remapped pair", averaged});
-    return cases;
-}
-
 TEST_F(SarvoDecoder, FramesEqualTheGeneratorsPlanes) {
-    for (const auto& c : DecodeCases()) {
+    for (const auto& c : SarvoDecodeCases()) {
         SCOPED_TRACE(c.first);
         Use(c.second);
         DecoderTestRun run(decoder);
         run.Push(gen.Bytes(4));
         const std::vector<SarvoExpectedFrame> want = gen.ExpectedFrames(4);
-        ExpectFrames(run.Frames(want.size(), gen.Items()), want);
-    }
-}
-
-TEST_F(SarvoDecoder, CutAtEveryOffsetAndInRandomBlocks) {
-    std::vector<std::pair<const char*, SarvoStreamSettings>> cases = DecodeCases();
-    // Every offset of two small streams, a sample of offsets for the table.
-    SarvoStreamSettings small;
-    small.chirps = 2;
-    small.bins = 2;
-    small.rxChannelBit[0] = 3;
-    cases.insert(cases.begin(), {"small, one chip", small});
-    small.chipCount = 2;
-    small.rxChannelBit[1] = 3;
-    small.dspOutputType = 1;
-    cases.insert(cases.begin(), {"small, two chips dealt", small});
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const auto& c = cases[i];
-        SCOPED_TRACE(c.first);
-        Use(c.second);
-        const std::vector<uint8_t> bytes = gen.Bytes(2);
-        const std::vector<SarvoExpectedFrame> want = gen.ExpectedFrames(2);
-        const size_t step = i < 2 ? 1 : std::max<size_t>(1, bytes.size() / 40);
-        for (size_t cut = 1; cut < bytes.size(); cut += step) {
-            SCOPED_TRACE(::testing::Message() << "cut at " << cut);
-            gen.ApplyTo(&gRadarParameter);
-            DecoderTestRun run(decoder);
-            run.PushCut(bytes, {cut});
-            ExpectFrames(run.Frames(want.size(), gen.Items()), want);
-            if (::testing::Test::HasFailure()) return;
-        }
-        std::mt19937 random(3);
-        std::uniform_int_distribution<size_t> size(1, 200);
-        std::vector<size_t> cuts;
-        for (size_t pos = size(random); pos < bytes.size(); pos += size(random)) cuts.push_back(pos);
-        gen.ApplyTo(&gRadarParameter);
-        DecoderTestRun run(decoder);
-        run.PushCut(bytes, cuts);
         ExpectFrames(run.Frames(want.size(), gen.Items()), want);
     }
 }

@@ -5,11 +5,11 @@
 
 #include <cstring>
 #include <functional>
-#include <random>
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/filters/CRadarDataFilter_Vorn.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "tests/support/DecoderSetupCases.h"
 #include "tests/support/DecoderTestRun.h"
 #include "tests/support/RadarVornStreamGenerator.h"
 
@@ -37,71 +37,8 @@ protected:
     TraceRecorder traces;
 };
 
-std::vector<std::pair<const char*, VornStreamSettings>> DecodeCases() {
-    std::vector<std::pair<const char*, VornStreamSettings>> cases;
-    VornStreamSettings raw;
-    cases.push_back({"raw, 4 chirps x 3 Rx", raw});
-    VornStreamSettings rawV = raw;
-    rawV.chipType = RADAR_CHIP_SENSOR_VORNV;
-    rawV.chirps = 6;
-    cases.push_back({"raw, Vorn V: 3 Tx rows of 2 Rx", rawV});
-    VornStreamSettings decimated = raw;
-    decimated.chirps = 8;
-    decimated.dsRate = 2;
-    cases.push_back({"raw, every second chirp", decimated});
-    VornStreamSettings twoChips = raw;
-    twoChips.chipCount = 2;
-    twoChips.txUseTDM = 1;
-    twoChips.perChipStreams = true;
-    cases.push_back({"raw, two chips in turn, a stream each: Rx 3..5 stay zero", twoChips});
-    VornStreamSettings fft = raw;
-    fft.dataType = RADAR_DATA_HAS_FFT;
-    fft.rangeStart = 5;
-    cases.push_back({"FFT, every bin, start column 5", fft});
-    VornStreamSettings sparseFft = fft;
-    sparseFft.sparse = true;
-    cases.push_back({"FFT, some bins", sparseFft});
-    VornStreamSettings map = raw;
-    map.dataType = RADAR_DATA_HAS_RDM;
-    map.rangeStart = 2;
-    map.dopplerStart = 1;
-    cases.push_back({"map, dense", map});
-    VornStreamSettings sparseMap = map;
-    sparseMap.sparse = true;
-    sparseMap.chirps = 5;
-    cases.push_back({"map, sparse, odd Doppler count: cells stay in their rows", sparseMap});
-    VornStreamSettings mapV = sparseMap;
-    mapV.chipType = RADAR_CHIP_SENSOR_VORNV;
-    cases.push_back({"map, sparse, three Tx rows each in its own planes", mapV});
-    VornStreamSettings averaged = fft;
-    averaged.averaging = true;
-    averaged.averageCount = 3;
-    averaged.remap = true;
-    averaged.remapRxIndex[0] = 2;
-    averaged.remapRxIndex[2] = 0;
-    cases.push_back({"FFT, averaging, Rx 0 and 2 swapped", averaged});
-    VornStreamSettings averagedMap = sparseMap;
-    averagedMap.averaging = true;
-    averagedMap.averageCount = 2;
-    cases.push_back({"map, sparse, averaging", averagedMap});
-    // Rows long enough for the vector splits, and not a whole number of their steps.
-    VornStreamSettings longRawV = rawV;
-    longRawV.bins = 40;
-    cases.push_back({"raw, Vorn V, 40 samples a chirp", longRawV});
-    VornStreamSettings longFft = fft;
-    longFft.bins = 40;
-    cases.push_back({"FFT, 40 bins, start column 5", longFft});
-    VornStreamSettings longMap = map;
-    longMap.bins = 20;
-    cases.push_back({"map, dense, Doppler rows of 20 cells", longMap});
-    VornStreamSettings longSparseMap = sparseMap;
-    longSparseMap.bins = 40;
-    cases.push_back({"map, sparse, 40 bins", longSparseMap});
-    return cases;
-}
-
 TEST_F(VornDecoder, FramesEqualTheGeneratorsPlanes) {
-    for (const auto& c : DecodeCases()) {
+    for (const auto& c : VornDecodeCases()) {
         SCOPED_TRACE(c.first);
         Use(c.second);
         DecoderTestRun run(decoder);
@@ -140,37 +77,6 @@ TEST_F(VornDecoder, PlanesAChildWroteIntoComeBackCleared) {
         }
         run.Push(gen.Encode({}));
         ExpectFrames(run.Frames(kFrames, gen.Items()), gen.ExpectedFrames(kFrames));
-    }
-}
-
-TEST_F(VornDecoder, CutAtEveryOffsetAndInRandomBlocks) {
-    const std::vector<std::pair<const char*, VornStreamSettings>> cases = DecodeCases();
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const auto& c = cases[i];
-        SCOPED_TRACE(c.first);
-        Use(c.second);
-        const std::vector<uint8_t> bytes = gen.Bytes(2);
-        const std::vector<VornExpectedFrame> want = gen.ExpectedFrames(2);
-        // Every offset for one case of each record kind, a sample of offsets for the rest.
-        const size_t step = i == 0 || i == 5 || i == 6 ? 1 : 23;
-        for (size_t cut = 1; cut < bytes.size(); cut += step) {
-            SCOPED_TRACE(::testing::Message() << "cut at " << cut);
-            gen.ApplyTo(&gRadarParameter);
-            CRadarDataFilter_Vorn fresh;
-            DecoderTestRun run(fresh);
-            run.PushCut(bytes, {cut});
-            ExpectFrames(run.Frames(2, gen.Items()), want);
-            if (::testing::Test::HasFailure()) return;
-        }
-        std::mt19937 random(5);
-        std::uniform_int_distribution<size_t> size(1, 300);
-        std::vector<size_t> cuts;
-        for (size_t pos = size(random); pos < bytes.size(); pos += size(random)) cuts.push_back(pos);
-        gen.ApplyTo(&gRadarParameter);
-        CRadarDataFilter_Vorn fresh;
-        DecoderTestRun run(fresh);
-        run.PushCut(bytes, cuts);
-        ExpectFrames(run.Frames(2, gen.Items()), want);
     }
 }
 
