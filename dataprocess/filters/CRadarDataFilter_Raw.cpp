@@ -10,7 +10,7 @@
 #include "dataprocess/filters/RadarPlaneItem.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
 #include "dataprocess/filters/RadarStreamSamples.h"
-#include "dataprocess/filters/RadarStreamSearch.h"
+#include "dataprocess/filters/RadarStreamScan.h"
 
 namespace {
 // The sync word 7FFF x 4, 8001 x 4, little-endian.

@@ -8,7 +8,7 @@
 #include "dataprocess/acquisition/ReadBlockPool_internal.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
-#include "dataprocess/filters/RadarStreamSearch.h"
+#include "dataprocess/filters/RadarStreamScan.h"
 #include "dataprocess/filters/RadarVornPayload.h"
 
 namespace {

@@ -4,105 +4,136 @@
 
 #include <cstring>
 
-#include "dataprocess/filters/RadarStreamBytes.h"
-
 namespace {
 
-bool Matches(const unsigned char* p, uint32_t mask, uint32_t value) { return (RadarStream_ReadBE32(p) & mask) == value; }
+// What a position must start with: up to four bytes (at their offsets) equal to value under
+// mask, compared many positions a step, then restBytes of rest from restOffset on, compared
+// where the lead matched. A masked header word leads with its bytes whose mask is not zero; a
+// sync pattern with its first two bytes (data bytes repeat a sync's first byte often, so two
+// cut the candidates enough, and two loads a step keep the scan fast), the rest exactly.
+struct ScanLead {
+    int count = 0;
+    bool masked = false;
+    int offset[4] = {};
+    unsigned char mask[4] = {};
+    unsigned char value[4] = {};
+    const unsigned char* rest = nullptr;
+    uint32_t restOffset = 0;
+    uint32_t restBytes = 0;
+};
 
-uint64_t FindHeaderTail(const unsigned char* data, uint64_t from, uint64_t last, uint32_t mask, uint32_t value) {
-    for (uint64_t pos = from; pos <= last; ++pos) {
-        if (Matches(data + pos, mask, value)) return pos;
+inline bool LeadMatches(const unsigned char* p, const ScanLead& lead) {
+    for (int k = 0; k < lead.count; ++k) {
+        if ((p[lead.offset[k]] & lead.mask[k]) != lead.value[k]) return false;
     }
-    return last + 1;
+    return true;
 }
 
-// 16 positions a step: byte k of each position's header is the byte k further on.
-uint64_t FindHeaderSSE2(const unsigned char* data, uint64_t from, uint64_t last, uint32_t mask, uint32_t value) {
-    __m128i masks[4];
-    __m128i values[4];
-    for (int k = 0; k < 4; ++k) {
-        masks[k] = _mm_set1_epi8(static_cast<char>(mask >> (24 - 8 * k)));
-        values[k] = _mm_set1_epi8(static_cast<char>(value >> (24 - 8 * k)));
-    }
-    uint64_t pos = from;
-    for (; pos + 15 <= last; pos += 16) {
-        __m128i hit = _mm_set1_epi8(-1);
-        for (int k = 0; k < 4; ++k) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + k));
-            hit = _mm_and_si128(hit, _mm_cmpeq_epi8(_mm_and_si128(bytes, masks[k]), values[k]));
-        }
-        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        if (bits != 0) return pos + static_cast<uint64_t>(__builtin_ctz(bits));
-    }
-    return FindHeaderTail(data, pos, last, mask, value);
+inline bool RestMatches(const unsigned char* p, const ScanLead& lead) {
+    return lead.restBytes == 0 || std::memcmp(p + lead.restOffset, lead.rest, lead.restBytes) == 0;
 }
 
-__attribute__((target("avx2"))) uint64_t FindHeaderAVX2(const unsigned char* data, uint64_t from, uint64_t last,
-                                                         uint32_t mask, uint32_t value) {
-    __m256i masks[4];
-    __m256i values[4];
-    for (int k = 0; k < 4; ++k) {
-        masks[k] = _mm256_set1_epi8(static_cast<char>(mask >> (24 - 8 * k)));
-        values[k] = _mm256_set1_epi8(static_cast<char>(value >> (24 - 8 * k)));
-    }
-    uint64_t pos = from;
-    for (; pos + 31 <= last; pos += 32) {
-        __m256i hit = _mm256_set1_epi8(-1);
-        for (int k = 0; k < 4; ++k) {
-            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + k));
-            hit = _mm256_and_si256(hit, _mm256_cmpeq_epi8(_mm256_and_si256(bytes, masks[k]), values[k]));
-        }
-        const unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-        if (bits != 0) return pos + static_cast<uint64_t>(__builtin_ctz(bits));
-    }
-    return FindHeaderTail(data, pos, last, mask, value);
+using FindLeadFn = uint64_t (*)(const unsigned char*, uint64_t, uint64_t, const ScanLead&);
+using FindOtherFn = uint64_t (*)(const unsigned char*, uint64_t, uint64_t, unsigned char);
+
+struct ScanKernels {
+    FindLeadFn findLead[4][2];  // [lead bytes - 1][masked]
+    FindOtherFn findOther;
+};
+
+namespace sse2 {
+struct Vec {
+    using Reg = __m128i;
+    static constexpr int kLanes = 16;
+    static constexpr uint32_t kAllLanes = 0xFFFFu;
+    static Reg Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static Reg Set1(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
+    static Reg And(Reg a, Reg b) { return _mm_and_si128(a, b); }
+    static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
+    static Reg CmpEq(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
+    template <bool kMasked>
+    static Reg Masked(Reg a, Reg mask) { return kMasked ? _mm_and_si128(a, mask) : a; }
+    static bool IsZero(Reg a) { return _mm_movemask_epi8(a) == 0; }
+    static uint32_t MoveMask(Reg a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
+};
+#include "dataprocess/filters/RadarStreamScanKernel_internal.h"
+}  // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+struct Vec {
+    using Reg = __m256i;
+    static constexpr int kLanes = 32;
+    static constexpr uint32_t kAllLanes = 0xFFFFFFFFu;
+    static Reg Load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static Reg Set1(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+    static Reg And(Reg a, Reg b) { return _mm256_and_si256(a, b); }
+    static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+    static Reg CmpEq(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
+    template <bool kMasked>
+    static Reg Masked(Reg a, Reg mask) { return kMasked ? _mm256_and_si256(a, mask) : a; }
+    static bool IsZero(Reg a) { return _mm256_testz_si256(a, a) != 0; }
+    static uint32_t MoveMask(Reg a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
+};
+#include "dataprocess/filters/RadarStreamScanKernel_internal.h"
+}  // namespace avx2
+#pragma GCC pop_options
+
+// The one place the instruction set is chosen.
+const ScanKernels& Kernels() {
+    static const ScanKernels kernels = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0 ? avx2::MakeKernels() : sse2::MakeKernels();
+    }();
+    return kernels;
 }
 
-uint64_t FindOtherByteSSE2(const unsigned char* data, uint64_t from, uint64_t end, unsigned char value) {
-    const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
-    uint64_t pos = from;
-    for (; pos + 16 <= end; pos += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-        if (same != 0xFFFFu) return pos + static_cast<uint64_t>(__builtin_ctz(~same));
-    }
-    for (; pos < end; ++pos) {
-        if (data[pos] != value) return pos;
-    }
-    return end;
-}
-
-__attribute__((target("avx2"))) uint64_t FindOtherByteAVX2(const unsigned char* data, uint64_t from, uint64_t end,
-                                                            unsigned char value) {
-    const __m256i wanted = _mm256_set1_epi8(static_cast<char>(value));
-    uint64_t pos = from;
-    for (; pos + 32 <= end; pos += 32) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos));
-        const unsigned same = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, wanted)));
-        if (same != 0xFFFFFFFFu) return pos + static_cast<uint64_t>(__builtin_ctz(~same));
-    }
-    return FindOtherByteSSE2(data, pos, end, value);
-}
-
-bool HasAVX2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+uint64_t FindLead(const unsigned char* data, uint64_t from, uint64_t last, const ScanLead& lead) {
+    if (from > last) return last + 1;
+    return Kernels().findLead[lead.count - 1][lead.masked ? 1 : 0](data, from, last, lead);
 }
 
 }  // namespace
 
 uint64_t RadarStream_FindHeader(const unsigned char* data, uint64_t from, uint64_t last, uint32_t mask,
                                 uint32_t value) {
-    static const auto find = HasAVX2() ? FindHeaderAVX2 : FindHeaderSSE2;
-    if (from > last) return last + 1;
-    return find(data, from, last, mask, value);
+    // A bit the mask drops can never be set in a masked word.
+    if (from > last || (value & ~mask) != 0) return last + 1;
+    ScanLead lead;
+    for (int k = 0; k < 4; ++k) {
+        const auto byteMask = static_cast<unsigned char>(mask >> (24 - 8 * k));
+        if (byteMask == 0) continue;
+        lead.offset[lead.count] = k;
+        lead.mask[lead.count] = byteMask;
+        lead.value[lead.count] = static_cast<unsigned char>(value >> (24 - 8 * k));
+        lead.masked = lead.masked || byteMask != 0xFF;
+        ++lead.count;
+    }
+    if (lead.count == 0) return from;  // every word matches an empty mask
+    return FindLead(data, from, last, lead);
+}
+
+int64_t RadarStream_FindPattern(const unsigned char* data, uint64_t from, uint64_t limit, const unsigned char* pattern,
+                                uint32_t patternBytes) {
+    if (data == nullptr || pattern == nullptr || patternBytes < 2 || from >= limit) return -1;
+    ScanLead lead;
+    lead.count = 2;
+    for (int k = 0; k < 2; ++k) {
+        lead.offset[k] = k;
+        lead.mask[k] = 0xFF;
+        lead.value[k] = pattern[k];
+    }
+    lead.rest = pattern + 2;
+    lead.restOffset = 2;
+    lead.restBytes = patternBytes - 2;
+    const uint64_t found = FindLead(data, from, limit - 1, lead);
+    return found < limit ? static_cast<int64_t>(found) : -1;
 }
 
 uint64_t RadarStream_FindOtherByte(const unsigned char* data, uint64_t from, uint64_t end, unsigned char value) {
-    static const auto find = HasAVX2() ? FindOtherByteAVX2 : FindOtherByteSSE2;
     if (from >= end) return end;
-    return find(data, from, end, value);
+    return Kernels().findOther(data, from, end, value);
 }
 
 uint32_t RadarStream_LeaveOff(const unsigned char* data, uint32_t last, uint32_t length, unsigned char tag) {

@@ -1,6 +1,7 @@
 #pragma once
-// Vector scans for packet headers in sensor streams: garbage and runs of header-tag bytes are
-// passed over many positions a step instead of one header test per byte.
+// Vector scans for packet headers and sync words in sensor streams: garbage and runs of tag
+// bytes are passed over many positions a step instead of one test per byte. One scanner serves
+// both: a sync word is a header whose every bit counts.
 #include <cstdint>
 
 #include "dataprocess/zolt_dataprocess_export.h"
@@ -9,6 +10,11 @@
 // (w & mask) == value; last + 1 when none has. The bytes up to last + 3 must be readable.
 ZOLT_DATAPROCESS_API uint64_t RadarStream_FindHeader(const unsigned char* data, uint64_t from, uint64_t last,
                                                      uint32_t mask, uint32_t value);
+
+// The first position in [from, limit) where the patternBytes (at least 2) of pattern start, or
+// -1. Reads data up to limit + patternBytes - 1 (exclusive).
+ZOLT_DATAPROCESS_API int64_t RadarStream_FindPattern(const unsigned char* data, uint64_t from, uint64_t limit,
+                                                     const unsigned char* pattern, uint32_t patternBytes);
 
 // The first position in [from, end) whose byte is not value; end when all are.
 ZOLT_DATAPROCESS_API uint64_t RadarStream_FindOtherByte(const unsigned char* data, uint64_t from, uint64_t end,

@@ -15,7 +15,7 @@ for name in CBaseDataFollowPushOutput CDataFollowBufferList CDataFollowOutputLis
   sources+="$acquisition/$name.cpp "
 done
 for name in CRadarDataFilter CRadarDecoderFrame CRadarDecoderStreams CRadarDecoderThrottle RadarDecoderGeometry \
-    RadarPlaneItem RadarStreamSamples RadarStreamSearch RadarRawRecordLayout CRadarDataFilter_Vorn CRadarDataFilter_Sarvo \
+    RadarPlaneItem RadarStreamSamples RadarRawRecordLayout CRadarDataFilter_Vorn CRadarDataFilter_Sarvo \
     CRadarDataFilter_Raw CRadarDataFilter_Bist CRadarDataFilter_Quillet_2DFFT CRadarDataFilter_Quillet_2DFFTPeak \
     CRadarDataFilter_VornV_1DFFT CRadarDataFilter_VornV_2DFFT CRadarRangeDopplerPlanes RadarMapGeometry \
     RadarVornVChannels RadarStreamScan RadarVornPayload CRadarStreamDecoder CRadarMapDecoder; do
