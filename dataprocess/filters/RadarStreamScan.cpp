@@ -8,9 +8,10 @@ namespace {
 
 // What a position must start with: up to four bytes (at their offsets) equal to value under
 // mask, compared many positions a step, then restBytes of rest from restOffset on, compared
-// where the lead matched. A masked header word leads with its bytes whose mask is not zero; a
-// sync pattern with its first two bytes (data bytes repeat a sync's first byte often, so two
-// cut the candidates enough, and two loads a step keep the scan fast), the rest exactly.
+// where the lead matched. A masked header word leads with its bytes whose mask is not zero. A
+// sync pattern leads with its first and last bytes and compares those between: a sync's first
+// bytes stand often in data (full-scale samples repeat the raw sync's FF 7F), its first and
+// last at the sync's distance seldom.
 struct ScanLead {
     int count = 0;
     bool masked = false;
@@ -27,10 +28,6 @@ inline bool LeadMatches(const unsigned char* p, const ScanLead& lead) {
         if ((p[lead.offset[k]] & lead.mask[k]) != lead.value[k]) return false;
     }
     return true;
-}
-
-inline bool RestMatches(const unsigned char* p, const ScanLead& lead) {
-    return lead.restBytes == 0 || std::memcmp(p + lead.restOffset, lead.rest, lead.restBytes) == 0;
 }
 
 using FindLeadFn = uint64_t (*)(const unsigned char*, uint64_t, uint64_t, const ScanLead&);
@@ -119,13 +116,15 @@ int64_t RadarStream_FindPattern(const unsigned char* data, uint64_t from, uint64
     if (data == nullptr || pattern == nullptr || patternBytes < 2 || from >= limit) return -1;
     ScanLead lead;
     lead.count = 2;
+    const uint32_t lastByte = patternBytes - 1;
+    lead.offset[0] = 0;
+    lead.offset[1] = static_cast<int>(lastByte);
     for (int k = 0; k < 2; ++k) {
-        lead.offset[k] = k;
         lead.mask[k] = 0xFF;
-        lead.value[k] = pattern[k];
+        lead.value[k] = pattern[lead.offset[k]];
     }
-    lead.rest = pattern + 2;
-    lead.restOffset = 2;
+    lead.rest = pattern + 1;
+    lead.restOffset = 1;
     lead.restBytes = patternBytes - 2;
     const uint64_t found = FindLead(data, from, limit - 1, lead);
     return found < limit ? static_cast<int64_t>(found) : -1;

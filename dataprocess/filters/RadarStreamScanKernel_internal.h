@@ -24,6 +24,13 @@ uint64_t FindLead(const unsigned char* data, uint64_t from, uint64_t last, const
         masks[k] = Vec::Set1(lead.mask[k]);
         values[k] = Vec::Set1(lead.value[k]);
     }
+    // The rest is compared through a call: held here, it is not read again after each one.
+    const unsigned char* const rest = lead.rest;
+    const uint32_t restOffset = lead.restOffset;
+    const uint32_t restBytes = lead.restBytes;
+    const auto restMatches = [rest, restOffset, restBytes](const unsigned char* p) {
+        return restBytes == 0 || std::memcmp(p + restOffset, rest, restBytes) == 0;
+    };
     constexpr uint64_t kStep = 2 * Vec::kLanes;
     uint64_t pos = from;
     // One test for both halves: between syncs a stream is mostly data that matches nowhere.
@@ -35,11 +42,11 @@ uint64_t FindLead(const unsigned char* data, uint64_t from, uint64_t last, const
         uint64_t hits = Vec::MoveMask(low) | static_cast<uint64_t>(Vec::MoveMask(high)) << Vec::kLanes;
         for (; hits != 0; hits &= hits - 1) {
             const uint64_t at = pos + static_cast<unsigned>(__builtin_ctzll(hits));
-            if (RestMatches(data + at, lead)) return at;
+            if (restMatches(data + at)) return at;
         }
     }
     for (; pos <= last; ++pos) {
-        if (LeadMatches(data + pos, lead) && RestMatches(data + pos, lead)) return pos;
+        if (LeadMatches(data + pos, lead) && restMatches(data + pos)) return pos;
     }
     return last + 1;
 }

@@ -124,4 +124,39 @@ TEST(RadarStreamScan, FindPatternFindsTheFirstWholePatternOnly) {
     }
 }
 
+// Syncs of 2 to 16 bytes in streams made of their own bytes (the raw sync's FF 7F pairs stand
+// everywhere in full-scale samples), against a plain comparison, from random starts to every
+// limit.
+TEST(RadarStreamScan, FindPatternAgreesWithTheByteModelForEveryLength) {
+    const std::vector<std::vector<unsigned char>> patterns = {
+        {0xAA, 0x55},
+        {0xAA, 0x55, 0xAA},
+        {0xAA, 0x55, 0xBB, 0x66, 0xCC, 0x77},
+        {0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0x01, 0x80, 0x01, 0x80, 0x01, 0x80, 0x01, 0x80},
+    };
+    std::mt19937 rng(17);
+    for (int round = 0; round < 200; ++round) {
+        for (const std::vector<unsigned char>& pattern : patterns) {
+            std::vector<unsigned char> d(pattern.size() + rng() % 200);
+            for (unsigned char& b : d) b = rng() % 4 == 0 ? static_cast<unsigned char>(rng()) : pattern[rng() % pattern.size()];
+            if (rng() % 2 == 0) {
+                const size_t at = rng() % (d.size() - pattern.size() + 1);
+                std::memcpy(&d[at], pattern.data(), pattern.size());
+            }
+            const uint64_t limitReadable = d.size() - pattern.size() + 1;
+            const uint64_t from = rng() % (limitReadable + 1);
+            for (uint64_t limit = 0; limit <= limitReadable; ++limit) {
+                int64_t expected = -1;
+                for (uint64_t p = from; p < limit && expected < 0; ++p) {
+                    if (std::memcmp(&d[p], pattern.data(), pattern.size()) == 0) expected = static_cast<int64_t>(p);
+                }
+                ASSERT_EQ(RadarStream_FindPattern(d.data(), from, limit, pattern.data(),
+                                                  static_cast<uint32_t>(pattern.size())),
+                          expected)
+                    << "round " << round << " length " << pattern.size() << " from " << from << " limit " << limit;
+            }
+        }
+    }
+}
+
 }  // namespace
