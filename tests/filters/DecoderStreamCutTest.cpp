@@ -355,11 +355,19 @@ void RunCut(const CutRow& row, CRadarDataFilter& decoder, const std::vector<uint
     decoder.DelAll_RadarDataParseResultListener();
 }
 
-class DecoderStreamCut : public ::testing::TestWithParam<CutRow> {};
+// The rows of the table that are cut one way.
+std::vector<CutRow> RowsWhere(bool (*cutThisWay)(const CutRow&)) {
+    std::vector<CutRow> rows = AllRows();
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const CutRow& row) { return !cutThisWay(row); }),
+               rows.end());
+    return rows;
+}
 
-TEST_P(DecoderStreamCut, EveryOffsetOfAFrameInOneRun) {
+class DecoderStreamCutEveryOffset : public ::testing::TestWithParam<CutRow> {};
+class DecoderStreamCutRandom : public ::testing::TestWithParam<CutRow> {};
+
+TEST_P(DecoderStreamCutEveryOffset, EachFrameCutOnceInOneRun) {
     const CutRow& row = GetParam();
-    if (!row.everyOffset) GTEST_SKIP() << "cut in random blocks only";
     row.apply();
     std::vector<size_t> sizes;
     if (row.frameSizes) {
@@ -396,9 +404,8 @@ TEST_P(DecoderStreamCut, EveryOffsetOfAFrameInOneRun) {
     RunCut(row, *decoder, bytes, cuts, row.expected(frames), frameEnds);
 }
 
-TEST_P(DecoderStreamCut, RandomBlocks) {
+TEST_P(DecoderStreamCutRandom, BlocksOfRandomSizes) {
     const CutRow& row = GetParam();
-    if (row.seeds.empty()) GTEST_SKIP() << "cut at every offset only";
     row.apply();
     const std::vector<uint8_t> bytes = row.bytes(row.randomFrames);
     const std::vector<CutFrame> want = row.expected(row.randomFrames);
@@ -414,7 +421,13 @@ TEST_P(DecoderStreamCut, RandomBlocks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Decoders, DecoderStreamCut, ::testing::ValuesIn(AllRows()),
-                         [](const ::testing::TestParamInfo<CutRow>& info) { return info.param.name; });
+std::string RowTestName(const ::testing::TestParamInfo<CutRow>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Decoders, DecoderStreamCutEveryOffset,
+                         ::testing::ValuesIn(RowsWhere([](const CutRow& row) { return row.everyOffset; })),
+                         RowTestName);
+INSTANTIATE_TEST_SUITE_P(Decoders, DecoderStreamCutRandom,
+                         ::testing::ValuesIn(RowsWhere([](const CutRow& row) { return !row.seeds.empty(); })),
+                         RowTestName);
 
 }  // namespace

@@ -113,15 +113,7 @@ TEST_P(PeakTable, PlanesEqualTheGenerators) {
     gen.ApplyTo(&gRadarParameter);
     CRadarDataFilter_Quillet_2DFFTPeak decoder;
     DecoderTestRun run(decoder);
-    const std::vector<uint8_t> bytes = gen.Bytes(c.frames);
-    if (c.settings.layout == RadarStreamLayout::MCUWrapped)
-        run.PushMCU(bytes, c.blockSize);
-    else
-        run.Push(bytes, c.blockSize);
-    const std::vector<DecodedFrame> frames = run.Frames(c.frames, gen.ItemsPerFrame());
-    const std::vector<RadarExpectedFrame> expected = gen.ExpectedFrames(c.frames);
-    ASSERT_EQ(frames.size(), static_cast<size_t>(c.frames));
-    ExpectFramesInChannelOrder(frames, expected, gen.ItemsPerFrame(), 4 * static_cast<size_t>(gen.ChipCount()));
+    ExpectGeneratorsFrames(run, gen, c.frames, c.blockSize, gen.ItemsPerFrame(), 4 * static_cast<size_t>(gen.ChipCount()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, PeakTable, ::testing::ValuesIn(Cases()),

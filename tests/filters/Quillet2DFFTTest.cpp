@@ -123,14 +123,6 @@ std::vector<MapCase> Cases() {
 
 void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
 
-void Push(DecoderTestRun& run, const RadarMapStreamGenerator& gen, const std::vector<uint8_t>& bytes,
-          size_t blockSize) {
-    if (gen.Settings().layout == RadarStreamLayout::MCUWrapped)
-        run.PushMCU(bytes, blockSize);
-    else
-        run.Push(bytes, blockSize);
-}
-
 class Quillet2DFFTTable : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(Quillet2DFFTTable, PlanesEqualTheGenerators) {
@@ -140,12 +132,8 @@ TEST_P(Quillet2DFFTTable, PlanesEqualTheGenerators) {
     TraceRecorder traces;
     CRadarDataFilter_Quillet_2DFFT decoder;
     DecoderTestRun run(decoder);
-    Push(run, gen, gen.Bytes(c.frames), c.blockSize);
-    const std::vector<DecodedFrame> frames = run.Frames(c.frames, gen.ItemsPerFrame());
-    const std::vector<RadarExpectedFrame> expected = gen.ExpectedFrames(c.frames);
-    ASSERT_EQ(frames.size(), static_cast<size_t>(c.frames));
+    ExpectGeneratorsFrames(run, gen, c.frames, c.blockSize, gen.ItemsPerFrame(), 2 * static_cast<size_t>(gen.RxCount()));
     EXPECT_EQ(decoder.GetFrameCounter(), static_cast<uint64_t>(c.frames));
-    ExpectFramesInChannelOrder(frames, expected, gen.ItemsPerFrame(), 2 * static_cast<size_t>(gen.RxCount()));
     // Every window's checksum holds, whichever rows it left in the plane.
     EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "CRC INVALID"), 0);
 }

@@ -130,27 +130,9 @@ TEST_P(QuilletDecodeTable, PlanesEqualTheGenerators) {
     gen.ApplyTo(&gRadarParameter);
     CRadarDataFilter_Quillet_1DFFT decoder;
     DecoderTestRun run(decoder);
-    const std::vector<uint8_t> bytes = gen.Bytes(c.frames);
-    if (c.settings.layout == RadarStreamLayout::MCUWrapped)
-        run.PushMCU(bytes, c.blockSize);
-    else
-        run.Push(bytes, c.blockSize);
-
     const size_t items = static_cast<size_t>(gen.TxCount()) * 2 * gen.RxTotal();
-    const std::vector<DecodedFrame> frames = run.Frames(c.frames, items);
-    const std::vector<RadarExpectedFrame> expected = gen.ExpectedFrames(c.frames);
-    ASSERT_EQ(frames.size(), static_cast<size_t>(c.frames));
+    ExpectGeneratorsFrames(run, gen, c.frames, c.blockSize, items, 2 * static_cast<size_t>(gen.RxTotal()));
     EXPECT_EQ(decoder.GetFrameCounter(), static_cast<uint64_t>(c.frames));
-    for (int f = 0; f < c.frames; ++f) {
-        SCOPED_TRACE("frame " + std::to_string(f + 1));
-        EXPECT_EQ(frames[f].frameIndex, static_cast<uint64_t>(f + 1));
-        ASSERT_EQ(frames[f].planes.size(), items);
-        for (size_t k = 0; k < items; ++k) {
-            EXPECT_EQ(frames[f].channels[k], static_cast<int>(k / (2 * gen.RxTotal())));
-            EXPECT_EQ(frames[f].subIndexes[k], static_cast<int>(k % (2 * gen.RxTotal())));
-            EXPECT_TRUE(frames[f].planes[k] == expected[f].planes[k]) << "plane " << k;
-        }
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, QuilletDecodeTable, ::testing::ValuesIn(Cases()),

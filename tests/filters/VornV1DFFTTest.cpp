@@ -91,13 +91,6 @@ std::vector<VornVCase> Cases() {
 
 void PrintTo(const VornVCase& c, std::ostream* os) { *os << c.name; }
 
-void Push(DecoderTestRun& run, const RadarVornVSettings& s, const std::vector<uint8_t>& bytes, size_t block) {
-    if (s.layout == RadarStreamLayout::MCUWrapped)
-        run.PushMCU(bytes, block);
-    else
-        run.Push(bytes, block);
-}
-
 class VornV1DFFTTable : public ::testing::TestWithParam<VornVCase> {};
 
 TEST_P(VornV1DFFTTable, PlanesEqualTheGenerators) {
@@ -106,11 +99,7 @@ TEST_P(VornV1DFFTTable, PlanesEqualTheGenerators) {
     gen.ApplyTo(&gRadarParameter);
     CRadarDataFilter_VornV_1DFFT decoder;
     DecoderTestRun run(decoder);
-    Push(run, c.settings, gen.Bytes(c.frames), c.blockSize);
-    const std::vector<DecodedFrame> frames = run.Frames(c.frames, gen.ItemsPerFrame());
-    const std::vector<RadarExpectedFrame> expected = gen.ExpectedFrames(c.frames);
-    ASSERT_EQ(frames.size(), static_cast<size_t>(c.frames));
-    ExpectFramesInChannelOrder(frames, expected, gen.ItemsPerFrame(), 2 * static_cast<size_t>(gen.RxCount()));
+    ExpectGeneratorsFrames(run, gen, c.frames, c.blockSize, gen.ItemsPerFrame(), 2 * static_cast<size_t>(gen.RxCount()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, VornV1DFFTTable, ::testing::ValuesIn(Cases()),

@@ -92,15 +92,7 @@ TEST_P(VornV2DFFTTable, PlanesEqualTheGenerators) {
     TraceRecorder traces;
     CRadarDataFilter_VornV_2DFFT decoder;
     DecoderTestRun run(decoder);
-    const std::vector<uint8_t> bytes = gen.Bytes(c.frames);
-    if (c.settings.layout == RadarStreamLayout::MCUWrapped)
-        run.PushMCU(bytes, c.blockSize);
-    else
-        run.Push(bytes, c.blockSize);
-    const std::vector<DecodedFrame> frames = run.Frames(c.frames, gen.ItemsPerFrame());
-    const std::vector<RadarExpectedFrame> expected = gen.ExpectedFrames(c.frames);
-    ASSERT_EQ(frames.size(), static_cast<size_t>(c.frames));
-    ExpectFramesInChannelOrder(frames, expected, gen.ItemsPerFrame(), 2 * static_cast<size_t>(gen.RxCount()));
+    ExpectGeneratorsFrames(run, gen, c.frames, c.blockSize, gen.ItemsPerFrame(), 2 * static_cast<size_t>(gen.RxCount()));
     // Every window's checksum holds, whichever rows it left in the plane.
     EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "CRC INVALID"), 0);
 }

@@ -66,6 +66,13 @@ void DecoderTestRun::PushMCU(const std::vector<uint8_t>& bytes, size_t blockSize
     }
 }
 
+void DecoderTestRun::PushInLayout(const std::vector<uint8_t>& bytes, RadarStreamLayout layout, size_t blockSize) {
+    if (layout == RadarStreamLayout::MCUWrapped)
+        PushMCU(bytes, blockSize);
+    else
+        Push(bytes, blockSize);
+}
+
 std::vector<DecodedFrame> DecoderTestRun::Frames(size_t frames, size_t itemsPerFrame) {
     if (frames > 0 && itemsPerFrame > 0) mSink.WaitForCount(frames * itemsPerFrame);
     std::vector<DecodedFrame> out;

@@ -37,6 +37,8 @@ public:
     // Blocks cut at the given offsets (sorted, inside the bytes).
     void PushCut(const std::vector<uint8_t>& bytes, const std::vector<size_t>& cuts);
     void PushMCU(const std::vector<uint8_t>& bytes, size_t blockSize = 0);
+    // PushMCU for an MCU-wrapped stream, Push for the others.
+    void PushInLayout(const std::vector<uint8_t>& bytes, RadarStreamLayout layout, size_t blockSize = 0);
     // Frames the child received so far, grouped by frame index in arrival order. With
     // itemsPerFrame > 0, waits until frames x itemsPerFrame items arrived.
     std::vector<DecodedFrame> Frames(size_t frames = 0, size_t itemsPerFrame = 0);
@@ -52,5 +54,17 @@ private:
 void ExpectFramesInChannelOrder(const std::vector<DecodedFrame>& frames,
                                 const std::vector<RadarExpectedFrame>& expected, size_t itemsPerFrame,
                                 size_t planesPerChannel);
+
+// Pushes the generator's first frames whole in its layout (blocks of blockSize) and expects
+// its planes in channel order with items per frame; returns the frames decoded.
+template <typename Generator>
+std::vector<DecodedFrame> ExpectGeneratorsFrames(DecoderTestRun& run, const Generator& gen, int frames,
+                                                 size_t blockSize, size_t items, size_t planesPerChannel) {
+    run.PushInLayout(gen.Bytes(frames), gen.Settings().layout, blockSize);
+    const std::vector<DecodedFrame> got = run.Frames(static_cast<size_t>(frames), items);
+    EXPECT_EQ(got.size(), static_cast<size_t>(frames));
+    ExpectFramesInChannelOrder(got, gen.ExpectedFrames(frames), items, planesPerChannel);
+    return got;
+}
 
 }  // namespace zolt_test
