@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/base/CBaseStringA.h"
-#include "dataprocess/registers/RadarRegisterSection.h"
+#include "dataprocess/parameter/RadarRegisterSection.h"
 
 namespace {
 std::string Header(int list) {
