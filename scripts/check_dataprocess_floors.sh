@@ -20,15 +20,22 @@ for dir in */; do
   fi
 done
 
-for ((i = 0; i < ${#floors[@]} - 1; i++)); do
-  [[ -d ${floors[i]} ]] || continue
-  higher=$(IFS='|'; echo "${floors[*]:i+1}")
-  # Written from the tree's top ("dataprocess/control/...") or relative ("../control/...").
-  pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"(dataprocess/|(\.\./)+)(${higher})/"
-  hits=$(find "${floors[i]}" -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' \
-      -o -name '*.hpp' -o -name '*.inl' \) -print0 | xargs -0 -r grep -nHE "$pattern" || true)
-  [[ -n $hits ]] && found+=$(sed 's|^|dataprocess/|' <<<"$hits")$'\n'
-done
+# One pass over every floor: an include names a floor written from the tree's top
+# ("dataprocess/control/...") or relative ("../control/..."); it is refused when that floor
+# lies above the including file's own.
+present=()
+for floor in "${floors[@]}"; do [[ -d $floor ]] && present+=("$floor"); done
+pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"(dataprocess/|(\.\./)+)($(IFS='|'; echo "${floors[*]}"))/"
+hits=$(grep -rnHE --include='*.c' --include='*.cc' --include='*.cpp' --include='*.h' --include='*.hpp' \
+    --include='*.inl' "$pattern" "${present[@]}" | awk -v floors="${floors[*]}" '
+  BEGIN { n = split(floors, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i }
+  {
+    split($0, path, "/"); text = $0; sub(/^[^:]*:[^:]*:/, "", text)
+    match(text, /"(dataprocess\/|(\.\.\/)+)[a-z]+\//); target = substr(text, RSTART + 1, RLENGTH - 2)
+    sub(/^(dataprocess\/|(\.\.\/)+)/, "", target)
+    if (rank[target] > rank[path[1]]) print "dataprocess/" $0
+  }' || true)
+[[ -n $hits ]] && found+=$hits$'\n'
 
 if [[ -n $found ]]; then
   echo "Includes from a higher floor of dataprocess/ (floors from the bottom: ${floors[*]}):" >&2

@@ -15,7 +15,7 @@ touch "$scratch/marker"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 outside() {
   (cd "$scratch" && find . -path ./floors/tree -prune -o -print | sort)
-  (cd "$source_tree" && find dataprocess -type f -print0 | sort -z | xargs -0 md5sum)
+  (cd "$source_tree" && find dataprocess -printf "%p %s %T@\n" | sort)
 }
 before=$(outside)
 
@@ -31,7 +31,8 @@ grep -qF "dataprocess/algorithms/RadarResolution.cpp:$line:#include \"dataproces
   fail "the planted kernel file is not named: $out"
 cp "$source_tree/dataprocess/algorithms/RadarResolution.cpp" "$kernel"
 
-# Planted files, one at a time: folder | file | text | whether the script must refuse it.
+# Planted files: folder | file | text | whether the script must refuse it. The refused ones are
+# named, each by its own line, and the allowed ones are not; the allowed ones alone pass.
 cases=(
   "math|Planted.h|#include \"dataprocess/parameter/RadarParameter.h\"|refuse"
   "parameter|Planted.cpp|  #  include \"dataprocess/registers/RadarRegisterSection.h\"|refuse"
@@ -47,15 +48,21 @@ cases=(
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r folder name text verdict <<<"$case"
-  planted=$tree/dataprocess/$folder/$name
-  printf '#pragma once\n%s\n' "$text" >"$planted"
-  if out=$(bash "$script" "$tree" 2>&1); then
-    [[ $verdict == pass ]] || fail "$folder/$name passed: $text"
-  else
-    [[ $verdict == refuse ]] || fail "$folder/$name was refused: $out"
-    grep -qF "dataprocess/$folder/$name:2:" <<<"$out" || fail "$folder/$name is not named: $out"
-  fi
-  rm "$planted"
+  [[ $verdict == pass ]] && printf '#pragma once\n%s\n' "$text" >"$tree/dataprocess/$folder/$name"
+done
+out=$(bash "$script" "$tree" 2>&1) || fail "allowed includes were refused: $out"
+for case in "${cases[@]}"; do
+  IFS='|' read -r folder name text verdict <<<"$case"
+  [[ $verdict == refuse ]] && printf '#pragma once\n%s\n' "$text" >"$tree/dataprocess/$folder/$name"
+done
+if out=$(bash "$script" "$tree" 2>&1); then fail "includes from higher floors passed: $out"; fi
+for case in "${cases[@]}"; do
+  IFS='|' read -r folder name text verdict <<<"$case"
+  named=0
+  grep -qF "dataprocess/$folder/$name:2:" <<<"$out" && named=1
+  [[ $verdict == refuse && $named == 0 ]] && fail "$folder/$name is not named: $text"
+  [[ $verdict == pass && $named == 1 ]] && fail "$folder/$name is named: $text"
+  rm "$tree/dataprocess/$folder/$name"
 done
 
 # A new folder has no place among the floors until the script gives it one.
