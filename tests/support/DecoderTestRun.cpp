@@ -90,6 +90,8 @@ std::vector<DecodedFrame> DecoderTestRun::Frames(size_t frames, size_t itemsPerF
     return out;
 }
 
+void ExpectFrameCount(const std::vector<DecodedFrame>& frames, size_t count) { EXPECT_EQ(frames.size(), count); }
+
 void ExpectFramesInChannelOrder(const std::vector<DecodedFrame>& frames,
                                 const std::vector<RadarExpectedFrame>& expected, size_t itemsPerFrame,
                                 size_t planesPerChannel) {

@@ -55,6 +55,8 @@ void ExpectFramesInChannelOrder(const std::vector<DecodedFrame>& frames,
                                 const std::vector<RadarExpectedFrame>& expected, size_t itemsPerFrame,
                                 size_t planesPerChannel);
 
+void ExpectFrameCount(const std::vector<DecodedFrame>& frames, size_t count);
+
 // Pushes the generator's first frames whole in its layout (blocks of blockSize) and expects
 // its planes in channel order with items per frame; returns the frames decoded.
 template <typename Generator>
@@ -62,7 +64,7 @@ std::vector<DecodedFrame> ExpectGeneratorsFrames(DecoderTestRun& run, const Gene
                                                  size_t blockSize, size_t items, size_t planesPerChannel) {
     run.PushInLayout(gen.Bytes(frames), gen.Settings().layout, blockSize);
     const std::vector<DecodedFrame> got = run.Frames(static_cast<size_t>(frames), items);
-    EXPECT_EQ(got.size(), static_cast<size_t>(frames));
+    ExpectFrameCount(got, static_cast<size_t>(frames));
     ExpectFramesInChannelOrder(got, gen.ExpectedFrames(frames), items, planesPerChannel);
     return got;
 }
