@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PeerScript.h"
+#include "tests/support/PeerScript.h"
 
 namespace {
 struct ClutterState {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PeerScript.h"
+#include "tests/support/PeerScript.h"
 
 namespace {
 constexpr int kBins = CPresenceDetector::kBinCount;

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "dataprocess/algorithms/CKalmanFilter_internal.h"
-#include "tests/algorithms/PeerScript.h"
+#include "tests/support/PeerScript.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <sstream>
 
-#include "PeerScript.h"
+#include "tests/support/PeerScript.h"
 
 void LineTrackerScenario::AddFrame(uint64_t frame, const std::vector<Blob>& blobs, double minEnergy,
                                    uint32_t noiseSeed, double noise) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PeerScript.h"
+#include "tests/support/PeerScript.h"
 #include "common/base/CPtrListCtrl.h"
 #include "dataprocess/algorithms/CMptTargetTracker_internal.h"
 #include "dataprocess/algorithms/MptPackedCell.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PeerScript.h"
+#include "tests/support/PeerScript.h"
 
 namespace {
 const double kUnchecked = std::numeric_limits<double>::quiet_NaN();

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "dataprocess/math/WindowFunctions.h"
-#include "tests/algorithms/PeerScript.h"
+#include "tests/support/PeerScript.h"
 
 using namespace vs0b;
 
