@@ -10,6 +10,7 @@
 #include "common/base/MSTime.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/PipelineTestKit.h"
+#include "tests/support/ThreadState.h"
 
 using namespace zolt_test;
 
@@ -85,16 +86,22 @@ protected:
         gRadarParameter.fileReplayMode = 1;
         PushSpanningList(10, 1000);
         producer = std::thread([&] {
+            producerTid = CurrentThreadId();
             PushOne(15, 2000);
             done = true;
         });
-        MS_Sleep(200);
+        // A stop or release before the producer waits would test nothing (and a stopped root
+        // refuses the push).
+        ASSERT_TRUE(WaitUntilSeenAsleep([&] { return ThreadSleeps(producerTid); }));
     }
     void TearDown() override {
+        // A test that ended early leaves the producer waiting: the stop lets it go.
+        root.PrepareStop();
         if (producer.joinable()) producer.join();
         BacklogRule::TearDown();
     }
     std::atomic<bool> done{false};
+    std::atomic<pid_t> producerTid{0};
     std::thread producer;
 };
 

@@ -2,29 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/ThreadState.h"
+
 namespace {
 
 using namespace std::chrono_literals;
-
-// Whether the thread sleeps in the kernel ("S" in its stat line).
-bool Sleeping(pid_t tid) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
-}
 
 // Threads that each run one wait. AllAsleep tells when every one has started its wait and sleeps
 // in it, seen twice a little apart (within 10 s): a Set after it finds all of them waiting.
@@ -35,20 +25,16 @@ public:
         mTids.push_back(std::make_unique<std::atomic<pid_t>>(0));
         std::atomic<pid_t>* tid = mTids.back().get();
         mThreads.emplace_back([tid, wait] {
-            *tid = gettid();
+            *tid = zolt_test::CurrentThreadId();
             wait();
         });
     }
     bool AllAsleep() const {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        for (int seen = 0; seen < 2;) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(2ms);
+        return zolt_test::WaitUntilSeenAsleep([this] {
             bool all = true;
-            for (const auto& tid : mTids) all = all && tid->load() != 0 && Sleeping(tid->load());
-            seen = all ? seen + 1 : 0;
-        }
-        return true;
+            for (const auto& tid : mTids) all = all && zolt_test::ThreadSleeps(tid->load());
+            return all;
+        });
     }
     void Join() {
         for (std::thread& t : mThreads)

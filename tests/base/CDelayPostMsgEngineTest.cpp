@@ -15,6 +15,7 @@
 #include "common/base/MSTime.h"
 #include "common/base/SysCmd.h"
 #include "common/base/WindowMessage.h"
+#include "tests/support/TickWrap.h"
 
 namespace {
 constexpr unsigned int kAny = 0xFFFFFFFFu;
@@ -289,9 +290,14 @@ TEST(CDelayPostMsgEngine, CallbacksMayQueueRemoveAndStop) {
 TEST(CDelayPostMsgEngineChild, DISABLED_DelaysAcrossTheWrap) {
     ASSERT_NE(std::getenv("ZOLT_TICK_OFFSET_MS"), nullptr);
     const uint32_t mark = 0xFFFFFFFFu - 150u + 1u;  // 150 ms before the wrap
-    ASSERT_LT(MS_GetTime(), mark) << "the child started too late to see the wrap";
-    while (MS_GetTime() < mark) MS_Sleep(1);
-    const uint32_t start = MS_GetTime();
+    // A sleep that overshot the wrap (a busy machine) places it again and tries once more.
+    uint32_t start = 0;
+    for (int attempt = 0; attempt < 5 && start < mark; ++attempt) {
+        zolt_test::KeepTickWrapAhead(500, 1000);
+        while (static_cast<int32_t>(MS_GetTime() - mark) < 0) MS_Sleep(1);
+        start = MS_GetTime();
+    }
+    ASSERT_GE(start, mark) << "no try saw the tick in the last 150 ms before the wrap";
     CQueuedWindowTarget window;
     RecordingCallback callback;
     CDelayPostMsgEngine engine;

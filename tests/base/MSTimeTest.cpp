@@ -9,6 +9,7 @@
 
 #include "common/base/MSTime.h"
 #include "common/base/SysCmd.h"
+#include "tests/support/TickWrap.h"
 
 namespace {
 uint64_t MonotonicMS() {
@@ -68,6 +69,7 @@ TEST(MS_GetTime, FollowsTheMonotonicClock) {
 // Runs in a child whose tick starts just below 2^32 (ZOLT_TICK_OFFSET_MS); see the next test.
 TEST(MSTimeChild, DISABLED_DifferenceAcrossTheWrapIsTheElapsedTime) {
     ASSERT_NE(std::getenv("ZOLT_TICK_OFFSET_MS"), nullptr);
+    zolt_test::KeepTickWrapAhead(1000, 3000);
     const Bracketed first = ReadTick();
     ASSERT_GT(first.tick, 0xFFFFFFFFu - 60000u) << "the child started too late to see the wrap";
     while (MS_GetTime() >= first.tick) MS_Sleep(20);

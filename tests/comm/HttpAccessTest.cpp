@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,6 +21,12 @@ using Clock = std::chrono::steady_clock;
 std::string Text(const CBaseBuffer& buffer) {
     return std::string(reinterpret_cast<const char*>(buffer.GetBuffer()), buffer.GetAvailSize());
 }
+
+// A reference of its own keeps libcurl (and what it loaded: LDAP, SASL and their plug-ins) in
+// memory for the life of the program. The cases below unload and load it again; unloading would
+// orphan those libraries' one-time allocations, which LeakSanitizer reports at the exit of a
+// program that ran more than one of them.
+void* const gCurlKeptLoaded = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
 
 // Each case loads libcurl from scratch and leaves it loaded from the real file.
 class CurlLoading : public testing::Test {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/base/CBaseStringA.h"
+#include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "dataprocess/control/CRadarControl.h"
 #include "dataprocess/control/RadarControlRows_internal.h"
@@ -26,6 +27,7 @@
 #include "tests/support/RadarStreamGenerator.h"
 #include "tests/support/SimulatedBoard.h"
 #include "tests/support/SimulatedBoardPty.h"
+#include "tests/support/ThreadState.h"
 
 using namespace zolt_test;
 
@@ -73,6 +75,21 @@ protected:
         return numbers;
     }
 
+    // The source's reader thread, from its start line.
+    pid_t ReaderThreadId() {
+        const std::string prefix = "thread information, name=RadarSourceFilter_Read, tid=";
+        pid_t tid = 0;
+        WaitUntil(
+            [&] {
+                for (const std::string& line : mTraces.Messages(prefix))
+                    tid = static_cast<pid_t>(std::atol(line.c_str() + line.find(prefix) + prefix.size()));
+                return tid != 0;
+            },
+            20000);
+        return tid;
+    }
+
+    TraceRecorder mTraces;
     RadarStreamGenerator mGenerator{RadarStreamSettings{}};
     std::string mFolder;
 };
@@ -107,13 +124,21 @@ TEST_P(LiveRoad, StreamsPausesResumesRecordsAndReplaysTheSamePlanes) {
     EXPECT_NE(serial->IsConnected(), 0);
 
     ZOLT_Interface_RadarCtrl_Start();
-    // The board streams once the tree reads (about a second for the whole stream).
+    // The reader empties the line when it starts the device: the board streams (about a second
+    // for the whole stream) once the reader waits for data, or that would take the first bytes.
+    const pid_t reader = ReaderThreadId();
+    ASSERT_NE(reader, 0);
+    ASSERT_TRUE(WaitUntilSeenAsleep([&] { return ThreadSleeps(reader); }));
     pty.SetStreamRate(static_cast<uint32_t>(sent.size()));
     ASSERT_TRUE(WaitUntil([&] { return live.Frames().size() >= 3; }, 20000));
     ZOLT_Interface_RadarCtrl_Pause();
     EXPECT_EQ(ZOLT_Interface_RadarCtrl_IsPaused(), 1);
-    const size_t atPause = data.TotalBytes();
+    // The writer may still pass on the block in its hands, then it parks as well.
+    const size_t blocksAtPause = data.Blocks().size();
     MS_Sleep(200);
+    const size_t atPause = data.TotalBytes();
+    EXPECT_LE(data.Blocks().size(), blocksAtPause + 1);
+    MS_Sleep(100);
     EXPECT_EQ(data.TotalBytes(), atPause);  // the reader is parked
     ZOLT_Interface_RadarCtrl_Resume();
     EXPECT_EQ(ZOLT_Interface_RadarCtrl_IsPaused(), 0);
@@ -133,14 +158,37 @@ TEST_P(LiveRoad, StreamsPausesResumesRecordsAndReplaysTheSamePlanes) {
     ZOLT_Interface_RadarCtrl_CloseDevice();
     EXPECT_EQ(serial->IsConnected(), 0);
 
-    // The source saw the board's stream up to the pause; the resume throws away what is stale, so
-    // frames may go missing there, never mix.
+    // The source saw the board's stream up to the pause; the resume throws away what is stale (the
+    // first block after it and what was queued then, more on a slower machine), so frames go
+    // missing there, never mix. The rest of the stream follows on from where the source resumed.
     const std::vector<uint8_t> seen = data.Bytes();
-    EXPECT_LE(seen.size(), sent.size());
+    ASSERT_LE(atPause, seen.size());
+    ASSERT_GE(sent.size(), seen.size());
     EXPECT_TRUE(std::equal(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(atPause), sent.begin()));
     const std::vector<int> liveFrames = GeneratedFrames(live.Frames());
-    ASSERT_GE(liveFrames.size(), static_cast<size_t>(kFrames - 2));
+    ASSERT_FALSE(liveFrames.empty());
     EXPECT_EQ(liveFrames.back(), kFrames);
+    const std::vector<std::vector<uint8_t>> blocks = data.Blocks();
+    size_t resumed = 0;  // where the stream goes on in sent, after the first block past the pause
+    for (size_t at = 0, i = 0; i < blocks.size(); at += blocks[i].size(), ++i) {
+        if (at < atPause + 1 || at == seen.size()) continue;
+        const auto rest = std::search(sent.begin(), sent.end(), seen.begin() + static_cast<std::ptrdiff_t>(at),
+                                      seen.end());
+        ASSERT_NE(rest, sent.end()) << "the bytes after the pause are no piece of the stream";
+        resumed = static_cast<size_t>(rest - sent.begin());
+        break;
+    }
+    // Every frame before the pause came through, and every one from the second after the gap
+    // (the first may be needed to find the frames again). A tree that had to shed load says so.
+    const size_t frameBytes = sent.size() / kFrames;
+    if (mTraces.Count(DBG_LEVEL_INFO, "Stream Cache OOM") == 0) {
+        for (int f = 1; f <= kFrames; ++f) {
+            const bool beforePause = static_cast<size_t>(f) * frameBytes <= atPause;
+            const bool afterGap = resumed > 0 && static_cast<size_t>(f - 2) * frameBytes >= resumed;
+            if (beforePause || afterGap)
+                EXPECT_NE(std::find(liveFrames.begin(), liveFrames.end(), f), liveFrames.end()) << "frame " << f;
+        }
+    }
 
     const std::string folder = mFolder + "/RadarData_Update";
     const std::string file = folder + (gz ? "/RadarData_1.gz" : "/RadarData_1.dat");

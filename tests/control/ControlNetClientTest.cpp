@@ -126,8 +126,10 @@ TEST_F(ControlNetClient, PlanesAreTheGeneratorsAndResumeAfterAServerRestart) {
     // The clients close with the source.
     EXPECT_TRUE(WaitUntil([&] { return server.DataClients() + server.CmdClients() == 0; }, 5000));
 
-    const std::vector<int> numbers = GeneratedFrames(live.Frames());
-    EXPECT_EQ(numbers.size(), live.Frames().size());
+    // The Stop may cut the frame being delivered; every whole frame is a generated one.
+    const std::vector<ChannelDataCollector::Frame> frames = WithoutFrameCutByStop(generator, live.Frames(), kFrames);
+    const std::vector<int> numbers = GeneratedFrames(frames);
+    EXPECT_EQ(numbers.size(), frames.size());
 }
 
 std::vector<std::string> FileLines(const std::string& path) {
@@ -191,8 +193,9 @@ TEST_F(ControlNetClient, PythonServerChecksTheRequestsAndItsStreamDecodes) {
     ZOLT_Interface_RadarCtrl_Stop();
     peer->Kill();
 
-    // Every frame is a generated one.
-    for (const ChannelDataCollector::Frame& frame : live.Frames()) {
+    // Every frame is a generated one. The Stop may cut the frame being delivered; the connection
+    // loss never does (the decoder drops a frame it did not receive whole).
+    for (const ChannelDataCollector::Frame& frame : WithoutFrameCutByStop(generator, live.Frames(), kFrames)) {
         bool found = false;
         for (int g = 1; g <= kFrames && !found; ++g)
             found = frame.planes == generator.ExpectedFrame(g).planes;

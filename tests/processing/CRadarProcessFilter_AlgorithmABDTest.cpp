@@ -77,6 +77,8 @@ using SampleFunc = std::function<int16_t(int frame, int plane, int chirp, int sa
 
 class AbdFilter : public ProcessFrameFixture {
 protected:
+    static constexpr int kFramesAhead = 4;
+
     void Configure(const Scene& s) {
         tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
         SetGeometry(s.samples, s.chirps, 16, 1000);
@@ -116,7 +118,13 @@ protected:
                      std::to_string(mScene.samples) + ' ' + std::to_string(mScene.rawSamples) + ' ' +
                      std::to_string(mScene.fftSize) + ' ' + std::to_string(mScene.windowType) + ' ' +
                      std::to_string(mScene.scale) + ' ' + std::to_string(frames) + '\n';
-        for (int f = 1; f <= frames; ++f)
+        for (int f = 1; f <= frames; ++f) {
+            // Live, a queue that spans half a second is thrown away: frames go in only a little
+            // ahead of the filter, however slow the machine.
+            if (!WaitUntil([&] { return filter.GetProcessedCount() >= f - kFramesAhead; }, 60000)) {
+                ADD_FAILURE() << "frame " << f - kFramesAhead << " was never processed";
+                break;
+            }
             for (int plane = 0; plane < 2; ++plane) {
                 const std::vector<int16_t> v = Plane(f, plane, sample);
                 mPeerInput.append(reinterpret_cast<const char*>(v.data()), v.size() * 2);
@@ -127,6 +135,7 @@ protected:
                 other.channel = 1;
                 root.Push(other);
             }
+        }
         const size_t expected = static_cast<size_t>(frames / 4);
         EXPECT_TRUE(WaitUntil([&] { return filter.GetProcessedCount() >= frames; }, 60000));
         EXPECT_TRUE(WaitUntil([&] { return listener.Count() >= expected; }, 20000));

@@ -1,5 +1,9 @@
 #include "tests/support/ChannelDataCollector.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 namespace zolt_test {
 
 void ChannelDataCollector::OnRadarChannelDataInfo(uint64_t frameIndex, int tx, int rx, const void* samples, int count,
@@ -45,6 +49,24 @@ std::vector<int> GeneratedFrameNumbers(const RadarStreamGenerator& generator,
         last = found;
     }
     return numbers;
+}
+
+std::vector<ChannelDataCollector::Frame> WithoutFrameCutByStop(const RadarStreamGenerator& generator,
+                                                               std::vector<ChannelDataCollector::Frame> frames,
+                                                               int frameCount) {
+    if (frames.empty() || frameCount < 1) return frames;
+    const size_t planesPerFrame = generator.ExpectedFrame(1).planes.size();
+    const ChannelDataCollector::Frame& last = frames.back();
+    if (last.planes.size() >= planesPerFrame) return frames;
+    bool prefix = false;
+    for (int g = 1; g <= frameCount && !prefix; ++g) {
+        const std::vector<std::vector<int16_t>> planes = generator.ExpectedFrame(g).planes;
+        prefix = std::equal(last.planes.begin(), last.planes.end(), planes.begin());
+    }
+    EXPECT_TRUE(prefix) << "frame " << last.index << " (" << last.planes.size() << " of " << planesPerFrame
+                        << " planes) is no generated frame's beginning";
+    frames.pop_back();
+    return frames;
 }
 
 }  // namespace zolt_test

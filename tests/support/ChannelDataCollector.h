@@ -35,4 +35,11 @@ private:
 std::vector<int> GeneratedFrameNumbers(const RadarStreamGenerator& generator,
                                        const std::vector<ChannelDataCollector::Frame>& frames, int frameCount);
 
+// A Stop may cut the frame being delivered: the listener got its first planes, not the rest.
+// Returns frames without such a last frame, after checking (as a test failure) that it is one:
+// fewer than planesPerFrame planes, each the one of that place in some generated frame.
+std::vector<ChannelDataCollector::Frame> WithoutFrameCutByStop(const RadarStreamGenerator& generator,
+                                                               std::vector<ChannelDataCollector::Frame> frames,
+                                                               int frameCount);
+
 }  // namespace zolt_test

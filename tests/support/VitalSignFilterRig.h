@@ -26,6 +26,9 @@ public:
 
     // Planes of one chunk in queue order (channel 0, sub index 0, 1, ...), count samples each.
     void PushPlanes(uint64_t frame, const int16_t* const* planes, int planeCount, size_t count) {
+        // Live, the root throws away a queue that spans half a second: chunks go in only a few
+        // ahead of the filter, however slow the machine.
+        if (++mPushed % kChunksAhead == 0) WaitUntil([&] { return root.HasIncompleteData() == 0; }, 10000);
         std::vector<uint8_t> bytes(count * 2);
         for (int sub = 0; sub < planeCount; ++sub) {
             std::memcpy(bytes.data(), planes[sub], bytes.size());
@@ -47,7 +50,9 @@ public:
     TestRootNode root{"Root"};
 
 private:
+    static constexpr int kChunksAhead = 8;
     bool mStopped = false;
+    int64_t mPushed = 0;
 };
 
 // A host thread that adds and removes visiting listeners of a filter while it processes, until
