@@ -22,7 +22,7 @@
 #include "dataprocess/acquisition/RadarControlRows_internal.h"
 #include "dataprocess/acquisition/RadarCtrlExports.h"
 #include "dataprocess/acquisition/RadarFilterListenerExports.h"
-#include "tests/algorithms/PeerScript.h"
+#include "tests/support/PeerRun.h"
 #include "tests/algorithms/ProcessFrameTestKit.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarStreamGenerator.h"

@@ -20,7 +20,7 @@
 #include "dataprocess/algorithms/RadarObjectRecords.h"
 #include "dataprocess/algorithms/RadarResolution.h"
 #include "tests/algorithms/ModFilterFixture.h"
-#include "tests/algorithms/PeerScript.h"
+#include "tests/support/PeerRun.h"
 #include "tests/algorithms/ProcessFrameTestKit.h"
 #include "tests/support/PipelineTestKit.h"
 

@@ -2,7 +2,9 @@
 # Host vital signs computed from the written rules, independently of the library: a breathing
 # person as 50 ms chunks of int16 I/Q planes, and what the vital-sign filter reports for them.
 #
-# The argument names a file of key=value lines. mode=scene writes the chunks' planes to
+# The argument names a file of key=value lines: one job, or several separated by lines "---"
+# (one python start for many scenes), each job's printed lines ending with a line "---".
+# mode=scene writes the chunks' planes to
 # planes_out (chunk by chunk: I plane, then Q plane, int16 little-endian, chirp-major) and the
 # reports to reports_out (float64 per chunk: gate, distance, phase, wave flag, 299 breath wave
 # values, 299 heart wave values, rate distance, breath rate, heart rate, progress), and prints the
@@ -45,17 +47,10 @@ def phase_of(z):
 
 
 def unwrap(p):
-    out = np.empty_like(p)
-    out[0] = p[0]
-    k = 0
-    for i in range(1, len(p)):
-        d = p[i] - p[i - 1]
-        if d > PI:
-            k -= 1
-        elif d < -PI:
-            k += 1
-        out[i] = p[i] + 2 * PI * k
-    return out
+    # A step above pi takes one turn off everything after it, one below -pi adds one.
+    d = p[1:] - p[:-1]
+    k = np.concatenate(([0], np.cumsum((d < -PI).astype(int) - (d > PI).astype(int))))
+    return p + 2 * PI * k
 
 
 def motion_signal(phases, g, cols):
@@ -300,9 +295,9 @@ def spectrum(c):
     print(" ".join(repr(float(v)) for v in out))
 
 
-def parse(path):
+def parse(lines):
     c = {}
-    for line in open(path):
+    for line in lines:
         if "=" not in line:
             continue
         key, value = line.strip().split("=", 1)
@@ -317,9 +312,22 @@ def parse(path):
     return c
 
 
+def jobs(path):
+    block = []
+    for line in open(path):
+        if line.strip() == "---":
+            yield parse(block)
+            block = []
+        else:
+            block.append(line)
+    if any("=" in line for line in block):
+        yield parse(block)
+
+
 if __name__ == "__main__":
-    conf = parse(sys.argv[1])
-    if conf["mode"] == "spectrum":
-        spectrum(conf)
-    else:
-        scene(conf)
+    for conf in jobs(sys.argv[1]):
+        if conf["mode"] == "spectrum":
+            spectrum(conf)
+        else:
+            scene(conf)
+        print("---")
