@@ -11,10 +11,14 @@
 # trace lines one per line. mode=spectrum reads 299 magnitudes (key m) and prints the breath peak,
 # breath estimate, the damped heart spectrum's bins 0..59 and the heart estimate.
 import math
+import os
 import sys
 
 import numpy as np
 from scipy.signal import lfilter
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from peer_jobs import end_job, job_blocks  # noqa: E402
 
 PI = 3.141592653589793
 ROWS = 300
@@ -312,22 +316,11 @@ def parse(lines):
     return c
 
 
-def jobs(path):
-    block = []
-    for line in open(path):
-        if line.strip() == "---":
-            yield parse(block)
-            block = []
-        else:
-            block.append(line)
-    if any("=" in line for line in block):
-        yield parse(block)
-
-
 if __name__ == "__main__":
-    for conf in jobs(sys.argv[1]):
+    for block in job_blocks(sys.argv[1]):
+        conf = parse(block)
         if conf["mode"] == "spectrum":
             spectrum(conf)
         else:
             scene(conf)
-        print("---")
+        end_job()

@@ -14,10 +14,14 @@
 # breath product (150), the low-pass product (150), the breath peak, the breath estimate and
 # the heart estimate.
 import math
+import os
 import sys
 
 import numpy as np
 from scipy.signal import lfilter
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from peer_jobs import end_job, job_blocks  # noqa: E402
 
 PI = 3.141592653589793
 ROWS = 300
@@ -324,22 +328,11 @@ def parse(lines):
     return c
 
 
-def jobs(path):
-    block = []
-    for line in open(path):
-        if line.strip() == "---":
-            yield parse(block)
-            block = []
-        else:
-            block.append(line)
-    if any("=" in line for line in block):
-        yield parse(block)
-
-
 if __name__ == "__main__":
-    for conf in jobs(sys.argv[1]):
+    for block in job_blocks(sys.argv[1]):
+        conf = parse(block)
         if conf["mode"] == "estimate":
             estimate(conf)
         else:
             scene(conf)
-        print("---")
+        end_job()
