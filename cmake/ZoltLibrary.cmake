@@ -124,16 +124,23 @@ function(zolt_write_test_paths)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/zolt_test_paths.txt CONTENT "${content}")
 endfunction()
 
-# Test code compiles cheaper than the libraries under the sanitizers (-O1, line tables only),
-# in batches of a few files per compiler run; the libraries keep their own flags.
+# Test code compiles cheaper than the libraries under the sanitizers (-O1, line tables only);
+# BATCHED: a few files per compiler run. PROGRAM: every test starts its program anew, so start-up
+# is paid thousands of times: no position independence (a sanitized program otherwise applies a
+# million relocations first) and only the shared libraries it calls (the internal libraries' link
+# interface brings the window toolkit's fifty to every program). The libraries keep their flags.
 function(zolt_test_code_options target)
+  cmake_parse_arguments(arg "BATCHED;PROGRAM" "" "" ${ARGN})
   if(ZOLT_SANITIZE)
     target_compile_options(${target} PRIVATE -O1 -g1)
   endif()
-  if(ZOLT_TEST_UNITY)
+  if(arg_BATCHED AND ZOLT_TEST_UNITY)
     # Files of one batch share a translation unit: fixtures in unnamed namespaces are not an error.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+  if(arg_PROGRAM)
+    target_link_options(${target} PRIVATE -no-pie -Wl,--as-needed)
   endif()
 endfunction()
 
@@ -158,7 +165,7 @@ function(zolt_add_test_area area)
     "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
     "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
   target_compile_definitions(${target} PRIVATE ZOLT_TEST_AREA="${area}")
-  zolt_test_code_options(${target})
+  zolt_test_code_options(${target} BATCHED PROGRAM)
   foreach(alone IN LISTS ZOLT_UNITY_ALONE)
     if(alone MATCHES "^${area}/")
       set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -177,7 +184,7 @@ function(zolt_add_test_area area)
       zolt_test_code_options(zolt_corpus_runner)
     endif()
     add_executable(${fuzz_name} ${fuzz_source} $<TARGET_OBJECTS:zolt_corpus_runner>)
-    zolt_test_code_options(${fuzz_name})
+    zolt_test_code_options(${fuzz_name} PROGRAM)
     target_link_libraries(${fuzz_name} PRIVATE ${support} ${libs} Threads::Threads)
     add_test(NAME ${fuzz_name}.corpus
       COMMAND ${fuzz_name} ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/corpus/${fuzz_name})
@@ -207,9 +214,7 @@ function(zolt_add_test_support)
   zolt_test_path(ZOLT_PROJECT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
   # Compiled file by file, not in batches: each program pulls in only the fixtures it uses, and
   # no fixture's load-time statics run in a program that does not use it.
-  if(ZOLT_SANITIZE)
-    target_compile_options(zolt_test_support PRIVATE -O1 -g1)
-  endif()
+  zolt_test_code_options(zolt_test_support)
   target_precompile_headers(zolt_test_support PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
     "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")

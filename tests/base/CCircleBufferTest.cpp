@@ -177,7 +177,10 @@ TEST(CCircleBuffer, LengthNearIntLimitDoesNotOverflow) {
     uint8_t one = 0;
     EXPECT_EQ(ring.AddBuffer(&one, INT32_MAX), 1);
     EXPECT_EQ(ring.GetAvailSize(), 10);
-    EXPECT_EQ(Read(ring, INT32_MAX), a);
+    // A huge read length into a small buffer: only what is stored may be written (ASan watches).
+    std::vector<uint8_t> out(10);
+    EXPECT_EQ(ring.ReadBuffer(out.data(), INT32_MAX), 10);
+    EXPECT_EQ(out, a);
 }
 
 TEST(CCircleBuffer, RandomAddsAndReadsMatchAQueue) {
