@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmABD.h"
+#include "dataprocess/processing/CRadarProcessFilter_AlgorithmABD.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {

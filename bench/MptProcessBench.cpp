@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmMPT.h"
+#include "dataprocess/processing/CRadarProcessFilter_AlgorithmMPT.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {

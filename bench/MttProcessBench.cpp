@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmMTT.h"
+#include "dataprocess/processing/CRadarProcessFilter_AlgorithmMTT.h"
 #include "dataprocess/algorithms/CSingleObjectTrack_internal.h"
 #include "dataprocess/algorithms/RadarResolution.h"
 #include "dataprocess/parameter/RadarParameter.h"

@@ -14,7 +14,7 @@
 
 #include "common/base/CBaseBuffer.h"
 #include "common/base/CBaseStringA.h"
-#include "dataprocess/algorithms/CRadarProcessFilter.h"
+#include "dataprocess/processing/CRadarProcessFilter.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "common/base/CBaseStringA.h"
 #include "common/base/CPtrArrayCtrl.h"
 #include "common/base/CPtrListCtrl.h"
-#include "dataprocess/registers/RadarRegisterItem.h"
+#include "dataprocess/parameter/RadarRegisterItem.h"
 #include "dataprocess/registers/RadarRegisterParser.h"
-#include "dataprocess/registers/RadarRegisterSection.h"
+#include "dataprocess/parameter/RadarRegisterSection.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "common/base/MSTime.h"
-#include "dataprocess/acquisition/RadarCtrlExports.h"
-#include "dataprocess/acquisition/RadarFilterListenerExports.h"
+#include "dataprocess/control/RadarCtrlExports.h"
+#include "dataprocess/control/RadarFilterListenerExports.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_File.h"
-#include "dataprocess/acquisition/devices/RadarDeviceFileExports.h"
+#include "dataprocess/control/RadarDeviceFileExports.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/RadarStreamGenerator.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0A.h"
+#include "dataprocess/processing/CRadarProcessFilter_AlgorithmVS0A.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "bench/VitalSignBenchKit.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0B.h"
+#include "dataprocess/processing/CRadarProcessFilter_AlgorithmVS0B.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "bench/VitalSignBenchKit.h"
 #include "tests/support/VS0BTestScene.h"

@@ -4,6 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/check_platform_boundary.sh" "$root"
+bash "$root/scripts/check_dataprocess_floors.sh" "$root"
 bash "$root/scripts/deps.sh"
 source "$root/scripts/ccache_env.sh"
 build=$root/build/asan

@@ -17,7 +17,7 @@
 #include "dataprocess/parameter/RadarConfigNumbers_internal.h"
 #include "dataprocess/parameter/RadarGainTable_internal.h"
 #include "dataprocess/parameter/RadarNumberBounds_internal.h"
-#include "dataprocess/registers/RadarRegisterSection.h"
+#include "dataprocess/parameter/RadarRegisterSection.h"
 
 namespace {
 constexpr std::string_view kVersionLine = "ver=1.1.4";

@@ -12,7 +12,7 @@
 #include "dataprocess/parameter/RadarConfigKeys_internal.h"
 #include "dataprocess/parameter/RadarConfigNumbers_internal.h"
 #include "dataprocess/parameter/RadarNumberBounds_internal.h"
-#include "dataprocess/registers/RadarRegisterSection.h"
+#include "dataprocess/parameter/RadarRegisterSection.h"
 
 namespace {
 constexpr const char* kRegisterItemFormat = "0x%08X = 0x%08X\r\n";

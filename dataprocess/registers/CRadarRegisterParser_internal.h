@@ -7,7 +7,7 @@
 #include "common/base/CPtrCtrl.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/parameter/RadarParameterEnums.h"
-#include "dataprocess/registers/RadarRegisterItem.h"
+#include "dataprocess/parameter/RadarRegisterItem.h"
 
 // The chirp and frame as the sequencer registers hold them; times in ticks.
 struct tagREGISTER_PARSED_CHIRP {

@@ -6,7 +6,7 @@
 
 #include "common/base/BufferBits.h"
 #include "common/base/CPtrCtrl.h"
-#include "dataprocess/registers/RadarRegisterItem.h"
+#include "dataprocess/parameter/RadarRegisterItem.h"
 
 template <int Bytes>
 class CSocPatGen_Descriptor {

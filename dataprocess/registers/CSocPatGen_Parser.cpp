@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dataprocess/parameter/RadarParameterEnums.h"
-#include "dataprocess/registers/RadarRegisterItem.h"
+#include "dataprocess/parameter/RadarRegisterItem.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <bitset>
 
 #include "dataprocess/parameter/RadarParameterEnums.h"
-#include "dataprocess/registers/RadarRegisterItem.h"
+#include "dataprocess/parameter/RadarRegisterItem.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "dataprocess/parameter/RadarNumberBounds_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/registers/CRadarWaveInfo_internal.h"
-#include "dataprocess/registers/RadarRegisterItem.h"
+#include "dataprocess/parameter/RadarRegisterItem.h"
 
 // Bit k set for every chirp phase k (start, up, down, stop) that the raw ADC window overlaps,
 // from the stored samplesPerSecond.

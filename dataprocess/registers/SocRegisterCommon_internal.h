@@ -13,7 +13,7 @@
 #include "dataprocess/parameter/RadarParameterEnums.h"
 #include "dataprocess/parameter/RadarParameterSections.h"
 #include "dataprocess/registers/CSocPatGen_Generator_internal.h"
-#include "dataprocess/registers/RadarRegisterItem.h"
+#include "dataprocess/parameter/RadarRegisterItem.h"
 
 constexpr int SOC_SYNTH_REGISTER_COUNT = 18;  // 0x6000F000 .. 0x6000F044
 constexpr uint32_t SOC_WAIT_ADDRESS = 0xFFFFFFFF;

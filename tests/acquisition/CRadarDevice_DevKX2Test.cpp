@@ -12,7 +12,7 @@
 #include "common/base/MSTime.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_DevKX2.h"
 #include "dataprocess/acquisition/devices/CyUSBLinkFactory_internal.h"
-#include "dataprocess/acquisition/devices/RadarDeviceDevKX2Exports.h"
+#include "dataprocess/control/RadarDeviceDevKX2Exports.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/FakeUsbBus.h"
 #include "tests/support/PipelineTestKit.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/base/DbgOutput.h"
-#include "dataprocess/acquisition/devices/RadarDeviceExports.h"
+#include "dataprocess/control/RadarDeviceExports.h"
 #include "tests/support/FakeUsbAdapter.h"
 #include "tests/support/PipelineTestKit.h"
 

@@ -10,17 +10,6 @@ target_link_libraries(acquisition_gzip_recorder PRIVATE ${libs} Threads::Threads
 add_dependencies(${target} acquisition_gzip_recorder)
 zolt_test_path(ZOLT_GZIP_RECORDER $<TARGET_FILE:acquisition_gzip_recorder>)
 
-# Processes that leave while the control object's tree runs: one calls exit(), one closes the
-# library it loaded (kept as .cc so the area's *.cpp glob leaves them out).
-add_executable(acquisition_control_exit ${CMAKE_CURRENT_SOURCE_DIR}/${area}/programs/control_exit_main.cc)
-target_link_libraries(acquisition_control_exit PRIVATE ${libs} Threads::Threads)
-add_executable(acquisition_control_dlclose ${CMAKE_CURRENT_SOURCE_DIR}/${area}/programs/control_dlclose_main.cc)
-target_link_libraries(acquisition_control_dlclose PRIVATE ${CMAKE_DL_LIBS})
-add_dependencies(${target} acquisition_control_exit acquisition_control_dlclose)
-zolt_test_path(ZOLT_CONTROL_EXIT $<TARGET_FILE:acquisition_control_exit>)
-zolt_test_path(ZOLT_CONTROL_DLCLOSE $<TARGET_FILE:acquisition_control_dlclose>)
-zolt_test_path(ZOLT_DATAPROCESS_LIBRARY $<TARGET_FILE:ZOLT_DataProcess>)
-
 # The simulated adapter libraries.
 include(${PROJECT_SOURCE_DIR}/tests/support/usb_adapter_fakes.cmake)
 zolt_add_usb_adapter_fakes()

@@ -1,8 +1,7 @@
-# Read by ctest after the acquisition tests are discovered: tests that need seconds by nature (a
-# churn through the exports, stalled network clients, a board reply past the 2 s head wait) are
-# labelled "slow" and start first (COST).
+# Read by ctest after the acquisition tests are discovered: tests that need seconds by nature
+# (stalled network clients, a board reply past the 2 s head wait) are labelled "slow" and start
+# first (COST).
 set_tests_properties(
-  ReplayRoad.ChurnThroughTheExportsNeitherHangsNorMixesNorGrows
   NetOutputClients.LiveStalledClientsAreDroppedWhileTheReaderKeepsItsPace
   SerialOnBoard.ALateReplyDoesNotShiftTheLaterReads
   DevKX4OnBoard.ALateReplyDoesNotShiftTheLaterReads

@@ -1,5 +1,5 @@
 # The platform layer as the shipped libraries see it: checks of the built shared libraries and of
-# the boundary script. The .cc files stay out of the area's static test program.
+# the boundary and floor scripts. The .cc files stay out of the area's static test program.
 set(platform_dir ${CMAKE_CURRENT_SOURCE_DIR}/${area})
 
 # A ZOLT_DataProcess built from its own objects and link line, plus two readers of the
@@ -25,3 +25,12 @@ add_test(NAME platform.boundary
 add_test(NAME platform.boundary_script
   COMMAND bash ${platform_dir}/check_platform_boundary_test.sh ${PROJECT_SOURCE_DIR}/scripts/check_platform_boundary.sh)
 set_tests_properties(platform.boundary platform.boundary_script PROPERTIES LABELS ${area} TIMEOUT 120)
+
+# The floor script of dataprocess/ on this tree, and on a private copy with planted includes
+# from higher floors.
+add_test(NAME dataprocess.floors
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check_dataprocess_floors.sh ${PROJECT_SOURCE_DIR})
+add_test(NAME dataprocess.floors_script
+  COMMAND bash ${platform_dir}/check_dataprocess_floors_test.sh ${PROJECT_SOURCE_DIR}/scripts/check_dataprocess_floors.sh
+    ${PROJECT_SOURCE_DIR})
+set_tests_properties(dataprocess.floors dataprocess.floors_script PROPERTIES LABELS ${area} TIMEOUT 120)

@@ -7,7 +7,7 @@
 
 #include "common/base/CPtrCtrl.h"
 #include "dataprocess/parameter/RadarParameter.h"
-#include "dataprocess/registers/RadarRegisterItem.h"
+#include "dataprocess/parameter/RadarRegisterItem.h"
 
 inline std::string RegisterListText(CPtrCtrl* list) {
     std::ostringstream text;

@@ -11,7 +11,7 @@
 
 #include "common/base/CBaseStringA.h"
 #include "common/base/CPtrListCtrl.h"
-#include "dataprocess/registers/RadarRegisterItem.h"
+#include "dataprocess/parameter/RadarRegisterItem.h"
 #include "tests/registers/RegisterListTestUtil.h"
 
 using RegisterPairs = std::initializer_list<std::pair<uint32_t, uint32_t>>;

@@ -1,7 +1,7 @@
 #include "ControlOpenScenario.h"
 
 #include "common/base/CPtrListCtrl.h"
-#include "dataprocess/acquisition/CRadarControl.h"
+#include "dataprocess/control/CRadarControl.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace zolt_test {

@@ -157,6 +157,10 @@ std::string RunPeerOnInput(const std::string& scriptPath, const std::string& inp
     return result.Ok() ? result.out : std::string();
 }
 
+std::string RunPeerScript(const std::string& script, const std::string& input) {
+    return RunPeerOnInput(AreaSourceDir("algorithms") + "/" + script, input);
+}
+
 std::vector<std::string> PeerJobOutputs(const std::string& output) {
     std::vector<std::string> jobs(1);
     std::istringstream lines(output);

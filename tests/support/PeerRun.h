@@ -81,11 +81,8 @@ std::vector<std::string> PeerJobOutputs(const std::string& output);
 // The whitespace-separated numbers of a peer's output.
 std::vector<double> PeerNumbers(const std::string& output);
 
-#ifdef ZOLT_TEST_AREA
-// The same for a script beside the tests of this area.
-inline std::string RunPeerScript(const std::string& script, const std::string& input) {
-    return RunPeerOnInput(TestSourceDir() + "/" + script, input);
-}
-#endif
+// The same for a peer of tests/algorithms (the kernel and process-filter references, which
+// import each other).
+std::string RunPeerScript(const std::string& script, const std::string& input);
 
 }  // namespace zolt_test

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0A.h"
+#include "dataprocess/processing/CRadarProcessFilter_AlgorithmVS0A.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/ResultListenerFakes.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dataprocess/algorithms/CRadarProcessFilter_AlgorithmVS0B.h"
+#include "dataprocess/processing/CRadarProcessFilter_AlgorithmVS0B.h"
 #include "tests/support/VS0ATestScene.h"
 #include "tests/support/VitalSignFilterRig.h"
 

@@ -13,7 +13,7 @@
 #include "common/base/CPtrListCtrl.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/parameter/RadarParameterEnums.h"
-#include "dataprocess/registers/RadarRegisterItem.h"
+#include "dataprocess/parameter/RadarRegisterItem.h"
 
 enum eFUZZ_ADDRESS_SHAPE { FUZZ_QUILLET, FUZZ_VORNV, FUZZ_SOCPATGEN };
 
