@@ -145,10 +145,10 @@ TEST(MCUDataWrapper, RandomFramesAndGarbageAgreeWithAPythonModel) {
     const std::vector<Found> ours = Unpack(blocks);
 
     const zolt_test::PeerFile input("mcu_wrapper_stream.bin", std::string(stream.begin(), stream.end()));
-    const zolt_test::PeerResult model =
+    const zolt_test::PeerResult peer =
         zolt_test::RunPeer({zolt_test::TestSourceDir() + "/mcu_wrapper_model.py", {input.Path()}});
-    ASSERT_TRUE(zolt_test::PeerOk(model));
-    const std::string& text = model.out;
+    ASSERT_TRUE(zolt_test::PeerOk(peer));
+    const std::string& text = peer.out;
     std::vector<Found> model;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -163,7 +163,6 @@ TEST(MCUDataWrapper, RandomFramesAndGarbageAgreeWithAPythonModel) {
     }
     ASSERT_GT(model.size(), 50u);
     EXPECT_EQ(ours, model);
-    std::remove(input.c_str());
 }
 
 }  // namespace
