@@ -24,3 +24,16 @@ private:
     std::vector<POINT> mPoints;
     int mCount = 0;
 };
+
+// The bound calls of the process filters that keep one (MOD, MPT, MTT), which their exported
+// SetDetectBound functions reach.
+class CRadarDetectBoundKeeper {
+public:
+    // Replaces the stored bound, taken at the next start and kept across stops.
+    void SetDetectBound(const void* points, int count) { mBound.Set(points, count); }
+    int GetDetectBoundCount() { return mBound.GetCount(); }
+    int GetDetectBoundPointCount() { return mBound.GetPointCount(); }
+
+protected:
+    CRadarDetectBound mBound;
+};

@@ -97,10 +97,6 @@ void CRadarProcessFilter_AlgorithmMPT::DelPointCloudListener(IRadarPointCloudLis
 void CRadarProcessFilter_AlgorithmMPT::DelAllPointCloudListener() { mPointListeners.DelAllListener(); }
 int CRadarProcessFilter_AlgorithmMPT::GetPointCloudListenerCount() { return mPointListeners.GetCount(); }
 
-void CRadarProcessFilter_AlgorithmMPT::SetDetectBound(const void* points, int count) { mBound.Set(points, count); }
-int CRadarProcessFilter_AlgorithmMPT::GetDetectBoundCount() { return mBound.GetCount(); }
-int CRadarProcessFilter_AlgorithmMPT::GetDetectBoundPointCount() { return mBound.GetPointCount(); }
-
 int CRadarProcessFilter_AlgorithmMPT::RangeAngleMaskAt(int row, int column) const {
     const int w = mGeometry.outCols, cols = 2 * mGeometry.halfWidth + 1;
     if (mRangeAngleMask.empty() || row < 0 || row >= w || column < 0 || column >= cols) return 1;

@@ -21,7 +21,7 @@ class CCalc8ChannelPhase;
 class CMptTargetTracker;
 class CRadarEnergyXYMapInfo;
 
-class CRadarProcessFilter_AlgorithmMPT : public CRadarProcessFilter {
+class CRadarProcessFilter_AlgorithmMPT : public CRadarProcessFilter, public CRadarDetectBoundKeeper {
 public:
     CRadarProcessFilter_AlgorithmMPT();
     ~CRadarProcessFilter_AlgorithmMPT() override;
@@ -39,11 +39,6 @@ public:
     void DelAllPointCloudListener();
     int GetPointCloudListenerCount();
 
-    // Replaces the stored bound, used from the next start on and kept across stops. The count is
-    // always kept; the points (8 bytes each: forward, lateral cells) only when 3 or more.
-    void SetDetectBound(const void* points, int count);
-    int GetDetectBoundCount();
-    int GetDetectBoundPointCount();
 
     // For tests and benchmarks: what the running filter holds (under no lock; read between frames).
     int GetDopplerChirps() const { return mGeometry.dopplerChirps; }
@@ -120,7 +115,6 @@ private:
     // Indexed by virtual channel.
     std::vector<CComplexMat> mR, mF, mA, mA2, mM, mD, mX;
     CComplexMat mMeanMagnitude;
-    CRadarDetectBound mBound;
     // Range-angle layout (W x (2H + 1)) for the map, XY layout (W x 2W) for the energy report.
     std::vector<uint8_t> mRangeAngleMask;
     std::vector<uint8_t> mXYMask;

@@ -71,12 +71,6 @@ void CRadarProcessFilter_AlgorithmMTT::DelObjectDetectListener(IRadarObjectDetec
 void CRadarProcessFilter_AlgorithmMTT::DelAllObjectDetectListener() { mObjectListeners.DelAllListener(); }
 int CRadarProcessFilter_AlgorithmMTT::GetObjectDetectListenerCount() { return mObjectListeners.GetCount(); }
 
-void CRadarProcessFilter_AlgorithmMTT::SetDetectBound(const void* points, int count) { mBound.Set(points, count); }
-
-int CRadarProcessFilter_AlgorithmMTT::GetDetectBoundCount() { return mBound.GetCount(); }
-
-int CRadarProcessFilter_AlgorithmMTT::GetDetectBoundPointCount() { return mBound.GetPointCount(); }
-
 const char* CRadarProcessFilter_AlgorithmMTT::CheckResolutions() {
     const tagRADARPARAMETER& p = gRadarParameter;
     const tagRADAR_CHIPCONFIG_INFO& chip = p.chipConfigInfo;

@@ -17,7 +17,7 @@
 
 class CSingleObjectTrack;
 
-class CRadarProcessFilter_AlgorithmMTT : public CRadarProcessFilter {
+class CRadarProcessFilter_AlgorithmMTT : public CRadarProcessFilter, public CRadarDetectBoundKeeper {
 public:
     CRadarProcessFilter_AlgorithmMTT();
     ~CRadarProcessFilter_AlgorithmMTT() override;
@@ -27,12 +27,6 @@ public:
     void DelAllObjectDetectListener();
     int GetObjectDetectListenerCount();
 
-    // Replaces the stored bound, which the tracker takes at the next start and which outlives a
-    // stop. The count is always kept; the points (8 bytes each: x, y in map cells) only when
-    // there are 3 or more of them.
-    void SetDetectBound(const void* points, int count);
-    int GetDetectBoundCount();
-    int GetDetectBoundPointCount();
 
     // Values of the last start.
     int GetReportPeriod() const { return mReportPeriod; }
@@ -109,6 +103,5 @@ private:
     int mBackgroundReady;
     int mReportPeriod;
     std::unique_ptr<CSingleObjectTrack> mTracker;
-    CRadarDetectBound mBound;
     Geometry mGeometry;
 };

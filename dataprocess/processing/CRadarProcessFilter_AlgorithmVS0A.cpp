@@ -8,38 +8,19 @@
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/algorithms/BGClusterRemove.h"
-#include "dataprocess/processing/VitalSignScales.h"
-#include "dataprocess/math/WindowFunctions.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {
-constexpr double kPi = 3.141592653589793;
-constexpr int kChunksPerSecond = 20;
 constexpr int kEstimationStart = vs0a::kPhaseRows;  // a full phase window
 constexpr int kRatesStart = 600;                   // 30 s
 constexpr int kGateJumpBins = 4;
-// Beyond these the histories and transforms would ask for hundreds of megabytes.
-constexpr int kMaxOutputCols = 4096;
-constexpr int kMaxTransformSize = 65536;
-
-bool IsRawType(int t) { return t == RADAR_DATA_RAW || t == RADAR_DATA_HAS_RAW; }
-bool IsFFTType(int t) { return t == RADAR_DATA_1DFFT || t == RADAR_DATA_1DFFT_PADZERO || t == RADAR_DATA_HAS_FFT; }
-
-// The symmetric Hanning window; short ones are rectangular.
-std::vector<double> HanningWindow(int n) {
-    double* w = nullptr;
-    if (n < 3 || !hanningWin(n, &w)) return std::vector<double>(static_cast<size_t>(std::max(n, 0)), 1.0);
-    std::vector<double> window(w, w + n);
-    freeWin(w);
-    return window;
-}
+// Shorter windows are rectangular.
+constexpr int kShortestHanning = 3;
 }  // namespace
 
 CRadarProcessFilter_AlgorithmVS0A::CRadarProcessFilter_AlgorithmVS0A()
-    : CRadarProcessFilterFrame(GetRadarProcessFilterDescriptor(eRADAR_PROCESS_FILTER_VS0A)),
+    : CRadarVitalSignProcessFilter(GetRadarProcessFilterDescriptor(eRADAR_PROCESS_FILTER_VS0A)),
       mGeometry(),
-      mDisplacementScale(0.0),
-      mRangeResolution(0.0),
       mGateHistory(),
       mSampleCount(0),
       mBreathEstimates(),
@@ -56,18 +37,6 @@ CRadarProcessFilter_AlgorithmVS0A::CRadarProcessFilter_AlgorithmVS0A()
 }
 
 CRadarProcessFilter_AlgorithmVS0A::~CRadarProcessFilter_AlgorithmVS0A() { StopBeforeDestruction(); }
-
-void CRadarProcessFilter_AlgorithmVS0A::AddVitalSignListener(IRadarVitalSignListener* listener, uint64_t user) {
-    mListeners.AddListener(listener, user);
-}
-
-void CRadarProcessFilter_AlgorithmVS0A::DelVitalSignListener(IRadarVitalSignListener* listener) {
-    mListeners.DelListener(listener);
-}
-
-void CRadarProcessFilter_AlgorithmVS0A::DelAllVitalSignListener() { mListeners.DelAllListener(); }
-
-int CRadarProcessFilter_AlgorithmVS0A::GetVitalSignListenerCount() { return mListeners.GetCount(); }
 
 int CRadarProcessFilter_AlgorithmVS0A::GetSampleCount() {
     CAutoBaseLock guard(&mProcessingLock);
@@ -99,24 +68,10 @@ std::vector<double> CRadarProcessFilter_AlgorithmVS0A::GetHeartEstimates() {
     return std::vector<double>(std::begin(mHeartEstimates), std::end(mHeartEstimates));
 }
 
-const char* CRadarProcessFilter_AlgorithmVS0A::CheckGeometry() {
-    const tagRADARPARAMETER& p = gRadarParameter;
-    const tagRADAR_CHIPCONFIG_INFO& chip = p.chipConfigInfo;
+const char* CRadarProcessFilter_AlgorithmVS0A::CheckOwnValues() {
     Geometry& g = mGeometry;
-    g.dataType = chip.dataType;
-    g.chirps = chip.chirpsPerSecond / kChunksPerSecond;
-    g.samples = chip.samplesPerChirp;
-    // Only raw chunks are windowed and transformed.
-    g.rawSamples = IsRawType(chip.dataType) ? chip.rawSampleSize : 0;
-    g.fftSize = chip._1DFFTCalcSize;
-    g.outCols = chip._1DFFTOutputCols;
-    g.gateMin = p.objectDetectInfo.rangeGateMin;
-    g.gateMax = p.objectDetectInfo.rangeGateMax;
-    g.alpha = p.bgRemoveInfo.BGClusterAlpha;
-    g.beta = p.bgRemoveInfo.BGClusterBeta;
-    if (g.outCols < 1 || g.outCols > kMaxOutputCols) return "1DFFTOutputCols";
-    if (g.fftSize < 1 || g.fftSize > kMaxTransformSize) return "1DFFTCalcSize";
-    if (IsRawType(g.dataType) && (g.rawSamples < 1 || g.rawSamples > kMaxTransformSize)) return "rawSampleSize";
+    g.alpha = gRadarParameter.bgRemoveInfo.BGClusterAlpha;
+    g.beta = gRadarParameter.bgRemoveInfo.BGClusterBeta;
     // The gate indexes the histories and the range profile.
     if (g.gateMin < 0 || g.gateMin > g.gateMax) return "rangeGateMin";
     if (g.gateMax >= g.outCols) return "rangeGateMax";
@@ -125,24 +80,11 @@ const char* CRadarProcessFilter_AlgorithmVS0A::CheckGeometry() {
     return nullptr;
 }
 
-const char* CRadarProcessFilter_AlgorithmVS0A::CheckScales() {
-    tagVITALSIGN_SCALES scales{};
-    const char* key = ComputeVitalSignScales(gRadarParameter, &scales);
-    mRangeResolution = scales.rangeResolution;
-    mDisplacementScale = scales.displacementScale;
-    return key;
-}
-
-const char* CRadarProcessFilter_AlgorithmVS0A::OnComputeDerivedValues() {
-    if (const char* key = CheckGeometry()) return key;
-    return CheckScales();
-}
-
 void CRadarProcessFilter_AlgorithmVS0A::OnCreateAlgorithmState() {
     const Geometry& g = mGeometry;
     mSampleCount = 0;
-    mRangeWindow = HanningWindow(std::max(g.rawSamples, 0));
-    mBreathWindow = HanningWindow(vs0a::kMotionLength);
+    mRangeWindow = HanningWindow(std::max(g.rawSamples, 0), kShortestHanning);
+    mBreathWindow = HanningWindow(vs0a::kMotionLength, kShortestHanning);
     mChunkRow.Init(1, std::max(g.rawSamples, g.fftSize), 1);
     mRangeProfile.Init(1, g.fftSize, 1);
     mRangeFFT.InitRowPlan(mChunkRow, mRangeProfile, FFTW_FORWARD, 0);
@@ -245,10 +187,10 @@ void CRadarProcessFilter_AlgorithmVS0A::UpdateChunk() {
     BGClusterRemove(mRangeProfile, 0, g.outCols - 1, mClutter1, mClutter2, g.alpha, g.beta, mCleanProfile);
     StoreHistories();
     const int gate = CurrentGate();
-    ReportPhase(gate);
+    ReportPhase(gate, mPhaseHistory.Newest()[gate]);
     if (mSampleCount >= kEstimationStart) {
         vs0a::MotionSignal(mPhaseHistory.Window(), g.outCols, gate, mMotion);
-        ReportWaves();
+        ReportMotionWaves();
     }
     if (mSampleCount % kChunksPerSecond != 0) return;
     if (TrackGate()) {
@@ -269,9 +211,7 @@ void CRadarProcessFilter_AlgorithmVS0A::StoreHistories() {
     const size_t bins = std::min(cols, static_cast<size_t>(mRangeProfile.nCols));
     const tagComplex* profile = mRangeProfile.buffer.GetArray();
     for (size_t j = 0; j < cols; ++j) {
-        const tagComplex z = j < bins ? profile[j] : tagComplex{0.0, 0.0};
-        // As the matrix phase: 0 unless both parts are clearly non-zero.
-        row[j] = std::fabs(z.re) > 1e-16 && std::fabs(z.im) > 1e-16 ? std::atan2(z.im, z.re) : 0.0;
+        row[j] = j < bins ? PhaseOf(profile[j]) : 0.0;
     }
     mPhaseHistory.Push(row);
 }
@@ -305,23 +245,11 @@ bool CRadarProcessFilter_AlgorithmVS0A::TrackGate() {
     return true;
 }
 
-void CRadarProcessFilter_AlgorithmVS0A::ReportPhase(int gate) {
-    if (mListeners.GetCount() == 0) return;
-    const double p = mPhaseHistory.Newest()[gate];
-    const double displacement = p * 180 / kPi * mDisplacementScale * -1.5;
-    const double distance = (gate + 1) * mRangeResolution;
-    mListeners.Dispatch<IRadarVitalSignListener>([&](IRadarVitalSignListener* listener, uint64_t user) {
-        listener->OnRadarVitalSignResultPhase(gate, distance, displacement, user);
-    });
-}
-
-void CRadarProcessFilter_AlgorithmVS0A::ReportWaves() {
+void CRadarProcessFilter_AlgorithmVS0A::ReportMotionWaves() {
     if (mListeners.GetCount() == 0) return;
     vs0a::BreathWave(mMotion, mBreathWave);
     vs0a::HeartWave(mMotion, mHeartWave);
-    mListeners.Dispatch<IRadarVitalSignListener>([&](IRadarVitalSignListener* listener, uint64_t user) {
-        listener->OnRadarVitalSignResultUpdateWave(vs0a::kMotionLength, mBreathWave, mHeartWave, user);
-    });
+    CRadarVitalSignProcessFilter::ReportWaves(vs0a::kMotionLength, mBreathWave, mHeartWave);
 }
 
 void CRadarProcessFilter_AlgorithmVS0A::EstimateRates() {
@@ -350,13 +278,6 @@ void CRadarProcessFilter_AlgorithmVS0A::EstimateRates() {
 }
 
 void CRadarProcessFilter_AlgorithmVS0A::ReportRates() {
-    if (mListeners.GetCount() == 0) return;
-    const int gate = CurrentGate();
     const int progress = mSampleCount >= kRatesStart ? 100 : mSampleCount * 100 / kRatesStart;
-    const double distance = (gate + 1) * mRangeResolution;
-    const double breath = mBreathRate;
-    const double heart = mHeartRate;
-    mListeners.Dispatch<IRadarVitalSignListener>([&](IRadarVitalSignListener* listener, uint64_t user) {
-        listener->OnRadarVitalSignResultRate(distance, breath, heart, 0, progress, user);
-    });
+    ReportRate(CurrentGate(), mBreathRate, mHeartRate, progress);
 }

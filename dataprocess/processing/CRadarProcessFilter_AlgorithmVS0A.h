@@ -7,29 +7,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "dataprocess/acquisition/CRadarListenerDispatcher.h"
-#include "dataprocess/acquisition/RadarListeners.h"
-#include "dataprocess/processing/CRadarProcessFilter.h"
+#include "dataprocess/processing/CRadarVitalSignProcessFilter.h"
 #include "dataprocess/processing/RollingRows.h"
 #include "dataprocess/algorithms/VS0AVitalSignEstimation.h"
-#include "dataprocess/filters/IRadarVitalSignFilter.h"
 #include "dataprocess/math/CComplexMat.h"
 #include "dataprocess/math/CFFTW3Matrix.h"
 
-extern template class CRadarProcessFilterFrame<IRadarVitalSignFilter>;
-
-class CRadarProcessFilter_AlgorithmVS0A : public CRadarProcessFilterFrame<IRadarVitalSignFilter> {
+class CRadarProcessFilter_AlgorithmVS0A : public CRadarVitalSignProcessFilter {
 public:
     static constexpr int kMagnitudeRows = 100;
     static constexpr int kGateHistory = 5;
 
     CRadarProcessFilter_AlgorithmVS0A();
     ~CRadarProcessFilter_AlgorithmVS0A() override;
-
-    void AddVitalSignListener(IRadarVitalSignListener* listener, uint64_t user) override;
-    void DelVitalSignListener(IRadarVitalSignListener* listener) override;
-    void DelAllVitalSignListener() override;
-    int GetVitalSignListenerCount();
 
     // For tests and tools; read under the processing lock.
     int GetSampleCount();
@@ -40,28 +30,18 @@ public:
     std::vector<double> GetHeartEstimates();
 
 protected:
-    const char* OnComputeDerivedValues() override;
+    ChunkGeometry& Chunk() override { return mGeometry; }
+    const char* CheckOwnValues() override;
     void OnCreateAlgorithmState() override;
     void OnFreeAlgorithmState() override;
     void ProcessFrame(int64_t frameNumber, int16_t* const* planes) override;
 
 private:
-    // The record's values, taken at start so that the process thread never reads the record.
-    struct Geometry {
-        int dataType;
-        int chirps;  // K, chirps of one chunk
-        int samples;
-        int rawSamples;
-        int fftSize;
-        int outCols;
-        int gateMin;
-        int gateMax;
+    struct Geometry : ChunkGeometry {
         double alpha;
         double beta;
     };
 
-    const char* CheckGeometry();
-    const char* CheckScales();
     void MeanRawChirp(const int16_t* i, const int16_t* q);
     void MeanBins(const int16_t* i, const int16_t* q);
     void UpdateChunk();
@@ -69,17 +49,13 @@ private:
     int CurrentGate() const;
     // Returns whether the person jumped to another range.
     bool TrackGate();
-    void ReportPhase(int gate);
-    void ReportWaves();
+    void ReportMotionWaves();
     void EstimateRates();
     void ReportRates();
 
-    CRadarListenerDispatcher mListeners;
     Geometry mGeometry;
 
-    // Algorithm state, in the order it is described.
-    double mDisplacementScale;
-    double mRangeResolution;
+    // Algorithm state, in the order it is described (the scales are the frame's).
     CFFTW3Matrix mRangeFFT;
     CFFTW3Matrix mBreathFFT;
     std::vector<double> mRangeWindow;

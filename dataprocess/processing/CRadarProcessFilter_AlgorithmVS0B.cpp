@@ -7,36 +7,17 @@
 #include <cstring>
 
 #include "common/base/DbgOutput.h"
-#include "dataprocess/processing/VitalSignScales.h"
-#include "dataprocess/math/WindowFunctions.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {
-constexpr double kPi = 3.141592653589793;
-constexpr int kChunksPerSecond = 20;
 constexpr int kEstimationFromSecond = 15;
 constexpr int kFirstUsefulBin = 3;  // bins 0 to 2 hold the leakage of the transmitter
 constexpr double kRateScale = 500000;
-// Beyond these the histories, chunk matrices and transforms would ask for hundreds of megabytes.
-constexpr int kMaxOutputCols = 4096;
-constexpr int kMaxTransformSize = 65536;
+// Beyond this a chunk matrix would ask for hundreds of megabytes.
 constexpr int64_t kMaxChunkCells = int64_t{1} << 22;
-
-bool IsRawType(int t) { return t == RADAR_DATA_RAW || t == RADAR_DATA_HAS_RAW; }
-bool IsFFTType(int t) { return t == RADAR_DATA_1DFFT || t == RADAR_DATA_1DFFT_PADZERO || t == RADAR_DATA_HAS_FFT; }
-
-std::vector<double> Hanning(int n) {
-    double* w = nullptr;
-    if (n < 1 || !hanningWin(n, &w)) return std::vector<double>(static_cast<size_t>(std::max(n, 0)), 1.0);
-    std::vector<double> window(w, w + n);
-    freeWin(w);
-    return window;
-}
-
-// As the matrix phase: 0 unless both parts are clearly non-zero.
-double PhaseOf(const tagComplex& z) {
-    return std::fabs(z.re) > 1e-16 && std::fabs(z.im) > 1e-16 ? std::atan2(z.im, z.re) : 0.0;
-}
+constexpr int kMaxGateCount = 4096;
+// Only an empty window is rectangular.
+constexpr int kShortestHanning = 1;
 
 void Zero(std::vector<tagComplex>& v, int n) { v.assign(static_cast<size_t>(std::max(n, 0)), tagComplex{0.0, 0.0}); }
 
@@ -47,10 +28,8 @@ void Release(std::vector<tagComplex>& v) {
 }  // namespace
 
 CRadarProcessFilter_AlgorithmVS0B::CRadarProcessFilter_AlgorithmVS0B()
-    : CRadarProcessFilterFrame(GetRadarProcessFilterDescriptor(eRADAR_PROCESS_FILTER_VS0B)),
+    : CRadarVitalSignProcessFilter(GetRadarProcessFilterDescriptor(eRADAR_PROCESS_FILTER_VS0B)),
       mGeometry(),
-      mDisplacementScale(0.0),
-      mRangeResolution(0.0),
       mTargetPosition(0.0),
       mRangeIndexArray(),
       mBackgroundCount(0),
@@ -71,18 +50,6 @@ CRadarProcessFilter_AlgorithmVS0B::CRadarProcessFilter_AlgorithmVS0B()
 }
 
 CRadarProcessFilter_AlgorithmVS0B::~CRadarProcessFilter_AlgorithmVS0B() { StopBeforeDestruction(); }
-
-void CRadarProcessFilter_AlgorithmVS0B::AddVitalSignListener(IRadarVitalSignListener* listener, uint64_t user) {
-    mListeners.AddListener(listener, user);
-}
-
-void CRadarProcessFilter_AlgorithmVS0B::DelVitalSignListener(IRadarVitalSignListener* listener) {
-    mListeners.DelListener(listener);
-}
-
-void CRadarProcessFilter_AlgorithmVS0B::DelAllVitalSignListener() { mListeners.DelAllListener(); }
-
-int CRadarProcessFilter_AlgorithmVS0B::GetVitalSignListenerCount() { return mListeners.GetCount(); }
 
 double CRadarProcessFilter_AlgorithmVS0B::GetTargetPosition() {
     CAutoBaseLock guard(&mProcessingLock);
@@ -139,29 +106,16 @@ double CRadarProcessFilter_AlgorithmVS0B::NextTargetPosition(double position, in
     return position;
 }
 
-const char* CRadarProcessFilter_AlgorithmVS0B::CheckGeometry() {
+const char* CRadarProcessFilter_AlgorithmVS0B::CheckOwnValues() {
     const tagRADARPARAMETER& p = gRadarParameter;
-    const tagRADAR_CHIPCONFIG_INFO& chip = p.chipConfigInfo;
     Geometry& g = mGeometry;
-    g.dataType = chip.dataType;
-    g.chirps = chip.chirpsPerSecond / kChunksPerSecond;
-    g.samples = chip.samplesPerChirp;
-    // Only raw chirps are windowed and transformed.
-    g.rawSamples = IsRawType(chip.dataType) ? chip.rawSampleSize : 0;
-    g.fftSize = chip._1DFFTCalcSize;
-    g.outCols = chip._1DFFTOutputCols;
     g.gateCount = p.objectDetectInfo.rangeGateCount;
-    g.gateMin = p.objectDetectInfo.rangeGateMin;
-    g.gateMax = p.objectDetectInfo.rangeGateMax;
     g.bgRemove = p.bgRemoveInfo.BGRemoveEnable;
     g.bgUpdate = p.bgRemoveInfo.BGUpdateEnable;
     // 20000 chirps a second for 108 s is past 2^31.
-    g.learningChirps = static_cast<int64_t>(chip.chirpsPerSecond) * p.bgRemoveInfo.BGStaticTimeMS / 1000;
+    g.learningChirps = static_cast<int64_t>(p.chipConfigInfo.chirpsPerSecond) * p.bgRemoveInfo.BGStaticTimeMS / 1000;
     g.mixCoef = p.bgRemoveInfo.BGMixCoef;
-    if (g.outCols < 1 || g.outCols > kMaxOutputCols) return "1DFFTOutputCols";
-    if (g.fftSize < 1 || g.fftSize > kMaxTransformSize) return "1DFFTCalcSize";
-    if (IsRawType(g.dataType) && (g.rawSamples < 1 || g.rawSamples > kMaxTransformSize)) return "rawSampleSize";
-    if (g.gateCount < 1 || g.gateCount > kMaxOutputCols ||
+    if (g.gateCount < 1 || g.gateCount > kMaxGateCount ||
         static_cast<int64_t>(g.gateCount) * g.chirps > kMaxChunkCells)
         return "rangeGateCount";
     // The gates index the target energy, the chunk matrices and the phase-rate histories.
@@ -171,23 +125,10 @@ const char* CRadarProcessFilter_AlgorithmVS0B::CheckGeometry() {
     return nullptr;
 }
 
-const char* CRadarProcessFilter_AlgorithmVS0B::CheckScales() {
-    tagVITALSIGN_SCALES scales{};
-    const char* key = ComputeVitalSignScales(gRadarParameter, &scales);
-    mRangeResolution = scales.rangeResolution;
-    mDisplacementScale = scales.displacementScale;
-    return key;
-}
-
-const char* CRadarProcessFilter_AlgorithmVS0B::OnComputeDerivedValues() {
-    if (const char* key = CheckGeometry()) return key;
-    return CheckScales();
-}
-
 void CRadarProcessFilter_AlgorithmVS0B::OnCreateAlgorithmState() {
     const Geometry& g = mGeometry;
-    mRangeWindow = Hanning(g.rawSamples);
-    mSpectrumWindow = Hanning(vs0b::kWaveLength);
+    mRangeWindow = HanningWindow(g.rawSamples, kShortestHanning);
+    mSpectrumWindow = HanningWindow(vs0b::kWaveLength, kShortestHanning);
     for (int r = 0; r < kReceivers; ++r) {
         mChirpRow[r].Init(1, std::max(g.rawSamples, g.fftSize), 1);
         mProfile[r].Init(1, g.fftSize, 1);
@@ -438,16 +379,10 @@ void CRadarProcessFilter_AlgorithmVS0B::ReportPhaseAndWaves(int gate) {
     const tagComplex last =
         mChunk[0].buffer.GetArray()[static_cast<size_t>(g.chirps - 1) * static_cast<size_t>(g.gateCount) +
                                     static_cast<size_t>(gate)];
-    const double displacement = PhaseOf(last) * 180 / kPi * mDisplacementScale * -1.5;
-    const double distance = (gate + 1) * mRangeResolution;
-    mListeners.Dispatch<IRadarVitalSignListener>([&](IRadarVitalSignListener* listener, uint64_t user) {
-        listener->OnRadarVitalSignResultPhase(gate, distance, displacement, user);
-    });
+    ReportPhase(gate, PhaseOf(last));
     std::copy(std::begin(mBreathWave[0]), std::end(mBreathWave[0]), mReportedBreath);
     std::copy(std::begin(mHeartWave), std::end(mHeartWave), mReportedHeart);
-    mListeners.Dispatch<IRadarVitalSignListener>([&](IRadarVitalSignListener* listener, uint64_t user) {
-        listener->OnRadarVitalSignResultUpdateWave(vs0b::kWaveLength, mReportedBreath, mReportedHeart, user);
-    });
+    ReportWaves(vs0b::kWaveLength, mReportedBreath, mReportedHeart);
 }
 
 void CRadarProcessFilter_AlgorithmVS0B::EverySecond(int gate) {
@@ -457,12 +392,8 @@ void CRadarProcessFilter_AlgorithmVS0B::EverySecond(int gate) {
     const double heart = vs0b::HeartRate(mRates);
     DbgOutputA(DBG_LEVEL_INFO, "mDetectSeconds=%d, gate=%d, breath:%.2f, heart_lowhigh:%.2f\r\n", mDetectSeconds, gate,
                breath, heart);
-    if (mListeners.GetCount() == 0) return;
     const int progress = mDetectSeconds < kEstimationFromSecond ? mDetectSeconds * 100 / kEstimationFromSecond : 100;
-    const double distance = (gate + 1) * mRangeResolution;
-    mListeners.Dispatch<IRadarVitalSignListener>([&](IRadarVitalSignListener* listener, uint64_t user) {
-        listener->OnRadarVitalSignResultRate(distance, breath, heart, 0, progress, user);
-    });
+    ReportRate(gate, breath, heart, progress);
 }
 
 void CRadarProcessFilter_AlgorithmVS0B::Estimate() {

@@ -7,28 +7,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "dataprocess/acquisition/CRadarListenerDispatcher.h"
-#include "dataprocess/acquisition/RadarListeners.h"
-#include "dataprocess/processing/CRadarProcessFilter.h"
+#include "dataprocess/processing/CRadarVitalSignProcessFilter.h"
 #include "dataprocess/processing/RollingRows.h"
 #include "dataprocess/algorithms/VS0BVitalSignEstimation.h"
-#include "dataprocess/filters/IRadarVitalSignFilter.h"
 #include "dataprocess/math/CComplexMat.h"
 #include "dataprocess/math/CFFTW3Matrix.h"
 
-extern template class CRadarProcessFilterFrame<IRadarVitalSignFilter>;
-
-class CRadarProcessFilter_AlgorithmVS0B : public CRadarProcessFilterFrame<IRadarVitalSignFilter> {
+class CRadarProcessFilter_AlgorithmVS0B : public CRadarVitalSignProcessFilter {
 public:
     static constexpr int kReceivers = 2;
 
     CRadarProcessFilter_AlgorithmVS0B();
     ~CRadarProcessFilter_AlgorithmVS0B() override;
-
-    void AddVitalSignListener(IRadarVitalSignListener* listener, uint64_t user) override;
-    void DelVitalSignListener(IRadarVitalSignListener* listener) override;
-    void DelAllVitalSignListener() override;
-    int GetVitalSignListenerCount();
 
     // For tests and tools; read under the processing lock.
     double GetTargetPosition();
@@ -51,31 +41,21 @@ public:
     static double NextTargetPosition(double position, int strongestBin, double strongestEnergy);
 
 protected:
-    const char* OnComputeDerivedValues() override;
+    ChunkGeometry& Chunk() override { return mGeometry; }
+    const char* CheckOwnValues() override;
     void OnCreateAlgorithmState() override;
     void OnFreeAlgorithmState() override;
     void ProcessFrame(int64_t frameNumber, int16_t* const* planes) override;
 
 private:
-    // The record's values, taken at start so that the process thread never reads the record.
-    struct Geometry {
-        int dataType;
-        int chirps;  // K, chirps of one chunk
-        int samples;
-        int rawSamples;
-        int fftSize;
-        int outCols;
+    struct Geometry : ChunkGeometry {
         int gateCount;
-        int gateMin;
-        int gateMax;
         int bgRemove;
         int bgUpdate;
         int64_t learningChirps;
         double mixCoef;
     };
 
-    const char* CheckGeometry();
-    const char* CheckScales();
     // Step 1 and 2 of one chirp: the receivers' profiles and the chunk rows.
     void RawProfiles(int16_t* const* planes, int chirp);
     void BinProfiles(int16_t* const* planes, int chirp);
@@ -91,12 +71,9 @@ private:
     void EverySecond(int gate);
     void Estimate();
 
-    CRadarListenerDispatcher mListeners;
     Geometry mGeometry;
 
-    // Algorithm state, in the order it is described.
-    double mDisplacementScale;
-    double mRangeResolution;
+    // Algorithm state, in the order it is described (the scales are the frame's).
     CFFTW3Matrix mRangeFFT[kReceivers];
     CFFTW3Matrix mSpectrumFFT;
     std::vector<double> mRangeWindow;

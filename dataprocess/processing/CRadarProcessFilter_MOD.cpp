@@ -90,10 +90,6 @@ int CRadarProcessFilter_MOD::GetGestureRecognizeListenerCount() {
     return mDetect->GetGestureRecognize().GetListenerCount();
 }
 
-void CRadarProcessFilter_MOD::SetDetectBound(const void* points, int count) { mBound.Set(points, count); }
-int CRadarProcessFilter_MOD::GetDetectBoundCount() { return mBound.GetCount(); }
-int CRadarProcessFilter_MOD::GetDetectBoundPointCount() { return mBound.GetPointCount(); }
-
 const char* CRadarProcessFilter_MOD::OnComputeDerivedValues() {
     const tagRADARPARAMETER& p = gRadarParameter;
     const tagRADAR_CHIPCONFIG_INFO& chip = p.chipConfigInfo;

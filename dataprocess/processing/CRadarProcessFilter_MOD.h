@@ -19,7 +19,7 @@
 
 class CObjectDetect;
 
-class CRadarProcessFilter_MOD : public CRadarProcessFilter {
+class CRadarProcessFilter_MOD : public CRadarProcessFilter, public CRadarDetectBoundKeeper {
 public:
     CRadarProcessFilter_MOD();
     ~CRadarProcessFilter_MOD() override;
@@ -39,11 +39,6 @@ public:
     void DelAllGestureRecognizeListener();
     int GetGestureRecognizeListenerCount();
 
-    // Replaces the stored bound (taken at the next start). The count is always kept; the points
-    // (8 bytes each: forward, lateral cells) only when there are 3 or more of them.
-    void SetDetectBound(const void* points, int count);
-    int GetDetectBoundCount();
-    int GetDetectBoundPointCount();
 
     CObjectDetect& GetObjectDetect() { return *mDetect; }
     int GetDopplerChirps() const { return mGeometry.dopplerChirps; }
@@ -105,7 +100,6 @@ private:
     CRadarListenerDispatcher mObjectListeners;
     CRadarListenerDispatcher mDataListeners;
     std::unique_ptr<CObjectDetect> mDetect;
-    CRadarDetectBound mBound;
     std::vector<ChannelState> mStates;
     double* mRangeWindow;
     double* mDopplerWindow;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PeerRun.h"
 #include "tests/support/TestPaths.h"
 #include "common/base/MSTime.h"
 #include "dataprocess/acquisition/devices/CCyUSB_Old_internal.h"
@@ -54,18 +55,11 @@ std::string LogText(const std::vector<SimulatedFpgaBoard::Request>& log) {
 }
 
 std::string RunModel(const std::string& ops) {
-    const std::string input = std::string(zolt_test::TestBinaryDir()) + "/cyusb_request_ops.txt";
-    std::ofstream(input) << ops;
-    const std::string command =
-        "/usr/bin/python3 " + std::string(zolt_test::TestSourceDir()) + "/cyusb_request_table.py " + input;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "popen failed";
-    std::string text;
-    char chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-    if (pclose(pipe) != 0) text += "model failed";
-    std::remove(input.c_str());
-    return text;
+    const zolt_test::PeerFile input("cyusb_request_ops.txt", ops);
+    const zolt_test::PeerResult result =
+        zolt_test::RunPeer({zolt_test::TestSourceDir() + "/cyusb_request_table.py", {input.Path()}});
+    EXPECT_TRUE(zolt_test::PeerOk(result));
+    return result.Ok() ? result.out : result.out + "model failed";
 }
 
 TEST(CyUSBLink, RequestsFollowTheTable) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PeerRun.h"
 #include "tests/support/TestPaths.h"
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
@@ -206,12 +207,11 @@ TEST_F(RadarDataSaver, KilledGzipRecorderLeavesAllButTheLastSecondDecodable) {
     for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
         if (entry.path().extension() == ".gz") gz = entry.path().string();
     ASSERT_FALSE(gz.empty());
-    FILE* pipe =
-        popen(("/usr/bin/python3 " + zolt_test::TestSourceDir() + "/gzip_survivor.py '" + gz + "'").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const zolt_test::PeerResult survivor =
+        zolt_test::RunPeer({zolt_test::TestSourceDir() + "/gzip_survivor.py", {gz}});
+    ASSERT_TRUE(zolt_test::PeerOk(survivor));
     long long lastMs = -1;
-    ASSERT_EQ(fscanf(pipe, "%lld", &lastMs), 1);
-    pclose(pipe);
+    ASSERT_EQ(std::sscanf(survivor.out.c_str(), "%lld", &lastMs), 1);
     // Killed about 3000 ms in; the recorder's own clock started a little before "ready".
     EXPECT_GE(lastMs, 3000 - 1000 - 250);
 }

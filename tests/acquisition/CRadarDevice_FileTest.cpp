@@ -14,6 +14,7 @@
 #include "common/base/DbgOutput.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/base/temp_folder.h"
+#include "tests/support/PeerRun.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarStreamGenerator.h"
 
@@ -411,7 +412,7 @@ std::vector<uint8_t> PythonSurvivingPrefix(const std::string& gzPath, const std:
         "        break\n"
         "open(sys.argv[2], 'wb').write(out)\n";
     WriteText(outPath + ".py", script);
-    EXPECT_EQ(RunShell("/usr/bin/python3 '" + outPath + ".py' '" + gzPath + "' '" + outPath + "'"), 0);
+    EXPECT_TRUE(zolt_test::PeerOk(zolt_test::RunPeer({outPath + ".py", {gzPath, outPath}})));
     return ReadBytes(outPath);
 }
 

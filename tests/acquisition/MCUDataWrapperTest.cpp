@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/PeerRun.h"
 #include "tests/support/TestPaths.h"
 #include "dataprocess/acquisition/MCUDataWrapper.h"
 #include "tests/support/PipelineTestKit.h"
@@ -143,20 +144,11 @@ TEST(MCUDataWrapper, RandomFramesAndGarbageAgreeWithAPythonModel) {
     }
     const std::vector<Found> ours = Unpack(blocks);
 
-    const std::string dir = zolt_test::TestBinaryDir();
-    const std::string input = dir + "/mcu_wrapper_stream.bin";
-    {
-        std::ofstream out(input, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
-    }
-    const std::string command =
-        "/usr/bin/python3 " + std::string(zolt_test::TestSourceDir()) + "/mcu_wrapper_model.py " + input;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-    ASSERT_EQ(pclose(pipe), 0);
+    const zolt_test::PeerFile input("mcu_wrapper_stream.bin", std::string(stream.begin(), stream.end()));
+    const zolt_test::PeerResult peer =
+        zolt_test::RunPeer({zolt_test::TestSourceDir() + "/mcu_wrapper_model.py", {input.Path()}});
+    ASSERT_TRUE(zolt_test::PeerOk(peer));
+    const std::string& text = peer.out;
     std::vector<Found> model;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -171,7 +163,6 @@ TEST(MCUDataWrapper, RandomFramesAndGarbageAgreeWithAPythonModel) {
     }
     ASSERT_GT(model.size(), 50u);
     EXPECT_EQ(ours, model);
-    std::remove(input.c_str());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 
 namespace {
 struct ClutterState {
@@ -127,7 +127,7 @@ TEST(BGClusterRemove, SeveralCallsEqualNumpy) {
     }
     outputs.push_back(st.s1);
     outputs.push_back(st.s2);
-    const std::vector<double> peer = PeerNumbers(RunPeerScript("bg_cluster_peer.py", input.str()));
+    const std::vector<double> peer = zolt_test::PeerNumbers(zolt_test::RunPeerScript("bg_cluster_peer.py", input.str()));
     ASSERT_EQ(peer.size(), static_cast<size_t>(2 * (calls * rows * cols + 2 * cols))) << "python3 with numpy";
     size_t at = 0;
     for (const CComplexMat& m : outputs)

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 
 namespace {
 constexpr int kBins = CPresenceDetector::kBinCount;
@@ -61,7 +61,7 @@ std::vector<RunOutcome> ExpectPeerAgrees(int runs, int rows, const CellFunc& cel
             input << spectrum.buffer.GetArray()[i].re << ' ' << spectrum.buffer.GetArray()[i].im << '\n';
         outcomes.push_back(RunOnce(detector, spectrum));
     }
-    const std::vector<double> peer = PeerNumbers(RunPeerScript("abd_peer.py", input.str()));
+    const std::vector<double> peer = zolt_test::PeerNumbers(zolt_test::RunPeerScript("abd_peer.py", input.str()));
     const size_t perRun = 1 + 2 * (kBins + 1) + 5;
     EXPECT_EQ(peer.size(), perRun * static_cast<size_t>(runs)) << "python3 peer";
     if (peer.size() != perRun * static_cast<size_t>(runs)) return outcomes;

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "dataprocess/algorithms/CKalmanFilter_internal.h"
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ TEST_F(SingleObjectTrack, WalkingTargetMatchesThePeer) {
             histories.push_back(h);
         }
     }
-    const std::string output = RunPeerScript("mtt_peer.py", input);
+    const std::string output = zolt_test::RunPeerScript("mtt_peer.py", input);
     ASSERT_FALSE(output.empty()) << "python3 peer";
     std::istringstream lines(output);
     std::string line;

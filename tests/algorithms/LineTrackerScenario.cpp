@@ -5,7 +5,7 @@
 #include <random>
 #include <sstream>
 
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 
 void LineTrackerScenario::AddFrame(uint64_t frame, const std::vector<Blob>& blobs, double minEnergy,
                                    uint32_t noiseSeed, double noise) {
@@ -87,7 +87,7 @@ std::vector<TrackedFrame> TrackWithPeer(const LineTrackerScenario& scenario) {
         for (double v : {double(f.frame), f.maximum, f.minimum, f.minEnergy}) Put<double>(input, v);
         input.append(reinterpret_cast<const char*>(f.map.data()), f.map.size() * sizeof(double));
     }
-    const std::string text = RunPeerScript("line_tracker_peer.py", input);
+    const std::string text = zolt_test::RunPeerScript("line_tracker_peer.py", input);
 
     std::vector<TrackedFrame> out;
     std::istringstream in(text);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PeerRun.h"
 #include "tests/support/TestPaths.h"
 #include "MptTestMaps.h"
 #include "dataprocess/algorithms/ApplyMTIFilter.h"
@@ -153,13 +154,11 @@ CComplexMat MaskOf(const std::vector<uint8_t>& bytes, int rows, int cols) {
 class MptCoreReference : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string out = testing::TempDir() + "mpt_core_reference_" + std::to_string(getpid()) + ".bin";
-        const std::string command = "/usr/bin/python3 '" + std::string(zolt_test::TestSourceDir()) +
-                                    "/mpt_core_reference.py' '" + out + "'";
-        sStatus = std::system(command.c_str());
-        std::ifstream file(out, std::ios::binary);
-        std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        std::remove(out.c_str());
+        const zolt_test::PeerFile out("mpt_core_reference");
+        const zolt_test::PeerResult run =
+            zolt_test::RunPeer({zolt_test::TestSourceDir() + "/mpt_core_reference.py", {out.Path()}});
+        sPeerFailure = run.Ok() ? "" : run.Failure();
+        std::string data = out.Read();
         sRecords = new std::map<std::string, Record>();
         sParsed = RecordReader(std::move(data)).ReadAll(*sRecords);
     }
@@ -168,7 +167,7 @@ protected:
         sRecords = nullptr;
     }
     void SetUp() override {
-        ASSERT_EQ(0, sStatus);
+        ASSERT_EQ("", sPeerFailure);
         ASSERT_TRUE(sParsed);
         ASSERT_EQ(1u, Get("shapes").numbers.size());
     }
@@ -181,12 +180,12 @@ protected:
     }
     static int Shapes() { return static_cast<int>(Get("shapes").numbers[0]); }
 
-    static int sStatus;
+    static std::string sPeerFailure;
     static bool sParsed;
     static std::map<std::string, Record>* sRecords;
 };
 
-int MptCoreReference::sStatus = -1;
+std::string MptCoreReference::sPeerFailure;
 bool MptCoreReference::sParsed = false;
 std::map<std::string, Record>* MptCoreReference::sRecords = nullptr;
 } // namespace

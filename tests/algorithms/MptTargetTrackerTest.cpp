@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 #include "common/base/CPtrListCtrl.h"
 #include "dataprocess/algorithms/CMptTargetTracker_internal.h"
 #include "dataprocess/algorithms/MptPackedCell.h"
@@ -85,7 +85,7 @@ std::vector<Scene> ParseScenes(const std::string& text) {
 }
 
 const std::vector<Scene>& PeerScenes() {
-    static const std::vector<Scene> scenes = ParseScenes(RunPeerScript("mpt_tracker_reference.py", ""));
+    static const std::vector<Scene> scenes = ParseScenes(zolt_test::RunPeerScript("mpt_tracker_reference.py", ""));
     return scenes;
 }
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 
 namespace {
 const double kUnchecked = std::numeric_limits<double>::quiet_NaN();
@@ -83,7 +83,7 @@ std::string PeerLine(const tagRADARPARAMETER& p) {
 std::vector<double> PeerResolutions(const std::vector<std::string>& lines) {
     std::string input;
     for (const std::string& line : lines) input += line + "\n";
-    return PeerNumbers(RunPeerScript("resolution_peer.py", input));
+    return zolt_test::PeerNumbers(zolt_test::RunPeerScript("resolution_peer.py", input));
 }
 
 struct ResolutionCase {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "dataprocess/math/WindowFunctions.h"
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 
 using namespace vs0b;
 
@@ -78,24 +78,42 @@ TEST(VS0BEstimation, ProductsPeaksAndEstimatesAgreeWithTheScript) {
     };
     SpectrumRig rig;
     std::mt19937 random(38);
+    // One script run for all cases: python's start costs more than a case.
+    struct Waves {
+        std::vector<double> breath0, breath1, low0, low1;
+    };
+    std::vector<Waves> all;
+    std::ostringstream conf;
+    conf.precision(17);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         const std::vector<double> heart0 = Tone(c.heart, 0.05, 0, random);
-        const std::vector<double> breath0 = Plus(Tone(c.breath, 2.0, c.noise, random), heart0);
-        const std::vector<double> breath1 = Plus(Tone(c.breath, 1.5, c.noise, random), heart0);
-        const std::vector<double> low0 = Plus(Tone(c.breath, 3.0, c.noise, random), Tone(c.heart, 0.2, 0, random));
-        const std::vector<double> low1 = Plus(Tone(c.breath, 2.5, c.noise, random), Tone(c.heart, 0.3, 0, random));
-        std::ostringstream conf;
-        conf.precision(17);
+        Waves w;
+        w.breath0 = Plus(Tone(c.breath, 2.0, c.noise, random), heart0);
+        w.breath1 = Plus(Tone(c.breath, 1.5, c.noise, random), heart0);
+        w.low0 = Plus(Tone(c.breath, 3.0, c.noise, random), Tone(c.heart, 0.2, 0, random));
+        w.low1 = Plus(Tone(c.breath, 2.5, c.noise, random), Tone(c.heart, 0.3, 0, random));
         conf << "mode=estimate\n";
         const std::pair<const char*, const std::vector<double>*> waves[] = {
-            {"breath0", &breath0}, {"breath1", &breath1}, {"low0", &low0}, {"low1", &low1}};
+            {"breath0", &w.breath0}, {"breath1", &w.breath1}, {"low0", &w.low0}, {"low1", &w.low1}};
         for (auto [key, values] : waves) {
             conf << key << '=';
             for (double v : *values) conf << v << ' ';
             conf << '\n';
         }
-        const std::vector<double> peer = PeerNumbers(RunPeerScript("vs0b_reference.py", conf.str()));
+        conf << "---\n";
+        all.push_back(w);
+    }
+    const std::vector<std::string> outputs =
+        zolt_test::PeerJobOutputs(zolt_test::RunPeerScript("vs0b_reference.py", conf.str()));
+    ASSERT_EQ(outputs.size(), std::size(cases)) << "python3 peer";
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.name);
+        const std::vector<double>& breath0 = all[n].breath0;
+        const std::vector<double>& breath1 = all[n].breath1;
+        const std::vector<double>& low0 = all[n].low0;
+        const std::vector<double>& low1 = all[n].low1;
+        const std::vector<double> peer = zolt_test::PeerNumbers(outputs[n]);
         ASSERT_EQ(peer.size(), 2u * kSpectrumBins + 3) << "python3 peer";
 
         const std::vector<double> sb0 = rig.Magnitude(breath0), sb1 = rig.Magnitude(breath1);

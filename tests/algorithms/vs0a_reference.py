@@ -2,17 +2,23 @@
 # Host vital signs computed from the written rules, independently of the library: a breathing
 # person as 50 ms chunks of int16 I/Q planes, and what the vital-sign filter reports for them.
 #
-# The argument names a file of key=value lines. mode=scene writes the chunks' planes to
+# The argument names a file of key=value lines: one job, or several separated by lines "---"
+# (one python start for many scenes), each job's printed lines ending with a line "---".
+# mode=scene writes the chunks' planes to
 # planes_out (chunk by chunk: I plane, then Q plane, int16 little-endian, chirp-major) and the
 # reports to reports_out (float64 per chunk: gate, distance, phase, wave flag, 299 breath wave
 # values, 299 heart wave values, rate distance, breath rate, heart rate, progress), and prints the
 # trace lines one per line. mode=spectrum reads 299 magnitudes (key m) and prints the breath peak,
 # breath estimate, the damped heart spectrum's bins 0..59 and the heart estimate.
 import math
+import os
 import sys
 
 import numpy as np
 from scipy.signal import lfilter
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from peer_jobs import end_job, job_blocks  # noqa: E402
 
 PI = 3.141592653589793
 ROWS = 300
@@ -45,17 +51,10 @@ def phase_of(z):
 
 
 def unwrap(p):
-    out = np.empty_like(p)
-    out[0] = p[0]
-    k = 0
-    for i in range(1, len(p)):
-        d = p[i] - p[i - 1]
-        if d > PI:
-            k -= 1
-        elif d < -PI:
-            k += 1
-        out[i] = p[i] + 2 * PI * k
-    return out
+    # A step above pi takes one turn off everything after it, one below -pi adds one.
+    d = p[1:] - p[:-1]
+    k = np.concatenate(([0], np.cumsum((d < -PI).astype(int) - (d > PI).astype(int))))
+    return p + 2 * PI * k
 
 
 def motion_signal(phases, g, cols):
@@ -300,9 +299,9 @@ def spectrum(c):
     print(" ".join(repr(float(v)) for v in out))
 
 
-def parse(path):
+def parse(lines):
     c = {}
-    for line in open(path):
+    for line in lines:
         if "=" not in line:
             continue
         key, value = line.strip().split("=", 1)
@@ -318,8 +317,10 @@ def parse(path):
 
 
 if __name__ == "__main__":
-    conf = parse(sys.argv[1])
-    if conf["mode"] == "spectrum":
-        spectrum(conf)
-    else:
-        scene(conf)
+    for block in job_blocks(sys.argv[1]):
+        conf = parse(block)
+        if conf["mode"] == "spectrum":
+            spectrum(conf)
+        else:
+            scene(conf)
+        end_job()

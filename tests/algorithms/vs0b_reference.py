@@ -3,7 +3,9 @@
 # a breathing person seen by two receivers as 50 ms chunks of int16 planes, and what the
 # vital-sign filter reports for them.
 #
-# The argument names a file of key=value lines. mode=scene writes the chunks' planes to
+# The argument names a file of key=value lines: one job, or several separated by lines "---"
+# (one python start for many jobs), each job's printed lines ending with a line "---".
+# mode=scene writes the chunks' planes to
 # planes_out (chunk by chunk: receiver 0 I, receiver 0 Q, receiver 1 I, receiver 1 Q, int16
 # little-endian, chirp-major), the per-chunk reports to reports_out (float64: gate, distance,
 # phase, 300 breath wave values, 300 heart wave values), the per-second rate reports to
@@ -12,10 +14,14 @@
 # breath product (150), the low-pass product (150), the breath peak, the breath estimate and
 # the heart estimate.
 import math
+import os
 import sys
 
 import numpy as np
 from scipy.signal import lfilter
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from peer_jobs import end_job, job_blocks  # noqa: E402
 
 PI = 3.141592653589793
 ROWS = 300
@@ -305,9 +311,9 @@ def estimate(c):
     print(" ".join(repr(float(v)) for v in out))
 
 
-def parse(path):
+def parse(lines):
     c = {}
-    for line in open(path):
+    for line in lines:
         if "=" not in line:
             continue
         key, value = line.strip().split("=", 1)
@@ -323,8 +329,10 @@ def parse(path):
 
 
 if __name__ == "__main__":
-    conf = parse(sys.argv[1])
-    if conf["mode"] == "estimate":
-        estimate(conf)
-    else:
-        scene(conf)
+    for block in job_blocks(sys.argv[1]):
+        conf = parse(block)
+        if conf["mode"] == "estimate":
+            estimate(conf)
+        else:
+            scene(conf)
+        end_job()

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PeerRun.h"
 #include "common/base/CCRC16.h"
 #include "common/base/CRC16Table.h"
 
@@ -189,14 +190,13 @@ TEST(CCRC16, CcittFalseMatchesPythonCrcHqx) {
     std::fwrite(data.data(), 1, data.size(), file);
     std::fclose(file);
 
-    const std::string command = "/usr/bin/python3 -c \"import binascii,sys; "
-                                "print(binascii.crc_hqx(open(sys.argv[1],'rb').read(), 0xFFFF))\" " +
-                                path;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const zolt_test::PeerFile script("crc_hqx.py",
+                                     "import binascii, sys\n"
+                                     "print(binascii.crc_hqx(open(sys.argv[1], 'rb').read(), 0xFFFF))\n");
+    const zolt_test::PeerResult peer = zolt_test::RunPeer({script.Path(), {path}});
+    EXPECT_TRUE(zolt_test::PeerOk(peer));
     unsigned expected = 0;
-    const int fields = std::fscanf(pipe, "%u", &expected);
-    pclose(pipe);
+    const int fields = std::sscanf(peer.out.c_str(), "%u", &expected);
     std::remove(path.c_str());
     rmdir(dir.c_str());
     ASSERT_EQ(fields, 1);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tests/support/FolderSnapshot.h"
+#include "tests/support/PeerRun.h"
 #include "tests/support/TestPaths.h"
 #include "NetFileTestKit.h"
 #include "SocketTestPeer.h"
@@ -421,10 +422,9 @@ TEST(FileServerPythonPeer, RepliesMatchTheProtocolTables) {
     CSocketFileServer server;
     const uint16_t port = ClosedLoopbackPort();
     ASSERT_EQ(server.Create(port, "PyPeer"), 1);
-    const std::string command = "/usr/bin/python3 '" + zolt_test::TestSourceDir() + "/net_file_peer.py' " +
-                                std::to_string(port) + " '" + dir.Path() + "' 2>&1";
-    const std::string output = ShellOutput(command);
-    EXPECT_NE(output.find("ALL OK"), std::string::npos) << output;
+    const zolt_test::PeerResult peer = zolt_test::RunPeer(
+        {zolt_test::TestSourceDir() + "/net_file_peer.py", zolt_test::PeerArgs(port, dir.Path())});
+    EXPECT_NE(peer.out.find("ALL OK"), std::string::npos) << peer.Failure() << "\n" << peer.out;
     EXPECT_TRUE(trace.Has("CSocketFileServer::OnServerReceiveData: Net File Version NOT MATCH\r\n"));
 }
 

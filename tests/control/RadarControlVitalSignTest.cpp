@@ -47,6 +47,12 @@ protected:
         gRadarParameter.chipConfigInfo.sourceType = 0;
         RadarControl_Get()->GetSourceFilter()->SetRadarDevice(nullptr);
     }
+    // Every stop clears the replay period, and a start without one replays at the recorded
+    // frame time (tens of seconds for these recordings).
+    static void StartFastReplay() {
+        ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100);
+        ZOLT_Interface_RadarCtrl_Start();
+    }
     static CRadarProcessFilter_AlgorithmVS0A* HostFilter() {
         return static_cast<CRadarProcessFilter_AlgorithmVS0A*>(
             RadarControl_Get()->GetProcessFilter(RADAR_CONTROL_PROCESS_VS0A));
@@ -185,8 +191,7 @@ TEST_F(RadarControlVitalSign, ReplayedRecordingGivesTheUnitRunsReports) {
     VitalSignListenerFake replayed;
     ZOLT_Interface_RadarCtrl_EnableProcessFilter_AlgorithmVS(1);
     ZOLT_Interface_RadarProcessFilter_Add_AlgorithmVS_VitalSignListener(&replayed, 5);
-    ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100);
-    ZOLT_Interface_RadarCtrl_Start();
+    StartFastReplay();
     EXPECT_TRUE(WaitUntil([&] { return replayed.CallsOf('R').size() >= static_cast<size_t>(kFrames); }, 60000));
     ZOLT_Interface_RadarCtrl_Stop();
     EXPECT_GT(HostFilter()->GetBreathRate(), 0.0);
@@ -204,7 +209,7 @@ TEST_F(RadarControlVitalSign, ReplayedRecordingGivesTheUnitRunsReports) {
     // second replay reports the first one's rates.
     const auto first = replayed.CallsOf('R');
     replayed.Clear();
-    ZOLT_Interface_RadarCtrl_Start();
+    StartFastReplay();
     EXPECT_TRUE(WaitUntil([&] { return replayed.CallsOf('R').size() >= static_cast<size_t>(kFrames); }, 60000));
     ZOLT_Interface_RadarCtrl_Stop();
     const auto again = replayed.CallsOf('R');
@@ -252,11 +257,10 @@ TEST_F(RadarControlVitalSign, TwoReceiverRecordingGivesTheUnitRunsReports) {
     VitalSignListenerFake replayed;
     ZOLT_Interface_RadarCtrl_EnableProcessFilter_AlgorithmVS(1);
     ZOLT_Interface_RadarProcessFilter_Add_AlgorithmVS_VitalSignListener(&replayed, 5);
-    ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100);
 
     // Version 0 at Start builds the other filter: the listener stays silent.
     gRadarParameter.vitalSignInfo.version = 0;
-    ZOLT_Interface_RadarCtrl_Start();
+    StartFastReplay();
     EXPECT_TRUE(WaitUntil([&] { return HostFilter()->GetProcessedCount() >= kFrames; }, 60000));
     ZOLT_Interface_RadarCtrl_Stop();
     EXPECT_TRUE(replayed.Calls().empty());
@@ -264,7 +268,7 @@ TEST_F(RadarControlVitalSign, TwoReceiverRecordingGivesTheUnitRunsReports) {
 
     gRadarParameter.vitalSignInfo.version = 1;
     TraceRecorder traces;
-    ZOLT_Interface_RadarCtrl_Start();
+    StartFastReplay();
     EXPECT_TRUE(WaitUntil([&] { return replayed.CallsOf('P').size() >= static_cast<size_t>(kFrames); }, 60000));
     ZOLT_Interface_RadarCtrl_Stop();
     EXPECT_TRUE(traces.Messages("not available").empty());
@@ -285,7 +289,7 @@ TEST_F(RadarControlVitalSign, TwoReceiverRecordingGivesTheUnitRunsReports) {
     EXPECT_NEAR(rates.back().b, 24.0, 1.0);
 
     replayed.Clear();
-    ZOLT_Interface_RadarCtrl_Start();
+    StartFastReplay();
     EXPECT_TRUE(WaitUntil([&] { return replayed.CallsOf('P').size() >= static_cast<size_t>(kFrames); }, 60000));
     ZOLT_Interface_RadarCtrl_Stop();
     ExpectSameCalls(replayed.Calls(), ours);

@@ -1,18 +1,16 @@
 // The Vorn, Sarvo and raw ADC stream generators against an outside writer of the same record
 // layouts, and the Vorn map's Doppler half-swap against numpy.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "tests/support/TestPaths.h"
-#include "common/base/SysCmd.h"
 #include "dataprocess/filters/CRadarDataFilter_Vorn.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/DecoderTestRun.h"
+#include "tests/support/PeerRun.h"
 #include "tests/support/RadarRawStreamGenerator.h"
 #include "tests/support/RadarSarvoStreamGenerator.h"
 #include "tests/support/RadarVornStreamGenerator.h"
@@ -28,26 +26,17 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))).string();
-}
-
 std::vector<uint8_t> PeerBytes(const std::string& args) {
-    const std::string out = TempPath("decoder_peer.bin");
-    int exitCode = -1;
-    EXPECT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s %s %s %s", kPeer.c_str(),
-                        args.substr(0, args.find(' ')).c_str(), out.c_str(), args.substr(args.find(' ') + 1).c_str()),
-              1);
-    EXPECT_EQ(exitCode, 0);
-    std::vector<uint8_t> bytes = ReadAll(out);
-    std::filesystem::remove(out);
-    return bytes;
+    const PeerFile out("decoder_peer.bin");
+    std::vector<std::string> words = PeerWords(args);
+    words.insert(words.begin() + 1, out.Path());
+    EXPECT_TRUE(PeerOk(RunPeer({kPeer, words})));
+    const std::string bytes = out.Read();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 TEST(DecoderStreamPeer, DocumentedValues) {
-    int exitCode = -1;
-    ASSERT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s --check", kPeer.c_str()), 1);
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(PeerOk(RunPeer({kPeer, {"--check"}})));
     EXPECT_EQ(RadarSarvoStreamGenerator::HeaderWord(2, 1, 5, 7), 0xFF900507u);
     RawStreamSettings s;
     s.sampleSize = 256;
@@ -117,17 +106,11 @@ TEST(DecoderStreamPeer, RawRecords) {
 TEST(DecoderStreamPeer, VornMapIsHalfSwappedLikeNumpy) {
     for (int chirps : {4, 5}) {
         SCOPED_TRACE(chirps);
-        const std::string stream = TempPath("vorn_map_peer.bin");
-        const std::string planes = TempPath("vorn_map_peer.planes");
-        int exitCode = -1;
-        ASSERT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s vornmap %s %s %d 6 2", kPeer.c_str(),
-                            stream.c_str(), planes.c_str(), chirps),
-                  1);
-        ASSERT_EQ(exitCode, 0);
-        const std::vector<uint8_t> bytes = ReadAll(stream);
-        const std::vector<uint8_t> want = ReadAll(planes);
-        std::filesystem::remove(stream);
-        std::filesystem::remove(planes);
+        const PeerFile stream("vorn_map_peer.bin");
+        const PeerFile planes("vorn_map_peer.planes");
+        ASSERT_TRUE(PeerOk(RunPeer({kPeer, PeerArgs("vornmap", stream.Path(), planes.Path(), chirps, 6, 2)})));
+        const std::vector<uint8_t> bytes = ReadAll(stream.Path());
+        const std::vector<uint8_t> want = ReadAll(planes.Path());
         VornStreamSettings s;
         s.dataType = RADAR_DATA_HAS_RDM;
         s.chirps = chirps;

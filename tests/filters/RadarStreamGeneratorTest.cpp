@@ -7,8 +7,8 @@
 #include <string>
 
 #include "tests/support/TestPaths.h"
-#include "common/base/SysCmd.h"
 #include "dataprocess/parameter/RadarConfigFile.h"
+#include "tests/support/PeerRun.h"
 #include "tests/support/RadarStreamGenerator.h"
 
 using namespace zolt_test;
@@ -54,9 +54,7 @@ TEST(RadarStreamGenerator, DocumentedHeaderAndChecksumValues) {
     EXPECT_EQ(bytes[13], 0xFE);
     EXPECT_EQ(bytes[15], 0x55);
 
-    int exitCode = -1;
-    ASSERT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s --check", kPeer.c_str()), 1);
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(zolt_test::PeerOk(zolt_test::RunPeer({kPeer, {"--check"}})));
 }
 
 TEST(RadarStreamGenerator, SameBytesAsThePythonWriter) {
@@ -74,15 +72,11 @@ TEST(RadarStreamGenerator, SameBytesAsThePythonWriter) {
         s.bins = c.bins;
         s.firstFrameCounter = c.firstCounter;
         RadarStreamGenerator gen(s);
-        const std::string out = TempPath("quillet_peer.bin");
-        int exitCode = -1;
-        ASSERT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s %s %d %d %d %d %d %d %d", kPeer.c_str(),
-                            out.c_str(), c.newFormat, c.chipType, c.chipCount, c.chirps, c.bins, c.frames,
-                            c.firstCounter),
-                  1);
-        ASSERT_EQ(exitCode, 0);
-        EXPECT_TRUE(ReadAll(out) == gen.Bytes(c.frames));
-        std::filesystem::remove(out);
+        const zolt_test::PeerFile out("quillet_peer.bin");
+        ASSERT_TRUE(zolt_test::PeerOk(zolt_test::RunPeer(
+            {kPeer, zolt_test::PeerArgs(out.Path(), c.newFormat, c.chipType, c.chipCount, c.chirps, c.bins, c.frames,
+                                        c.firstCounter)})));
+        EXPECT_TRUE(ReadAll(out.Path()) == gen.Bytes(c.frames));
     }
 }
 

@@ -2,15 +2,11 @@
 // same packet tables, in every layout.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/support/TestPaths.h"
-#include "common/base/SysCmd.h"
+#include "tests/support/PeerRun.h"
 #include "tests/support/RadarMapStreamGenerator.h"
 #include "tests/support/RadarPeakStreamGenerator.h"
 #include "tests/support/RadarVornVStreamGenerator.h"
@@ -21,17 +17,13 @@ namespace {
 
 const std::string kPeer = std::string(zolt_test::TestSourceDir()) + "/range_doppler_stream_peer.py";
 
-std::vector<uint8_t> RunPeer(const std::string& args) {
-    const std::string out = (std::filesystem::temp_directory_path() /
-                             ("range_doppler_peer_" + std::to_string(::getpid()) + ".bin")).string();
-    int exitCode = -1;
-    EXPECT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s %s %s", kPeer.c_str(), out.c_str(), args.c_str()),
-              1);
-    EXPECT_EQ(exitCode, 0) << args;
-    std::ifstream in(out, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(out);
-    return bytes;
+std::vector<uint8_t> RangeDopplerPeerBytes(const std::string& args) {
+    const PeerFile out("range_doppler_peer.bin");
+    std::vector<std::string> words = PeerWords(args);
+    words.insert(words.begin(), out.Path());
+    EXPECT_TRUE(PeerOk(RunPeer({kPeer, words}))) << args;
+    const std::string bytes = out.Read();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 const char* LayoutName(RadarStreamLayout layout) {
@@ -46,9 +38,7 @@ const RadarStreamLayout kLayouts[] = {RadarStreamLayout::OneStream, RadarStreamL
                                       RadarStreamLayout::MCUWrapped};
 
 TEST(RangeDopplerStreamPeer, DocumentedValues) {
-    int exitCode = -1;
-    ASSERT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s --check", kPeer.c_str()), 1);
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(PeerOk(RunPeer({kPeer, {"--check"}})));
 }
 
 TEST(RangeDopplerStreamPeer, MapsMatchInEveryLayout) {
@@ -67,7 +57,7 @@ TEST(RangeDopplerStreamPeer, MapsMatchInEveryLayout) {
             SCOPED_TRACE(std::string(name) + " " + LayoutName(layout));
             const std::string args = std::string("map format=") + name + " chips=2 rx0=2 rx1=3 rx2=3 rx3=3 rows=3 cols=5" +
                                      " frames=2 first=6 layout=" + LayoutName(layout) + " chunk=50";
-            EXPECT_EQ(RunPeer(args), RadarMapStreamGenerator(s).Bytes(2));
+            EXPECT_EQ(RangeDopplerPeerBytes(args), RadarMapStreamGenerator(s).Bytes(2));
         }
     }
 }
@@ -87,7 +77,7 @@ TEST(RangeDopplerStreamPeer, PeakListsMatchInEveryLayout) {
             const std::string args = "peak chiptype=" + std::to_string(chipType) +
                                      " chips=2 rx0=3 rx1=3 rx2=3 rx3=3 doppler=9 cols=11 peaks=5 frames=3 layout=" +
                                      LayoutName(layout) + " chunk=17";
-            EXPECT_EQ(RunPeer(args), RadarPeakStreamGenerator(s).Bytes(3));
+            EXPECT_EQ(RangeDopplerPeerBytes(args), RadarPeakStreamGenerator(s).Bytes(3));
         }
     }
 }
@@ -108,7 +98,7 @@ TEST(RangeDopplerStreamPeer, VornVChirpsMatchInEveryLayout) {
             const std::string args = "chirps datatype=" + std::to_string(dataType) +
                                      " chips=1 tx1=5 rx1=3 chirps=8 dsrate=2 bins=6 frames=2 first=15 layout=" +
                                      LayoutName(layout) + " chunk=40";
-            EXPECT_EQ(RunPeer(args), RadarVornVStreamGenerator(s).Bytes(2));
+            EXPECT_EQ(RangeDopplerPeerBytes(args), RadarVornVStreamGenerator(s).Bytes(2));
         }
     }
 }

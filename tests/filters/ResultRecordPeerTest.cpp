@@ -3,15 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/support/TestPaths.h"
-#include "common/base/SysCmd.h"
+#include "tests/support/PeerRun.h"
 #include "tests/support/RadarResultRecordWriter.h"
 
 using namespace zolt_test;
@@ -20,19 +16,12 @@ namespace {
 
 // The peer's bytes for "kind value...".
 std::vector<uint8_t> PeerBytes(const std::string& arguments) {
-    const std::string out = (std::filesystem::temp_directory_path() /
-                             ("result_record_peer_" + std::to_string(::getpid()) + ".bin"))
-                                .string();
-    const std::string peer = std::string(zolt_test::TestSourceDir()) + "/result_record_peer.py";
-    int exitCode = -1;
-    const size_t kindEnd = std::min(arguments.find(' '), arguments.size());
-    const std::string command = arguments.substr(0, kindEnd) + " " + out + arguments.substr(kindEnd);
-    EXPECT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s %s", peer.c_str(), command.c_str()), 1);
-    EXPECT_EQ(exitCode, 0) << arguments;
-    std::ifstream in(out, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(out);
-    return bytes;
+    const PeerFile out("result_record_peer.bin");
+    std::vector<std::string> words = PeerWords(arguments);
+    words.insert(words.begin() + (words.empty() ? 0 : 1), out.Path());
+    EXPECT_TRUE(PeerOk(RunPeer({TestSourceDir() + "/result_record_peer.py", words}))) << arguments;
+    const std::string bytes = out.Read();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& parts) {

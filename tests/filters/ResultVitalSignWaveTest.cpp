@@ -6,22 +6,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/support/TestPaths.h"
-#include "common/base/SysCmd.h"
 #include "dataprocess/algorithms/RadarResolution.h"
 #include "dataprocess/filters/CRadarDataFilter_ResultVS0A.h"
 #include "dataprocess/filters/CRadarDataFilter_ResultVS0B.h"
 #include "dataprocess/filters/ResultVitalSignState_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/DecoderTestRun.h"
+#include "tests/support/PeerRun.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarResultRecordWriter.h"
 #include "tests/support/ResultListenerFakes.h"
@@ -32,10 +30,6 @@ namespace {
 
 const std::string kPeer = std::string(zolt_test::TestSourceDir()) + "/vital_sign_record_peer.py";
 using Call = VitalSignListenerFake::Call;
-
-std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))).string();
-}
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -280,11 +274,7 @@ TEST_F(ResultVitalSignWaveTest, ZeroFrequenciesAndSizesAreTracedAndCountAsZero) 
 // The waves of both decoders against scipy's lfilter of the same phase wave.
 TEST_F(ResultVitalSignWaveTest, WavesMatchAnOutsideFilter) {
     const std::vector<uint8_t> bytes = Stream(MakeVSRecords(1000, 31));
-    const std::string in = TempPath("vs_records.bin");
-    {
-        std::ofstream out(in, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    const PeerFile in("vs_records.bin", std::string(bytes.begin(), bytes.end()));
     for (const char* kind : {"0A", "0B"}) {
         SCOPED_TRACE(kind);
         VitalSignListenerFake listener;
@@ -298,13 +288,9 @@ TEST_F(ResultVitalSignWaveTest, WavesMatchAnOutsideFilter) {
             DecoderTestRun run(*decoder);
             run.Push(bytes, 500);
         }
-        const std::string out = TempPath(std::string("vs_waves_") + kind);
-        int exitCode = -1;
-        ASSERT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s waves %s %s %s", kPeer.c_str(), kind,
-                            in.c_str(), out.c_str()),
-                  1);
-        ASSERT_EQ(exitCode, 0);
-        const std::vector<uint8_t> raw = ReadAll(out);
+        const PeerFile out(std::string("vs_waves_") + kind);
+        ASSERT_TRUE(PeerOk(RunPeer({kPeer, {"waves", kind, in.Path(), out.Path()}})));
+        const std::vector<uint8_t> raw = ReadAll(out.Path());
         ASSERT_EQ(raw.size(), 600 * sizeof(double));
         std::vector<double> expected(600);
         std::memcpy(expected.data(), raw.data(), raw.size());
@@ -314,34 +300,26 @@ TEST_F(ResultVitalSignWaveTest, WavesMatchAnOutsideFilter) {
             EXPECT_NEAR(waves.back().first[i], expected[i], 1e-9) << i;
             EXPECT_NEAR(waves.back().second[i], expected[300 + i], 1e-9) << i;
         }
-        std::filesystem::remove(out);
     }
-    std::filesystem::remove(in);
 }
 
 // The record writer against an outside writer of the record tables.
 TEST_F(ResultVitalSignWaveTest, RecordWriterMatchesAnOutsideWriter) {
-    const std::string out = TempPath("vs_encoded.bin");
-    int exitCode = -1;
+    const PeerFile out("vs_encoded.bin");
     RadarResultRecordWriter w10;
     w10.AddVS10({150, 15708, 15, 70, 5, 0x12345678});
     w10.AddVS10({-32768, -2147483647 - 1, 32767, -1, -5, 0xFFFFFFFFu});
-    ASSERT_EQ(do_syscmd(nullptr, 0, &exitCode,
-                        "/usr/bin/python3 %s encode10 %s 150 15708 15 70 5 0x12345678 -32768 -2147483648 32767 -1 -5 "
-                        "0xFFFFFFFF",
-                        kPeer.c_str(), out.c_str()),
-              1);
-    ASSERT_EQ(exitCode, 0);
-    EXPECT_EQ(ReadAll(out), w10.Bytes());
+    std::vector<std::string> words = {"encode10", out.Path()};
+    for (const std::string& word :
+         PeerWords("150 15708 15 70 5 0x12345678 -32768 -2147483648 32767 -1 -5 0xFFFFFFFF"))
+        words.push_back(word);
+    ASSERT_TRUE(PeerOk(RunPeer({kPeer, words})));
+    EXPECT_EQ(ReadAll(out.Path()), w10.Bytes());
     RadarResultRecordWriter w0;
     w0.AddVS({150, 1000, 15, 70});
     w0.AddVS({-1, -123456789, -300, 400});
-    ASSERT_EQ(do_syscmd(nullptr, 0, &exitCode, "/usr/bin/python3 %s encode0 %s 150 1000 15 70 -1 -123456789 -300 400",
-                        kPeer.c_str(), out.c_str()),
-              1);
-    ASSERT_EQ(exitCode, 0);
-    EXPECT_EQ(ReadAll(out), w0.Bytes());
-    std::filesystem::remove(out);
+    ASSERT_TRUE(PeerOk(RunPeer({kPeer, PeerArgs("encode0", out.Path(), 150, 1000, 15, 70, -1, -123456789, -300, 400)})));
+    EXPECT_EQ(ReadAll(out.Path()), w0.Bytes());
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "tests/support/TestPaths.h"
 #include "NumpyReference.h"
+#include "tests/support/PeerRun.h"
 
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -37,17 +36,13 @@ int NumpyBatch::Add(const std::string& op, const std::vector<CComplexMat>& input
 }
 
 bool NumpyBatch::Run() {
-    const std::string base = testing::TempDir() + "numpy_" + std::to_string(getpid());
-    const std::string in = base + ".in", out = base + ".out";
-    std::ofstream(in, std::ios::binary).write(mJobs.data(), static_cast<std::streamsize>(mJobs.size()));
-    const std::string command =
-        "/usr/bin/python3 '" + std::string(zolt_test::TestSourceDir()) + "/numpy_reference.py' '" + in + "' '" + out + "'";
-    const int status = std::system(command.c_str());
-    std::ifstream file(out, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    if (status != 0) return false;
+    const zolt_test::PeerFile in("numpy.in", mJobs);
+    const zolt_test::PeerFile out("numpy.out");
+    const zolt_test::PeerResult result =
+        zolt_test::RunPeer({zolt_test::TestSourceDir() + "/numpy_reference.py", {in.Path(), out.Path()}});
+    EXPECT_TRUE(zolt_test::PeerOk(result));
+    if (!result.Ok()) return false;
+    const std::string data = out.Read();
 
     size_t pos = 0;
     for (int job = 0; job < mCount; ++job) {

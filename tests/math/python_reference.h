@@ -1,23 +1,18 @@
 #pragma once
 // Reference values from Debian's numpy/scipy: runs a Python snippet that prints numbers and
-// returns them in order. Debian's python is called by full path, since another python3 may
-// come first on PATH without numpy.
-#include <cstdio>
+// returns them in order.
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/PeerRun.h"
+
 inline std::vector<double> PythonNumbers(const std::string& code) {
-    std::string command = "/usr/bin/python3 -c '" + code + "'";
+    const zolt_test::PeerFile script("python_reference.py", code);
+    const zolt_test::PeerResult result = zolt_test::RunPeer({script.Path(), {}});
+    EXPECT_TRUE(zolt_test::PeerOk(result));
     std::vector<double> values;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return values;
-    std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
-    pclose(pipe);
-    std::istringstream in(text);
+    std::istringstream in(result.out);
     std::string token;
     while (in >> token) values.push_back(std::stod(token));
     return values;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PeerRun.h"
 #include "tests/support/TestPaths.h"
 #include "dataprocess/parameter/RadarConfigKeys_internal.h"
 #include "dataprocess/parameter/RadarDefaultProfile.h"
@@ -19,24 +20,16 @@
 
 namespace {
 
-std::string RunPython(const std::string& arguments) {
-    const std::string command = "/usr/bin/python3 " + arguments;
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return output;
+std::string RunConfigPeer(const char* script, const std::vector<std::string>& args) {
+    const zolt_test::PeerResult result = zolt_test::RunPeer({zolt_test::TestSourceDir() + "/" + script, args});
+    EXPECT_TRUE(zolt_test::PeerOk(result));
+    return result.out;
 }
-
-std::string Script(const char* name) { return "'" + std::string(zolt_test::TestSourceDir()) + "/" + name + "'"; }
 
 TEST(RadarConfigPython, DefaultsMatchTheWriterFormats) {
     auto p = NewRecord();
     const std::string expected =
-        RunPython(Script("radar_config_expected.py") + " '" + p->dataSaveInfo.dataPath + "' '" +
-                  p->netDataInfo.ServerAddr + "'");
+        RunConfigPeer("radar_config_expected.py", {p->dataSaveInfo.dataPath, p->netDataInfo.ServerAddr});
     const std::string saved = Save(*p);
     EXPECT_EQ(saved, expected);
     int lines = 0;
@@ -61,7 +54,7 @@ protected:
     Sections ReadWithConfigParser(tagRADARPARAMETER& p) {
         const std::string path = folder + "/config.ini";
         ZOLT_Interface_RadarParameter_SaveToFile(path.c_str(), &p);
-        std::istringstream lines(RunPython(Script("radar_config_ini_check.py") + " '" + path + "'"));
+        std::istringstream lines(RunConfigPeer("radar_config_ini_check.py", {path}));
         Sections sections;
         for (std::string line; std::getline(lines, line);) {
             const size_t a = line.find('|');

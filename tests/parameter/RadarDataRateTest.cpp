@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PeerRun.h"
 #include "tests/support/TestPaths.h"
 #include "dataprocess/parameter/RadarChannelCount.h"
 #include "dataprocess/parameter/RadarDataRate.h"
@@ -225,14 +226,10 @@ TEST(RadarDataRate, NullArguments) {
 
 // The outside reference computes the same rules from their written form.
 TEST(RadarDataRate, MatchesThePythonReference) {
-    const std::string command =
-        "/usr/bin/python3 '" + std::string(zolt_test::TestSourceDir()) + "/radar_data_rate_reference.py'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-    ASSERT_EQ(pclose(pipe), 0);
+    const zolt_test::PeerResult peer =
+        zolt_test::RunPeer({zolt_test::TestSourceDir() + "/radar_data_rate_reference.py", {}});
+    ASSERT_TRUE(zolt_test::PeerOk(peer));
+    const std::string& text = peer.out;
 
     auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
     std::istringstream lines(text);

@@ -22,7 +22,7 @@
 #include "dataprocess/control/RadarControlRows_internal.h"
 #include "dataprocess/control/RadarCtrlExports.h"
 #include "dataprocess/control/RadarFilterListenerExports.h"
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 #include "tests/processing/ProcessFrameTestKit.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarStreamGenerator.h"

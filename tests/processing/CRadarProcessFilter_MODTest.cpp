@@ -20,7 +20,7 @@
 #include "dataprocess/algorithms/RadarObjectRecords.h"
 #include "dataprocess/algorithms/RadarResolution.h"
 #include "tests/processing/ModFilterFixture.h"
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 #include "tests/processing/ProcessFrameTestKit.h"
 #include "tests/support/PipelineTestKit.h"
 

@@ -21,7 +21,7 @@
 #include "dataprocess/processing/CObjectDetect_internal.h"
 #include "dataprocess/algorithms/RadarObjectRecords.h"
 #include "dataprocess/algorithms/RadarResolution.h"
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 #include "tests/processing/ProcessFrameTestKit.h"
 #include "tests/support/PipelineTestKit.h"
 
@@ -323,7 +323,7 @@ protected:
 
     // Every report the listener saw, against the peer's.
     void ExpectPeerAgrees(ModListener& l) {
-        const std::string output = RunPeerScript("mod_peer.py", mPeerInput);
+        const std::string output = zolt_test::RunPeerScript("mod_peer.py", mPeerInput);
         ASSERT_FALSE(output.empty()) << "python3 peer";
         std::istringstream lines(output);
         std::string line;

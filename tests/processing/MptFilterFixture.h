@@ -19,7 +19,7 @@
 #include "dataprocess/algorithms/RadarObjectRecords.h"
 #include "dataprocess/algorithms/RadarResolution.h"
 #include "tests/processing/ModFilterFixture.h"
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 #include "tests/processing/ProcessFrameTestKit.h"
 #include "tests/support/PipelineTestKit.h"
 
@@ -290,7 +290,7 @@ protected:
 
     // Every point and object list the listener saw, against the peer's.
     void ExpectPeerAgrees(MptListener& l, const std::string& input) {
-        const std::string output = RunPeerScript("mpt_filter_peer.py", input);
+        const std::string output = zolt_test::RunPeerScript("mpt_filter_peer.py", input);
         ASSERT_FALSE(output.empty()) << "python3 peer";
         std::istringstream lines(output);
         std::string line;

@@ -18,7 +18,7 @@
 
 #include "dataprocess/algorithms/RadarResolution.h"
 #include "dataprocess/parameter/RadarChannelCount.h"
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 #include "tests/processing/ProcessFrameTestKit.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/ResultListenerFakes.h"
@@ -215,7 +215,7 @@ protected:
     // reports that held a record.
     static int ExpectPeerAgrees(const std::string& settings, const std::string& data,
                                 const std::vector<ObjectListenerFake::Call>& calls) {
-        const std::string output = RunPeerScript("mtt_peer.py", settings + data);
+        const std::string output = zolt_test::RunPeerScript("mtt_peer.py", settings + data);
         EXPECT_FALSE(output.empty()) << "python3 peer";
         std::istringstream lines(output);
         std::string line;

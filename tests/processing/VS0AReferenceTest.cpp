@@ -4,17 +4,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/base/DbgOutput.h"
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 #include "tests/support/VS0ATestScene.h"
 
 using namespace zolt_test;
@@ -33,41 +32,50 @@ struct SceneSpec {
     std::string extra;  // more key=value lines
 };
 
-std::vector<char> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+struct SceneRun {
+    SceneSpec scene;
+    VS0ASetup setup;
+};
 
 class VS0AReference : public VS0AFixture {
 protected:
-    // Runs the script on the scene, replays its planes through the filter (started on setup)
-    // and returns the script's trace lines; mReports holds the script's reports, the rig the
-    // filter's.
-    std::string RunScene(const SceneSpec& s, const VS0ASetup& setup, VS0ARig& rig) {
-        static int sequence = 0;
-        const std::string base = testing::TempDir() + "vs0a_" + std::to_string(getpid()) + "_" + std::to_string(++sequence);
+    // Runs the script once on all scenes (one python start: its imports cost more than a scene)
+    // and returns each scene's trace lines; ReplayScene then takes each scene's files.
+    std::vector<std::string> RunScript(const std::vector<SceneRun>& runs) {
         std::ostringstream conf;
-        conf << "mode=scene\ndataType=" << s.dataType << "\nchirpsPerSecond=" << setup.chirpsPerSecond
-             << "\nsamples=" << setup.samples << "\nrawSamples=" << setup.rawSamples << "\nfftSize=" << setup.fftSize
-             << "\noutCols=" << setup.outCols << "\ngateMin=" << setup.gateMin << "\ngateMax=" << setup.gateMax
-             << "\nalpha=" << setup.alpha << "\nbeta=" << setup.beta
-             << "\nidleFreq=59.5e9\ntopFreq=60.5e9\nantennaSpace=6.25\nbin=10\namplitude=2000\nbreathMm=1.0"
-             << "\nheartMm=0.05\nbreath=" << s.breath << "\nheart=" << s.heart << "\nnoise=" << s.noise
-             << "\nseed=" << s.seed << "\nchunks=" << s.chunks << "\nplanes_out=" << base << ".planes"
-             << "\nreports_out=" << base << ".reports\n"
-             << s.extra;
-        const std::string traces = RunPeerScript("vs0a_reference.py", conf.str());
-        const std::vector<char> planes = ReadFile(base + ".planes");
-        const std::vector<char> reports = ReadFile(base + ".reports");
-        std::remove((base + ".planes").c_str());
-        std::remove((base + ".reports").c_str());
-        const size_t planeBytes = static_cast<size_t>(setup.chirpsPerSecond / 20) * setup.samples * 2;
-        EXPECT_EQ(planes.size(), planeBytes * 2 * s.chunks) << "python3 peer";
-        EXPECT_EQ(reports.size(), sizeof(double) * kRecord * s.chunks);
-        if (planes.size() != planeBytes * 2 * s.chunks || reports.size() != sizeof(double) * kRecord * s.chunks)
-            return traces;
-        mReports.assign(reinterpret_cast<const double*>(reports.data()),
-                        reinterpret_cast<const double*>(reports.data()) + kRecord * s.chunks);
+        mFiles.clear();
+        for (const SceneRun& run : runs) {
+            const SceneSpec& s = run.scene;
+            const VS0ASetup& setup = run.setup;
+            mFiles.push_back(std::make_unique<PeerFile>("vs0a.planes"));
+            mFiles.push_back(std::make_unique<PeerFile>("vs0a.reports"));
+            conf << "mode=scene\ndataType=" << s.dataType << "\nchirpsPerSecond=" << setup.chirpsPerSecond
+                 << "\nsamples=" << setup.samples << "\nrawSamples=" << setup.rawSamples << "\nfftSize=" << setup.fftSize
+                 << "\noutCols=" << setup.outCols << "\ngateMin=" << setup.gateMin << "\ngateMax=" << setup.gateMax
+                 << "\nalpha=" << setup.alpha << "\nbeta=" << setup.beta
+                 << "\nidleFreq=59.5e9\ntopFreq=60.5e9\nantennaSpace=6.25\nbin=10\namplitude=2000\nbreathMm=1.0"
+                 << "\nheartMm=0.05\nbreath=" << s.breath << "\nheart=" << s.heart << "\nnoise=" << s.noise
+                 << "\nseed=" << s.seed << "\nchunks=" << s.chunks << "\nplanes_out=" << mFiles[mFiles.size() - 2]->Path()
+                 << "\nreports_out=" << mFiles.back()->Path() << "\n"
+                 << s.extra << "---\n";
+        }
+        std::vector<std::string> traces = PeerJobOutputs(RunPeerScript("vs0a_reference.py", conf.str()));
+        EXPECT_EQ(traces.size(), runs.size()) << "python3 peer";
+        traces.resize(runs.size());
+        return traces;
+    }
+
+    // Replays the planes the script wrote for runs[k] through the filter of rig (started on
+    // setup); mReports then holds the script's reports, the rig the filter's.
+    void ReplayScene(size_t k, const SceneRun& run, VS0ARig& rig) {
+        const SceneSpec& s = run.scene;
+        const std::string planes = mFiles[2 * k]->Read();
+        const std::string reports = mFiles[2 * k + 1]->Read();
+        const size_t planeBytes = static_cast<size_t>(run.setup.chirpsPerSecond / 20) * run.setup.samples * 2;
+        ASSERT_EQ(planes.size(), planeBytes * 2 * s.chunks) << "python3 peer";
+        ASSERT_EQ(reports.size(), sizeof(double) * kRecord * s.chunks);
+        mReports.resize(static_cast<size_t>(kRecord) * s.chunks);
+        std::memcpy(mReports.data(), reports.data(), reports.size());
         VS0AChunk chunk;
         chunk.i.resize(planeBytes / 2);
         chunk.q.resize(planeBytes / 2);
@@ -79,7 +87,6 @@ protected:
         }
         EXPECT_TRUE(rig.WaitProcessed(s.chunks));
         rig.Stop();
-        return traces;
     }
 
     static bool Close(double ours, double theirs) {
@@ -115,6 +122,7 @@ protected:
     }
 
     std::vector<double> mReports;
+    std::vector<std::unique_ptr<PeerFile>> mFiles;
 };
 
 }  // namespace
@@ -126,13 +134,18 @@ TEST_F(VS0AReference, ReportsEqualTheScriptsEveryChunk) {
         {"raw chirps, noise 100", 0, 12, 60, 100, 3, 1300, ""},
         {"has_raw chirps, noise 20", 5, 18, 78, 20, 4, 700, ""},
     };
+    std::vector<SceneRun> runs;
     for (const SceneSpec& s : scenes) {
+        runs.push_back({s, VS0ASetup()});
+        runs.back().setup.dataType = s.dataType;
+    }
+    RunScript(runs);
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const SceneSpec& s = runs[k].scene;
         SCOPED_TRACE(s.name);
-        VS0ASetup setup;
-        setup.dataType = s.dataType;
-        Configure(setup);
+        Configure(runs[k].setup);
         VS0ARig rig;
-        RunScene(s, setup, rig);
+        ReplayScene(k, runs[k], rig);
         ExpectReportsAgree(rig.listener, s.chunks);
         if (s.chunks < 1300) continue;
         // After a minute of estimates the rates are the person's.
@@ -156,16 +169,22 @@ TEST_F(VS0AReference, RestartsAndGateMovesAgreeWithTheScript) {
         {"quiet target", {"", 1, 24, 72, 0, 7, 700, "quiet_from=0\n"}, 15, nullptr, 2},
         {"strong motion", {"", 1, 24, 72, 0, 8, 700, "breathMm=5.0\n"}, 15, nullptr, 2},
     };
+    std::vector<SceneRun> runs;
     for (const Case& c : cases) {
+        runs.push_back({c.scene, VS0ASetup()});
+        runs.back().setup.gateMax = c.gateMax;
+    }
+    // The scene's extra lines come last and replace the script's defaults.
+    const std::vector<std::string> scripts = RunScript(runs);
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.name);
-        VS0ASetup setup;
-        setup.gateMax = c.gateMax;
-        Configure(setup);
+        Configure(runs[k].setup);
         TraceRecorder traces;
         VS0ARig rig;
         const SceneSpec& scene = c.scene;
-        // The scene's extra lines come last and replace the script's defaults.
-        const std::string script = RunScene(scene, setup, rig);
+        const std::string& script = scripts[k];
+        ReplayScene(k, runs[k], rig);
         ExpectReportsAgree(rig.listener, scene.chunks);
         const int ranges = traces.Count(DBG_LEVEL_INFO, "Human range change");
         if (c.trace != nullptr) {
@@ -222,17 +241,24 @@ TEST_F(VS0AReference, BreathPeaksAndHarmonicDampingAgreeWithTheScript) {
         {"bin 1 peak", {{1, 50}, {2, 20}, {3, 18}, {4, 15}, {5, 9}, {26, 7}, {36, 11}}},
         {"bin 6 peak, harmonics in the heart band", {{5, 30}, {6, 80}, {7, 20}, {13, 25}, {19, 33}, {30, 14}}},
     };
+    std::vector<std::vector<double>> spectra;
+    std::ostringstream conf;
+    conf.precision(17);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         std::vector<double> m(vs0a::kMotionLength);
         for (size_t k = 0; k < m.size(); ++k) m[k] = 1.0 + 0.37 * std::sin(0.9 * static_cast<double>(k));
         for (auto [bin, value] : c.bins) m[static_cast<size_t>(bin)] = value;
-        std::ostringstream conf;
-        conf.precision(17);
         conf << "mode=spectrum\nm=";
         for (double v : m) conf << v << ' ';
-        conf << '\n';
-        const std::vector<double> peer = PeerNumbers(RunPeerScript("vs0a_reference.py", conf.str()));
+        conf << "\n---\n";
+        spectra.push_back(m);
+    }
+    const std::vector<std::string> outputs = PeerJobOutputs(RunPeerScript("vs0a_reference.py", conf.str()));
+    ASSERT_EQ(outputs.size(), std::size(cases)) << "python3 peer";
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(cases[n].name);
+        const std::vector<double>& m = spectra[n];
+        const std::vector<double> peer = PeerNumbers(outputs[n]);
         ASSERT_EQ(peer.size(), 63u) << "python3 peer";
         const int peak = vs0a::BreathPeak(m.data());
         EXPECT_EQ(peak, static_cast<int>(peer[0]));

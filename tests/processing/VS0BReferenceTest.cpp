@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "common/base/DbgOutput.h"
-#include "tests/support/PeerScript.h"
+#include "tests/support/PeerRun.h"
 #include "tests/support/VS0BTestScene.h"
 
 using namespace zolt_test;
@@ -85,7 +85,8 @@ protected:
              << "\nplanes_out=" << base << ".planes\nreports_out=" << base << ".reports\nrates_out=" << base
              << ".rates\n"
              << s.extra;
-        mScriptTraces = Lines(RunPeerScript("vs0b_reference.py", conf.str()));
+        const std::vector<std::string> jobs = PeerJobOutputs(RunPeerScript("vs0b_reference.py", conf.str()));
+        mScriptTraces = Lines(jobs.empty() ? std::string() : jobs[0]);
         const std::vector<char> planes = ReadFile(base + ".planes");
         const std::vector<char> reports = ReadFile(base + ".reports");
         const std::vector<char> rates = ReadFile(base + ".rates");

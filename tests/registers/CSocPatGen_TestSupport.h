@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/PeerRun.h"
 #include "tests/support/TestPaths.h"
 #include "common/base/BufferBits.h"
 #include "common/base/CPtrListCtrl.h"
@@ -93,22 +95,22 @@ inline bool ItemsStayInside(const tagDECODED_PATTERN& p, int version) {
 
 // Runs the reference script on one case: its register lines and, for patterns, the OUT line.
 inline bool RunReference(const std::string& caseName, std::vector<uint64_t>& regs, std::vector<double>& out) {
-    const std::string command =
-        "/usr/bin/python3 " + zolt_test::TestSourceDir() + "/reference/socpatgen_reference.py " + caseName;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return false;
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    const zolt_test::PeerResult result =
+        zolt_test::RunPeer({zolt_test::TestSourceDir() + "/reference/socpatgen_reference.py", {caseName}});
+    EXPECT_TRUE(zolt_test::PeerOk(result));
+    std::istringstream lines(result.out);
+    std::string line;
+    while (std::getline(lines, line)) {
         unsigned address = 0, value = 0;
-        if (std::sscanf(line, "%8X %8X", &address, &value) == 2) {
+        if (std::sscanf(line.c_str(), "%8X %8X", &address, &value) == 2) {
             regs.push_back(RegisterItem(address, value));
-        } else if (std::string(line, 4) == "OUT ") {
+        } else if (line.compare(0, 4, "OUT ") == 0) {
             char* end = nullptr;
-            out.push_back(std::strtod(line + 4, &end));
+            out.push_back(std::strtod(line.c_str() + 4, &end));
             out.push_back(std::strtod(end, nullptr));
         }
     }
-    return pclose(pipe) == 0;
+    return result.Ok();
 }
 
 // Collects the trace lines written while it lives.

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "tests/support/PeerRun.h"
 #include "tests/support/TestPaths.h"
 #include "dataprocess/registers/RadarRegisterUpdate.h"
 #include "tests/registers/RegisterListTestUtil.h"
@@ -77,15 +78,10 @@ const std::map<std::string, Setter>& Setters() {
 }
 
 std::string RunReference() {
-    const std::string command = std::string("/usr/bin/python3 ") + zolt_test::TestSourceDir() +
-                                "/programs/quillet_register_reference.py";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {};
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    return pclose(pipe) == 0 ? text : std::string();
+    const zolt_test::PeerResult result =
+        zolt_test::RunPeer({zolt_test::TestSourceDir() + "/programs/quillet_register_reference.py", {}});
+    EXPECT_TRUE(zolt_test::PeerOk(result));
+    return result.Ok() ? result.out : std::string();
 }
 
 struct ReferenceCase {

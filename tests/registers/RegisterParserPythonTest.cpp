@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PeerRun.h"
 #include "tests/support/TestPaths.h"
 #include "dataprocess/registers/CSocPatGen_Generator_internal.h"
 #include "dataprocess/registers/RadarRegisterParser.h"
@@ -121,9 +122,9 @@ std::vector<ParserCase> Cases() {
 }
 
 std::string RunReference(const std::vector<ParserCase>& cases) {
-    const std::string input = testing::TempDir() + "register_parser_cases.txt";
+    const zolt_test::PeerFile input("register_parser_cases.txt");
     {
-        std::ofstream out(input);
+        std::ofstream out(input.Path());
         for (const ParserCase& c : cases) {
             char clock[64];
             std::snprintf(clock, sizeof clock, "%.17g", c.clock);
@@ -137,16 +138,12 @@ std::string RunReference(const std::vector<ParserCase>& cases) {
             out << "end\n";
         }
     }
-    const std::string command = std::string("/usr/bin/python3 ") + zolt_test::TestSourceDir() +
-                                "/programs/register_parser_reference.py < " + input;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {};
-    std::string text;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    std::remove(input.c_str());
-    return pclose(pipe) == 0 ? text : std::string();
+    zolt_test::PeerRun run;
+    run.script = zolt_test::TestSourceDir() + "/programs/register_parser_reference.py";
+    run.stdinFile = input.Path();
+    const zolt_test::PeerResult result = zolt_test::RunPeer(run);
+    EXPECT_TRUE(zolt_test::PeerOk(result));
+    return result.Ok() ? result.out : std::string();
 }
 
 TEST(RegisterParserPython, ReportsEqualTheOutsideDerivation) {
