@@ -174,7 +174,9 @@ TEST_F(RadarSource, SilentDeviceIsReportedLostThenReconnectedOncePerSecond) {
     EXPECT_EQ(deviceListener.Reconnects(), 0);
     EXPECT_EQ(dataListener.TotalBytes(), 0u);
 
-    const int64_t started = FirstCallAt(Slot::Start, 0);
+    // The link watch counts from Start's own link test; the device's Start comes later, from the
+    // reader thread, which a loaded machine may start late.
+    const int64_t started = FirstCallAt(Slot::IsConnected, 1);
     const int64_t lost = FirstCallAt(Slot::IsConnected, 0);
     ASSERT_GE(started, 0);
     ASSERT_GE(lost, 0);

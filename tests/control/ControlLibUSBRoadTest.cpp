@@ -133,7 +133,9 @@ TEST_F(LibUSBRoad, StreamsThroughAnUnplugAndAReplug) {
     EXPECT_EQ(bus.OpenHandles(), 0);
     EXPECT_EQ(bus.InFlight(), 0);
 
-    const std::vector<int> numbers = GeneratedFrameNumbers(generator, live.Frames(), kFrames);
+    // The Stop may cut the frame being delivered; every whole frame is a generated one.
+    const std::vector<int> numbers =
+        GeneratedFrameNumbers(generator, WithoutFrameCutByStop(generator, live.Frames(), kFrames), kFrames);
     ASSERT_FALSE(numbers.empty());
     EXPECT_NE(numbers.back(), 0) << "frame " << numbers.size() - 1 << " is no generated frame after "
                                  << testing::PrintToString(numbers);
