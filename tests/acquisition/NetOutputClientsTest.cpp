@@ -138,7 +138,8 @@ TEST_F(NetOutputClients, ComingAndGoingLeavesNoDescriptorNorThread) {
     for (int i = 0; i < 200; ++i) cycle(i);
     ASSERT_TRUE(WaitUntil([&] { return tree.net.GetDataClientCount() == 0 && tree.net.GetCmdClientCount() == 0; },
                           20000));
-    EXPECT_TRUE(WaitUntil([&] { return OpenFdCount() == fds && ProcessThreadCount() == threads; }, 10000))
+    // Fewer threads is no leak: one that was still ending when counted may be gone since.
+    EXPECT_TRUE(WaitUntil([&] { return OpenFdCount() == fds && ProcessThreadCount() <= threads; }, 10000))
         << "descriptors " << OpenFdCount() << " (were " << fds << "), threads " << ProcessThreadCount() << " (were "
         << threads << ")";
 }
