@@ -76,7 +76,13 @@ CRadarDataFilter_Quillet_1DFFT::CRadarDataFilter_Quillet_1DFFT()
 
 CRadarDataFilter_Quillet_1DFFT::~CRadarDataFilter_Quillet_1DFFT() { StopForDestruction(); }
 
-void CRadarDataFilter_Quillet_1DFFT::FreePlanes() { mFrame.Free(); }
+int CRadarDataFilter_Quillet_1DFFT::HasUnprocessedData() { return CRadarStreamDecoder::HasUnprocessedData(); }
+void CRadarDataFilter_Quillet_1DFFT::OnStart() { CRadarStreamDecoder::OnStart(); }
+void CRadarDataFilter_Quillet_1DFFT::OnStop() { CRadarStreamDecoder::OnStop(); }
+void CRadarDataFilter_Quillet_1DFFT::OnResetData() { CRadarStreamDecoder::OnResetData(); }
+void CRadarDataFilter_Quillet_1DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) { CRadarStreamDecoder::ProcessData(item); }
+
+void CRadarDataFilter_Quillet_1DFFT::FreeBuffers() { mFrame.Free(); }
 
 void CRadarDataFilter_Quillet_1DFFT::ForgetFrame() {
     ResetTables();

@@ -14,13 +14,20 @@ public:
     CRadarDataFilter_Quillet_1DFFT();
     ~CRadarDataFilter_Quillet_1DFFT() override;
 
+    // The decoder's own entry points in the export table; the steps are its base's.
+    int HasUnprocessedData() override;
+    void OnStart() override;
+    void OnStop() override;
+    void OnResetData() override;
+    void ProcessData(tagDATAFOLLOWBUFFER* item) override;
+
 private:
     // What tells one frame from the next in the done table (see OnStart).
     enum eFRAME_TAG_MODE { FRAME_TAG_NONE, FRAME_TAG_COUNTER, FRAME_TAG_CHIRP_WRAP };
 
-    bool StartDecoding() override;
-    void FreePlanes() override;
-    void ForgetFrame() override;
+    ZOLT_DATAPROCESS_LOCAL bool StartDecoding() override;
+    void FreeBuffers() override;
+    ZOLT_DATAPROCESS_LOCAL void ForgetFrame() override;
     int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
                     int* more) override;
     // One accepted packet (header, tailer and count are valid).

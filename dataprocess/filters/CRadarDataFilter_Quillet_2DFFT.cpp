@@ -40,6 +40,13 @@ CRadarDataFilter_Quillet_2DFFT::CRadarDataFilter_Quillet_2DFFT()
 
 CRadarDataFilter_Quillet_2DFFT::~CRadarDataFilter_Quillet_2DFFT() { StopForDestruction(); }
 
+int CRadarDataFilter_Quillet_2DFFT::HasUnprocessedData() { return CRadarMapDecoder::HasUnprocessedData(); }
+void CRadarDataFilter_Quillet_2DFFT::OnStart() { CRadarMapDecoder::OnStart(); }
+void CRadarDataFilter_Quillet_2DFFT::OnStop() { CRadarMapDecoder::OnStop(); }
+void CRadarDataFilter_Quillet_2DFFT::OnResetData() { CRadarMapDecoder::OnResetData(); }
+void CRadarDataFilter_Quillet_2DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) { CRadarMapDecoder::ProcessData(item); }
+void CRadarDataFilter_Quillet_2DFFT::ResetLastIndexes() { CRadarMapDecoder::ResetLastIndexes(); }
+
 bool CRadarDataFilter_Quillet_2DFFT::StartDecoding() {
     const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
     if (RadarDecoder_ReadGeometry(&gRadarParameter, GetName(), chip._2DFFTCalcSize, chip.samplesPerChirp,
@@ -104,7 +111,7 @@ int CRadarDataFilter_Quillet_2DFFT::ColumnOfChannelCode(int code) const {
     return column < mGeometry.rxTotal ? column : -1;
 }
 
-int CRadarDataFilter_Quillet_2DFFT::HandleMap(int streamIndex, const unsigned char* packet) {
+int CRadarDataFilter_Quillet_2DFFT::HandlePacket(int streamIndex, const unsigned char* packet) {
     const uint32_t header = RadarStream_ReadBE32(packet);
     const unsigned char counterByte = packet[mPacketBytes - 2];
     int code;

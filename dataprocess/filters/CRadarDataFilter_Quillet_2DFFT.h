@@ -14,12 +14,20 @@ public:
     CRadarDataFilter_Quillet_2DFFT();
     ~CRadarDataFilter_Quillet_2DFFT() override;
 
+    // The decoder's own entry points in the export table; the steps are its base's.
+    int HasUnprocessedData() override;
+    void OnStart() override;
+    void OnStop() override;
+    void OnResetData() override;
+    void ProcessData(tagDATAFOLLOWBUFFER* item) override;
+
 private:
-    bool StartDecoding() override;
+    ZOLT_DATAPROCESS_LOCAL bool StartDecoding() override;
     int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
                     int* more) override;
-    bool IsTailerValid(const unsigned char* packet) const override;
-    int HandleMap(int streamIndex, const unsigned char* packet) override;
+    ZOLT_DATAPROCESS_LOCAL bool IsTailerValid(const unsigned char* packet) const override;
+    int HandlePacket(int streamIndex, const unsigned char* packet) override;
+    void ResetLastIndexes() override;
     int ColumnOfChannelCode(int code) const;
 
     tagRADAR_DECODER_GEOMETRY mGeometry;

@@ -55,6 +55,12 @@ CRadarDataFilter_Quillet_2DFFTPeak::CRadarDataFilter_Quillet_2DFFTPeak()
 
 CRadarDataFilter_Quillet_2DFFTPeak::~CRadarDataFilter_Quillet_2DFFTPeak() { StopForDestruction(); }
 
+int CRadarDataFilter_Quillet_2DFFTPeak::HasUnprocessedData() { return CRadarStreamDecoder::HasUnprocessedData(); }
+void CRadarDataFilter_Quillet_2DFFTPeak::OnStart() { CRadarStreamDecoder::OnStart(); }
+void CRadarDataFilter_Quillet_2DFFTPeak::OnStop() { CRadarStreamDecoder::OnStop(); }
+void CRadarDataFilter_Quillet_2DFFTPeak::OnResetData() { CRadarStreamDecoder::OnResetData(); }
+void CRadarDataFilter_Quillet_2DFFTPeak::ProcessData(tagDATAFOLLOWBUFFER* item) { CRadarStreamDecoder::ProcessData(item); }
+
 int16_t CRadarDataFilter_Quillet_2DFFTPeak::EnergyToValue(int32_t energy) {
     if (energy <= 0) return 0;
     // At most sqrt(2^31 / 2) < 32768: it fits. The conversion truncates toward zero itself; a
@@ -62,7 +68,7 @@ int16_t CRadarDataFilter_Quillet_2DFFTPeak::EnergyToValue(int32_t energy) {
     return static_cast<int16_t>(static_cast<int32_t>(std::sqrt(static_cast<double>(energy) / 2.0)));
 }
 
-void CRadarDataFilter_Quillet_2DFFTPeak::FreePlanes() { mPlanes.Free(); }
+void CRadarDataFilter_Quillet_2DFFTPeak::FreeBuffers() { mPlanes.Free(); }
 
 void CRadarDataFilter_Quillet_2DFFTPeak::ForgetFrame() { std::fill(std::begin(mChipFlags), std::end(mChipFlags), 0); }
 

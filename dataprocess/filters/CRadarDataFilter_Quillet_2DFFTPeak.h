@@ -16,13 +16,20 @@ public:
     CRadarDataFilter_Quillet_2DFFTPeak();
     ~CRadarDataFilter_Quillet_2DFFTPeak() override;
 
+    // The decoder's own entry points in the export table; the steps are its base's.
+    int HasUnprocessedData() override;
+    void OnStart() override;
+    void OnStop() override;
+    void OnResetData() override;
+    void ProcessData(tagDATAFOLLOWBUFFER* item) override;
+
     // The plane value of a peak's energy: trunc(sqrt(energy / 2)), 0 for energy <= 0.
     static int16_t EnergyToValue(int32_t energy);
 
 private:
-    bool StartDecoding() override;
-    void FreePlanes() override;
-    void ForgetFrame() override;
+    ZOLT_DATAPROCESS_LOCAL bool StartDecoding() override;
+    ZOLT_DATAPROCESS_LOCAL void FreeBuffers() override;
+    ZOLT_DATAPROCESS_LOCAL void ForgetFrame() override;
     int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
                     int* more) override;
     int HandlePacket(int streamIndex, const unsigned char* packet, uint32_t records);

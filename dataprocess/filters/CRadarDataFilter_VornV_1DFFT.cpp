@@ -44,7 +44,13 @@ CRadarDataFilter_VornV_1DFFT::CRadarDataFilter_VornV_1DFFT()
 
 CRadarDataFilter_VornV_1DFFT::~CRadarDataFilter_VornV_1DFFT() { StopForDestruction(); }
 
-void CRadarDataFilter_VornV_1DFFT::FreePlanes() { mFrame.Free(); }
+int CRadarDataFilter_VornV_1DFFT::HasUnprocessedData() { return CRadarStreamDecoder::HasUnprocessedData(); }
+void CRadarDataFilter_VornV_1DFFT::OnStart() { CRadarStreamDecoder::OnStart(); }
+void CRadarDataFilter_VornV_1DFFT::OnStop() { CRadarStreamDecoder::OnStop(); }
+void CRadarDataFilter_VornV_1DFFT::OnResetData() { CRadarStreamDecoder::OnResetData(); }
+void CRadarDataFilter_VornV_1DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) { CRadarStreamDecoder::ProcessData(item); }
+
+void CRadarDataFilter_VornV_1DFFT::FreeBuffers() { mFrame.Free(); }
 
 void CRadarDataFilter_VornV_1DFFT::ForgetFrame() {
     ResetTables();

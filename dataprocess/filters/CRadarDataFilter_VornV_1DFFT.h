@@ -19,14 +19,21 @@ public:
     CRadarDataFilter_VornV_1DFFT();
     ~CRadarDataFilter_VornV_1DFFT() override;
 
+    // The decoder's own entry points in the export table; the steps are its base's.
+    int HasUnprocessedData() override;
+    void OnStart() override;
+    void OnStop() override;
+    void OnResetData() override;
+    void ProcessData(tagDATAFOLLOWBUFFER* item) override;
+
     // A channel's frame index and last chirp (all ones while it waits for a frame start).
     uint64_t GetFrameIndex(int tx, int column) const { return mFrameIndex[tx][column]; }
     uint64_t GetLastChirp(int tx, int column) const { return mLastChirp[tx][column]; }
 
 private:
-    bool StartDecoding() override;
-    void FreePlanes() override;
-    void ForgetFrame() override;
+    ZOLT_DATAPROCESS_LOCAL bool StartDecoding() override;
+    ZOLT_DATAPROCESS_LOCAL void FreeBuffers() override;
+    ZOLT_DATAPROCESS_LOCAL void ForgetFrame() override;
     int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
                     int* more) override;
     int HandlePacket(const unsigned char* packet);

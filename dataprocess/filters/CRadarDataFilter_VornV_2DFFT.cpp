@@ -18,6 +18,13 @@ CRadarDataFilter_VornV_2DFFT::CRadarDataFilter_VornV_2DFFT() : CRadarMapDecoder(
 
 CRadarDataFilter_VornV_2DFFT::~CRadarDataFilter_VornV_2DFFT() { StopForDestruction(); }
 
+int CRadarDataFilter_VornV_2DFFT::HasUnprocessedData() { return CRadarMapDecoder::HasUnprocessedData(); }
+void CRadarDataFilter_VornV_2DFFT::OnStart() { CRadarMapDecoder::OnStart(); }
+void CRadarDataFilter_VornV_2DFFT::OnStop() { CRadarMapDecoder::OnStop(); }
+void CRadarDataFilter_VornV_2DFFT::OnResetData() { CRadarMapDecoder::OnResetData(); }
+void CRadarDataFilter_VornV_2DFFT::ProcessData(tagDATAFOLLOWBUFFER* item) { CRadarMapDecoder::ProcessData(item); }
+void CRadarDataFilter_VornV_2DFFT::ResetLastIndexes() { CRadarMapDecoder::ResetLastIndexes(); }
+
 bool CRadarDataFilter_VornV_2DFFT::StartDecoding() {
     const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
     RadarDecoder_ReadVornVChannels(&gRadarParameter, &mChannels);
@@ -49,7 +56,7 @@ int CRadarDataFilter_VornV_2DFFT::ParsePacket(int streamIndex, const unsigned ch
     return ScanMaps(streamIndex, data, length, readPos, more, fieldFits, 0xFF0007FFu, value);
 }
 
-int CRadarDataFilter_VornV_2DFFT::HandleMap(int, const unsigned char* packet) {
+int CRadarDataFilter_VornV_2DFFT::HandlePacket(const unsigned char* packet) {
     const uint32_t header = RadarStream_ReadBE32(packet);
     const int column = mRxRemap[(header >> 22) & 3];
     if (column >= mChannels.rxCount) return 0;

@@ -13,11 +13,21 @@ public:
     CRadarDataFilter_VornV_2DFFT();
     ~CRadarDataFilter_VornV_2DFFT() override;
 
+    // The decoder's own entry points in the export table; the steps are its base's.
+    int HasUnprocessedData() override;
+    void OnStart() override;
+    void OnStop() override;
+    void OnResetData() override;
+    void ProcessData(tagDATAFOLLOWBUFFER* item) override;
+
 private:
-    bool StartDecoding() override;
+    ZOLT_DATAPROCESS_LOCAL bool StartDecoding() override;
     int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
                     int* more) override;
-    int HandleMap(int streamIndex, const unsigned char* packet) override;
+    // Every stream carries the same maps.
+    ZOLT_DATAPROCESS_LOCAL int HandlePacket(int, const unsigned char* packet) override { return HandlePacket(packet); }
+    int HandlePacket(const unsigned char* packet);
+    void ResetLastIndexes() override;
 
     tagRADAR_VORNV_CHANNELS mChannels;
 };

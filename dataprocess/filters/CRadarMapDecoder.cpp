@@ -27,7 +27,7 @@ CRadarMapDecoder::CRadarMapDecoder(int tailerTraceLevel)
 
 CRadarMapDecoder::~CRadarMapDecoder() = default;
 
-void CRadarMapDecoder::FreePlanes() { mPlanes.Free(); }
+void CRadarMapDecoder::FreeBuffers() { mPlanes.Free(); }
 
 void CRadarMapDecoder::ForgetFrame() {
     ResetLastIndexes();
@@ -80,7 +80,7 @@ int CRadarMapDecoder::ScanMaps(int streamIndex, const unsigned char* data, uint3
         }
         *readPos = pos + mPacketBytes;
         *more = 1;
-        return HandleMap(streamIndex, p);
+        return HandlePacket(streamIndex, p);
     }
     *readPos = std::min(pos, length);
     return 0;

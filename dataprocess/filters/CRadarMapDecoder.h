@@ -9,9 +9,8 @@
 #include "dataprocess/filters/CRadarStreamDecoder.h"
 #include "dataprocess/filters/RadarDecoderGeometry.h"
 #include "dataprocess/parameter/RadarParameter.h"
-#include "dataprocess/zolt_dataprocess_export.h"
 
-class ZOLT_DATAPROCESS_API CRadarMapDecoder : public CRadarStreamDecoder {
+class CRadarMapDecoder : public CRadarStreamDecoder {
 public:
     ~CRadarMapDecoder() override;
 
@@ -23,7 +22,7 @@ protected:
     // tailerTraceLevel: the level of the "tailer tag invalid" line.
     explicit CRadarMapDecoder(int tailerTraceLevel);
 
-    void FreePlanes() override;
+    void FreeBuffers() override;
     void ForgetFrame() override;
 
     // The output window of the chip's maps, and the packet size it gives.
@@ -36,11 +35,11 @@ protected:
 
     // Finds the next packet from *readPos: a header word w with (w & mask) == value (none when
     // !possible) and a tailer IsTailerValid accepts; a refused tailer is traced and passes one
-    // byte. The packet goes to HandleMap.
+    // byte. The packet goes to HandlePacket.
     int ScanMaps(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos, int* more,
                  bool possible, uint32_t mask, uint32_t value);
     virtual bool IsTailerValid(const unsigned char* packet) const;
-    virtual int HandleMap(int streamIndex, const unsigned char* packet) = 0;
+    virtual int HandlePacket(int streamIndex, const unsigned char* packet) = 0;
     // Places the map of a (remapped) channel column, checks its sum and records it with the
     // frame tag; once every channel of countedRxMask delivered with one tag, the frame goes out
     // as rows x planes items. The parser's result.
@@ -55,8 +54,9 @@ protected:
     uint32_t mPacketBytes;
     int mRxRemap[RADAR_DECODER_MAX_RX];
 
+    virtual void ResetLastIndexes();
+
 private:
-    void ResetLastIndexes();
 
     int mTailerTraceLevel;
     int mLastIndex[RADAR_DECODER_MAX_RX];

@@ -20,7 +20,7 @@ void CRadarStreamDecoder::StopForDestruction() {
 int CRadarStreamDecoder::HasUnprocessedData() { return mBusy.load(); }
 
 void CRadarStreamDecoder::OnStart() {
-    FreePlanes();
+    FreeBuffers();
     mStreams.Free();
     ForgetFrame();
     mFrameCounter = 0;
@@ -31,7 +31,7 @@ void CRadarStreamDecoder::OnStart() {
 }
 
 void CRadarStreamDecoder::OnStop() {
-    FreePlanes();
+    FreeBuffers();
     mStreams.Free();
     mCanDecode = false;
 }

@@ -3,19 +3,19 @@
 // steps every such decoder takes the same way. A start drops what the last run held and reads
 // the set-up; a block goes through the stream caches and the packet parser; a data reset
 // empties the caches and forgets the frame in progress; a completed frame is counted and
-// offered to the listeners before its planes go on.
+// offered to the listeners before its planes go on. Not exported: every decoder keeps its own
+// entry points in the export table.
 #include <atomic>
 #include <cstdint>
 
 #include "dataprocess/filters/CRadarDataFilter.h"
 #include "dataprocess/filters/CRadarDecoderStreams.h"
 #include "dataprocess/filters/CRadarDecoderThrottle.h"
-#include "dataprocess/zolt_dataprocess_export.h"
 
 class CRadarDecoderFrame;
 class CRadarRangeDopplerPlanes;
 
-class ZOLT_DATAPROCESS_API CRadarStreamDecoder : public CRadarDataFilter, protected IRadarPacketParser {
+class CRadarStreamDecoder : public CRadarDataFilter, protected IRadarPacketParser {
 public:
     ~CRadarStreamDecoder() override;
 
@@ -42,7 +42,7 @@ protected:
     // Reads the set-up from the parameter record, allocates the planes and initialises the
     // streams (a single empty one is set already); false when nothing can be decoded.
     virtual bool StartDecoding() = 0;
-    virtual void FreePlanes() = 0;
+    virtual void FreeBuffers() = 0;
     // Forgets the frame in progress: at a start and at a data reset.
     virtual void ForgetFrame() = 0;
 
