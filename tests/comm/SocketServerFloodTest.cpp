@@ -12,7 +12,9 @@
 
 #include <arpa/inet.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 
 #include "NetFileTestKit.h"
 #include "SocketTestPeer.h"
+#include "common/base/DbgOutput.h"
 #include "common/comm/CSocketFileServer.h"
 
 namespace {
@@ -28,10 +31,12 @@ constexpr rlim_t kChildDescriptorLimit = 64;
 constexpr size_t kPath = 260;
 
 // This test program again, running only the served side below; it ends when its standard input
-// closes, and is killed by its pid when it does not.
+// closes, and is killed by its pid when it does not. It says on descriptor 3 whether its server
+// listens: a port found free by the parent may be taken by then, and a probe by connecting would
+// then reach whoever took it.
 class ChildServer {
 public:
-    ChildServer(uint16_t port, const std::string& root) {
+    ChildServer(uint16_t port, const std::string& root, const std::string& logPath) {
         char self[4096] = {};
         if (::readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return;
         // Everything the child needs is made before the fork: it only calls the system after it.
@@ -45,27 +50,39 @@ public:
         char disabled[] = "--gtest_also_run_disabled_tests";
         char* argv[] = {self, disabled, filter, nullptr};
         int input[2];
+        int report[2];
         if (::pipe2(input, O_CLOEXEC) != 0) return;
+        if (::pipe2(report, O_CLOEXEC) != 0) {
+            ::close(input[0]);
+            ::close(input[1]);
+            return;
+        }
+        const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         mPid = ::fork();
         if (mPid == 0) {
-            const int quiet = ::open("/dev/null", O_WRONLY);
             ::dup2(input[0], 0);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+            ::dup2(report[1], 3);
             // The parent's descriptors would count against the child's low limit.
-            ::close_range(3, ~0u, 0);
+            ::close_range(4, ~0u, 0);
             ::execve(self, argv, envp.data());
             ::_exit(127);
         }
         ::close(input[0]);
+        ::close(report[1]);
+        if (log >= 0) ::close(log);
         if (mPid < 0) {
             ::close(input[1]);
+            ::close(report[0]);
             return;
         }
         mInput = input[1];
+        mReport = report[0];
     }
     ~ChildServer() {
         if (mInput >= 0) ::close(mInput);
+        if (mReport >= 0) ::close(mReport);
         if (mPid <= 0) return;
         for (int i = 0; i < 1000; ++i) {
             if (::waitpid(mPid, &mStatus, WNOHANG) == mPid) return;
@@ -76,23 +93,21 @@ public:
     }
     bool Started() const { return mPid > 0; }
 
+    // The child's word on its server: 'L' listening, 'F' its port was taken; 0 when it said
+    // nothing in time (or ended first).
+    char Listening(int timeoutMs) {
+        pollfd p{mReport, POLLIN, 0};
+        char word = 0;
+        if (mReport < 0 || ::poll(&p, 1, timeoutMs) <= 0 || ::read(mReport, &word, 1) != 1) return 0;
+        return word;
+    }
+
 private:
     pid_t mPid = -1;
     int mInput = -1;
+    int mReport = -1;
     int mStatus = 0;
 };
-
-// Connected once the child listens; false after the time.
-bool WaitListening(uint16_t port) {
-    return WaitFor(
-        [&] {
-            const int fd = ConnectLoopback(port);
-            if (fd < 0) return false;
-            ::close(fd);
-            return true;
-        },
-        20000);
-}
 
 // A connection started without waiting for the server to take it.
 int StartConnect(uint16_t port) {
@@ -122,12 +137,21 @@ protected:
         root = dir / "near/root";
         std::filesystem::create_directories(root + "/sub");
         WriteTextFile(root + "/f", "f");
-        port = ClosedLoopbackPort();
-        child = std::make_unique<ChildServer>(port, root);
-        ASSERT_TRUE(child->Started());
-        ASSERT_TRUE(WaitListening(port));
+        // Another port while the one found free was taken before the child could listen on it.
+        char word = 'F';
+        for (int attempt = 0; attempt < 5 && word == 'F'; ++attempt) {
+            port = ClosedLoopbackPort();
+            child = std::make_unique<ChildServer>(port, root, dir / "child.log");
+            ASSERT_TRUE(child->Started());
+            word = child->Listening(20000);
+        }
+        ASSERT_EQ(word, 'L') << ReadTextFile(dir / "child.log");
     }
-    void TearDown() override { child.reset(); }
+    void TearDown() override {
+        child.reset();
+        // What the server traced, to tell a stalled server from a slow one.
+        if (HasFailure()) std::cout << "served side's output:\n" << ReadTextFile(dir / "child.log");
+    }
 
     ScratchFolder dir;
     std::string root;
@@ -201,11 +225,33 @@ TEST(FloodedChild, DISABLED_Serve) {
     const char* port = std::getenv("ZOLT_FLOOD_CHILD_PORT");
     const char* root = std::getenv("ZOLT_FLOOD_CHILD_ROOT");
     if (port == nullptr || root == nullptr) GTEST_SKIP() << "run by the flood tests";
-    const rlimit limit{kChildDescriptorLimit, kChildDescriptorLimit};
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    // The server's trace goes to the log the parent shows on a failure, line by line in case the
+    // parent has to kill the child.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    DbgOutputSetDisplayType(1);
     CSocketFileServer server;
     ASSERT_EQ(server.SetServedRoot(root), 1);
-    ASSERT_EQ(server.Create(static_cast<uint16_t>(std::atoi(port)), "Flooded"), 1);
+    const uint16_t served = static_cast<uint16_t>(std::atoi(port));
+    const bool listening = server.Create(served, "Flooded") == 1;
+    if (listening) {
+        // The sanitizer's dynamic-type check probes memory through a pipe the first time it
+        // meets an object's type, and a process out of descriptors cannot make one: it would
+        // report a sound object as a fault and end the server. One client served in full
+        // before the limit lets it meet every type the floods reach.
+        {
+            RawFilePeer warm(served);
+            EXPECT_TRUE(warm.Ask(NetMessage(1, 19, 0).Text(".", kPath).Get()).arrived);
+            EXPECT_TRUE(warm.Ask(Open(2, "f")).arrived);
+            EXPECT_TRUE(warm.Ask(Open(3, "missing")).arrived);
+        }
+        EXPECT_TRUE(WaitFor([&] { return server.GetClientCount() == 0; }, 20000));
+        const rlimit limit{kChildDescriptorLimit, kChildDescriptorLimit};
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    }
+    const char word = listening ? 'L' : 'F';
+    ASSERT_EQ(::write(3, &word, 1), 1);
+    ::close(3);
+    ASSERT_TRUE(listening);
     char byte;
     while (::read(0, &byte, 1) > 0) {
     }
