@@ -138,8 +138,7 @@ std::string RunReference(const std::vector<ParserCase>& cases) {
             out << "end\n";
         }
     }
-    zolt_test::PeerRun run;
-    run.script = zolt_test::TestSourceDir() + "/programs/register_parser_reference.py";
+    zolt_test::PeerRun run(zolt_test::TestSourceDir() + "/programs/register_parser_reference.py");
     run.stdinFile = input.Path();
     const zolt_test::PeerResult result = zolt_test::RunPeer(run);
     EXPECT_TRUE(zolt_test::PeerOk(result));

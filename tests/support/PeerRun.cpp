@@ -4,10 +4,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -140,15 +140,27 @@ PeerResult RunPeer(const PeerRun& run) {
 }
 
 PeerFile::PeerFile(const std::string& stem) {
-    static std::atomic<int> sequence{0};
-    mPath = testing::TempDir() + stem + "_" + std::to_string(getpid()) + "_" + std::to_string(++sequence);
+    std::string pattern = testing::TempDir() + "zolt_peer_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp " << pattern << ": " << std::strerror(errno);
+        return;
+    }
+    mTop = pattern;
+    const std::string inner = mTop + "/peer";
+    if (mkdir(inner.c_str(), 0700) != 0) ADD_FAILURE() << "mkdir " << inner << ": " << std::strerror(errno);
+    mPath = inner + "/" + stem;
 }
 
 PeerFile::PeerFile(const std::string& stem, const std::string& bytes) : PeerFile(stem) {
     std::ofstream(mPath, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-PeerFile::~PeerFile() { std::remove(mPath.c_str()); }
+PeerFile::~PeerFile() {
+    if (mTop.empty()) return;
+    std::remove(mPath.c_str());
+    rmdir((mTop + "/peer").c_str());
+    rmdir(mTop.c_str());
+}
 
 std::string RunPeerOnInput(const std::string& scriptPath, const std::string& input) {
     const PeerFile file("peer_input", input);

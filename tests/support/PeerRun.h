@@ -5,6 +5,7 @@
 // its process id.
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 namespace zolt_test {
 
 struct PeerRun {
+    PeerRun(std::string scriptPath, std::vector<std::string> words = {})
+        : script(std::move(scriptPath)), args(std::move(words)) {}
+
     std::string script;  // the script's path
     std::vector<std::string> args;
     std::string stdinFile;  // the peer's standard input; empty for none
@@ -55,7 +59,9 @@ std::vector<std::string> PeerArgs(const Args&... args) {
 // Space-separated plain words (no quoting) as the words a peer gets.
 std::vector<std::string> PeerWords(const std::string& text);
 
-// A scratch file in the test's temporary folder for a peer to read or write, removed when it goes.
+// A scratch file for a peer to read or write, in a private folder two levels below the test's
+// temporary folder; the file and its two folders are removed when it goes (only they: a
+// folder that still holds anything stays).
 class PeerFile {
 public:
     explicit PeerFile(const std::string& stem);
@@ -68,6 +74,7 @@ public:
     std::string Read() const;
 
 private:
+    std::string mTop;
     std::string mPath;
 };
 
