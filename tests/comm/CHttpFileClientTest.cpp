@@ -7,7 +7,7 @@
 #include "tests/support/HttpTestServer.h"
 #include "SocketTestPeer.h"
 #include "common/comm/CHttpFileClient.h"
-#include "common/platform/process_wide/tick_count.h"
+#include "tests/support/TickWrap.h"
 
 namespace {
 
@@ -175,18 +175,16 @@ TEST_F(HttpFileClientTest, ClosedClientsReadNothing) {
 // The stall limit is thirty seconds of the system tick; the test moves the tick instead of
 // waiting, and checks both sides of the limit.
 TEST_F(HttpFileClientTest, ATransferSilentForThirtySecondsIsAborted) {
-    struct TickOffset {
-        ~TickOffset() { PlatformSetTickOffsetMS(0); }
-    } restore;
+    zolt_test::ScopedTickOffset tick;
     const std::string timeout = "CHttpFileClient::OnHttpDataProgressCallback: transer timeout....\r\n";
     ASSERT_EQ(Open("/stall/100000?after=2000&secs=60"), 1);
     std::string data(100000, '\0');
     // The first 2000 bytes arrive, then the server goes silent.
     EXPECT_EQ(client.ReadFile_Continue(&data[0], 2000, 10000), 2000u);
-    PlatformSetTickOffsetMS(20000);  // 20 s of silence: still waiting
+    tick.Set(20000);  // 20 s of silence: still waiting
     EXPECT_EQ(client.ReadFile_Continue(&data[0], 100000, 2000), 0u);
     EXPECT_FALSE(trace.Has(timeout));
-    PlatformSetTickOffsetMS(31000);  // past 30 s: the next progress tick aborts the transfer
+    tick.Set(31000);  // past 30 s: the next progress tick aborts the transfer
     const auto start = Clock::now();
     EXPECT_EQ(client.ReadFile_Continue(&data[0], 100000, 0), 0u);
     EXPECT_LT(MsSince(start), 20000);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/base/MSTime.h"
-#include "common/platform/process_wide/tick_count.h"
 #include "dataprocess/filters/CRadarDecoderThrottle.h"
+#include "tests/support/TickWrap.h"
 
 namespace {
 
@@ -41,11 +41,8 @@ TEST(RadarDecoderThrottle, FirstLineAtOnceThenOneASecondAndClearLetsTheNextThrou
 // The tick is moved to just below its wrap in this process (a child started under load could
 // miss the wrap); the throttle must keep one line a second across it.
 TEST(RadarDecoderThrottle, HoldsAcrossTheWrapOfTheTick) {
-    struct RestoreTick {
-        ~RestoreTick() { PlatformSetTickOffsetMS(0); }
-    } restore;
-    PlatformSetTickOffsetMS(0);
-    PlatformSetTickOffsetMS(0u - 1500u - MS_GetTime());
+    zolt_test::ScopedTickOffset tick;
+    tick.PlaceBeforeWrap(1500);
     const uint32_t first = MS_GetTime();
     ASSERT_GT(first, 0xFFFFFFFFu - 60000u);
     CRadarDecoderThrottle throttle;

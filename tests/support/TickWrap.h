@@ -11,4 +11,19 @@ namespace zolt_test {
 // it to placeAheadMs before the wrap.
 void KeepTickWrapAhead(uint32_t minAheadMs, uint32_t placeAheadMs);
 
+// Moves the process's tick for one test and puts it back when the test ends, failed or not, so
+// the next test in the program sees the real tick.
+class ScopedTickOffset {
+public:
+    ScopedTickOffset() = default;
+    ~ScopedTickOffset();
+    ScopedTickOffset(const ScopedTickOffset&) = delete;
+    ScopedTickOffset& operator=(const ScopedTickOffset&) = delete;
+
+    // The tick from now on: the real one plus offsetMs.
+    void Set(uint32_t offsetMs);
+    // The tick from now on: aheadMs before its wrap.
+    void PlaceBeforeWrap(uint32_t aheadMs);
+};
+
 }  // namespace zolt_test
