@@ -49,11 +49,11 @@ CBaseDataFollowPushSource::CBaseDataFollowPushSource()
       mSpaceEvent(nullptr, 0),
       mWriterExit(0),
       mDataEvent(nullptr, 0),
+      mDropAligner(std::make_unique<StreamDropAligner>()),
       mFrameCounter(0),
       mLastBacklogReport(0),
       mQueueLimitBytes(kDefaultQueueLimitBytes),
-      mReadBlocks(ReadBlockPool::Create()),
-      mDropAligner(std::make_unique<StreamDropAligner>()) {
+      mReadBlocks(ReadBlockPool::Create()) {
     mResumeEvent.Set();
 }
 

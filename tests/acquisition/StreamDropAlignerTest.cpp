@@ -64,8 +64,9 @@ TEST_P(StreamDropAlignerCases, CutsTheFrontsUpToWholeRounds) {
     }
     EXPECT_EQ(cuts, c.cuts);
     // Whole rounds once a block has been handed on after the last drop.
-    if (c.steps.back() < 0 && cuts.back() < static_cast<uint32_t>(-c.steps.back()))
+    if (c.steps.back() < 0 && cuts.back() < static_cast<uint32_t>(-c.steps.back())) {
         EXPECT_EQ(lost % StreamDropAligner::kRoundBytes, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, StreamDropAlignerCases, ::testing::ValuesIn(kAlignCases),

@@ -288,9 +288,10 @@ TEST(MptTargetTracker, OverALongRunTheFiltersAreThoseOfTheLiveIds) {
         std::sort(live.begin(), live.end());
         ASSERT_EQ(live, FilterIds(t)) << "period " << period;
         mostFilters = std::max(mostFilters, t.GetKalmanFilters().size());
-        if (period % 97 == 2)
+        if (period % 97 == 2) {
             for (const auto& [id, filter] : t.GetKalmanFilters())
                 ASSERT_STREQ(("kalman" + std::to_string(id)).c_str(), filter->mName.GetString());
+        }
         if (!live.empty()) {
             // Every track here is new: it lives one period.
             ASSERT_GT(live.front(), lastSeen) << "an id came back in period " << period;

@@ -197,7 +197,7 @@ TEST_F(Detection, EveryTransportOnItsSimulatedBoard) {
         EXPECT_STREQ(serial.GetString(), c.serial != nullptr ? c.serial : "untouched");
         EXPECT_EQ(port, c.port);
         EXPECT_EQ(p.peripheralDeviceInfo.COMPort, c.port);
-        if (bus) EXPECT_EQ(bus->OpenHandles(), 0);
+        if (bus) { EXPECT_EQ(bus->OpenHandles(), 0); }
         usb.reset();
         fpga.reset();
         bus.reset();
@@ -206,7 +206,9 @@ TEST_F(Detection, EveryTransportOnItsSimulatedBoard) {
             << OpenDescriptors() << " descriptors, " << descriptors << " before any detection";
         // Null pointers are skipped.
         p.peripheralDeviceInfo.COMPort = 7;
-        if (c.sourceType != 2 && c.sourceType != 3) EXPECT_EQ(ZOLT_Interface_RadarDevice_DetectRadarDevice(nullptr, nullptr, nullptr), c.expected);
+        if (c.sourceType != 2 && c.sourceType != 3) {
+            EXPECT_EQ(ZOLT_Interface_RadarDevice_DetectRadarDevice(nullptr, nullptr, nullptr), c.expected);
+        }
     }
     EXPECT_FALSE(first.IsOpened());
 }

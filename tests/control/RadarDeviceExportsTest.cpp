@@ -202,7 +202,7 @@ TEST(RadarDeviceExports, OtherClassesAreNullHandlesToFamilyAndProtocolFunctions)
     for (const NeutralCase& c : CastCases()) {
         const std::string name = c.name;
         EXPECT_EQ(c.call(file), c.expected) << name;
-        if (name.rfind("USBAdapter_", 0) != 0) EXPECT_EQ(c.call(adapter), c.expected) << name;
+        if (name.rfind("USBAdapter_", 0) != 0) { EXPECT_EQ(c.call(adapter), c.expected) << name; }
     }
     ZOLT_Interface_RadarDevice_USBAdapter_Destroy(adapter);
 }

@@ -92,7 +92,7 @@ void ExpectVitalSignPhases(ResultFakes& fakes, const std::vector<VS10Record>* ex
         EXPECT_EQ(calls[i].user, kUser);
         EXPECT_TRUE(std::isfinite(calls[i].c)) << i;
         // VS10 reports its phase in degrees.
-        if (exact != nullptr) EXPECT_NEAR(calls[i].c, (*exact)[i].phase / 10000.0 * 180.0 / M_PI, 1e-9) << i;
+        if (exact != nullptr) { EXPECT_NEAR(calls[i].c, (*exact)[i].phase / 10000.0 * 180.0 / M_PI, 1e-9) << i; }
     }
 }
 
