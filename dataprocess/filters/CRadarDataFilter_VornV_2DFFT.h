@@ -25,7 +25,9 @@ private:
     int ParsePacket(int streamIndex, const unsigned char* data, uint32_t length, uint32_t* readPos,
                     int* more) override;
     // Every stream carries the same maps.
-    ZOLT_DATAPROCESS_LOCAL int HandlePacket(int, const unsigned char* packet) override { return HandlePacket(packet); }
+    ZOLT_DATAPROCESS_LOCAL int HandlePacket(int, const unsigned char* packet) override {
+        return HandlePacket(packet);
+    }
     int HandlePacket(const unsigned char* packet);
     void ResetLastIndexes() override;
 

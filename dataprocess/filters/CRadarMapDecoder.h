@@ -54,10 +54,10 @@ protected:
     uint32_t mPacketBytes;
     int mRxRemap[RADAR_DECODER_MAX_RX];
 
+    // Every channel waits for its first map again.
     virtual void ResetLastIndexes();
 
 private:
-
     int mTailerTraceLevel;
     int mLastIndex[RADAR_DECODER_MAX_RX];
 };
