@@ -10,13 +10,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/TestPaths.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/PythonPeer.h"
 
 extern char** environ;
@@ -46,8 +47,13 @@ std::string LogPath(const std::string& folder, const std::string& prefix) {
 
 bool HasThread(pid_t pid, const std::string& name) {
     std::error_code ec;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
-        if (ReadText(task.path().string() + "/comm") == name + "\n") return true;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        // A thread that ends after the listing fails the read (ESRCH): the stream's own read
+        // marks the stream bad instead of throwing, and that thread is not the one.
+        std::ifstream comm(task.path().string() + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) return true;
+    }
     return false;
 }
 
