@@ -143,15 +143,26 @@ TEST_F(USBAdapterRoad, StreamsPlanesThroughAUartError) {
         if (line.rfind("UART_Init", 0) == 0) inits.push_back(line);
     EXPECT_EQ(inits, std::vector<std::string>(2, "UART_Init 5 1 [00 10 0E 00 00 00 06 00]"));
 
-    const size_t before = live.Frames().size();
     first.UartFeed(generator.Encode(generator.MakePackets(kBatch + 1, kBatch)));
-    ASSERT_TRUE(WaitUntil([&] { return live.Frames().size() >= before + kBatch - 1; }, 20000));
+    // The collector counts a frame from its first plane on, and a count does not say which
+    // frames came: the wait is for the last whole frame to be the batch's last but one (its last
+    // may wait for a next) or its last, so that the Stop cuts neither.
+    const size_t planesPerFrame = generator.ExpectedFrame(1).planes.size();
+    const auto lastButOne = generator.ExpectedFrame(2 * kBatch - 1).planes;
+    const auto last = generator.ExpectedFrame(2 * kBatch).planes;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<ChannelDataCollector::Frame> frames = live.Frames();
+            for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+                if (frame->planes.size() >= planesPerFrame) return frame->planes == lastButOne || frame->planes == last;
+            }
+            return false;
+        },
+        20000));
     ZOLT_Interface_RadarCtrl_Stop();
 
-    // The wait counts a frame from its first plane on, so the stop may cut the last one short:
-    // only whole frames are compared.
-    std::vector<ChannelDataCollector::Frame> frames = live.Frames();
-    if (!frames.empty() && frames.back().planes.size() < generator.ExpectedFrame(1).planes.size()) frames.pop_back();
+    // A frame after that one may still be cut by the Stop: only whole frames are compared.
+    const std::vector<ChannelDataCollector::Frame> frames = WithoutFrameCutByStop(generator, live.Frames(), 2 * kBatch);
     const std::vector<int> numbers = GeneratedFrameNumbers(generator, frames, 2 * kBatch);
     ASSERT_FALSE(numbers.empty());
     EXPECT_NE(numbers.back(), 0) << "frame " << numbers.size() << " of " << frames.size() << " matches none after " << (numbers.size() > 1 ? numbers[numbers.size() - 2] : 0);
