@@ -136,7 +136,7 @@ function(zolt_test_code_options target)
   endif()
   if(arg_BATCHED AND ZOLT_TEST_UNITY)
     # Files of one batch share a translation unit: fixtures in unnamed namespaces are not an error.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   if(arg_PROGRAM)

@@ -185,8 +185,9 @@ TEST_P(LiveRoad, StreamsPausesResumesRecordsAndReplaysTheSamePlanes) {
         for (int f = 1; f <= kFrames; ++f) {
             const bool beforePause = static_cast<size_t>(f) * frameBytes <= atPause;
             const bool afterGap = resumed > 0 && static_cast<size_t>(f - 2) * frameBytes >= resumed;
-            if (beforePause || afterGap)
+            if (beforePause || afterGap) {
                 EXPECT_NE(std::find(liveFrames.begin(), liveFrames.end(), f), liveFrames.end()) << "frame " << f;
+            }
         }
     }
 

@@ -324,7 +324,7 @@ void RunCut(const CutRow& row, CRadarDataFilter& decoder, const std::vector<uint
         for (size_t f = 0; f < want.size(); ++f) {
             SCOPED_TRACE(::testing::Message() << "frame " << f + 1 << " of " << want.size());
             ASSERT_EQ(got[f].frameIndex, f + 1);
-            if (!want[f].subIndexes.empty()) ASSERT_EQ(got[f].subIndexes, want[f].subIndexes);
+            if (!want[f].subIndexes.empty()) { ASSERT_EQ(got[f].subIndexes, want[f].subIndexes); }
             ASSERT_TRUE(got[f].planes == want[f].planes) << "planes differ";
         }
         if (row.listen) {
@@ -335,7 +335,7 @@ void RunCut(const CutRow& row, CRadarDataFilter& decoder, const std::vector<uint
                 begin = end;
             }
             blocks.push_back(static_cast<int>(bytes.size() - begin));
-            if (row.reportsWholeBlocks) ASSERT_EQ(listener.Consumed(), blocks);
+            if (row.reportsWholeBlocks) { ASSERT_EQ(listener.Consumed(), blocks); }
             const std::vector<int> reported = listener.FramesReported();
             ASSERT_EQ(std::accumulate(reported.begin(), reported.end(), size_t(0)), want.size());
             if (row.completesAtFrameEnd && !frameEnds.empty()) {

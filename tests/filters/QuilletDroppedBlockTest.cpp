@@ -69,7 +69,7 @@ TEST_P(QuilletDroppedBlock, KeepsEveryByteInItsStream) {
         for (int f = 1; f <= kDropFrames && match == 0; ++f)
             if (frame.planes == gen.ExpectedFrame(f).planes) match = f;
         ASSERT_NE(match, 0) << "emitted frame " << frame.frameIndex << " is no generated frame";
-        if (!sent.empty()) ASSERT_GT(match, sent.back());
+        if (!sent.empty()) { ASSERT_GT(match, sent.back()); }
         sent.push_back(match);
     }
     // The frames before the gap, and those from the second one that starts after it.
