@@ -15,7 +15,7 @@
 #include "dataprocess/acquisition/CRadarDataSaver.h"
 #include "dataprocess/parameter/RadarConfigFile.h"
 #include "dataprocess/parameter/RadarParameter.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/PipelineTestKit.h"
 
 using zolt_test::PatternBytes;

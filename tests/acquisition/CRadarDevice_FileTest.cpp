@@ -13,7 +13,7 @@
 #include "common/base/CPtrCtrl.h"
 #include "common/base/DbgOutput.h"
 #include "dataprocess/parameter/RadarParameter.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/PeerRun.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarStreamGenerator.h"

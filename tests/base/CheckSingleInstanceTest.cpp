@@ -7,7 +7,7 @@
 
 #include "common/base/CheckSingleInstance.h"
 #include "common/platform/named_mutex.h"
-#include "temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 TEST(CheckSingleInstance, ZeroWhilePythonHoldsTheNameOneAfterItExits) {
     TempFolder dir;

@@ -7,7 +7,7 @@
 
 #include "common/base/ChineseNumber.h"
 #include "common/platform/text_convert.h"
-#include "tests/base/PythonPeer.h"
+#include "tests/support/PeerRun.h"
 
 namespace {
 std::string Wide(int value) {
@@ -67,7 +67,7 @@ TEST(ChineseNumber, NarrowIsTheWideTextInGbk) {
     std::ostringstream script;
     script << "import sys\n";
     for (int v : values) script << "print(" << "bytes.fromhex('" << Hex(Wide(v)) << "').decode('utf-8').encode('gbk').hex())\n";
-    std::istringstream expected(RunPythonPeer(script.str(), "chinese_gbk"));
+    std::istringstream expected(zolt_test::RunPythonPeer(script.str(), "chinese_gbk"));
     for (int v : values) {
         std::string line;
         ASSERT_TRUE(std::getline(expected, line)) << v;

@@ -6,7 +6,7 @@
 
 #include "common/base/FileCompare.h"
 #include "common/base/FileCopyWithCallback.h"
-#include "temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 std::string Pattern(size_t size, int seed) {

@@ -8,7 +8,7 @@
 #include "common/base/DbgOutput.h"
 #include "common/base/FileData.h"
 #include "common/base/file_fully_internal.h"
-#include "temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 TEST(ReadFileData, ReadsWholeFileAndReportsSizeWithoutBuffer) {
     TempFolder dir;

@@ -7,7 +7,7 @@
 
 #include "common/base/FileFind.h"
 #include "common/base/FileInfo.h"
-#include "temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include "common/base/CPtrArrayCtrl.h"
 #include "common/base/CPtrListCtrl.h"
 #include "common/base/FileList.h"
-#include "temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 
 #include "common/base/FileInfo.h"
 #include "common/base/FolderTree.h"
-#include "temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 

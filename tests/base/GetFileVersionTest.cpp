@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/base/GetFileVersion.h"
-#include "temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 // A minimal ELF64 file: header, the section-name table, a ".zolt_version" block, then the

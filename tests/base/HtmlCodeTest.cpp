@@ -7,7 +7,7 @@
 
 #include "common/base/CBaseStringW.h"
 #include "common/base/HtmlCode.h"
-#include "tests/base/PythonPeer.h"
+#include "tests/support/PeerRun.h"
 
 namespace {
 std::wstring Decode(const char* text, int length = -1) {
@@ -61,7 +61,7 @@ TEST(HtmlCode, AgreesWithPythonOnNumericReferences) {
     std::ostringstream script;
     script << "import html\n";
     for (const std::string& t : texts) script << "print(' '.join('%x' % ord(c) for c in html.unescape('" << t << "')))\n";
-    std::istringstream expected(RunPythonPeer(script.str(), "html_unescape"));
+    std::istringstream expected(zolt_test::RunPythonPeer(script.str(), "html_unescape"));
     for (const std::string& t : texts) {
         std::string line;
         ASSERT_TRUE(std::getline(expected, line)) << t;

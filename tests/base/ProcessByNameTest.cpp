@@ -12,7 +12,7 @@
 #include "common/base/CPtrArrayCtrl.h"
 #include "common/base/ProcessByName.h"
 #include "common/base/ProcessInfo.h"
-#include "temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 

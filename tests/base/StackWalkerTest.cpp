@@ -28,7 +28,7 @@
 #include "common/platform/stack_capture_posix.h"
 #include "common/platform/symbolizer_posix.h"
 #include "recording_stack_walker.h"
-#include "temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 // Walks from inside a function of its own, known by name, file and line span; exported, so that
 // the dynamic symbol table names it too.

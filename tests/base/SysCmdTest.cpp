@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/base/SysCmd.h"
-#include "temp_folder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 struct Chunks {

@@ -7,7 +7,7 @@
 
 #include "common/base/CBaseStringA.h"
 #include "common/base/URLCoding.h"
-#include "tests/base/PythonPeer.h"
+#include "tests/support/PeerRun.h"
 
 namespace {
 std::string Encode(const std::string& text) {
@@ -72,7 +72,7 @@ TEST(URLCoding, AgreesWithPythonAndRoundTrips) {
     script << "from urllib.parse import unquote_to_bytes\n";
     for (const std::string& s : samples)
         script << "print(unquote_to_bytes('" << s << "'.replace('+', ' ')).hex())\n";
-    std::istringstream expected(RunPythonPeer(script.str(), "url_unquote"));
+    std::istringstream expected(zolt_test::RunPythonPeer(script.str(), "url_unquote"));
     for (const std::string& s : samples) {
         std::string line;
         ASSERT_TRUE(std::getline(expected, line)) << s;

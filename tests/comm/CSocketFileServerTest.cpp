@@ -63,7 +63,7 @@ protected:
     }
 
     SocketTraceCapture trace;
-    ScratchFolder dir;
+    TempFolder dir;
     CSocketFileServer server;
     uint16_t port = 0;
     uint32_t seq = 0;
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(FileServerTest, ClientsGetDistinctHandlesAndOnlyTheirOwnStreamsCloseWithThem) {
     const std::string file = dir / "shared.bin";
-    WriteTextFile(file, "0123456789");
+    WriteText(file, "0123456789");
     RawFilePeer a(port);
     auto owned = std::make_unique<RawFilePeer>(port);
     RawFilePeer& b = *owned;
@@ -102,7 +102,7 @@ TEST_F(FileServerTest, ClientsGetDistinctHandlesAndOnlyTheirOwnStreamsCloseWithT
 
 TEST_F(FileServerTest, ReadsAtAndPastTheEndAndSizeLikeStat) {
     const std::string file = dir / "ten.bin";
-    WriteTextFile(file, "abcdefghij");
+    WriteText(file, "abcdefghij");
     RawFilePeer peer(port);
     const uint64_t h = OpenHandle(peer, file, "rb");
     struct {
@@ -135,15 +135,15 @@ TEST_F(FileServerTest, SizeKeepsTheAppendPosition) {
     EXPECT_EQ(peer.Ask(NetMessage(seq++, 11, 0).U64(h).Get()).U64At(20), 5u);
     EXPECT_EQ(peer.Ask(NetMessage(seq++, 15, 0).U64(h).U64(5).U32(3).Bytes("abc").Get()).U32At(20), 3u);
     EXPECT_EQ(peer.Ask(NetMessage(seq++, 11, 0).U64(h).Get()).U64At(20), 8u);
-    EXPECT_EQ(ReadTextFile(file), "helloabc");
+    EXPECT_EQ(ReadText(file), "helloabc");
 }
 
 TEST_F(FileServerTest, DigestsAgreeWithMd5sum) {
     const std::string file = dir / "digest.bin";
     std::string content;
     for (int i = 0; i < 100000; ++i) content += static_cast<char>(i * 7);
-    WriteTextFile(file, content);
-    WriteTextFile(dir / "empty", "");
+    WriteText(file, content);
+    WriteText(dir / "empty", "");
     RawFilePeer peer(port);
     const std::string expected = ShellOutput("md5sum '" + file + "'").substr(0, 32);
     NetReply r = peer.Ask(PathRequest(17, file));
@@ -159,9 +159,9 @@ TEST_F(FileServerTest, FolderListsNamesWithoutHiddenEntries) {
     std::filesystem::create_directories(dir / "top/x");
     std::filesystem::create_directories(dir / "top/y");
     std::filesystem::create_directories(dir / "top/.hidden");
-    WriteTextFile(dir / "top/a.txt", "1");
-    WriteTextFile(dir / "top/b.bin", "2");
-    WriteTextFile(dir / "top/.secret", "3");
+    WriteText(dir / "top/a.txt", "1");
+    WriteText(dir / "top/b.bin", "2");
+    WriteText(dir / "top/.secret", "3");
     std::filesystem::create_directories(dir / "none");
     RawFilePeer peer(port);
     NetReply r = peer.Ask(PathRequest(19, dir / "top"));
@@ -175,20 +175,20 @@ TEST_F(FileServerTest, FolderListsNamesWithoutHiddenEntries) {
 }
 
 TEST_F(FileServerTest, RenameNeverReplacesAndEmptyFolderKeepsTheFolder) {
-    WriteTextFile(dir / "old", "old");
-    WriteTextFile(dir / "taken", "taken");
+    WriteText(dir / "old", "old");
+    WriteText(dir / "taken", "taken");
     RawFilePeer peer(port);
     EXPECT_EQ(peer.Ask(Rename(dir / "old", dir / "taken")).U32At(20), 1u);
-    EXPECT_EQ(ReadTextFile(dir / "taken"), "taken");
-    EXPECT_EQ(ReadTextFile(dir / "old"), "old");
+    EXPECT_EQ(ReadText(dir / "taken"), "taken");
+    EXPECT_EQ(ReadText(dir / "old"), "old");
     EXPECT_EQ(peer.Ask(Rename(dir / "old", dir / "new")).Type(), 10u);
-    EXPECT_EQ(ReadTextFile(dir / "new"), "old");
+    EXPECT_EQ(ReadText(dir / "new"), "old");
     EXPECT_FALSE(PathExists(dir / "old"));
 
     EXPECT_EQ(peer.Ask(PathRequest(21, dir / "made")).Type(), 22u);
     std::filesystem::create_directories(dir / "made/deep/er");
-    WriteTextFile(dir / "made/deep/er/f", "f");
-    WriteTextFile(dir / "made/.h", "h");
+    WriteText(dir / "made/deep/er/f", "f");
+    WriteText(dir / "made/.h", "h");
     const NetReply emptied = peer.Ask(PathRequest(23, dir / "made"));
     EXPECT_EQ(emptied.Type(), 24u);
     EXPECT_EQ(emptied.U32At(20), 1u);
@@ -223,7 +223,7 @@ TEST_F(FileServerTest, FolderPathComesFromTheProvider) {
 // Every request type cut one byte short of its fixed part gets no reply; the next whole
 // request is answered, so nothing was left pending. A longer message is answered as usual.
 TEST_F(FileServerTest, TruncatedMessagesGetNoReplyAndLongerOnesAreAnswered) {
-    WriteTextFile(dir / "f", "data");
+    WriteText(dir / "f", "data");
     RawFilePeer peer(port);
     const uint64_t h = OpenHandle(peer, dir / "f", "rb+");
     const std::vector<std::string> whole = {
@@ -236,7 +236,7 @@ TEST_F(FileServerTest, TruncatedMessagesGetNoReplyAndLongerOnesAreAnswered) {
         Read(h, 0, 4),
         NetMessage(103, 15, 0).U64(h).U64(0).U32(4).Bytes("DATA").Get(),
         PathRequest(17, dir / "f"),
-        PathRequest(19, dir.Path()),
+        PathRequest(19, dir.path()),
         PathRequest(21, dir / "sub"),
         PathRequest(23, dir / "sub"),
     };
@@ -248,16 +248,16 @@ TEST_F(FileServerTest, TruncatedMessagesGetNoReplyAndLongerOnesAreAnswered) {
         const NetReply longer = peer.Ask(message + std::string(64, 'z'));
         EXPECT_EQ(longer.Type(), type + 1) << "type " << type;
     }
-    EXPECT_EQ(ReadTextFile(dir / "f"), "DATA");
+    EXPECT_EQ(ReadText(dir / "f"), "DATA");
     // A write whose data is shorter than its count is not carried out.
     peer.Send(NetMessage(104, 15, 0).U64(h).U64(0).U32(10).Bytes("short").Get());
     EXPECT_EQ(peer.Ask(NetMessage(105, 11, 0).U64(h).Get()).Sequence(), 105u);
-    EXPECT_EQ(ReadTextFile(dir / "f"), "DATA");
+    EXPECT_EQ(ReadText(dir / "f"), "DATA");
 }
 
 TEST_F(FileServerTest, UnterminatedPathsAreCutAtTheirLastByte) {
     RawFilePeer peer(port);
-    const std::string folder = dir.Path() + "/";
+    const std::string folder = dir.path() + "/";
     const std::string name(259 - folder.size(), 'n');
     const std::string full = folder + name + "XYZ";  // 262 characters, no room for a terminator
     const NetReply ok = peer.Ask(NetMessage(seq++, 3, 0).Text(full, kPath, false).Text("wb", 16).Get());
@@ -271,7 +271,7 @@ TEST_F(FileServerTest, UnterminatedPathsAreCutAtTheirLastByte) {
 }
 
 TEST_F(FileServerTest, OnlyPlainOpenModesAreAccepted) {
-    WriteTextFile(dir / "m", "m");
+    WriteText(dir / "m", "m");
     RawFilePeer peer(port);
     for (const char* bad : {"r,ccs=UTF-8", "x", "wx", "rbb", "", "r++", "q"}) {
         EXPECT_EQ(OpenHandle(peer, dir / "m", bad), 0u) << bad;
@@ -283,10 +283,10 @@ TEST_F(FileServerTest, OnlyPlainOpenModesAreAccepted) {
 }
 
 TEST_F(FileServerTest, EmptyPathsNameNothing) {
-    WriteTextFile(dir / "keep", "keep");
+    WriteText(dir / "keep", "keep");
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
     RawFilePeer peer(port);
     EXPECT_EQ(peer.Ask(PathRequest(23, "")).U32At(20), 1u);
     EXPECT_EQ(peer.Ask(PathRequest(7, "")).U32At(20), 1u);
@@ -295,13 +295,13 @@ TEST_F(FileServerTest, EmptyPathsNameNothing) {
     EXPECT_EQ(peer.Ask(PathRequest(19, "")).bytes.size(), 28u);
     EXPECT_EQ(OpenHandle(peer, "", "rb"), 0u);
     EXPECT_EQ(chdir(cwd), 0);
-    EXPECT_EQ(ReadTextFile(dir / "keep"), "keep");
+    EXPECT_EQ(ReadText(dir / "keep"), "keep");
     EXPECT_FALSE(PathExists(dir / "x"));
 }
 
 TEST_F(FileServerTest, ShortOrForeignMessagesDropThatClientOnly) {
     RawFilePeer other(port);
-    ASSERT_EQ(other.Ask(PathRequest(19, dir.Path())).Type(), 20u);
+    ASSERT_EQ(other.Ask(PathRequest(19, dir.path())).Type(), 20u);
     for (const std::string& bad :
          {std::string("tiny"), NetMessage(1, 19, 0, 0x10000002).Text("", kPath).Get()}) {
         RawFilePeer peer(port);
@@ -309,15 +309,15 @@ TEST_F(FileServerTest, ShortOrForeignMessagesDropThatClientOnly) {
         EXPECT_TRUE(peer.ClosedByServer());
     }
     EXPECT_EQ(trace.Count("CSocketFileServer::OnServerReceiveData: Net File Version NOT MATCH\r\n"), 2);
-    EXPECT_EQ(other.Ask(PathRequest(19, dir.Path())).Type(), 20u);
+    EXPECT_EQ(other.Ask(PathRequest(19, dir.path())).Type(), 20u);
 }
 
 TEST_F(FileServerTest, ServedRootRefusesWhatLeavesItAndServesWhatStaysInside) {
     std::filesystem::create_directories(dir / "root/in");
     std::filesystem::create_directories(dir / "outside");
-    WriteTextFile(dir / "outside/secret", "secret");
+    WriteText(dir / "outside/secret", "secret");
     std::filesystem::create_directory_symlink(dir / "outside", dir / "root/out");
-    WriteTextFile(dir / "root/in/f", "inside");
+    WriteText(dir / "root/in/f", "inside");
     RawFilePeer peer(port);
     const std::vector<std::string> leaving = {"../outside/secret", dir / "outside/secret", "out/secret",
                                               "in/../../outside/secret"};
@@ -337,7 +337,7 @@ TEST_F(FileServerTest, ServedRootRefusesWhatLeavesItAndServesWhatStaysInside) {
     EXPECT_EQ(peer.Ask(PathRequest(7, "out/secret")).U32At(20), 1u);
     EXPECT_EQ(peer.Ask(PathRequest(23, "out")).U32At(20), 1u);
     EXPECT_EQ(peer.Ask(Rename("in/f", "../outside/f")).U32At(20), 1u);
-    EXPECT_EQ(ReadTextFile(dir / "outside/secret"), "secret");
+    EXPECT_EQ(ReadText(dir / "outside/secret"), "secret");
     EXPECT_TRUE(PathExists(dir / "root/in/f"));
     EXPECT_TRUE(trace.Has("outside the served folder"));
 
@@ -359,10 +359,10 @@ TEST_F(FileServerTest, NoRequestKindLeavesTheServedFolderThroughBackslashesOrLin
     std::filesystem::create_directories(root + "/sub");
     std::filesystem::create_directories(near + "/victim_folder/deep");
     std::filesystem::create_directories(dir / "far_victim");
-    WriteTextFile(near + "/victim_folder/deep/v", "victim");
-    WriteTextFile(near + "/victim.txt", "victim text");
-    WriteTextFile(dir / "far_victim/f", "far");
-    WriteTextFile(root + "/sub/inner.txt", "inner");
+    WriteText(near + "/victim_folder/deep/v", "victim");
+    WriteText(near + "/victim.txt", "victim text");
+    WriteText(dir / "far_victim/f", "far");
+    WriteText(root + "/sub/inner.txt", "inner");
     std::filesystem::create_directory_symlink(near + "/victim_folder", root + "/out");
     std::filesystem::create_symlink(near + "/victim.txt", root + "/outfile");
     ASSERT_EQ(server.SetServedRoot(root.c_str()), 1);
@@ -373,7 +373,7 @@ TEST_F(FileServerTest, NoRequestKindLeavesTheServedFolderThroughBackslashesOrLin
         "..\\..\\far_victim\\f", "sub\\..\\..\\victim_folder", "sub/..\\..\\victim.txt", "..\\../far_victim",
         "sub\\..\\..\\..\\near\\victim_folder", backslashed, backslashed + "\\deep\\v", "out", "out\\deep",
         "out\\deep\\v", "outfile", "sub\\..\\outfile", "out/..\\victim.txt"};
-    const std::string before = zolt_test::FolderSnapshot(dir.Path(), root);
+    const std::string before = zolt_test::FolderSnapshot(dir.path(), root);
     RawFilePeer peer(port);
     for (const std::string& e : escapes) {
         SCOPED_TRACE(e);
@@ -388,10 +388,10 @@ TEST_F(FileServerTest, NoRequestKindLeavesTheServedFolderThroughBackslashesOrLin
         }
         EXPECT_EQ(peer.Ask(Rename(e, "taken_from_outside")).U32At(20), 1u);
         EXPECT_EQ(peer.Ask(Rename("sub\\inner.txt", e + "\\moved_out")).U32At(20), 1u);
-        ASSERT_EQ(zolt_test::FolderSnapshot(dir.Path(), root), before);
+        ASSERT_EQ(zolt_test::FolderSnapshot(dir.path(), root), before);
     }
     EXPECT_FALSE(PathExists(root + "/taken_from_outside"));
-    EXPECT_EQ(ReadTextFile(root + "/sub/inner.txt"), "inner");
+    EXPECT_EQ(ReadText(root + "/sub/inner.txt"), "inner");
     // Inside the served folder "\" is a separator like "/".
     EXPECT_NE(OpenHandle(peer, "sub\\inner.txt", "rb"), 0u);
     EXPECT_EQ(peer.Ask(PathRequest(19, "sub\\..\\sub")).bytes.substr(28), "inner.txt");
@@ -405,7 +405,7 @@ TEST_F(FileServerTest, TheServedFolderItselfIsNeitherDeletedNorMoved) {
     const std::string root = dir / "near/root";
     std::filesystem::create_directories(root);
     ASSERT_EQ(server.SetServedRoot(root.c_str()), 1);
-    const std::string before = zolt_test::FolderSnapshot(dir.Path(), root);
+    const std::string before = zolt_test::FolderSnapshot(dir.path(), root);
     RawFilePeer peer(port);
     for (const std::string& self : {std::string("."), std::string("sub\\.."), root, root + "\\."}) {
         EXPECT_EQ(peer.Ask(PathRequest(7, self)).U32At(20), 1u) << self;
@@ -413,17 +413,17 @@ TEST_F(FileServerTest, TheServedFolderItselfIsNeitherDeletedNorMoved) {
         EXPECT_EQ(peer.Ask(PathRequest(23, self)).U32At(20), 1u) << self;
     }
     EXPECT_TRUE(std::filesystem::is_directory(root));
-    EXPECT_EQ(zolt_test::FolderSnapshot(dir.Path(), root), before);
+    EXPECT_EQ(zolt_test::FolderSnapshot(dir.path(), root), before);
 }
 
 TEST(FileServerPythonPeer, RepliesMatchTheProtocolTables) {
     SocketTraceCapture trace;
-    ScratchFolder dir;
+    TempFolder dir;
     CSocketFileServer server;
     const uint16_t port = ClosedLoopbackPort();
     ASSERT_EQ(server.Create(port, "PyPeer"), 1);
     const zolt_test::PeerResult peer = zolt_test::RunPeer(
-        {zolt_test::TestSourceDir() + "/net_file_peer.py", zolt_test::PeerArgs(port, dir.Path())});
+        {zolt_test::TestSourceDir() + "/net_file_peer.py", zolt_test::PeerArgs(port, dir.path())});
     EXPECT_NE(peer.out.find("ALL OK"), std::string::npos) << peer.Failure() << "\n" << peer.out;
     EXPECT_TRUE(trace.Has("CSocketFileServer::OnServerReceiveData: Net File Version NOT MATCH\r\n"));
 }

@@ -51,7 +51,7 @@ class HttpDownloadTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { PrepareHttpEnvironment(); }
     void SetUp() override { ASSERT_TRUE(server.Running()); }
-    void TearDown() override { EXPECT_TRUE(NamesStartingWith(dir.Path(), "FileCopy_").empty()); }
+    void TearDown() override { EXPECT_TRUE(NamesStartingWith(dir.path(), "FileCopy_").empty()); }
     int Copy(const std::string& path, const std::string& local,
              INetFileCopyProgressListener* listener = nullptr) {
         return HttpFileCopyFromServer(&client, server.Url(path).c_str(), nullptr, 0, nullptr, nullptr, 0, 0,
@@ -67,7 +67,7 @@ protected:
 
     SocketTraceCapture trace;
     HttpTestServer server;
-    ScratchFolder dir;
+    TempFolder dir;
     CHttpFileClient client;
 };
 
@@ -85,7 +85,7 @@ TEST_P(HttpCopySizes, WholeResourcesArriveIntact) {
     const SizeCase& c = GetParam();
     Progress progress;
     ASSERT_EQ(Copy("/file/" + std::to_string(c.size), dir / "copy.bin", &progress), 1);
-    EXPECT_TRUE(ReadTextFile(dir / "copy.bin") == HttpPattern(0, c.size));
+    EXPECT_TRUE(ReadText(dir / "copy.bin") == HttpPattern(0, c.size));
     EXPECT_EQ(progress.Dones(), c.progress);
 }
 
@@ -115,7 +115,7 @@ TEST_F(HttpDownloadTest, AnErrorAnswerToTheStreamFailsTheCopyAndLeavesNoFile) {
     EXPECT_FALSE(PathExists(dir / "flaky"));
     EXPECT_TRUE(trace.Has("<" + server.Url(flaky) + "> response: 503\r\n"));
     ASSERT_EQ(Copy(flaky, dir / "flaky"), 1);
-    EXPECT_TRUE(ReadTextFile(dir / "flaky") == HttpPattern(0, 200000));
+    EXPECT_TRUE(ReadText(dir / "flaky") == HttpPattern(0, 200000));
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(Copy("/fail/200000", dir / "broken"), 0);
@@ -126,7 +126,7 @@ TEST_F(HttpDownloadTest, AnErrorAnswerToTheStreamFailsTheCopyAndLeavesNoFile) {
 
 TEST_F(HttpDownloadTest, AnErrorAnswerToABlockWritesNothingAndTheRetryStartsCleanly) {
     const std::string untouched(300000, 'z');
-    WriteTextFile(dir / "target", untouched);
+    WriteText(dir / "target", untouched);
     Progress progress;
     CMultiThreadDownload download;
     // One attempt in wait mode; an error answer leaves the block and the file as they were.
@@ -136,7 +136,7 @@ TEST_F(HttpDownloadTest, AnErrorAnswerToABlockWritesNothingAndTheRetryStartsClea
         ASSERT_EQ(progress.Ends().size(), before + 1);
         EXPECT_EQ(progress.Ends().back().first, 0);
         EXPECT_EQ(block->copiedSize.load(), 0);
-        EXPECT_TRUE(ReadTextFile(dir / "target") == untouched);
+        EXPECT_TRUE(ReadText(dir / "target") == untouched);
     };
 
     // From the start: a resumed request past 0 is refused by the range check anyway.
@@ -150,19 +150,19 @@ TEST_F(HttpDownloadTest, AnErrorAnswerToABlockWritesNothingAndTheRetryStartsClea
     ASSERT_EQ(progress.Ends().size(), 3u);
     EXPECT_EQ(progress.Ends()[2].first, 1);
     EXPECT_EQ(flaky.copiedSize.load(), 200000);
-    const std::string content = ReadTextFile(dir / "target");
+    const std::string content = ReadText(dir / "target");
     EXPECT_TRUE(content.substr(0, 200000) == HttpPattern(0, 200000));
     EXPECT_EQ(content.substr(200000), untouched.substr(200000));
 }
 
 TEST_F(HttpDownloadTest, AnExistingFileIsKeptAndTheCopyFails) {
-    WriteTextFile(dir / "there", "existing");
+    WriteText(dir / "there", "existing");
     EXPECT_EQ(Copy("/file/1000", dir / "there"), 0);
-    EXPECT_EQ(ReadTextFile(dir / "there"), "existing");
+    EXPECT_EQ(ReadText(dir / "there"), "existing");
 }
 
 TEST_F(HttpDownloadTest, ABlockLandsAtItsPlaceInPieces) {
-    WriteTextFile(dir / "target", std::string(3 << 20, 'z'));
+    WriteText(dir / "target", std::string(3 << 20, 'z'));
     tagMTDOWNLOAD_BLOCK block;
     Describe(&block, "/file/3145728", dir / "target", 1048576, 2097152);
     Progress progress;
@@ -173,7 +173,7 @@ TEST_F(HttpDownloadTest, ABlockLandsAtItsPlaceInPieces) {
     EXPECT_EQ(progress.lastUserData, 77u);
     EXPECT_EQ(progress.Dones(), (std::vector<uint64_t>{524288, 1048576}));
     EXPECT_EQ(block.copiedSize.load(), 1048576);
-    const std::string content = ReadTextFile(dir / "target");
+    const std::string content = ReadText(dir / "target");
     EXPECT_EQ(content.substr(0, 1048576), std::string(1048576, 'z'));
     EXPECT_TRUE(content.substr(1048576, 1048576) == HttpPattern(1048576, 1048576));
     EXPECT_EQ(content.substr(2097152), std::string(1048576, 'z'));
@@ -184,7 +184,7 @@ TEST_F(HttpDownloadTest, ABlockLandsAtItsPlaceInPieces) {
 }
 
 TEST_F(HttpDownloadTest, ACompleteBlockEndsWithoutACall) {
-    WriteTextFile(dir / "target", "0123456789");
+    WriteText(dir / "target", "0123456789");
     tagMTDOWNLOAD_BLOCK block;
     Describe(&block, "/file/10", dir / "target", 2, 6);
     block.copiedSize = 4;
@@ -197,7 +197,7 @@ TEST_F(HttpDownloadTest, ACompleteBlockEndsWithoutACall) {
 }
 
 TEST_F(HttpDownloadTest, InvalidBlocksAreRefused) {
-    WriteTextFile(dir / "target", "0123456789");
+    WriteText(dir / "target", "0123456789");
     struct {
         int64_t start, end, copied;
     } cases[] = {{-1, 5, 0}, {6, 2, 0}, {0, 5, -1}, {0, 5, 6}};
@@ -216,7 +216,7 @@ TEST_F(HttpDownloadTest, InvalidBlocksAreRefused) {
 }
 
 TEST_F(HttpDownloadTest, PauseHaltsAfterThePieceAndResumeGoesOn) {
-    WriteTextFile(dir / "target", std::string(100000, 'z'));
+    WriteText(dir / "target", std::string(100000, 'z'));
     tagMTDOWNLOAD_BLOCK block;
     Describe(&block, "/file/100000", dir / "target", 0, 100000);
     Progress progress;
@@ -232,7 +232,7 @@ TEST_F(HttpDownloadTest, PauseHaltsAfterThePieceAndResumeGoesOn) {
     download.ResumeDownload();
     ASSERT_TRUE(WaitFor([&] { return !progress.Ends().empty(); }, 20000));
     EXPECT_EQ(progress.Dones().size(), 10u);
-    EXPECT_TRUE(ReadTextFile(dir / "target") == HttpPattern(0, 100000));
+    EXPECT_TRUE(ReadText(dir / "target") == HttpPattern(0, 100000));
     download.CancelDownload();
 }
 
@@ -257,7 +257,7 @@ TEST_F(HttpDownloadTest, AMissingLocalFileFailsEveryFiveSecondsUntilCancelled) {
 }
 
 TEST_F(HttpDownloadTest, WaitModeReturnsAfterOneAttempt) {
-    WriteTextFile(dir / "target", std::string(5000, 'z'));
+    WriteText(dir / "target", std::string(5000, 'z'));
     tagMTDOWNLOAD_BLOCK good;
     Describe(&good, "/file/5000", dir / "target", 0, 5000);
     Progress progress;
@@ -265,7 +265,7 @@ TEST_F(HttpDownloadTest, WaitModeReturnsAfterOneAttempt) {
     download.DownloadFile(1, &good, 0, &progress, &progress, 0);
     ASSERT_EQ(progress.Ends().size(), 1u);
     EXPECT_EQ(progress.Ends()[0].first, 1);
-    EXPECT_TRUE(ReadTextFile(dir / "target") == HttpPattern(0, 5000));
+    EXPECT_TRUE(ReadText(dir / "target") == HttpPattern(0, 5000));
     EXPECT_EQ(download.IsDownloadingStart(), 0);
 
     tagMTDOWNLOAD_BLOCK failing;
@@ -279,7 +279,7 @@ TEST_F(HttpDownloadTest, WaitModeReturnsAfterOneAttempt) {
 }
 
 TEST_F(HttpDownloadTest, AListenerCannotCancelFromTheWorker) {
-    WriteTextFile(dir / "target", std::string(5000, 'z'));
+    WriteText(dir / "target", std::string(5000, 'z'));
     tagMTDOWNLOAD_BLOCK block;
     Describe(&block, "/file/5000", dir / "target", 0, 5000);
     Progress progress;

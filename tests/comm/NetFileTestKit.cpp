@@ -18,30 +18,6 @@
 
 namespace fs = std::filesystem;
 
-ScratchFolder::ScratchFolder() {
-    std::string pattern = testing::TempDir() + "zolt_netfile_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr) mPath = buffer.data();
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code error;
-    if (!mPath.empty()) fs::remove_all(mPath, error);
-}
-
-void WriteTextFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-std::string ReadTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool PathExists(const std::string& path) {
     std::error_code error;
     return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
@@ -55,11 +31,6 @@ std::vector<std::string> NamesStartingWith(const std::string& folder, const std:
         if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
     }
     return names;
-}
-
-int RunShell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string ShellOutput(const std::string& command) {

@@ -1,31 +1,15 @@
 #pragma once
-// What the socket file-transfer tests share: scratch folders, messages built byte by byte from
-// the protocol's tables, and a hand-made packet peer that speaks them.
+// What the socket file-transfer tests share: messages built byte by byte from the protocol's
+// tables, and a hand-made packet peer that speaks them.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A fresh folder under the test's temporary folder, removed with everything below it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& Path() const { return mPath; }
-    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
+#include "tests/support/TempFolder.h"
 
-private:
-    std::string mPath;
-};
-
-void WriteTextFile(const std::string& path, const std::string& content);
-std::string ReadTextFile(const std::string& path);
 bool PathExists(const std::string& path);
 // Names of the entries of a folder that start with the prefix.
 std::vector<std::string> NamesStartingWith(const std::string& folder, const std::string& prefix);
-// Exit status of a shell command (for cmp, diff, md5sum).
-int RunShell(const std::string& command);
 std::string ShellOutput(const std::string& command);
 
 // A message of the file protocol, little-endian fields appended in order.

@@ -74,14 +74,14 @@ protected:
     }
     void TearDown() override {
         client.Close();
-        EXPECT_TRUE(NamesStartingWith(dir.Path(), "FileCopy_").empty());
+        EXPECT_TRUE(NamesStartingWith(dir.path(), "FileCopy_").empty());
     }
     bool Same(const std::string& a, const std::string& b) {
         return RunShell("cmp -s '" + a + "' '" + b + "'") == 0;
     }
 
     SocketTraceCapture trace;
-    ScratchFolder dir;
+    TempFolder dir;
     CSocketFileServer server;
     CSocketFileClient client;
 };
@@ -99,7 +99,7 @@ class SocketCopySizes : public SocketCopyTest, public testing::WithParamInterfac
 TEST_P(SocketCopySizes, BothWaysMatchByteForByte) {
     const SizeCase& c = GetParam();
     const std::string source = dir / "remote/source.bin";
-    WriteTextFile(source, Pattern(c.size, 7));
+    WriteText(source, Pattern(c.size, 7));
     CopyEvents down;
     EXPECT_EQ(
         SocketFileCopyFromServer(&client, source.c_str(), (dir / "local/copy.bin").c_str(), 0, &down, 42), 1);
@@ -132,12 +132,12 @@ INSTANTIATE_TEST_SUITE_P(Files, SocketCopySizes,
                          [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 TEST_F(SocketCopyTest, AnExistingLocalFileIsKeptAndTheCopyFails) {
-    WriteTextFile(dir / "remote/f", "new content");
-    WriteTextFile(dir / "local/f", "existing");
+    WriteText(dir / "remote/f", "new content");
+    WriteText(dir / "local/f", "existing");
     EXPECT_EQ(SocketFileCopyFromServer(&client, (dir / "remote/f").c_str(), (dir / "local/f").c_str(), 0,
                                        nullptr, 0),
               0);
-    EXPECT_EQ(ReadTextFile(dir / "local/f"), "existing");
+    EXPECT_EQ(ReadText(dir / "local/f"), "existing");
 }
 
 TEST_F(SocketCopyTest, FailuresLeaveNoTemporaryFile) {
@@ -149,28 +149,28 @@ TEST_F(SocketCopyTest, FailuresLeaveNoTemporaryFile) {
     EXPECT_EQ(SocketFileCopyFromServer(&client, (dir / "remote/missing").c_str(),
                                        (dir / "nofolder/m").c_str(), 0, nullptr, 0),
               0);
-    EXPECT_TRUE(trace.Has("local file(" + dir.Path() + "/nofolder/FileCopy_"));
+    EXPECT_TRUE(trace.Has("local file(" + dir.path() + "/nofolder/FileCopy_"));
     EXPECT_EQ(SocketFileCopyToServer(&client, (dir / "local/missing").c_str(), (dir / "remote/m").c_str(), 0,
                                      nullptr, 0),
               0);
-    WriteTextFile(dir / "local/f", "data");
+    WriteText(dir / "local/f", "data");
     EXPECT_EQ(SocketFileCopyToServer(&client, (dir / "local/f").c_str(), (dir / "nofolder/m").c_str(), 0,
                                      nullptr, 0),
               0);
 }
 
 TEST_F(SocketCopyTest, ADestinationWithoutAFolderUsesTheCurrentFolder) {
-    WriteTextFile(dir / "remote/f", "here");
+    WriteText(dir / "remote/f", "here");
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     ASSERT_EQ(chdir((dir / "local").c_str()), 0);
     EXPECT_EQ(SocketFileCopyFromServer(&client, (dir / "remote/f").c_str(), "plain.bin", 0, nullptr, 0), 1);
     EXPECT_EQ(chdir(cwd), 0);
-    EXPECT_EQ(ReadTextFile(dir / "local/plain.bin"), "here");
+    EXPECT_EQ(ReadText(dir / "local/plain.bin"), "here");
 }
 
 TEST_F(SocketCopyTest, ASpeedLimitFromTheListenerSlowsTheFollowingBlocks) {
-    WriteTextFile(dir / "remote/two", Pattern(2 * 524288, 3));
+    WriteText(dir / "remote/two", Pattern(2 * 524288, 3));
     CopyEvents events;
     events.speedLimit = 100000;
     const auto start = Clock::now();
@@ -186,8 +186,8 @@ TEST_F(SocketCopyTest, ASpeedLimitFromTheListenerSlowsTheFollowingBlocks) {
 }
 
 TEST_F(SocketCopyTest, TheTimeLimitStopsAtTheNextBlockBoundary) {
-    WriteTextFile(dir / "remote/three", Pattern(3 * 524288, 4));
-    WriteTextFile(dir / "local/three", Pattern(3 * 524288, 4));
+    WriteText(dir / "remote/three", Pattern(3 * 524288, 4));
+    WriteText(dir / "local/three", Pattern(3 * 524288, 4));
     CopyEvents events;
     events.speedLimit = 300000;  // about 1.7 s for each following block
     EXPECT_EQ(SocketFileCopyFromServer(&client, (dir / "remote/three").c_str(), (dir / "local/down").c_str(),
@@ -208,10 +208,10 @@ void MakeTree(const std::string& root) {
     std::filesystem::create_directories(root + "/a/deep");
     std::filesystem::create_directories(root + "/b");
     std::filesystem::create_directories(root + "/empty");
-    WriteTextFile(root + "/top.txt", "top");
-    WriteTextFile(root + "/a/one.bin", Pattern(700000, 1));
-    WriteTextFile(root + "/a/deep/two.bin", Pattern(10, 2));
-    WriteTextFile(root + "/b/three", "");
+    WriteText(root + "/top.txt", "top");
+    WriteText(root + "/a/one.bin", Pattern(700000, 1));
+    WriteText(root + "/a/deep/two.bin", Pattern(10, 2));
+    WriteText(root + "/b/three", "");
 }
 
 TEST_F(SocketCopyTest, TreesCopyBothWaysDepthFirstWithFoldersBeforeFiles) {
@@ -259,12 +259,12 @@ TEST_F(SocketCopyTest, AnEmptyRemoteFolderCreatesNothingAndCallsNobody) {
 
 TEST_F(SocketCopyTest, UploadsDoNotEnterLinkedFolders) {
     std::filesystem::create_directories(dir / "local/tree/real");
-    WriteTextFile(dir / "local/tree/real/f", "f");
+    WriteText(dir / "local/tree/real/f", "f");
     std::filesystem::create_directory_symlink(dir / "local/tree", dir / "local/tree/loop");
     std::filesystem::create_directories(dir / "remote/up");
     SocketFolderCopyToServer(&client, (dir / "local/tree").c_str(), (dir / "remote/up").c_str(), 0, nullptr,
                              0);
-    EXPECT_EQ(ReadTextFile(dir / "remote/up/real/f"), "f");
+    EXPECT_EQ(ReadText(dir / "remote/up/real/f"), "f");
     EXPECT_FALSE(PathExists(dir / "remote/up/loop"));
 }
 
@@ -308,7 +308,7 @@ std::string U32(uint32_t v) { return NetMessage(0, 0, 0).U32(v).Get().substr(20)
 std::string U64(uint64_t v) { return NetMessage(0, 0, 0).U64(v).Get().substr(20); }
 
 TEST(SocketCopyFromLiar, ASizeOfZeroForAFileWithDataFails) {
-    ScratchFolder dir;
+    TempFolder dir;
     ScriptedServer liar([](const NetReply& request) -> std::string {
         switch (request.Type()) {
             case 3:
@@ -326,12 +326,12 @@ TEST(SocketCopyFromLiar, ASizeOfZeroForAFileWithDataFails) {
     ASSERT_EQ(client.Create("127.0.0.1", liar.fake.Port(), "Liar"), 1);
     EXPECT_EQ(SocketFileCopyFromServer(&client, "/remote", (dir / "local").c_str(), 0, nullptr, 0), 0);
     EXPECT_FALSE(PathExists(dir / "local"));
-    EXPECT_TRUE(NamesStartingWith(dir.Path(), "FileCopy_").empty());
+    EXPECT_TRUE(NamesStartingWith(dir.path(), "FileCopy_").empty());
     client.Close();
 }
 
 TEST(SocketCopyFromLiar, ListedDotsAndBackslashesAreSkipped) {
-    ScratchFolder dir;
+    TempFolder dir;
     std::filesystem::create_directories(dir / "inner");
     std::atomic<int> lists{0};
     ScriptedServer liar([&](const NetReply& request) -> std::string {

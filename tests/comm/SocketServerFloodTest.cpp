@@ -14,8 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,7 +136,7 @@ protected:
     void SetUp() override {
         root = dir / "near/root";
         std::filesystem::create_directories(root + "/sub");
-        WriteTextFile(root + "/f", "f");
+        WriteText(root + "/f", "f");
         // Another port while the one found free was taken before the child could listen on it.
         char word = 'F';
         for (int attempt = 0; attempt < 5 && word == 'F'; ++attempt) {
@@ -145,15 +145,15 @@ protected:
             ASSERT_TRUE(child->Started());
             word = child->Listening(20000);
         }
-        ASSERT_EQ(word, 'L') << ReadTextFile(dir / "child.log");
+        ASSERT_EQ(word, 'L') << ReadText(dir / "child.log");
     }
     void TearDown() override {
         child.reset();
         // What the server traced, to tell a stalled server from a slow one.
-        if (HasFailure()) std::cout << "served side's output:\n" << ReadTextFile(dir / "child.log");
+        if (HasFailure()) std::cout << "served side's output:\n" << ReadText(dir / "child.log");
     }
 
-    ScratchFolder dir;
+    TempFolder dir;
     std::string root;
     uint16_t port = 0;
     std::unique_ptr<ChildServer> child;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/support/TestPaths.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/RadarStreamGenerator.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "dataprocess/control/CRadarControl.h"
 #include "dataprocess/control/RadarControlRows_internal.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_File.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/PipelineTestKit.h"
 
 using zolt_test::PatternBytes;

@@ -262,5 +262,5 @@ for line in open(')" + folder.path() +
                 if bad < 5: print(path, bits, x, y, got, want)
 print('bad', bad)
 )";
-    EXPECT_EQ(RunPythonPeer(script, "imaging_bmp_pil"), "bad 0\n");
+    EXPECT_EQ(zolt_test::RunPythonPeer(script, "imaging_bmp_pil"), "bad 0\n");
 }

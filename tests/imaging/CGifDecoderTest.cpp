@@ -181,7 +181,7 @@ for line in open(')" + folder.path() +
             out.write(im.convert('RGBA').tobytes())
 print('ok')
 )";
-    ASSERT_EQ(RunPythonPeer(script, "imaging_gif_pil"), "ok\n");
+    ASSERT_EQ(zolt_test::RunPythonPeer(script, "imaging_gif_pil"), "ok\n");
     for (const Scenario& s : scenarios) {
         const Bytes pil = ReadBytes(folder / (std::string(s.name) + ".gif.rgba"));
         const std::vector<Bytes> ours = DecodeAll(s.gif, s.frames);

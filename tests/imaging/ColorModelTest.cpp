@@ -114,7 +114,7 @@ for line in open(')" + folder.path() +
         if bad < 5: print('mismatch', line.strip())
 print('bad', bad)
 )";
-    EXPECT_EQ(RunPythonPeer(script, "imaging_colorsys"), "bad 0\n");
+    EXPECT_EQ(zolt_test::RunPythonPeer(script, "imaging_colorsys"), "bad 0\n");
 }
 
 TEST(ColorModelTest, YUVValuesAndRoundingOfEachProduct) {
@@ -169,7 +169,7 @@ got = np.fromfile(')" + folder.path() +
                                R"(/rgb.bin', dtype=np.uint8)
 print('rgb', int(np.count_nonzero(want != got)))
 )";
-    EXPECT_EQ(RunPythonPeer(script, "imaging_yuv_all"), "yuv 0\nrgb 0\n");
+    EXPECT_EQ(zolt_test::RunPythonPeer(script, "imaging_yuv_all"), "yuv 0\nrgb 0\n");
 }
 
 // Eight threads converting on first use: the tables are filled once, under call_once.

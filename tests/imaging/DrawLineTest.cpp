@@ -177,6 +177,6 @@ for line in open(')" + folder.path() +
     out.append(s)
 sys.stdout.write('\n'.join(out) + '\n')
 )";
-    const std::string model = RunPythonPeer(script, "imaging_line_model");
+    const std::string model = zolt_test::RunPythonPeer(script, "imaging_line_model");
     EXPECT_EQ(CountModelMismatches(cases.str(), ours.str(), model), 0);
 }

@@ -256,6 +256,6 @@ for line in open(')" + folder.path() +
     out.append(' '.join(str(v) for v in m) + ' ')
 sys.stdout.write('\n'.join(out) + '\n')
 )";
-    const std::string model = RunPythonPeer(script, "imaging_stroke_model");
+    const std::string model = zolt_test::RunPythonPeer(script, "imaging_stroke_model");
     EXPECT_EQ(CountModelMismatches(cases.str(), ours.str(), model), 0);
 }

@@ -385,5 +385,5 @@ for line in open(')PY" + folder.path() +
             print(kind, w, h, a, b, 'first difference at', d[0], 'want', want[d[0]], 'ours', ours[d[0]])
 print('bad', bad, 'of', n)
 )PY";
-    EXPECT_EQ(RunPythonPeer(script, "imaging_yuv_members"), "bad 0 of " + std::to_string(runs.size()) + "\n");
+    EXPECT_EQ(zolt_test::RunPythonPeer(script, "imaging_yuv_members"), "bad 0 of " + std::to_string(runs.size()) + "\n");
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/PythonPeer.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/PeerRun.h"
+#include "tests/support/TempFolder.h"
 
 inline void WriteBytes(const std::string& path, const void* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");

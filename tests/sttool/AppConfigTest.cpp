@@ -11,8 +11,8 @@
 #include "sttool/app/AppConfig.h"
 #include "sttool/app/CZOLT_ZyphK207_STToolApp.h"
 #include "sttool/ui/UiLanguage.h"
-#include "tests/base/PythonPeer.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/PeerRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ const char kFreshFile[] = "<?xml version=\"1.0\"?>\n<AppConfig />\n";
 
 // python3's own XML reader: the attributes of the top element, in document order.
 std::string ReadWithPython(const std::string& path) {
-    return RunPythonPeer(
+    return zolt_test::RunPythonPeer(
         "import xml.etree.ElementTree as ET\n"
         "root = ET.parse(r'''" + path + "''').getroot()\n"
         "print(root.tag + ' ' + ' '.join(k + '=' + v for k, v in root.attrib.items()))\n",

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/support/TestPaths.h"
-#include "tests/base/PythonPeer.h"
+#include "tests/support/PeerRun.h"
 
 namespace {
 std::string ProgramFolder() {
@@ -16,7 +16,7 @@ std::string ProgramFolder() {
 }  // namespace
 
 TEST(ArtworkTest, PicturesBesideTheProgram) {
-    const std::string out = RunPythonPeer(R"(
+    const std::string out = zolt_test::RunPythonPeer(R"(
 import os
 from PIL import Image, ImageSequence
 d = os.path.join(r''')" + ProgramFolder() + R"(''', 'image')

@@ -8,8 +8,8 @@
 
 #include "sttool/gdiplus/GdiplusLoad.h"
 #include "sttool/gdiplus/GdiplusPixels.h"
-#include "tests/base/PythonPeer.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/PeerRun.h"
+#include "tests/support/TempFolder.h"
 #include "tests/sttool/sttool_test_util.h"
 
 using namespace Gdiplus;
@@ -20,7 +20,7 @@ uint32_t Noise(int x, int y) { return static_cast<uint32_t>((x * 2654435761u) ^ 
 
 // PIL's view of a file: mode, size and every pixel as hex RGBA.
 std::string PilPixels(const std::string& path) {
-    return RunPythonPeer("from PIL import Image\n"
+    return zolt_test::RunPythonPeer("from PIL import Image\n"
                          "im = Image.open('" + path + "')\n"
                          "print(im.mode, im.size[0], im.size[1])\n"
                          "print(im.convert('RGBA').tobytes().hex())\n",
@@ -77,7 +77,7 @@ TEST(BmpCodecTest, PilFilesGiveUsPilPixels) {
                                "    if mode == 'P': im.putpalette([random.randrange(256) for _ in range(768)])\n"
                                "    im.save('" + folder.path() + "/' + name + '.bmp')\n"
                                "    print(im.convert('RGBA').tobytes().hex())\n";
-    std::istringstream expected(RunPythonPeer(script, "pil_bmp_" + std::to_string(getpid())));
+    std::istringstream expected(zolt_test::RunPythonPeer(script, "pil_bmp_" + std::to_string(getpid())));
     for (const char* name : {"rgb", "rgba", "p", "l"}) {
         SCOPED_TRACE(name);
         std::string line;

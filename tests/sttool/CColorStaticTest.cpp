@@ -8,8 +8,8 @@
 #include "sttool/controls/CColorStatic.h"
 #include "sttool/gdiplus/GdiplusPixels.h"
 #include "sttool/ui/FakeBackend.h"
-#include "tests/base/PythonPeer.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/PeerRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace {
 std::vector<unsigned char> FiveFrameGif(int durationMs) {
     TempFolder folder;
     const std::string path = folder / "five.gif";
-    RunPythonPeer("from PIL import Image\n"
+    zolt_test::RunPythonPeer("from PIL import Image\n"
                   "frames = [Image.new('RGB', (8, 6), (40 * (k + 1), 0, 0)) for k in range(5)]\n"
                   "frames[0].save(r'''" + path + "''', save_all=True, append_images=frames[1:], duration=" +
                       std::to_string(durationMs) + ", loop=0)\n",

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sttool/dialog/CSerialFrameScanner.h"
-#include "tests/base/PythonPeer.h"
+#include "tests/support/PeerRun.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(CSerialFrameScannerTest, ByteCases) {
 TEST(CSerialFrameScannerTest, RandomStreamsAgainstModel) {
     // Each line: the stream in hex, the piece sizes, then the frames "range:gesture" the model
     // finds scanning the whole stream by the frame layout.
-    const std::string out = RunPythonPeer(R"(
+    const std::string out = zolt_test::RunPythonPeer(R"(
 import random
 rng = random.Random(20261213)
 alphabet = [0xAA, 0x55, 0x00, 0x39, 0xFF, 0x80]

@@ -14,8 +14,8 @@
 #include "common/base/CPtrArrayCtrl.h"
 #include "common/imaging/DrawLine.h"
 #include "sttool/chart/CWaveBuffer.h"
-#include "tests/base/PythonPeer.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/PeerRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ TEST(CWaveBufferTest, AddSamplesFollowsItsStepsOverRandomBatches) {
     const std::string path = folder / "batches.txt";
     WriteText(path, cases);
     const std::string model =
-        RunPythonPeer(std::string("PATH = r'''") + path + "'''\n" + kAddSamplesModel, "wave_add_samples_model");
+        zolt_test::RunPythonPeer(std::string("PATH = r'''") + path + "'''\n" + kAddSamplesModel, "wave_add_samples_model");
     ASSERT_FALSE(model.empty());
     std::istringstream a(ours), b(model);
     std::string la, lb;
@@ -260,7 +260,7 @@ TEST(CWaveBufferTest, PointsAndReadoutFollowTheViewFormulas) {
     }
     const std::string path = folder / "views.txt";
     WriteText(path, cases);
-    const std::string model = RunPythonPeer(std::string("PATH = r'''") + path + "'''\n" + kViewModel, "wave_view_model");
+    const std::string model = zolt_test::RunPythonPeer(std::string("PATH = r'''") + path + "'''\n" + kViewModel, "wave_view_model");
     ASSERT_FALSE(model.empty());
     std::istringstream a(ours), b(model);
     std::string la, lb;

@@ -22,8 +22,8 @@
 #include "sttool/ui/FakeBackend.h"
 #include "sttool/ui/TextWindow.h"
 #include "sttool/ui/UiLanguage.h"
-#include "tests/base/PythonPeer.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/PeerRun.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/SerialLinkFolder.h"
 #include "tests/support/TraceLines.h"
@@ -362,7 +362,7 @@ TEST_F(STToolDlgTest, TwoStartsInOneSecondKeepTheFirstLogs) {
 TEST_F(STToolDlgTest, LightsAndLidPicturesFromTheImageFolder) {
     // Flat pictures of known colours and a three-frame lid animation, made by PIL.
     const std::string image = folder / "image";
-    RunPythonPeer("import os\nfrom PIL import Image\nd = r'''" + image + "'''\nos.makedirs(d, exist_ok=True)\n"
+    zolt_test::RunPythonPeer("import os\nfrom PIL import Image\nd = r'''" + image + "'''\nos.makedirs(d, exist_ok=True)\n"
                   "for i, c in enumerate([(128, 128, 128), (0, 200, 0), (230, 200, 0), (220, 0, 0)]):\n"
                   "    Image.new('RGB', (20, 20), c).save(os.path.join(d, 'Light_Level%d.png' % i))\n"
                   "Image.new('RGB', (20, 20), (0, 0, 90)).save(os.path.join(d, 'nobody.png'))\n"

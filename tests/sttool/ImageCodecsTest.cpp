@@ -12,8 +12,8 @@
 #include "sttool/gdiplus/GdiplusLoad.h"
 #include "sttool/gdiplus/GdiplusPixels.h"
 #include "sttool/gdiplus/GdiplusStartup.h"
-#include "tests/base/PythonPeer.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/PeerRun.h"
+#include "tests/support/TempFolder.h"
 #include "tests/sttool/sttool_test_util.h"
 
 using namespace Gdiplus;
@@ -40,7 +40,7 @@ std::vector<unsigned char> FileBytes(const std::string& path) {
 
 // PIL's pixels of a file as 0xAARRGGBB, row by row (first line: format and size).
 std::vector<uint32_t> PilArgb(const std::string& path, std::string* header = nullptr) {
-    std::istringstream in(RunPythonPeer("from PIL import Image\n"
+    std::istringstream in(zolt_test::RunPythonPeer("from PIL import Image\n"
                                         "im = Image.open('" + path + "')\n"
                                         "print(im.format, im.size[0], im.size[1])\n"
                                         "b = im.convert('RGBA').tobytes()\n"
@@ -121,7 +121,7 @@ TEST(ImageCodecsTest, PilFilesGiveUsPilPixels) {
         "for name in ('rgba.png', 'rgb.png', 'grey.png', 'p.png', 'p.gif', 't.gif', 'photo.jpg', 'grey.jpg'):\n"
         "    b = Image.open(d + name).convert('RGBA').tobytes()\n"
         "    print(' '.join('%d' % (b[k+3] << 24 | b[k] << 16 | b[k+1] << 8 | b[k+2]) for k in range(0, len(b), 4)))\n";
-    std::istringstream lines(RunPythonPeer(script, UniquePeerName("pil_codecs")));
+    std::istringstream lines(zolt_test::RunPythonPeer(script, UniquePeerName("pil_codecs")));
     for (const char* name : {"rgba.png", "rgb.png", "grey.png", "p.png", "p.gif", "t.gif", "photo.jpg", "grey.jpg"}) {
         SCOPED_TRACE(name);
         std::string line;
@@ -172,7 +172,7 @@ TEST(ImageCodecsTest, PilTiffFilesGiveUsPilPixels) {
         "for name in names:\n"
         "    b = Image.open(d + name).convert('RGBA').tobytes()\n"
         "    print(name, ' '.join('%d' % (b[k+3] << 24 | b[k] << 16 | b[k+1] << 8 | b[k+2]) for k in range(0, len(b), 4)))\n";
-    std::istringstream lines(RunPythonPeer(script, UniquePeerName("pil_tiff")));
+    std::istringstream lines(zolt_test::RunPythonPeer(script, UniquePeerName("pil_tiff")));
     int files = 0;
     for (std::string line; std::getline(lines, line); ++files) {
         std::istringstream in(line);

@@ -8,7 +8,7 @@
 
 #include "tests/support/TestPaths.h"
 #include "common/base/GetFileVersion.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/SerialLinkFolder.h"
 

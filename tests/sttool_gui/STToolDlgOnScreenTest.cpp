@@ -20,7 +20,7 @@
 #include "sttool/dialog/STToolDlgTemplate.h"
 #include "sttool/ui/UiLanguage.h"
 #include "sttool/uiwx/WxBackend.h"
-#include "tests/base/temp_folder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/TestPaths.h"
 

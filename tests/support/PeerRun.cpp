@@ -162,6 +162,13 @@ PeerFile::~PeerFile() {
     rmdir(mTop.c_str());
 }
 
+std::string RunPythonPeer(const std::string& script, const std::string& name) {
+    const PeerFile file(name + ".py", script);
+    const PeerResult result = RunPeer({file.Path()});
+    EXPECT_TRUE(PeerOk(result)) << script;
+    return result.out;
+}
+
 std::string RunPeerOnInput(const std::string& scriptPath, const std::string& input) {
     const PeerFile file("peer_input", input);
     const PeerResult result = RunPeer({scriptPath, {file.Path()}});

@@ -78,6 +78,10 @@ private:
     std::string mPath;
 };
 
+// Runs a python script given as text (saved as name + ".py") and returns its standard output;
+// the test fails with the peer's standard error when it does not end well.
+std::string RunPythonPeer(const std::string& script, const std::string& name);
+
 // Runs the peer at scriptPath on a scratch file holding input (its path the one argument) and
 // returns its standard output; empty, and the test failed with the peer's standard error, when
 // the peer failed.

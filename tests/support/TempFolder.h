@@ -1,7 +1,9 @@
 #pragma once
-// A fresh folder under the test temp directory, removed with everything in it at the end.
+// A fresh folder under the test temp directory, removed with everything in it at the end, and
+// the small file and shell steps the tests around it take.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
