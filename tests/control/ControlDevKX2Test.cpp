@@ -198,15 +198,13 @@ TEST_F(ControlDevKX2, StreamsThroughAnUnplugAndAReplug) {
     EXPECT_EQ(bus.OpenHandles(), 0);
     EXPECT_EQ(bus.InFlight(), 0);
 
-    // Every frame is a generated one, later than the one before.
-    int last = 0;
-    for (const ChannelDataCollector::Frame& frame : live.Frames()) {
-        int found = 0;
-        for (int g = last + 1; g <= kFrames && found == 0; ++g)
-            if (frame.planes == generator.ExpectedFrame(g).planes) found = g;
-        ASSERT_NE(found, 0) << "frame " << frame.index << " is no generated frame after " << last;
-        last = found;
-    }
+    // Every whole frame is a generated one, later than the one before; the wait counted the last
+    // from its first plane on, so the Stop may have cut it.
+    const std::vector<int> numbers =
+        GeneratedFrameNumbers(generator, WithoutFrameCutByStop(generator, live.Frames(), kFrames), kFrames);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_NE(numbers.back(), 0) << "frame " << numbers.size() - 1 << " is no generated frame after "
+                                 << testing::PrintToString(numbers);
 }
 
 // A frame every 500 ms leaves most 100 ms reads empty: the board is not lost for that.

@@ -296,15 +296,13 @@ TEST_F(ControlDevKX4, StreamsLosesTheBoardAndResumesWhenItIsBack) {
     ZOLT_Interface_RadarCtrl_Stop();
     ZOLT_Interface_RadarCtrl_CloseDevice();
 
-    // Every frame is a generated one, later than the one before.
-    int last = 0;
-    for (const ChannelDataCollector::Frame& frame : live.Frames()) {
-        int found = 0;
-        for (int g = last + 1; g <= kFrames && found == 0; ++g)
-            if (frame.planes == generator.ExpectedFrame(g).planes) found = g;
-        ASSERT_NE(found, 0) << "frame " << frame.index << " is no generated frame after " << last;
-        last = found;
-    }
+    // Every whole frame is a generated one, later than the one before; the wait counted the last
+    // from its first plane on, so the Stop may have cut it.
+    const std::vector<int> numbers =
+        GeneratedFrameNumbers(generator, WithoutFrameCutByStop(generator, live.Frames(), kFrames), kFrames);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_NE(numbers.back(), 0) << "frame " << numbers.size() - 1 << " is no generated frame after "
+                                 << testing::PrintToString(numbers);
     // The board's side closes on its own thread once it sees ours go.
     EXPECT_TRUE(WaitUntil([&] { return ProcessFdCount() == fdsBefore; }, 5000))
         << ProcessFdCount() << " descriptors, " << fdsBefore << " before";
@@ -345,8 +343,7 @@ TEST_F(ControlDevKX4, PausesAndResumesWithoutMovingBytesBetweenStreams) {
     ZOLT_Interface_RadarCtrl_CloseDevice();
 
     // The stop may cut the last frame short: only whole frames are compared.
-    std::vector<ChannelDataCollector::Frame> frames = live.Frames();
-    if (!frames.empty() && frames.back().planes.size() < generator.ExpectedFrame(1).planes.size()) frames.pop_back();
+    const std::vector<ChannelDataCollector::Frame> frames = WithoutFrameCutByStop(generator, live.Frames(), kFrames);
     const std::vector<int> numbers = GeneratedFrameNumbers(generator, frames, kFrames);
     ASSERT_FALSE(numbers.empty());
     EXPECT_NE(numbers.back(), 0) << "frame " << numbers.size() << " of " << frames.size() << " matches none after "
