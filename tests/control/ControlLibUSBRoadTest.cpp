@@ -127,7 +127,9 @@ TEST_F(LibUSBRoad, StreamsThroughAnUnplugAndAReplug) {
     const size_t framesBefore = live.Frames().size();
     bus.Replug(id);
     ASSERT_TRUE(WaitUntil([&] { return devices.Reconnects() == 1; }, 20000));
-    ASSERT_TRUE(WaitUntil([&] { return live.Frames().size() >= framesBefore + 5; }, 20000));
+    // The collector counts a frame from its first plane on, and the Stop may cut that one: one
+    // more begun frame means five whole ones.
+    ASSERT_TRUE(WaitUntil([&] { return live.Frames().size() >= framesBefore + 6; }, 20000));
     ZOLT_Interface_RadarCtrl_Stop();
     ZOLT_Interface_RadarCtrl_CloseDevice();
     EXPECT_EQ(bus.OpenHandles(), 0);
