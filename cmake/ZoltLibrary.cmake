@@ -134,6 +134,9 @@ function(zolt_test_code_options target)
   if(ZOLT_SANITIZE)
     target_compile_options(${target} PRIVATE -O1 -g1)
   endif()
+  # A batch file includes its sources by absolute path, so GoogleTest's __FILE__ would carry the
+  # checkout's folder into every object and no other checkout could reuse it from the cache.
+  target_compile_options(${target} PRIVATE -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
   if(arg_BATCHED AND ZOLT_TEST_UNITY)
     # Files of one batch share a translation unit: fixtures in unnamed namespaces are not an error.
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
