@@ -11,6 +11,9 @@ packages=(
   xvfb xauth socat openssl curl python3 python3-numpy python3-scipy python3-pil locales
   # screenshots of the test tool under Xvfb (import)
   imagemagick
+  # the test tool driven on screen as a user drives it: keys and mouse through XTest, a window
+  # manager for minimise and workspaces, window state read back from the X server
+  libxtst-dev xdotool openbox wmctrl x11-utils
   # libFuzzer runs of the fuzz harnesses (tests/*/fuzz/run_libfuzzer.sh)
   clang libclang-rt-dev
 )
