@@ -15,6 +15,10 @@ Resources (the body of /file/<n> is n bytes, byte i = (i * 7 + i // 251) & 0xFF)
                             (default 503) with a short error page, later ones as /file/<n>
   /fail/<n>?status=S        every GET answers S (default 500) with a short error page
                             (HEAD of both answers as /file/<n>: the resource looks fine)
+  /partial/<n>?from=F[&star=1]  every GET answers 206 with bytes [F, n) and the Content-Range
+                            "bytes F-<n-1>/<n>" (with star=1 "bytes */<n>"), whatever range it
+                            asked or none; HEAD as /file/<n>
+  /headsays/<n>?head=H[&chunked=1]  HEAD announces H bytes; GET as /file/<n> (or /chunked/<n>)
   /text/<text>              the text itself as the body
   /missing                  404
 Requests whose target is an absolute URL are served the same way and logged as proxied.
@@ -147,6 +151,28 @@ class Handler(BaseHTTPRequestHandler):
             offset = pos % len(PATTERN)
             self.wfile.write(BULK_VIEW[offset:offset + min(end - pos, BULK)])
 
+    def send_partial(self, size, query, head):
+        if head:
+            self.send_body("file", size, query, head)
+            return
+        start = int(query.get("from", "0"))
+        self.send_response(206)
+        if query.get("star") == "1":
+            self.send_header("Content-Range", "bytes */%d" % size)
+        else:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))
+        self.send_header("Content-Length", str(size - start))
+        self.end_headers()
+        self.wfile.write(body_bytes(start, size))
+
+    def send_headsays(self, size, query, head):
+        if head:
+            self.send_response(200)
+            self.send_header("Content-Length", query.get("head", "0"))
+            self.end_headers()
+            return
+        self.send_body("chunked" if query.get("chunked") == "1" else "file", size, query, head)
+
     def send_failing(self, kind, size, query, head):
         status = int(query.get("status", "503" if kind == "failfirst" else "500"))
         if not head:
@@ -174,6 +200,10 @@ class Handler(BaseHTTPRequestHandler):
                 self.end_headers()
                 if not head:
                     self.wfile.write(data)
+            elif kind == "partial":
+                self.send_partial(int(arg), query, head)
+            elif kind == "headsays":
+                self.send_headsays(int(arg), query, head)
             elif kind in ("failfirst", "fail"):
                 self.send_failing(kind, int(arg), query, head)
             elif kind in ("file", "norange", "nolength", "chunked", "stall", "trickle"):
