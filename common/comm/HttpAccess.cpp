@@ -10,6 +10,7 @@
 #include "common/base/HexString.h"
 #include "common/base/MSTime.h"
 #include "common/comm/http_access_internal.h"
+#include "common/comm/http_answer_internal.h"
 #include "common/platform/curl_library.h"
 
 namespace {
@@ -98,6 +99,17 @@ uint32_t ElapsedMs(uint64_t since) {
     return static_cast<uint32_t>(MS_GetTime() - static_cast<uint32_t>(since));
 }
 
+// The judgement of one body read's answer, made at its first body bytes.
+struct tagHTTPBODYCHECK {
+    CURL* curl = nullptr;  // null: a command, whose answer is taken as it comes
+    const char* url = nullptr;
+    tagHTTPASKED asked{0, 0, -1};
+    tagHTTPANSWER answer;
+    int acceptedStatus = 0;  // 0: not judged yet; 1: the body may be taken; -1: refused
+    int64_t bodyLimit = -1;  // the most body bytes the accepted answer may bring; -1: no limit
+    int64_t bodyBytes = 0;
+};
+
 // What the two built-in callbacks receive.
 struct tagHTTPTRANSFER {
     CBaseBuffer* buffer = nullptr;
@@ -107,9 +119,7 @@ struct tagHTTPTRANSFER {
     uint64_t startTime = 0;
     uint64_t lastRecvTime = 0;
     uint64_t timeoutMs = 0;
-    CURL* curl = nullptr;
-    int acceptedStatus = 0;  // 0: not checked yet; 1: the body may be placed; -1: refused
-    int needPartial = 0;     // a ranged read past 0 takes only a 206 answer
+    tagHTTPBODYCHECK check;
     int timeoutFired = 0;
 };
 
@@ -118,26 +128,65 @@ bool StopRequested(const tagHTTPTRANSFER* t) {
     return t->stopFlag != nullptr && t->stopFlag->load() != 0;
 }
 
-// A body that is not the resource's bytes (an error page, the whole body for a range past 0)
-// must not reach the caller. 1 when the answer's body is the resource's, -1 when not.
-int AcceptStatus(CURL* curl, int needPartial, long* status) {
-    *status = ResponseCode(curl);
-    const bool ok = needPartial != 0 ? *status == 206 : *status >= 200 && *status < 300;
-    return ok ? 1 : -1;
+size_t NoteHeader(char* data, size_t size, size_t count, void* context) {
+    NoteHttpAnswerHeader(static_cast<tagHTTPANSWER*>(context), data, size * count);
+    return size * count;
 }
 
-bool BodyAccepted(tagHTTPTRANSFER* t) {
-    long status = 0;
-    if (t->acceptedStatus == 0) t->acceptedStatus = AcceptStatus(t->curl, t->needPartial, &status);
-    return t->acceptedStatus == 1;
+// A body that is not the asked bytes of the opened resource (an error page, a range the server
+// shifted or ignored, a length other than the HEAD's) must not reach the caller. 1 when the
+// answer's body is, -1 when not (traced with the url).
+int AcceptAnswer(tagHTTPBODYCHECK* c) {
+    const long status = ResponseCode(c->curl);
+    if (status < 200 || status >= 300) {
+        DbgOutputA(DBG_LEVEL_INFO, "<%s> response: %ld\r\n", c->url, status);
+        return -1;
+    }
+    if (const char* why = CheckHttpAnswer(status, c->answer, c->asked, &c->bodyLimit)) {
+        DbgOutputA(DBG_LEVEL_INFO, "<%s> answer %ld refused: %s\r\n", c->url, status, why);
+        return -1;
+    }
+    return 1;
+}
+
+// Judges the answer at its first body bytes and counts them against what it announced: how many
+// of the n offered bytes may be taken. Fewer than n refuse the answer for the rest of the
+// transfer; the bytes up to its announced end still count, so that a reader sees the body reach
+// that end and then fail.
+size_t TakeBody(tagHTTPBODYCHECK* c, size_t n) {
+    if (c->acceptedStatus == 0) c->acceptedStatus = AcceptAnswer(c);
+    if (c->acceptedStatus < 0) return 0;
+    size_t allowed = n;
+    if (c->bodyLimit >= 0 && c->bodyBytes + static_cast<int64_t>(n) > c->bodyLimit) {
+        DbgOutputA(DBG_LEVEL_INFO, "<%s> answer refused: a body longer than %lld bytes\r\n", c->url,
+                   static_cast<long long>(c->bodyLimit));
+        c->acceptedStatus = -1;
+        allowed = static_cast<size_t>(c->bodyLimit - c->bodyBytes);
+    }
+    c->bodyBytes += static_cast<int64_t>(allowed);
+    return allowed;
+}
+
+// A body read on the opened resource's handle: its answer's headers are noted for the check.
+void StartBodyCheck(tagHTTPBODYCHECK* c, tagHTTPFILEINFO* info, uint64_t offset, int ranged) {
+    c->curl = static_cast<CURL*>(info->handle);
+    c->url = info->url.GetString();
+    c->asked = tagHTTPASKED{offset, ranged, info->sizeKnown != 0 ? info->fileSize : -1};
+    gCurl.curl_easy_setopt(c->curl, CURLOPT_HEADERFUNCTION, NoteHeader);
+    SetPointer(c->curl, CURLOPT_HEADERDATA, &c->answer);
 }
 
 size_t curl_write_cbuffer_func(char* data, size_t size, size_t count, void* context) {
-    const size_t n = size * count;
+    size_t n = size * count;
     tagHTTPTRANSFER* t = static_cast<tagHTTPTRANSFER*>(context);
     if (t == nullptr) return n;
     t->lastRecvTime = MS_GetTime();
-    if (t->curl != nullptr && !BodyAccepted(t)) return 0;
+    if (t->check.curl != nullptr) {
+        // Placing the allowed part and then ending the transfer reads the same as a full buffer.
+        const size_t allowed = TakeBody(&t->check, n);
+        if (allowed == 0) return 0;
+        n = allowed;
+    }
     if (t->buffer == nullptr) return n;
     if (t->grow != 0) {
         t->buffer->AppendBuffer(data, static_cast<uint32_t>(n));
@@ -174,28 +223,23 @@ int curl_progress_func(void* context, curl_off_t, curl_off_t, curl_off_t, curl_o
 }
 
 struct tagHTTPCALLBACKDATA {
-    IHttpDataCallback* callback;
-    uint64_t userData;
-    CURL* curl;
-    const char* url;
-    int needPartial;         // a stream from past 0 takes only a 206 answer
-    int acceptedStatus = 0;  // as in tagHTTPTRANSFER
+    IHttpDataCallback* callback = nullptr;
+    uint64_t userData = 0;
+    tagHTTPBODYCHECK check;
 };
 
 size_t CallbackWriteAdapter(char* data, size_t size, size_t count, void* context) {
     const size_t n = size * count;
     tagHTTPCALLBACKDATA* d = static_cast<tagHTTPCALLBACKDATA*>(context);
     if (d == nullptr) return n;
-    if (d->acceptedStatus == 0) {
-        long status = 0;
-        d->acceptedStatus = AcceptStatus(d->curl, d->needPartial, &status);
-        if (d->acceptedStatus < 0) DbgOutputA(DBG_LEVEL_INFO, "<%s> response: %ld\r\n", d->url, status);
-    }
     // Fewer bytes than offered end the transfer.
-    if (d->acceptedStatus < 0) return 0;
-    if (d->callback == nullptr) return n;
-    return d->callback->OnHttpDataRecvCallback(reinterpret_cast<const unsigned char*>(data),
-                                               static_cast<uint32_t>(n), d->userData);
+    const size_t allowed = TakeBody(&d->check, n);
+    if (allowed == 0) return 0;
+    const size_t taken = d->callback == nullptr ? allowed
+                                                : d->callback->OnHttpDataRecvCallback(
+                                                      reinterpret_cast<const unsigned char*>(data),
+                                                      static_cast<uint32_t>(allowed), d->userData);
+    return allowed < n ? 0 : taken;
 }
 
 int CallbackProgressAdapter(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -272,8 +316,7 @@ uint32_t ReadBody(tagHTTPFILEINFO* info, uint64_t offset, void* buffer, uint32_t
     transfer.stopFlag = stopFlag;
     transfer.startTime = MS_GetTime();
     transfer.timeoutMs = timeoutMs;
-    transfer.curl = curl;
-    transfer.needPartial = offset > 0 ? 1 : 0;
+    StartBodyCheck(&transfer.check, info, offset, 1);
     char range[64];
     std::snprintf(range, sizeof(range), "%llu-%llu", static_cast<unsigned long long>(offset),
                   static_cast<unsigned long long>(offset + length - 1));
@@ -293,7 +336,7 @@ uint32_t ReadBody(tagHTTPFILEINFO* info, uint64_t offset, void* buffer, uint32_t
     }
     // The bound buffer is the caller's memory: only unbind it.
     target.BindBuffer(nullptr, 0);
-    return transfer.acceptedStatus == 1 ? placed : 0;
+    return transfer.check.acceptedStatus == 1 ? placed : 0;
 }
 
 }  // namespace
@@ -418,9 +461,18 @@ uint32_t ReadHttpBodyUntil(tagHTTPFILEINFO* info, uint64_t offset, void* buffer,
 
 void ReadHttpBodyWithCustomCallback(tagHTTPFILEINFO* info, uint64_t offset, IHttpDataCallback* callback,
                                     uint64_t userData) {
-    if (!CurlReady() || info == nullptr || info->handle == nullptr) return;
+    ReadHttpBodyStream(info, offset, callback, userData);
+}
+
+int ReadHttpBodyStream(tagHTTPFILEINFO* info, uint64_t offset, IHttpDataCallback* callback,
+                       uint64_t userData) {
+    if (!CurlReady() || info == nullptr || info->handle == nullptr) return 0;
     CURL* curl = static_cast<CURL*>(info->handle);
-    tagHTTPCALLBACKDATA data{callback, userData, curl, info->url.GetString(), offset > 0 ? 1 : 0};
+    tagHTTPCALLBACKDATA data;
+    data.callback = callback;
+    data.userData = userData;
+    // From 0 no Range header goes out: the whole body is asked for.
+    StartBodyCheck(&data.check, info, offset, offset > 0 ? 1 : 0);
     // A range left by a ranged read would cut the stream short.
     SetText(curl, CURLOPT_RANGE, nullptr);
     SetOffset(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
@@ -433,6 +485,10 @@ void ReadHttpBodyWithCustomCallback(tagHTTPFILEINFO* info, uint64_t offset, IHtt
         DbgOutputA(DBG_LEVEL_INFO, "ReadHttpBodyWithCustomCallback failed, res=%ld: %s\r\n",
                    static_cast<long>(code), gCurl.curl_easy_strerror(code));
     }
+    if (code != CURLE_OK) return 0;
+    // An answer without body bytes was never judged.
+    if (data.check.acceptedStatus == 0) data.check.acceptedStatus = AcceptAnswer(&data.check);
+    return data.check.acceptedStatus == 1 ? 1 : 0;
 }
 
 double GetHttpDownloadSpeedBPS(void* handle) {

@@ -43,14 +43,17 @@ ZOLT_COMMON_API int OpenHttpFile(tagHTTPFILEINFO* info, const char* url, const c
                                  const char* user, const char* password, int useProxy, long proxyType,
                                  const char* proxy, const char* proxyUser, const char* proxyPassword);
 ZOLT_COMMON_API void CloseHttpFile(tagHTTPFILEINFO* info);
-// The bytes of [offset, offset + length) placed in buffer. A server that ignores the range
-// (anything but 206 for an offset above 0) or answers with an error places nothing. *stop
-// (read atomically) aborts at the next progress tick; *timedOut is 1 when timeoutMs ran out.
+// The bytes of [offset, offset + length) placed in buffer. An answer that is not those bytes of
+// the opened resource places nothing: an error, a 206 whose Content-Range starts elsewhere, the
+// whole body for an offset above 0, a length other than the one the open announced. *stop (read
+// atomically) aborts at the next progress tick; *timedOut is 1 when timeoutMs ran out.
 ZOLT_COMMON_API uint32_t ReadHttpBody(tagHTTPFILEINFO* info, uint64_t offset, void* buffer, uint32_t length,
                                       uint64_t timeoutMs, int* stop, int* timedOut);
-// The body from offset to its end, handed to the callback. An answer that is not the resource's
-// bytes (an error status, or anything but 206 for an offset above 0) hands over nothing and ends
-// the transfer.
+// The body from offset to its end, handed to the callback (from 0 with no Range header). An
+// answer that is not those bytes of the opened resource hands over nothing and ends the transfer:
+// an error, a 206 to the request from 0 or one whose Content-Range starts elsewhere, the whole
+// body for an offset above 0, a length other than the one the open announced; a body that runs
+// past its announced length ends the transfer there.
 ZOLT_COMMON_API void ReadHttpBodyWithCustomCallback(tagHTTPFILEINFO* info, uint64_t offset,
                                                     IHttpDataCallback* callback, uint64_t userData);
 ZOLT_COMMON_API double GetHttpDownloadSpeedBPS(void* handle);

@@ -187,6 +187,26 @@ TEST_F(HttpAccessTest, ARangeAnsweredWithTheWholeBodyPlacesNothing) {
     EXPECT_EQ(data, std::string(500, 'u'));
 }
 
+// A 206 counts only when its Content-Range starts at the asked offset of the resource the HEAD
+// measured; anything else places nothing.
+TEST_F(HttpAccessTest, RangedReadsTakeOnlyAnswersThatStartWhereAsked) {
+    struct {
+        const char* path;
+        uint64_t offset;
+        uint32_t placed;
+    } cases[] = {{"/partial/5000?from=0", 1000, 0},        {"/partial/5000?from=1200", 1000, 0},
+                 {"/partial/5000?from=0&star=1", 1000, 0}, {"/headsays/5000?head=4000", 1000, 0},
+                 {"/headsays/5000?head=4000", 0, 0},       {"/partial/5000?from=1000", 1000, 500},
+                 {"/partial/5000?from=0", 0, 500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(c.offset));
+        ASSERT_EQ(Open(c.path), 1);
+        std::string data(500, 'u');
+        EXPECT_EQ(ReadHttpBody(&info, c.offset, &data[0], 500, 0, nullptr, nullptr), c.placed);
+        EXPECT_TRUE(data == (c.placed != 0 ? HttpPattern(c.offset, 500) : std::string(500, 'u')));
+    }
+}
+
 TEST_F(HttpAccessTest, AStopFlagEndsTheTransferKeepingWhatArrived) {
     ASSERT_EQ(Open("/trickle/200000?chunk=1000&ms=20"), 1);
     std::string data(200000, '\0');
