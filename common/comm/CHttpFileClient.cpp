@@ -21,6 +21,7 @@ CHttpFileClient::CHttpFileClient()
       mCancel(0),
       mPosition(0),
       mRestartNeeded(1),
+      mReadReachesEnd(false),
       mSpaceEvent(nullptr, 0),
       mReadDoneEvent(nullptr, 0),
       mIdleEvent(nullptr, 1),
@@ -29,7 +30,8 @@ CHttpFileClient::CHttpFileClient()
       mSpeedWindowBytes(0),
       mRealTimeSpeed(0.0),
       mReadSpeedLimit(0),
-      mTransferRunning(0) {
+      mTransferRunning(0),
+      mTransferClean(0) {
     mIdleEvent.Set();
 }
 
@@ -91,6 +93,7 @@ int CHttpFileClient::CloseFile() {
 void CHttpFileClient::StartHttpReadThread() {
     mCancel = 0;
     mSpaceEvent.Reset();
+    mTransferClean = 0;
     mTransferRunning = 1;
     if (mReadThread.StartThread("HttpRead", this, 0, 0, kHttpReadStackSize, 0) == 0) mTransferRunning = 0;
 }
@@ -101,10 +104,11 @@ void CHttpFileClient::StopHttpReadThread() {
     mReadThread.StopThread();
 }
 
-void CHttpFileClient::BindReadBuffer(void* buffer, uint32_t length) {
+void CHttpFileClient::BindReadBuffer(void* buffer, uint32_t length, bool reachesEnd) {
     CAutoBaseLock lock(&mBufferLock);
     mReadBuffer.BindBuffer(buffer, length);
     mReadBuffer.SetAvailSize(0);
+    mReadReachesEnd = reachesEnd;
     mReadDoneEvent.Reset();
 }
 
@@ -129,17 +133,18 @@ uint32_t CHttpFileClient::ReadFile_Continue(void* buffer, uint32_t length, uint6
             length = static_cast<uint32_t>(size - position);
         }
     }
+    const bool reachesEnd = sizeKnown && position + length == size;
     const uint32_t start = MS_GetTime();
     mIdleEvent.Reset();
     if (mRestartNeeded.load() == 0) {
-        BindReadBuffer(buffer, length);
+        BindReadBuffer(buffer, length, reachesEnd);
         // Read after the reset: a transfer that ended before it is seen here, one that ends
         // later signals again.
         if (mTransferRunning.load() == 0) mRestartNeeded = 1;
     }
     if (mRestartNeeded.load() != 0) {
         StopHttpReadThread();
-        BindReadBuffer(buffer, length);
+        BindReadBuffer(buffer, length, reachesEnd);
         mRestartNeeded = 0;
         mLastDataTime = MS_GetTime();
         StartHttpReadThread();
@@ -154,8 +159,17 @@ uint32_t CHttpFileClient::ReadFile_Continue(void* buffer, uint32_t length, uint6
     {
         CAutoBaseLock lock(&mBufferLock);
         n = mReadBuffer.GetAvailSize();
+        // The resource's last bytes are its own only when nothing but the clean end came after
+        // them; a transfer still running here timed out before showing that.
+        if (reachesEnd && n == length && (mTransferRunning.load() != 0 || mTransferClean.load() == 0)) {
+            DbgOutputA(DBG_LEVEL_INFO, "%s: the body did not end at %llu\r\n",
+                       "CHttpFileClient::ReadFile_Continue", static_cast<unsigned long long>(size));
+            n = 0;
+            mRestartNeeded = 1;
+        }
         mPosition += n;
         mReadBuffer.BindBuffer(nullptr, 0);
+        mReadReachesEnd = false;
     }
     mIdleEvent.Set();
     SleepForSpeedLimit(mReadSpeedLimit.load(), n, start);
@@ -165,7 +179,7 @@ uint32_t CHttpFileClient::ReadFile_Continue(void* buffer, uint32_t length, uint6
 int CHttpFileClient::ThreadLoop(uint64_t) {
     mSpeedWindowStart = MS_GetTime();
     mSpeedWindowBytes = 0;
-    ReadHttpBodyWithCustomCallback(&mInfo, mPosition.load(), this, 0);
+    mTransferClean = ReadHttpBodyStream(&mInfo, mPosition.load(), this, 0);
     mTransferRunning = 0;
     mReadDoneEvent.Set();
     return 0;
@@ -181,7 +195,8 @@ uint32_t CHttpFileClient::OnHttpDataRecvCallback(const unsigned char* data, uint
             const uint32_t step = std::min(room, length - taken);
             if (step > 0) mReadBuffer.AppendBuffer(data + taken, step);
             taken += step;
-            if (mReadBuffer.GetBufSize() > 0 && room == step) mReadDoneEvent.Set();
+            // A buffer that reaches the resource's end is handed back when the transfer ends.
+            if (mReadBuffer.GetBufSize() > 0 && room == step && !mReadReachesEnd) mReadDoneEvent.Set();
         }
         if (taken == length) break;
         const uint32_t window = ElapsedMs(mSpeedWindowStart);

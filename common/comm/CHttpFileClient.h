@@ -30,7 +30,9 @@ public:
     int CloseFile();
     // Streaming: the bytes the running transfer poured in before the buffer was full, the
     // transfer ended or timeoutMs (0 or all ones: no limit) passed; later bytes go to the next
-    // read, none lost or repeated.
+    // read, none lost or repeated. A read that would reach the end of a resource of known size
+    // returns its bytes only once the transfer ended cleanly right there (a body that runs on is
+    // not the resource); otherwise 0, and the next read asks again from the position.
     uint32_t ReadFile_Continue(void* buffer, uint32_t length, uint64_t timeoutMs);
     // Ranged requests on the caller's thread; 0 with the position kept when cancelled.
     uint32_t ReadFile_Part(void* buffer, uint32_t length, uint64_t timeoutMs);
@@ -55,8 +57,9 @@ private:
     void StartHttpReadThread();
     void StopHttpReadThread();
     tagHTTPFILEINFO* GetHttpFileInfo();
-    // Binds the caller's memory as the read buffer (empty) for the writer callback.
-    void BindReadBuffer(void* buffer, uint32_t length);
+    // Binds the caller's memory as the read buffer (empty) for the writer callback; reachesEnd:
+    // filling it reaches the end of the resource.
+    void BindReadBuffer(void* buffer, uint32_t length, bool reachesEnd);
 
     CBaseLock mLock;
     tagHTTPFILEINFO mInfo;
@@ -67,6 +70,7 @@ private:
     CBaseThread mReadThread;
     CBaseLock mBufferLock;
     CBaseBuffer mReadBuffer;
+    bool mReadReachesEnd;  // under the buffer lock: a full buffer waits for the transfer's end
     CBaseEvent mSpaceEvent;
     CBaseEvent mReadDoneEvent;
     CBaseEvent mIdleEvent;
@@ -76,4 +80,5 @@ private:
     std::atomic<double> mRealTimeSpeed;
     std::atomic<uint64_t> mReadSpeedLimit;
     std::atomic<int> mTransferRunning;  // 1 from a reader start until its transfer ended
+    std::atomic<int> mTransferClean;    // set as it ended: the answer was taken and ended cleanly
 };

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/FolderSnapshot.h"
 #include "tests/support/HttpTestServer.h"
 #include "NetFileTestKit.h"
 #include "SocketTestPeer.h"
@@ -154,6 +155,107 @@ TEST_F(HttpDownloadTest, AnErrorAnswerToABlockWritesNothingAndTheRetryStartsClea
     EXPECT_TRUE(content.substr(0, 200000) == HttpPattern(0, 200000));
     EXPECT_EQ(content.substr(200000), untouched.substr(200000));
 }
+
+// Answers that are not the asked bytes of the resource the HEAD measured, through both doors:
+// the streamed copy of a whole resource and one block-download attempt. A refused answer gives
+// nothing: no progress, no file (copy), no byte written and nothing counted (block). The honest
+// rows beside them must keep working.
+enum class Door { kCopy, kBlock };
+
+struct AnswerCase {
+    const char* name;
+    Door door;
+    const char* path;
+    int64_t blockStart;  // the block [blockStart, blockEnd), or the whole resource for a copy
+    int64_t blockEnd;
+    bool taken;  // the answer is the resource's bytes
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class HttpAnswerChecks : public HttpDownloadTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(HttpAnswerChecks, OnlyTheAskedBytesOfTheMeasuredResourceAreTaken) {
+    const AnswerCase& c = GetParam();
+    // Files only in a private folder two levels below the scratch folder; nothing else changes.
+    const std::string own = dir / "scratch/own";
+    std::filesystem::create_directories(own);
+    WriteText(dir / "scratch/neighbour", "neighbour");
+    const std::string outside = zolt_test::FolderSnapshot(dir.path(), own);
+    const std::string target = own + "/target";
+    Progress progress;
+    if (c.door == Door::kCopy) {
+        EXPECT_EQ(Copy(c.path, target, &progress), c.taken ? 1 : 0);
+        if (c.taken) {
+            EXPECT_TRUE(ReadText(target) == HttpPattern(0, static_cast<size_t>(c.blockEnd)));
+        } else {
+            EXPECT_FALSE(PathExists(target));
+            EXPECT_TRUE(progress.Dones().empty());
+        }
+    } else {
+        const std::string before(120000, 'z');
+        WriteText(target, before);
+        tagMTDOWNLOAD_BLOCK block;
+        Describe(&block, c.path, target, c.blockStart, c.blockEnd);
+        CMultiThreadDownload download;
+        download.DownloadFile(1, &block, 0, &progress, &progress, 0);
+        ASSERT_EQ(progress.Ends().size(), 1u);
+        const size_t length = static_cast<size_t>(c.blockEnd - c.blockStart);
+        const std::string content = ReadText(target);
+        if (c.taken) {
+            EXPECT_EQ(progress.Ends()[0].first, 1);
+            EXPECT_EQ(block.copiedSize.load(), c.blockEnd - c.blockStart);
+            EXPECT_TRUE(content.substr(static_cast<size_t>(c.blockStart), length) ==
+                        HttpPattern(static_cast<uint64_t>(c.blockStart), length));
+        } else {
+            EXPECT_EQ(progress.Ends()[0].first, 0);
+            EXPECT_EQ(block.copiedSize.load(), 0);
+            EXPECT_TRUE(progress.Dones().empty());
+            EXPECT_TRUE(content == before);
+        }
+    }
+    EXPECT_TRUE(NamesStartingWith(own, "FileCopy_").empty());
+    EXPECT_EQ(zolt_test::FolderSnapshot(dir.path(), own), outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HttpAnswerChecks,
+    testing::Values(
+        // 206 to a GET that asked for no range: the second half in place of the file.
+        AnswerCase{"CopyOfAPlainGetAnsweredWithTheSecondHalf", Door::kCopy, "/partial/100000?from=50000", 0,
+                   100000, false},
+        AnswerCase{"BlockOfAPlainGetAnsweredWithTheSecondHalf", Door::kBlock, "/partial/100000?from=50000", 0,
+                   100000, false},
+        // 206 to a ranged GET whose bytes start elsewhere, or at a start it does not say.
+        AnswerCase{"BlockAnsweredFromTheStart", Door::kBlock, "/partial/100000?from=0", 50000, 100000, false},
+        AnswerCase{"BlockAnsweredFromLater", Door::kBlock, "/partial/100000?from=75000", 50000, 100000,
+                   false},
+        AnswerCase{"BlockAnsweredWithNoStart", Door::kBlock, "/partial/100000?from=0&star=1", 50000, 100000,
+                   false},
+        // 200 to a ranged GET past 0: the whole body is not the block.
+        AnswerCase{"BlockAnsweredWithTheWholeBody", Door::kBlock, "/norange/100000", 50000, 100000, false},
+        // HEAD and GET disagree on the length, announced or chunked.
+        AnswerCase{"CopyWhereHeadSaysFewer", Door::kCopy, "/headsays/100000?head=10", 0, 10, false},
+        AnswerCase{"BlockWhereHeadSaysFewer", Door::kBlock, "/headsays/100000?head=10", 0, 10, false},
+        AnswerCase{"CopyWhereHeadSaysFewerThanAChunkedBody", Door::kCopy,
+                   "/headsays/100000?head=10&chunked=1", 0, 10, false},
+        AnswerCase{"BlockWhereHeadSaysFewerThanAChunkedBody", Door::kBlock,
+                   "/headsays/100000?head=10&chunked=1", 0, 10, false},
+        AnswerCase{"CopyWhereHeadSaysMore", Door::kCopy, "/headsays/50000?head=100000", 0, 100000, false},
+        AnswerCase{"BlockWhereHeadSaysMore", Door::kBlock, "/headsays/50000?head=100000", 0, 100000, false},
+        AnswerCase{"RangedBlockWhereHeadSaysMore", Door::kBlock, "/headsays/50000?head=100000", 20000, 100000,
+                   false},
+        // Honest servers: ranges answered where asked, whole bodies to plain GETs, chunked bodies
+        // of the announced length.
+        AnswerCase{"CopyOfAnHonestResource", Door::kCopy, "/file/100000", 0, 100000, true},
+        AnswerCase{"ResumedBlockOfAnHonestResource", Door::kBlock, "/file/100000", 50000, 100000, true},
+        AnswerCase{"CopyOfAWholeBodyServer", Door::kCopy, "/norange/100000", 0, 100000, true},
+        AnswerCase{"CopyOfAChunkedBodyOfTheAnnouncedLength", Door::kCopy,
+                   "/headsays/100000?head=100000&chunked=1", 0, 100000, true},
+        AnswerCase{"BlockOfAChunkedBodyOfTheAnnouncedLength", Door::kBlock,
+                   "/headsays/100000?head=100000&chunked=1", 0, 100000, true},
+        AnswerCase{"BlockOfAChunkedResourceOfNoLength", Door::kBlock, "/chunked/100000", 0, 100000, true}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 TEST_F(HttpDownloadTest, AnExistingFileIsKeptAndTheCopyFails) {
     WriteText(dir / "there", "existing");
