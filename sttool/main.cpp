@@ -10,12 +10,14 @@ int main(int argc, char** argv) {
     ui::WxBackend screen;
     const bool onScreen = ui::WxBackend::OpenToolkit();
     if (onScreen) ui::SetBackend(&screen);
+    int exitCode = 0;
     {
         CZOLT_ZyphK207_STToolApp app;
         app.ParseCommandLine(argc, argv);
         app.InitInstance();
+        exitCode = app.GetExitCode();
     }
     ui::SetBackend(nullptr);
     if (onScreen) ui::WxBackend::CloseToolkit();
-    return 0;
+    return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "sttool/app/CZOLT_ZyphK207_STToolApp.h"
 
+#include <cstdio>
 #include <cwchar>
 
 #include "common/platform/process_wide/termination_signal.h"
@@ -36,7 +37,12 @@ bool CZOLT_ZyphK207_STToolApp::InitInstance() {
 void CZOLT_ZyphK207_STToolApp::RunMainDialog() {
     CZOLT_ZyphK207_STToolDlg dialog;
     if (!dialog.Create()) return;
-    if (!mAutoPort.empty()) dialog.SelectPort(mAutoPort.c_str());
+    // A port that is not there is an error, never a reason to test on another one.
+    if (mPortNamed && !dialog.SelectPort(mAutoPort.c_str())) {
+        std::fprintf(stderr, "ZOLT_ZyphK207_STTool: serial port \"%s\" not found\n", mAutoPort.c_str());
+        mExitCode = 2;
+        return;
+    }
     if (mAutoStart) dialog.OnButtonStartStop();
     // SIGTERM and SIGINT close the dialog as its close box does: settings saved, logs whole.
     const bool watching = StartTerminationWatch(&CZOLT_ZyphK207_STToolDlg::CloseOnTermination, dialog.GetSafeHwnd());
@@ -48,7 +54,12 @@ void CZOLT_ZyphK207_STToolApp::RunMainDialog() {
 void CZOLT_ZyphK207_STToolApp::ParseCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--port" && i + 1 < argc) mAutoPort = argv[++i];
-        else if (arg == "--start") mAutoStart = true;
+        if (arg == "--port") {
+            // "--port" last names no port: no port of the list matches it.
+            mPortNamed = true;
+            mAutoPort = i + 1 < argc ? argv[++i] : "";
+        } else if (arg == "--start") {
+            mAutoStart = true;
+        }
     }
 }

@@ -12,13 +12,18 @@ public:
     virtual bool InitInstance();
     // For automation: "--port COM<n>" selects that port, "--start" presses Start once shown.
     void ParseCommandLine(int argc, char** argv);
+    // What the process exits with: 0, or 2 when the port named on the command line is not
+    // listed (the window is then never shown).
+    int GetExitCode() const { return mExitCode; }
 
 protected:
     // Constructs the main dialog and runs it modally.
     virtual void RunMainDialog();
 
+    bool mPortNamed = false;
     std::string mAutoPort;
     bool mAutoStart = false;
+    int mExitCode = 0;
 };
 
 // The language id that a Language setting selects: "ENG" (any case) 0x0409, anything else

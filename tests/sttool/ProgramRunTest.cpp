@@ -125,3 +125,27 @@ TEST(ProgramRunTest, DamagedSettingsFileIsReplacedByTheSettingsAlone) {
         EXPECT_EQ(levels, c.text.find("<a>") != std::string::npos ? 31u : 0u);
     }
 }
+
+// A port named on the command line that is not listed ends the program with an error on
+// standard error, before any window and without a test run on another port (COM3 is there).
+TEST(ProgramRunTest, NamedPortThatIsNotListedEndsWithAnError) {
+    zolt_test::PtyPair pty(true);
+    zolt_test::SerialLinkFolder links;
+    ASSERT_TRUE(links.Link("COM3", pty.SlavePath()));
+    struct Case {
+        const char* args;
+        const char* named;
+    } cases[] = {
+        {"--port COM99 --start", "\"COM99\""},
+        {"--start --port", "\"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        TempFolder scratch;
+        const HeadlessToolRun run = RunToolHeadless(scratch, "", c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.errors.find(std::string("serial port ") + c.named + " not found"), std::string::npos) << run.errors;
+        // No Start: no log of a test run on COM3 or anywhere else.
+        EXPECT_FALSE(std::filesystem::exists(scratch / "run/tool/Log"));
+    }
+}
