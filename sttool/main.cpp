@@ -2,6 +2,7 @@
 // program links whole so that its image helpers stay exported for other programs.
 #include "sttool/app/CZOLT_ZyphK207_STToolApp.h"
 #include "sttool/ui/Backend.h"
+#include "sttool/uiwx/DisplayLoss.h"
 #include "sttool/uiwx/WxBackend.h"
 
 int main(int argc, char** argv) {
@@ -14,8 +15,11 @@ int main(int argc, char** argv) {
     {
         CZOLT_ZyphK207_STToolApp app;
         app.ParseCommandLine(argc, argv);
+        // A lost display ends the process where it stands: a test run's logs are closed first.
+        if (onScreen) ui::SetDisplayLostCallback(&CZOLT_ZyphK207_STToolApp::OnDisplayLost, &app);
         app.InitInstance();
         exitCode = app.GetExitCode();
+        if (onScreen) ui::SetDisplayLostCallback(nullptr, nullptr);
     }
     ui::SetBackend(nullptr);
     if (onScreen) ui::WxBackend::CloseToolkit();

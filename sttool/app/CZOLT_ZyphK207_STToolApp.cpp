@@ -43,12 +43,20 @@ void CZOLT_ZyphK207_STToolApp::RunMainDialog() {
         mExitCode = 2;
         return;
     }
+    mDialog = &dialog;
     if (mAutoStart) dialog.OnButtonStartStop();
     // SIGTERM and SIGINT close the dialog as its close box does: settings saved, logs whole.
     const bool watching = StartTerminationWatch(&CZOLT_ZyphK207_STToolDlg::CloseOnTermination, dialog.GetSafeHwnd());
     ui::GetBackend().RunModalLoop(&dialog);
     dialog.DestroyWindow();
+    // The logs are closed: what is left of the dialog's end needs no help.
+    mDialog = nullptr;
     if (watching) StopTerminationWatch();
+}
+
+void CZOLT_ZyphK207_STToolApp::OnDisplayLost(void* app) {
+    auto* self = static_cast<CZOLT_ZyphK207_STToolApp*>(app);
+    if (self != nullptr && self->mDialog != nullptr) self->mDialog->CloseLogsAtExit();
 }
 
 void CZOLT_ZyphK207_STToolApp::ParseCommandLine(int argc, char** argv) {
