@@ -40,24 +40,30 @@ sim_pid=$!
 exec 3>"$demo/sim_go"
 for _ in $(seq 100); do grep -q '^ready' "$demo/sim.log" 2>/dev/null && break; sleep 0.1; done
 
+# The tool is started by exec, so that $! is the tool itself: a signal to a subshell would leave
+# the tool running until the virtual display went away under it, and its logs with it.
 if [ -n "${DISPLAY:-}" ]; then
-  (cd "$demo" && ./ZOLT_ZyphK207_STTool --port COM7 --start) &
+  (cd "$demo" && exec ./ZOLT_ZyphK207_STTool --port COM7 --start) &
   tool_pid=$!
   sleep 1
   echo >&3
-  wait "$tool_pid" || true
+  status=0
+  wait "$tool_pid" || status=$?
   tool_pid=""
+  echo "The tool ended with status $status"
 else
   shot=$demo/screenshot.png
   xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-    cd "$1" && ./ZOLT_ZyphK207_STTool --port COM7 --start &
+    (cd "$1" && exec ./ZOLT_ZyphK207_STTool --port COM7 --start) &
     tool=$!
     sleep 1
     echo >"$2"
     sleep 19
     if command -v import >/dev/null; then import -window root "$3" || true; fi
     kill -TERM "$tool" 2>/dev/null
-    wait "$tool"
+    status=0
+    wait "$tool" || status=$?
+    echo "The tool ended with status $status"
   ' demo "$demo" "$demo/sim_go" "$shot" || true
   [ -f "$shot" ] && echo "Screenshot: $shot" || echo "No screenshot (ImageMagick's import is missing)"
 fi

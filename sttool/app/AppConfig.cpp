@@ -11,6 +11,10 @@
 namespace {
 const char kAppConfigFile[] = "appConfig.xml";
 const char kAppConfigElement[] = "AppConfig";
+// No settings file comes near these. One beyond them is damaged and read as garbage is: saving
+// it back, indented one tab per level, would write its size times its depth.
+constexpr int64_t kMaxAppConfigBytes = 1 << 20;
+constexpr int kMaxAppConfigDepth = 32;
 
 std::string& SavePath() {
     static std::string path;
@@ -35,9 +39,13 @@ void LoadAppConfig(const char* path) {
     SavePath() = path != nullptr ? path : "";
     GetAppConfigDocument().Reset();
     uint8_t* data = nullptr;
-    const int64_t size = path != nullptr ? ReadFileDataA(path, &data) : 0;
+    // The size first, so that a huge file is never read in.
+    const bool fits = path != nullptr && ReadFileDataA(path, nullptr) <= kMaxAppConfigBytes;
+    const int64_t size = fits ? ReadFileDataA(path, &data) : 0;
     if (data != nullptr) {
-        GetAppConfigDocument().Parse(data, static_cast<size_t>(size));
+        if (size <= kMaxAppConfigBytes && GetAppConfigDocument().Parse(data, static_cast<size_t>(size)) &&
+            GetAppConfigDocument().IsDeeperThan(kMaxAppConfigDepth))
+            GetAppConfigDocument().Reset();
         ReleaseFileData(data);
     }
     if (!FindAppConfigNode().IsNull()) return;

@@ -13,7 +13,8 @@ XMLParser& GetAppConfigDocument();
 bool GetAppConfigPath(char out[260]);
 // Start-up: the document is made from the file at that path, which later saves write; when it
 // has no top-level AppConfig element (no file, a file that does not parse, another root) one
-// is appended and the file saved at once.
+// is appended and the file saved at once. A file over 1 MiB or with elements nested over 32
+// levels is damaged: read as one that does not parse.
 void LoadAppConfig(const char* path);
 // Writes the whole document to the loaded path; a failure is not reported.
 void SaveAppConfig();

@@ -10,6 +10,22 @@ bool XMLParser::Parse(const void* data, size_t size) {
     return false;
 }
 
+bool XMLParser::IsDeeperThan(int depth) const {
+    // The library walks the tree in a loop, so a deep document cannot exhaust the stack here.
+    struct Walker : pugi::xml_tree_walker {
+        explicit Walker(int limit) : limit(limit) {}
+        bool for_each(pugi::xml_node& node) override {
+            if (node.type() == pugi::node_element && xml_tree_walker::depth() >= limit) deeper = true;
+            return !deeper;
+        }
+        int limit;
+        bool deeper = false;
+    } walker(depth);
+    pugi::xml_node root = mDocument.root();
+    root.traverse(walker);
+    return walker.deeper;
+}
+
 XMLNode XMLParser::AppendElement(const char* name) { return XMLNode(mDocument.append_child(name)); }
 
 bool XMLParser::SaveFile(const char* path) const {

@@ -20,6 +20,9 @@ public:
     XMLNode GetDocument() const { return XMLNode(mDocument); }
     // An empty document.
     void Reset() { mDocument.reset(); }
+    // True when elements nest more than depth levels (a top-level element is at level 1);
+    // counted without recursion, and no further than needed.
+    bool IsDeeperThan(int depth) const;
     // Appends a new top-level element.
     XMLNode AppendElement(const char* name);
     // Writes the whole document ("wb"); false when the file cannot be written.

@@ -289,6 +289,12 @@ void CZOLT_ZyphK207_STToolDlg::CloseLogs() {
     mReportLog = nullptr;
 }
 
+void CZOLT_ZyphK207_STToolDlg::CloseLogsAtExit() {
+    // The reader first, so that no byte goes to a closed file.
+    StopReader();
+    CloseLogs();
+}
+
 void CZOLT_ZyphK207_STToolDlg::StopReader() {
     mStopFlag.store(1);
     // A read under way ends now rather than at its time-out.

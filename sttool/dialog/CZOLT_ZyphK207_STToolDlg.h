@@ -42,6 +42,10 @@ public:
     // A termination callback: posts WM_CLOSE to the dialog whose handle is the user value.
     static void CloseOnTermination(void* dialogHandle, int signalNumber);
 
+    // For a process that ends without the close path (its display is gone): the reader stops
+    // and both logs are flushed and closed, as at Stop. Touches no window; may run again.
+    void CloseLogsAtExit();
+
     void RefreshPortList();
     // Selects the port list's item of that name ("COM7"); false when it is not listed.
     bool SelectPort(const char* name);

@@ -2,8 +2,11 @@
 // folder of its own: its two logs against what the sensor sent, and its window as the screen
 // shows it (checked by an independent python3 reader of the screenshot).
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,16 +60,38 @@ bool HasThread(pid_t pid, const std::string& name) {
     return false;
 }
 
+// The process's environment with some variables set ("NAME=value" each) in place of its own.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& settings) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& s : settings)
+            replaced = replaced || entry.compare(0, s.find('=') + 1, s, 0, s.find('=') + 1) == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), settings.begin(), settings.end());
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // The program started in its folder; SIGTERM and a reaped exit code, killed if it hangs.
 class ProgramProcess {
 public:
-    ProgramProcess(const std::string& folder, const std::vector<std::string>& args) {
+    // env: variables set for the program ("DISPLAY=:5"), the rest as the test's.
+    ProgramProcess(const std::string& folder, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env = {}) {
         std::vector<std::string> words = {"/bin/sh", "-c", "cd \"$0\" && exec ./ZOLT_ZyphK207_STTool \"$@\"", folder};
         words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0) mPid = -1;
+        std::vector<std::string> environment = EnvironmentWith(env);
+        if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, Pointers(words).data(), Pointers(environment).data()) != 0)
+            mPid = -1;
     }
     ~ProgramProcess() {
         if (mPid <= 0) return;
@@ -84,9 +109,68 @@ public:
         mPid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    // The exit code once it ends by itself; -1 when it did not end in time (then it is killed).
+    int WaitExit(int timeoutMs) {
+        int status = 0;
+        if (mPid <= 0 || !WaitFor([&] { return waitpid(mPid, &status, WNOHANG) == mPid; }, timeoutMs)) return -1;
+        mPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
 
 private:
     pid_t mPid = -1;
+};
+
+// Bytes waiting in the input queue of a pseudo-terminal's slave (the port the program reads),
+// -1 when it cannot be looked at. Opening the slave takes nothing from the queue.
+int SlaveQueuedBytes(const std::string& slavePath) {
+    const int fd = open(slavePath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int queued = -1;
+    if (ioctl(fd, FIONREAD, &queued) != 0) queued = -1;
+    close(fd);
+    return queued;
+}
+
+// An X server of the test's own (Xvfb on a free display number), killed by its process id.
+class OwnXServer {
+public:
+    OwnXServer() {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x1024x24",
+                                          "-nolisten", "tcp"};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ends[0]);
+        if (posix_spawnp(&mPid, "Xvfb", &actions, nullptr, Pointers(words).data(), environ) != 0) mPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        char c = 0;
+        while (mPid > 0 && WaitFor([&] { return Readable(ends[0]); }, 30000) && read(ends[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ends[0]);
+        if (!number.empty()) mDisplay = ":" + number;
+    }
+    ~OwnXServer() { Kill(); }
+    // ":<n>", empty when the server did not start.
+    const std::string& Display() const { return mDisplay; }
+    void Kill() {
+        if (mPid <= 0) return;
+        kill(mPid, SIGKILL);
+        waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
+
+private:
+    static bool Readable(int fd) {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
+    pid_t mPid = -1;
+    std::string mDisplay;
 };
 
 class ProgramOnScreenTest : public testing::TestWithParam<std::string> {};
@@ -162,6 +246,52 @@ TEST_P(ProgramOnScreenTest, LogsWhatTheSensorSentAndShowsItsState) {
     EXPECT_EQ(RunShell("/usr/bin/python3 " + zolt_test::TestSourceDir() + "/screen_check.py " + shot + " " + (folder / "image") +
                        " Light_Level1.png open1.gif " + language),
               0);
+}
+
+// The X server killed under a running test run: the toolkit ends the program at once, and both
+// logs are whole (they used to stay in their buffers): every byte the sensor sent, one report
+// line per frame, the report's last line whole.
+TEST(ProgramDisplayLossTest, KilledXServerLeavesBothLogsWhole) {
+    TempFolder folder;
+    const fs::path program(zolt_test::TestPath("ZOLT_STTOOL_PROGRAM"));
+    fs::copy_file(program, folder / "ZOLT_ZyphK207_STTool");
+    fs::copy(program.parent_path() / "image", folder / "image", fs::copy_options::recursive);
+    WriteText(folder / "appConfig.xml", "<?xml version=\"1.0\"?>\n<AppConfig Language=\"ENG\" />\n");
+    const std::string serial = folder / "serial";
+    zolt_test::PythonPeer sensor((zolt_test::ProjectSourceDir() + "/sttool/sim/sensor_sim.py"),
+                                 {"--com", "7", "--serial-dir", serial, "--range", "57", "--frames",
+                                  std::to_string(kFrames), "--wait-line", "--sent", folder / "sent.bin"},
+                                 folder / "sim.log");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(serial + "/COM7"); }, 10000));
+    OwnXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+
+    ProgramProcess tool(folder.path(), {"--port", "COM7", "--start"},
+                        {"DISPLAY=" + server.Display(), "ZOLT_SERIAL_DIR=" + serial, "GDK_BACKEND=x11", "NO_AT_BRIDGE=1"});
+    ASSERT_GT(tool.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return HasThread(tool.Pid(), "DataParse"); }, 30000)) << "the reader never ran";
+    ASSERT_TRUE(sensor.SendLine("go"));
+    ASSERT_TRUE(WaitFor([&] { return ReadText(folder / "sim.log").find("done") != std::string::npos; }, 15000));
+    // Every frame taken by the reader (the logs themselves stay in their buffers until closed):
+    // a frame read is logged before the reader looks at its stop flag again.
+    const std::string ready = ReadText(folder / "sim.log");
+    const std::string slave = ready.substr(0, ready.find('\n')).substr(ready.find("/dev/"));
+    ASSERT_TRUE(WaitFor([&] { return SlaveQueuedBytes(slave) == 0; }, 30000)) << slave;
+    server.Kill();
+    const int status = tool.WaitExit(30000);
+    EXPECT_EQ(status, 1) << "the program did not end on the lost display as the toolkit ends it";
+    sensor.Kill();
+
+    const std::string sent = ReadText(folder / "sent.bin");
+    ASSERT_EQ(sent.size(), static_cast<size_t>(kFrames) * 5);
+    EXPECT_TRUE(ReadText(LogPath(folder.path(), "RadarData_")) == sent) << "the data log differs from the bytes sent";
+    const std::string report = ReadText(LogPath(folder.path(), "Distance_Report_"));
+    int ranges = 0;
+    for (size_t at = report.find("Range = 57 cm, Gesture = 0\r\n"); at != std::string::npos;
+         at = report.find("Range = 57 cm, Gesture = 0\r\n", at + 1))
+        ++ranges;
+    EXPECT_EQ(ranges, kFrames) << report;
+    EXPECT_TRUE(report.size() >= 2 && report.compare(report.size() - 2, 2, "\r\n") == 0) << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ProgramOnScreenTest, testing::Values("ENG", "CHS"),
