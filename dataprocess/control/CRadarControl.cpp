@@ -4,6 +4,7 @@
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/control/RadarControlRows_internal.h"
+#include "dataprocess/control/RadarControlTurn_internal.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_NetClient.h"
 #include "dataprocess/acquisition/pipeline_thread_mark_internal.h"
 #include "dataprocess/filters/CRadarDataFilter.h"
@@ -56,6 +57,9 @@ CRadarControl::CRadarControl()
 
 CRadarControl::~CRadarControl() {
     DbgOutputA(DBG_LEVEL_INFO, "CRadarControl::~CRadarControl()\r\n");
+    // A control call of another host thread ends first.
+    CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "Destroy");
+    if (!turn.Held()) return;
     // The writer pushes into the filters until the source has stopped: stop before anything
     // below it is destroyed. On a pipeline thread (exit from a callback) the join is impossible.
     if (mSourceFilter.GetState() != 0 && !IsPipelineThread()) mSourceFilter.Stop();
@@ -83,6 +87,8 @@ void CRadarControl::SetRadarDeviceListener(IRadarDeviceListener* listener, uint6
 }
 
 void CRadarControl::Start() {
+    CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "Start");
+    if (!turn.Held()) return;
     // A second Start would take the running tree apart under the writer.
     if (mSourceFilter.GetState() != 0) {
         DbgOutputA(DBG_LEVEL_INFO, "<%s> Already Start!\r\n", mSourceFilter.GetName());
@@ -198,6 +204,7 @@ void CRadarControl::Stop() {
         DbgOutputA(DBG_LEVEL_WARNING, "<%s> Stop refused on a pipeline thread!\r\n", mSourceFilter.GetName());
         return;
     }
+    CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "Stop");
     mSourceFilter.Stop();
     mSourceFilter.DelAllOutput();
 }
@@ -207,10 +214,13 @@ void CRadarControl::Pause() {
         DbgOutputA(DBG_LEVEL_WARNING, "<%s> Pause refused on a pipeline thread!\r\n", mSourceFilter.GetName());
         return;
     }
+    CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "Pause");
     mSourceFilter.Pause();
 }
 
 void CRadarControl::Resume() {
+    CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "Resume");
+    if (!turn.Held()) return;
     // Live: the backlog gathered while paused is stale.
     if (!IsReplay()) mSourceFilter.ResetData();
     mSourceFilter.Resume();

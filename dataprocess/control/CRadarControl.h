@@ -4,10 +4,13 @@
 // them into a tree under the source and runs that tree. The exported control functions act on
 // the static instance (RadarControl_Get) and on gRadarParameter.
 //
-// Control calls come from the host's thread. Stop and Pause reached on a pipeline thread (a
-// listener callback) are refused, so a callback can never join its own thread.
+// Start, Stop, Pause, Resume, OpenDevice and CloseDevice take turns (RadarControlTurn_internal.h),
+// so host threads may call them at once. Stop and Pause reached on a pipeline thread (a listener
+// callback) are refused, so a callback can never join its own thread; the others are refused there
+// while another thread's call has the turn.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "common/base/CBaseStringA.h"
 #include "common/base/CPtrArrayCtrl.h"
@@ -116,6 +119,8 @@ private:
     int mAlgorithmVSEnable;
     CPtrArrayCtrl mMCUFunctionList;
     int mConfigLoaded;
+    // Held by the call whose turn it is (CRadarControlTurn).
+    std::recursive_mutex mTurns;
 };
 
 // The library's instance, built at load after gRadarParameter and destroyed at unload.
