@@ -1,5 +1,6 @@
 #include "dataprocess/control/CRadarControl.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/base/DbgOutput.h"
@@ -22,6 +23,8 @@ bool IsResultDriver(int driverType) { return driverType >= 10 && driverType <= 1
 uint16_t McuFunctionId(const void* item) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(item) >> 32);
 }
+
+void StopControlAtExit() { RadarControl_Get()->StopAtExit(); }
 }  // namespace
 
 CRadarControl::CRadarControl()
@@ -89,11 +92,16 @@ void CRadarControl::SetRadarDeviceListener(IRadarDeviceListener* listener, uint6
 void CRadarControl::Start() {
     CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "Start");
     if (!turn.Held()) return;
+    if (mLeaving) {
+        DbgOutputA(DBG_LEVEL_WARNING, "Radar Control Start refused: the process is leaving\r\n");
+        return;
+    }
     // A second Start would take the running tree apart under the writer.
     if (mSourceFilter.GetState() != 0) {
         DbgOutputA(DBG_LEVEL_INFO, "<%s> Already Start!\r\n", mSourceFilter.GetName());
         return;
     }
+    RegisterStopAtExit();
     DbgOutputA(DBG_LEVEL_INFO, "Radar Control Start\r\n");
     const int sourceType = gRadarParameter.chipConfigInfo.sourceType;
     if (IsReplay())
@@ -104,6 +112,22 @@ void CRadarControl::Start() {
     ConnectPipeline();
     mSourceFilter.Start();
     DbgOutputA(DBG_LEVEL_INFO, "Radar Control Start Complete\r\n");
+}
+
+void CRadarControl::RegisterStopAtExit() {
+    if (mStopAtExitRegistered) return;
+    // Registered during main, after the host's statics of that moment were built: exit runs it
+    // before their destructors. Once is enough for them, and a handler per Start would pile up.
+    if (std::atexit(&StopControlAtExit) == 0)
+        mStopAtExitRegistered = true;
+    else
+        DbgOutputA(DBG_LEVEL_WARNING, "Radar Control: no exit handler, the tree stops only at unload\r\n");
+}
+
+void CRadarControl::StopAtExit() {
+    mLeaving = 1;
+    DbgOutputA(DBG_LEVEL_INFO, "Radar Control Stop at exit\r\n");
+    Stop();
 }
 
 void CRadarControl::PrepareLiveDevice(int sourceType) {
