@@ -1,9 +1,11 @@
 #include "dataprocess/control/CRadarControl.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/control/RadarControlRows_internal.h"
+#include "dataprocess/control/RadarControlTurn_internal.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_NetClient.h"
 #include "dataprocess/acquisition/pipeline_thread_mark_internal.h"
 #include "dataprocess/filters/CRadarDataFilter.h"
@@ -21,6 +23,8 @@ bool IsResultDriver(int driverType) { return driverType >= 10 && driverType <= 1
 uint16_t McuFunctionId(const void* item) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(item) >> 32);
 }
+
+void StopControlAtExit() { RadarControl_Get()->StopAtExit(); }
 }  // namespace
 
 CRadarControl::CRadarControl()
@@ -56,6 +60,9 @@ CRadarControl::CRadarControl()
 
 CRadarControl::~CRadarControl() {
     DbgOutputA(DBG_LEVEL_INFO, "CRadarControl::~CRadarControl()\r\n");
+    // A control call of another host thread ends first.
+    CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "Destroy");
+    if (!turn.Held()) return;
     // The writer pushes into the filters until the source has stopped: stop before anything
     // below it is destroyed. On a pipeline thread (exit from a callback) the join is impossible.
     if (mSourceFilter.GetState() != 0 && !IsPipelineThread()) mSourceFilter.Stop();
@@ -83,11 +90,18 @@ void CRadarControl::SetRadarDeviceListener(IRadarDeviceListener* listener, uint6
 }
 
 void CRadarControl::Start() {
+    CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "Start");
+    if (!turn.Held()) return;
+    if (mLeaving) {
+        DbgOutputA(DBG_LEVEL_WARNING, "Radar Control Start refused: the process is leaving\r\n");
+        return;
+    }
     // A second Start would take the running tree apart under the writer.
     if (mSourceFilter.GetState() != 0) {
         DbgOutputA(DBG_LEVEL_INFO, "<%s> Already Start!\r\n", mSourceFilter.GetName());
         return;
     }
+    RegisterStopAtExit();
     DbgOutputA(DBG_LEVEL_INFO, "Radar Control Start\r\n");
     const int sourceType = gRadarParameter.chipConfigInfo.sourceType;
     if (IsReplay())
@@ -98,6 +112,22 @@ void CRadarControl::Start() {
     ConnectPipeline();
     mSourceFilter.Start();
     DbgOutputA(DBG_LEVEL_INFO, "Radar Control Start Complete\r\n");
+}
+
+void CRadarControl::RegisterStopAtExit() {
+    if (mStopAtExitRegistered) return;
+    // Registered during main, after the host's statics of that moment were built: exit runs it
+    // before their destructors. Once is enough for them, and a handler per Start would pile up.
+    if (std::atexit(&StopControlAtExit) == 0)
+        mStopAtExitRegistered = true;
+    else
+        DbgOutputA(DBG_LEVEL_WARNING, "Radar Control: no exit handler, the tree stops only at unload\r\n");
+}
+
+void CRadarControl::StopAtExit() {
+    mLeaving = 1;
+    DbgOutputA(DBG_LEVEL_INFO, "Radar Control Stop at exit\r\n");
+    Stop();
 }
 
 void CRadarControl::PrepareLiveDevice(int sourceType) {
@@ -198,6 +228,7 @@ void CRadarControl::Stop() {
         DbgOutputA(DBG_LEVEL_WARNING, "<%s> Stop refused on a pipeline thread!\r\n", mSourceFilter.GetName());
         return;
     }
+    CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "Stop");
     mSourceFilter.Stop();
     mSourceFilter.DelAllOutput();
 }
@@ -207,10 +238,13 @@ void CRadarControl::Pause() {
         DbgOutputA(DBG_LEVEL_WARNING, "<%s> Pause refused on a pipeline thread!\r\n", mSourceFilter.GetName());
         return;
     }
+    CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "Pause");
     mSourceFilter.Pause();
 }
 
 void CRadarControl::Resume() {
+    CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "Resume");
+    if (!turn.Held()) return;
     // Live: the backlog gathered while paused is stale.
     if (!IsReplay()) mSourceFilter.ResetData();
     mSourceFilter.Resume();

@@ -4,10 +4,18 @@
 // them into a tree under the source and runs that tree. The exported control functions act on
 // the static instance (RadarControl_Get) and on gRadarParameter.
 //
-// Control calls come from the host's thread. Stop and Pause reached on a pipeline thread (a
-// listener callback) are refused, so a callback can never join its own thread.
+// Start, Stop, Pause, Resume, OpenDevice and CloseDevice take turns (RadarControlTurn_internal.h),
+// so host threads may call them at once. Stop and Pause reached on a pipeline thread (a listener
+// callback) are refused, so a callback can never join its own thread; the others are refused there
+// while another thread's call has the turn.
+//
+// The first Start registers an exit handler that stops the tree: a host that returns from main
+// with the tree running has it stopped before the destructors of the static objects it built
+// before that Start (its listeners among them), not only when the library unloads, after them.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "common/base/CBaseStringA.h"
 #include "common/base/CPtrArrayCtrl.h"
@@ -66,6 +74,9 @@ public:
     void SetMCUFunction(uint16_t id, uint32_t value);
     CPtrArrayCtrl* GetMCUFunctionList() { return &mMCUFunctionList; }
 
+    // The exit handler's work: stops the tree and refuses every later Start.
+    void StopAtExit();
+
     void SetReplayFrameSpeed(double framePeriodUs);
     void ResetReplaySpeedCtrl();
 
@@ -94,6 +105,7 @@ private:
     int RunProtocolSteps(IRadarDevice* device, IRadarProtocol* protocol, CBaseStringA* error);
     // One kind of register list (eRADAR_REGISTER_LIST_KIND) over the chips, last chip first.
     int WriteChipRegisterLists(int kind, bool* anyWritten);
+    void RegisterStopAtExit();
     // Rebuilds the tree under the source from the record and the enable flags.
     void ConnectPipeline();
     void AddDataFilterTo(IBaseDataFollowFilter* parent, int row);
@@ -116,6 +128,13 @@ private:
     int mAlgorithmVSEnable;
     CPtrArrayCtrl mMCUFunctionList;
     int mConfigLoaded;
+    // Held by the call whose turn it is (CRadarControlTurn).
+    std::recursive_mutex mTurns;
+    // Under the turn.
+    bool mStopAtExitRegistered = false;
+    // Set once the exit handler ran: a Start after it would run the tree into the host's
+    // destroyed statics.
+    std::atomic<int> mLeaving{0};
 };
 
 // The library's instance, built at load after gRadarParameter and destroyed at unload.

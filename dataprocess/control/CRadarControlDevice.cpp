@@ -11,6 +11,7 @@
 #include "common/base/little_endian_internal.h"
 #include "dataprocess/control/CRadarControl.h"
 #include "dataprocess/control/RadarControlRows_internal.h"
+#include "dataprocess/control/RadarControlTurn_internal.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_DevKX2.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_DevKX4.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_LibUSB.h"
@@ -105,6 +106,11 @@ bool CRadarControl::OwnsDevice(const IRadarDevice* device) const {
 }
 
 int CRadarControl::OpenDevice(CBaseStringA* error) {
+    CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "OpenDevice");
+    if (!turn.Held()) {
+        SetError(error, "OpenDevice refused on a pipeline thread: another control call runs");
+        return 0;
+    }
     if (IsReplay()) return 1;
     int opened = 0;
     switch (Chips().sourceType) {
@@ -292,7 +298,8 @@ int CRadarControl::OpenDevKX4Device(CBaseStringA* error) {
 }
 
 void CRadarControl::CloseDevice() {
-    if (IsReplay()) return;
+    CRadarControlTurn turn(mTurns, mSourceFilter.GetName(), "CloseDevice");
+    if (!turn.Held() || IsReplay()) return;
     if (Chips().sourceType == RADAR_CONTROL_DEVICE_SERIAL) {
         if (auto* serial = dynamic_cast<CRadarDevice_Serial*>(mDevices[RADAR_CONTROL_DEVICE_SERIAL].get()))
             serial->CloseSerial();

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/control/RadarControlRows_internal.h"
+#include "dataprocess/control/RadarCtrlDeviceExports.h"
 #include "dataprocess/control/RadarCtrlExports.h"
 #include "dataprocess/control/RadarFilterListenerExports.h"
 #include "dataprocess/control/RadarModFilterExports.h"
@@ -16,6 +18,7 @@
 #include "dataprocess/filters/CRadarDataFilter.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/FakeRadarDevice.h"
+#include "tests/support/HangWatchdog.h"
 #include "tests/support/PipelineTestKit.h"
 
 using namespace zolt_test;
@@ -360,6 +363,68 @@ TEST_F(RadarControlTest, StopAndPauseFromAListenerAreRefusedAndTheHostsStopWorks
     EXPECT_EQ(ZOLT_Interface_RadarCtrl_IsStarted(), 0);
     EXPECT_EQ(listener.Users().front(), 9u);
     RadarControl_Get()->GetSourceFilter()->SetRadarDevice(nullptr);
+}
+
+// Listeners that call the control functions from their callbacks while the host's Stop has the
+// turn and joins their threads: waiting for the turn would never end, so they are turned away
+// with a line each, the host's Stop ends and the tree stays stopped. The writer's callback (a
+// source-data listener) and the reader's (the device listener, holding its listener lock).
+TEST_F(RadarControlTest, ControlCallsFromCallbacksDuringTheHostsStopAreTurnedAway) {
+    enum class Callback { kSourceData, kDeviceSpeed };
+    const struct {
+        const char* name;
+        Callback callback;
+    } cases[] = {{"source-data listener on the writer", Callback::kSourceData},
+                 {"device listener on the reader", Callback::kDeviceSpeed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRadarDevice device;
+        device.AddChunk(std::vector<uint8_t>(4096, 0x11));
+        RadarControl_Get()->GetSourceFilter()->SetRadarDevice(&device);
+        Chip().dataType = 1;
+        TraceRecorder traces;
+        std::atomic<bool> entered{false}, done{false};
+        std::string openError;
+        const std::function<void()> hook = [&] {
+            if (entered.exchange(true)) return;
+            // Until the host's Stop has the turn (its source traces this under it).
+            WaitUntil([&] { return traces.Count(DBG_LEVEL_INFO, "<RadarSourceFilter> Stop +++ !") > 0; }, 20000);
+            ZOLT_Interface_RadarCtrl_Start();
+            ZOLT_Interface_RadarCtrl_Resume();
+            CBaseStringA error;
+            EXPECT_EQ(ZOLT_Interface_RadarCtrl_OpenDevice(&error), 0);
+            openError = error.GetString();
+            ZOLT_Interface_RadarCtrl_CloseDevice();
+            done = true;
+        };
+        SourceDataListenerFake sourceListener;
+        DeviceListenerFake deviceListener;
+        if (c.callback == Callback::kSourceData) {
+            sourceListener.SetHook(hook);
+            ZOLT_Interface_RadarSourceFilter_Add_SourceDataListener(&sourceListener, 0);
+        } else {
+            deviceListener.SetSpeedHook(hook);
+            ZOLT_Interface_RadarCtrl_SetRadarDeviceListener(&deviceListener, 0);
+        }
+        ZOLT_Interface_RadarCtrl_Start();
+        ASSERT_TRUE(WaitUntil([&] { return entered.load(); }, 20000));
+        {
+            HangWatchdog watchdog("Stop while a callback calls the control functions", 30000);
+            ZOLT_Interface_RadarCtrl_Stop();
+        }
+        EXPECT_TRUE(done);
+        for (const char* operation : {"Start", "Resume", "OpenDevice", "CloseDevice"})
+            EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, std::string("<RadarSourceFilter> ") + operation +
+                                                          " refused on a pipeline thread: another control call runs!"),
+                      1)
+                << operation;
+        EXPECT_EQ(openError, "OpenDevice refused on a pipeline thread: another control call runs");
+        EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "Radar Control Start Complete"), 1);
+        EXPECT_EQ(ZOLT_Interface_RadarCtrl_IsStarted(), 0);
+        ZOLT_Interface_RadarCtrl_SetRadarDeviceListener(nullptr, 0);
+        ZOLT_Interface_RadarSourceFilter_DelAll_SourceDataListener();
+        RadarControl_Get()->GetSourceFilter()->SetRadarDevice(nullptr);
+    }
 }
 
 TEST_F(RadarControlTest, ConfigLoadSetsTheFlagFromTheLoader) {

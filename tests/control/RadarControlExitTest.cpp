@@ -1,5 +1,6 @@
 // A process that leaves while the control object's tree runs, by exit() or by closing the
-// library it loaded, ends cleanly: the control object stops the tree before its filters go.
+// library it loaded, ends cleanly: the exit handler that the first Start registered stops the
+// tree before the control object and its filters go.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -25,19 +26,23 @@ std::string RunCommand(const std::string& command, int* status) {
     return output;
 }
 
-// The program ended normally, and after the line saying it leaves, the control object was
-// destroyed and only then did the source stop (the stop comes first inside the destructor).
+// The program ended normally, and after the line saying it leaves, the exit handler of the
+// control object stopped the tree, before the control object (and the program's own statics
+// built before the start) were destroyed.
 void ExpectLeftCleanly(const std::string& output, int status, const char* leaving) {
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     const size_t left = output.find(leaving);
-    const size_t destroyed = output.find("CRadarControl::~CRadarControl()");
+    const size_t handler = output.find("Radar Control Stop at exit");
     const size_t stopped = output.find("<RadarSourceFilter> Stop --- !");
+    const size_t destroyed = output.find("CRadarControl::~CRadarControl()");
     ASSERT_NE(left, std::string::npos) << output;
-    ASSERT_NE(destroyed, std::string::npos) << output;
+    ASSERT_NE(handler, std::string::npos) << output;
     ASSERT_NE(stopped, std::string::npos) << output;
-    EXPECT_LT(left, destroyed);
-    EXPECT_LT(destroyed, stopped);
+    ASSERT_NE(destroyed, std::string::npos) << output;
+    EXPECT_LT(left, handler);
+    EXPECT_LT(handler, stopped);
+    EXPECT_LT(stopped, destroyed);
 }
 
 TEST(RadarControlExit, ExitWhileTheTreeRunsStopsItFirst) {

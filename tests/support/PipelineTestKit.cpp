@@ -317,9 +317,19 @@ void DeviceListenerFake::OnRadarDeviceReConnect(uint64_t user) {
 }
 
 void DeviceListenerFake::OnRadarDeviceUpdateTransferSpeed(int bytesPerSecond, uint64_t user) {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mSpeeds.push_back(bytesPerSecond);
+        mUsers.push_back(user);
+        hook = mSpeedHook;
+    }
+    if (hook) hook();
+}
+
+void DeviceListenerFake::SetSpeedHook(std::function<void()> hook) {
     std::lock_guard<std::mutex> guard(mMutex);
-    mSpeeds.push_back(bytesPerSecond);
-    mUsers.push_back(user);
+    mSpeedHook = std::move(hook);
 }
 
 void DeviceListenerFake::SetDisconnectHook(std::function<void()> hook) {

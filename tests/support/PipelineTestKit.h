@@ -17,7 +17,8 @@
 //   HeapInUseBytes()                   live heap (what the sanitizer's allocator holds for the
 //                                      program, its quarantine left out)
 //   SourceDataListenerFake, DeviceListenerFake, ParseResultListenerFake: record every call with
-//   its user value; SetHook runs code inside the callback (a stop from a callback).
+//   its user value; SetHook (SetDisconnectHook, SetSpeedHook) runs code inside the callback (a
+//   stop from a callback).
 //   ScriptedSource src("Src");         a push source whose ReadBlock plays a script of blocks and
 //                                      pauses (AddBlock, AddPause); an empty script reads nothing
 //                                      for a few ms; SetReadHook runs inside ReadBlock;
@@ -172,6 +173,8 @@ public:
     void OnRadarDeviceReConnect(uint64_t user) override;
     void OnRadarDeviceUpdateTransferSpeed(int bytesPerSecond, uint64_t user) override;
     void SetDisconnectHook(std::function<void()> hook);
+    // Runs inside OnRadarDeviceUpdateTransferSpeed, after the speed is recorded.
+    void SetSpeedHook(std::function<void()> hook);
     int Disconnects();
     int Reconnects();
     std::vector<int> Speeds();
@@ -184,6 +187,7 @@ private:
     std::vector<int> mSpeeds;
     std::vector<uint64_t> mUsers;
     std::function<void()> mDisconnectHook;
+    std::function<void()> mSpeedHook;
 };
 
 class ParseResultListenerFake : public IRadarDataParseResultListener {
