@@ -64,7 +64,8 @@ public:
     // missing for a context or another process (ERROR_DLL_INIT_FAILED), a thread of this process
     // does not answer within a second, or another process's thread cannot be attached (one
     // "OpenThread" report; ERROR_ACCESS_DENIED, ERROR_INVALID_PARAMETER for no such thread, or
-    // ERROR_TIMEOUT after two seconds).
+    // ERROR_TIMEOUT after two seconds). A child of the host that ends during the walk keeps its
+    // exit status for the host's own wait.
     //
     // A crash handler (SIGSEGV, SIGABRT, ...) may call this with its ucontext_t on a walker built
     // before the fault. The walk allocates and takes the symbolizer's locks: a fault inside the
