@@ -144,8 +144,8 @@ PlatformStoppedThread::PlatformStoppedThread(int processId, int threadId, uint32
 
 PlatformStoppedThread::~PlatformStoppedThread() {
     if (!mAttached) return;
-    // Detach needs a stopped tracee; one that never stopped in time is interrupted once more
-    // and given a last short while, so that it is not left traced by this process.
+    // Detach needs a stopped tracee; one that never stopped in time (the interrupt is still
+    // pending) is given a last short while, so that it is not left traced by this process.
     for (int attempt = 0; !mStopped && attempt < 100; ++attempt) {
         const ThreadEvent event = LookAt(mThreadId);
         if (event == ThreadEvent::exited) {
@@ -153,11 +153,12 @@ PlatformStoppedThread::~PlatformStoppedThread() {
             return;
         }
         if (event == ThreadEvent::failed) return;  // gone
-        if (event == ThreadEvent::stopped && TakeStop(mThreadId, &mPendingSignal)) break;
-        PauseOneMs();
+        if (event == ThreadEvent::stopped && TakeStop(mThreadId, &mPendingSignal)) mStopped = true;
+        if (!mStopped) PauseOneMs();
     }
     if (ptrace(PTRACE_DETACH, mThreadId, nullptr,
-               reinterpret_cast<void*>(static_cast<long>(mPendingSignal))) == 0)
+               reinterpret_cast<void*>(static_cast<long>(mPendingSignal))) == 0 ||
+        !mStopped)
         return;
     // Only a kill takes a tracee out of its stop: it ends, still traced by this process.
     for (int attempt = 0; attempt < 1000; ++attempt) {
