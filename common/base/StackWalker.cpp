@@ -19,14 +19,6 @@
 #include "common/platform/thread_registers_posix.h"
 
 namespace {
-constexpr DWORD kErrorDllInitFailed = 1114;   // ERROR_DLL_INIT_FAILED
-constexpr DWORD kErrorInvalidAddress = 487;   // ERROR_INVALID_ADDRESS
-constexpr DWORD kErrorModuleNotFound = 126;   // ERROR_MOD_NOT_FOUND
-constexpr DWORD kErrorAccessDenied = 5;       // ERROR_ACCESS_DENIED
-constexpr DWORD kErrorInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
-constexpr DWORD kErrorPartialCopy = 299;      // ERROR_PARTIAL_COPY
-constexpr DWORD kErrorTimeout = 1460;         // ERROR_TIMEOUT
-constexpr DWORD kErrorGenFailure = 31;        // ERROR_GEN_FAILURE
 // Load line numbers, fail critical errors quietly: the options a walker asks of its symbolizer.
 constexpr DWORD kSymbolOptions = 0x210;
 constexpr size_t kSearchPathLength = 4096;
@@ -72,13 +64,13 @@ DWORD AttachError(int error) {
     switch (error) {
         case EPERM:
         case EACCES:
-            return kErrorAccessDenied;
+            return ERROR_ACCESS_DENIED;
         case ESRCH:
-            return kErrorInvalidParameter;
+            return ERROR_INVALID_PARAMETER;
         case ETIMEDOUT:
-            return kErrorTimeout;
+            return ERROR_TIMEOUT;
         default:
-            return kErrorGenFailure;
+            return ERROR_GEN_FAILURE;
     }
 }
 
@@ -169,7 +161,7 @@ int StackWalker::LoadModules() {
         mpInternal->symbolizer = PlatformSymbolizerOpen(own ? 0 : static_cast<int>(mProcessId));
         if (mpInternal->symbolizer == nullptr) {
             OnDbgHelpErr("Error while initializing dbghelp.dll", 0, 0);
-            PlatformSetLastError(kErrorDllInitFailed);
+            PlatformSetLastError(ERROR_DLL_INIT_FAILED);
             return 0;
         }
         std::string path;
@@ -227,7 +219,7 @@ int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context,
     // A saved context and another process are walked by the unwinder alone.
     if (symbolizer == nullptr ||
         ((context != nullptr || !ownProcess) && !PlatformSymbolizerCanUnwind(symbolizer))) {
-        PlatformSetLastError(kErrorDllInitFailed);
+        PlatformSetLastError(ERROR_DLL_INIT_FAILED);
         return 0;
     }
     const int ownThread = PlatformThreadId();
@@ -275,11 +267,11 @@ int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context,
             frames.push_back(PlatformUnwoundFrame{addresses[i], thread != ownThread && i == 0});
     }
     if (end == PlatformUnwindEnd::unavailable) {
-        PlatformSetLastError(kErrorDllInitFailed);
+        PlatformSetLastError(ERROR_DLL_INIT_FAILED);
         return 0;
     }
     // The reader's error, before the callbacks below can change it.
-    if (end == PlatformUnwindEnd::unwindFailed) PlatformSetLastError(kErrorGenFailure);
+    if (end == PlatformUnwindEnd::unwindFailed) PlatformSetLastError(ERROR_GEN_FAILURE);
     const DWORD endError = PlatformGetLastError();
     StackWalkerInternal::ShowFrames(*this, frames, end, endError);
     std::snprintf(line, sizeof line, "ShowCallstack End: thread id=%d\r\n\r\n", thread);
@@ -306,7 +298,7 @@ void StackWalkerInternal::ShowFrames(StackWalker& walker, const std::vector<Plat
             const unsigned failed = PlatformSymbolizerLookup(walker.mpInternal->symbolizer, entry->offset,
                                                              frames[i].exact, symbol);
             if (failed & kPlatformNoSymbol) {
-                walker.OnDbgHelpErr("SymGetSymFromAddr64", kErrorInvalidAddress, entry->offset);
+                walker.OnDbgHelpErr("SymGetSymFromAddr64", ERROR_INVALID_ADDRESS, entry->offset);
             } else {
                 CopyText(entry->name, symbol->name);
                 entry->offsetFromSymbol = symbol->offsetFromSymbol;
@@ -318,13 +310,13 @@ void StackWalkerInternal::ShowFrames(StackWalker& walker, const std::vector<Plat
                 }
             }
             if (failed & kPlatformNoLine) {
-                walker.OnDbgHelpErr("SymGetLineFromAddr64", kErrorInvalidAddress, entry->offset);
+                walker.OnDbgHelpErr("SymGetLineFromAddr64", ERROR_INVALID_ADDRESS, entry->offset);
             } else if (symbol->file[0] != '\0') {
                 CopyText(entry->lineFileName, symbol->file);
                 entry->lineNumber = symbol->line;
             }
             if (failed & kPlatformNoModule) {
-                walker.OnDbgHelpErr("SymGetModuleInfo64", kErrorModuleNotFound, entry->offset);
+                walker.OnDbgHelpErr("SymGetModuleInfo64", ERROR_MOD_NOT_FOUND, entry->offset);
             } else {
                 entry->symTypeString = symbol->symbolType;
                 CopyText(entry->moduleName, symbol->moduleName);
@@ -351,7 +343,7 @@ int StackWalker::myReadProcMem(HANDLE process, uint64_t baseAddress, void* buffe
     uint32_t read = 0;
     const bool ok = PlatformReadProcessMemory(target, baseAddress, buffer, size, &read);
     if (bytesRead != nullptr) *bytesRead = read;
-    if (!ok || read < size) PlatformSetLastError(kErrorPartialCopy);
+    if (!ok || read < size) PlatformSetLastError(ERROR_PARTIAL_COPY);
     return ok ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "common/platform/process_wide/last_error.h"
 #include "common/platform/win_types.h"
 #include "common/platform/zolt_common_export.h"
 
@@ -59,10 +60,12 @@ public:
     // threadId 0 is the calling thread, or another process's main thread. A non-null context is
     // walked instead of the thread's own registers (the thread id then only names the dump).
     // Another process's thread is stopped under ptrace for the walk and runs on afterwards.
-    // 0 (last error set) when the symbolizer is not ready, libdw is missing for a context or
-    // another process (ERROR_DLL_INIT_FAILED), a thread of this process does not answer within a
-    // second, or another process's thread cannot be attached (one "OpenThread" report; access
-    // denied, invalid parameter for no such thread, or a timeout after two seconds).
+    // 0 (last error set, read with GetLastError) when the symbolizer is not ready, libdw is
+    // missing for a context or another process (ERROR_DLL_INIT_FAILED), a thread of this process
+    // does not answer within a second, or another process's thread cannot be attached (one
+    // "OpenThread" report; ERROR_ACCESS_DENIED, ERROR_INVALID_PARAMETER for no such thread, or
+    // ERROR_TIMEOUT after two seconds). A child of the host that ends during the walk keeps its
+    // exit status for the host's own wait.
     //
     // A crash handler (SIGSEGV, SIGABRT, ...) may call this with its ucontext_t on a walker built
     // before the fault. The walk allocates and takes the symbolizer's locks: a fault inside the

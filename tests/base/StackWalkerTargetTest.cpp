@@ -456,3 +456,65 @@ TEST(StackWalkerOtherProcess, AThreadThatCannotBeAttachedGivesZeroAndOneReport) 
     const char state = ProcessState(traced.Pid());
     EXPECT_TRUE(state == 'S' || state == 'R') << state;
 }
+
+// ---- A walked process that ends during the walk ----
+
+namespace {
+// A read-memory function that kills the walked process at its first read and waits until it is
+// dead: it ends while the walk holds it, and the walk goes on without it.
+struct KillingReader {
+    pid_t victim;
+    bool killed = false;
+    static int Read(HANDLE, uint64_t, void*, DWORD, DWORD* bytesRead, void* userData) {
+        auto* self = static_cast<KillingReader*>(userData);
+        *bytesRead = 0;
+        if (!self->killed) {
+            self->killed = true;
+            kill(self->victim, SIGKILL);
+            for (int i = 0; i < kLongWaitMs && ProcessState(self->victim) != 'Z'; ++i) usleep(1000);
+        }
+        return 0;
+    }
+};
+
+void WalkAndKill(pid_t victim) {
+    RecordingWalker walker(false, static_cast<DWORD>(victim));
+    KillingReader reader{victim};
+    EXPECT_EQ(walker.ShowCallstack(0, nullptr, KillingReader::Read, &reader), 1);
+    EXPECT_TRUE(reader.killed);
+    if (!reader.killed) kill(victim, SIGKILL);  // not left behind
+}
+}  // namespace
+
+TEST(StackWalkerOtherProcess, AProcessThatEndsDuringItsWalkEndsForItsOwnParent) {
+    // A child of this process: the status is for this process's own waitpid.
+    ForkedChild child([](int fd) {
+        SignalReady(fd);
+        for (;;) pause();
+    });
+    ASSERT_EQ(child.Read(1, kLongWaitMs), "r");
+    WalkAndKill(child.Pid());
+    int status = child.WaitExit(kLongWaitMs);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    // A child of another process: its parent's waitpid gets it while this process lives on. (A
+    // dead tracee is seen by its tracer alone until the tracer waits for it.)
+    ForkedChild parent([](int fd) {
+        const pid_t worker = fork();
+        if (worker == 0) {
+            for (;;) pause();
+        }
+        const ssize_t ignored = write(fd, &worker, sizeof worker);
+        (void)ignored;
+        int workerStatus = 0;
+        waitpid(worker, &workerStatus, 0);
+        _exit(WIFSIGNALED(workerStatus) && WTERMSIG(workerStatus) == SIGKILL ? 0 : 1);
+    });
+    const std::string said = parent.Read(sizeof(pid_t), kLongWaitMs);
+    ASSERT_EQ(said.size(), sizeof(pid_t));
+    pid_t worker = 0;
+    std::memcpy(&worker, said.data(), sizeof worker);
+    WalkAndKill(worker);
+    status = parent.WaitExit(kLongWaitMs);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # usage: check_interface.sh <build dir> <scratch dir> <clang++> [--plant]
 # Installs the build into the scratch folder and checks that the installed libraries define
-# everything the installed headers declare. With --plant, a header declaring a function, a class
-# method and a variable that nothing defines is added first: the check must fail and name each.
+# everything the installed headers declare, and that every class they hand a host is defined
+# there. With --plant, a header is added first that declares a function, a class method and a
+# variable that nothing defines, and hands out classes that nothing defines (as a result, as a
+# parameter, through a typedef): the check must fail and name each, and nothing else.
 set -euo pipefail
 build=$1 scratch=$2 cxx=$3 plant=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,6 +28,18 @@ public:
     static int sUndefinedCount;
 };
 extern "C" ZOLT_DATAPROCESS_API double gPlantedNowhere;
+class CPlantedHidden;
+struct tagPlantedArgs;
+typedef struct tagPlantedAlias PLANTED_ALIAS;
+inline CPlantedHidden* PlantedHandsOut() { return nullptr; }
+class CPlantedTaker {
+public:
+    void Take(const tagPlantedArgs& args) { (void)&args; }
+    void TakeAlias(PLANTED_ALIAS* alias) { (void)alias; }
+private:
+    struct Inside;  // the host never sees it
+    Inside* Private() { return nullptr; }
+};
 HEADER
 set +e
 /usr/bin/python3 "$here/check_installed_interface.py" "$prefix" "$scratch/work" "$cxx" > "$scratch/report.txt" 2>&1
@@ -37,5 +51,11 @@ for name in "PlantedNowhereDefined int (int)" "CPlantedNowhere::Undefined void (
             "gPlantedNowhere double"; do
   grep -qF "not defined by the installed libraries: $name (planted/Planted.h)" "$scratch/report.txt"
 done
-# Only the planted ones: the rest of the installed interface links.
+for line in "CPlantedHidden by PlantedHandsOut CPlantedHidden *()" \
+            "tagPlantedArgs by CPlantedTaker::Take void (const tagPlantedArgs &)" \
+            "tagPlantedAlias by CPlantedTaker::TakeAlias void (PLANTED_ALIAS *)"; do
+  grep -qF "incomplete class handed to the host: $line (planted/Planted.h)" "$scratch/report.txt"
+done
+# Only the planted ones: the rest of the installed interface links and is whole.
 [ "$(grep -c "^not defined by the installed libraries:" "$scratch/report.txt")" -eq 4 ]
+[ "$(grep -c "^incomplete class handed to the host:" "$scratch/report.txt")" -eq 3 ]

@@ -65,7 +65,8 @@ typedef uint16_t (*RADAR_CMD_REPLY_CHECK)(eRADAR_PROTOCOL_VERSION version, const
 ZOLT_DATAPROCESS_CAPI uint16_t CheckCmdAckData_RetCode(eRADAR_PROTOCOL_VERSION version,
                                                        const uint8_t* payload, int length, uint64_t user);
 
-// A new protocol object over the device (not owned), with its defaults.
+// A new protocol object over the device (not owned), with its defaults; its class is in
+// CRadarProtocolDevice.h.
 ZOLT_DATAPROCESS_CAPI CRadarProtocolDevice* RadarProtocol_CreateInterface(IRadarDevice* device);
 // Deletes it through its virtual destructor; null is ignored.
 ZOLT_DATAPROCESS_CAPI void RadarProtocol_DeleteInterface(IRadarProtocol* protocol);
