@@ -64,7 +64,11 @@ static bool SeekTo(FILE* file, uint64_t offset) {
 }
 
 CSocketFileServer::CSocketFileServer()
-    : mpFolderPathInterface(nullptr), mFolderPathUserData(0), mNextHandle(0) {}
+    : mpFolderPathInterface(nullptr), mFolderPathUserData(0), mNextHandle(0) {
+    // A client matches replies by sequence alone: relayed packets from another client would
+    // pass for this server's replies.
+    SetRelay(0);
+}
 
 CSocketFileServer::~CSocketFileServer() {
     // No handler may run once the members below are gone.
