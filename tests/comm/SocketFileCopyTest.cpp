@@ -17,6 +17,7 @@
 #include "common/comm/CSocketFileServer.h"
 #include "common/comm/SocketFileCopy.h"
 #include "common/comm/SocketPacket.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/TestPaths.h"
 
@@ -273,6 +274,39 @@ TEST_F(SocketCopyTest, UploadsDoNotEnterLinkedFolders) {
                              0);
     EXPECT_EQ(ReadText(dir / "remote/up/real/f"), "f");
     EXPECT_FALSE(PathExists(dir / "remote/up/loop"));
+}
+
+// Relative paths of everything below a folder, sorted (links not followed).
+std::vector<std::string> TreeBelow(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        names.push_back(entry.path().string().substr(folder.size() + 1));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A link inside the served folder leads back up ("sub/up" -> ".."). Downloading "sub" enters
+// every folder once: the folder the link leads to is copied once, the way back into "sub" from
+// there is skipped and counted, and nothing beside the local copy changes.
+TEST_F(SocketCopyTest, AFolderDownloadEntersNoFolderTwice) {
+    const std::string root = dir / "srv/root";
+    std::filesystem::create_directories(root + "/sub/deep");
+    WriteText(root + "/top.txt", "top");
+    WriteText(root + "/sub/s.txt", "s");
+    WriteText(root + "/sub/deep/d.txt", "d");
+    std::filesystem::create_directory_symlink("..", root + "/sub/up");
+    ASSERT_EQ(server.SetServedRoot(root.c_str()), 1);
+    const std::string local = dir / "local";
+    const std::string before = zolt_test::FolderSnapshot(dir.path(), local);
+    CopyEvents events;
+    SocketFolderCopyFromServer(&client, "sub", local.c_str(), 0, &events, 0);
+    EXPECT_EQ(TreeBelow(local),
+              (std::vector<std::string>{"deep", "deep/d.txt", "s.txt", "up", "up/top.txt"}));
+    EXPECT_EQ(ReadText(local + "/up/top.txt"), "top");
+    EXPECT_EQ(trace.Count("SocketFolderCopyFromServer(sub): skipped 1 folders entered before\r\n"), 1);
+    EXPECT_EQ(zolt_test::FolderSnapshot(dir.path(), local), before);
 }
 
 // A third client on 127.0.0.1 floods forged open, size and read replies for the first sequence
