@@ -198,14 +198,22 @@ int CSocketFileClient::RenameFile(const char* oldPath, const char* newPath) {
 }
 
 void CSocketFileClient::GetFolderList(const char* path, CBaseStringA* folders, CBaseStringA* files) {
+    ListFolder(path, folders, files, nullptr);
+}
+
+void CSocketFileClient::ListFolder(const char* path, CBaseStringA* folders, CBaseStringA* files,
+                                   NetFileFolderIds* ids) {
     if (GetSocketFd() == kInvalidSocket) return;
-    tagSOCKETFILEREQGETFOLDERLIST request;
-    SetNetFileText(request.path, sizeof(request.path), path);
+    tagSOCKETFILEREQGETFOLDERLISTIDS request;
+    SetNetFileText(request.list.path, sizeof(request.list.path), path);
+    request.tag.Set(kNetFileFolderIdTag);
     tagNETFILEPENDING pending;
     pending.folders = folders;
     pending.files = files;
-    Transact(&request, sizeof(request), NETFILE_REQ_GETFOLDERLIST, &pending, kNetFileWaitUS,
-             "CSocketFileClient::GetFolderList");
+    pending.folderIds = ids;
+    // The tag goes only with a request that wants the identities: other peers see the plain one.
+    const int size = ids != nullptr ? static_cast<int>(sizeof(request)) : static_cast<int>(sizeof(request.list));
+    Transact(&request, size, NETFILE_REQ_GETFOLDERLIST, &pending, kNetFileWaitUS, "CSocketFileClient::GetFolderList");
 }
 
 int CSocketFileClient::MakeDirectory(const char* path) {
@@ -219,6 +227,22 @@ int CSocketFileClient::RemoveDirectoryW(const char* path) {
 void CSocketFileClient::LimitReadSpeed(uint64_t bytesPerSecond) { mReadSpeedLimit = bytesPerSecond; }
 
 void CSocketFileClient::LimitWriteSpeed(uint64_t bytesPerSecond) { mWriteSpeedLimit = bytesPerSecond; }
+
+// The identity block after a folder list's names; left absent when the rest is anything else.
+static void StoreFolderIds(NetFileFolderIds* out, const unsigned char* rest, uint64_t size) {
+    tagNETFILEFOLDERIDBLOCK block;
+    if (size < sizeof(block)) return;
+    std::memcpy(&block, rest, sizeof(block));
+    const uint64_t count = block.count.Get();
+    if (block.tag.Get() != kNetFileFolderIdTag || count > (size - sizeof(block)) / sizeof(tagNETFILEFOLDERID)) return;
+    out->ids.clear();
+    for (uint64_t i = 0; i < count; ++i) {
+        tagNETFILEFOLDERID id;
+        std::memcpy(&id, rest + sizeof(block) + i * sizeof(id), sizeof(id));
+        out->ids.emplace_back(id.device.Get(), id.inode.Get());
+    }
+    out->present = true;
+}
 
 bool StoreNetFileReply(tagNETFILEPENDING* pending, uint32_t type, const unsigned char* data, int length) {
     if (type != pending->replyType || static_cast<uint32_t>(length) < NetFileRecordSize(type)) return false;
@@ -273,6 +297,10 @@ bool StoreNetFileReply(tagNETFILEPENDING* pending, uint32_t type, const unsigned
             const char* text = reinterpret_cast<const char*>(data + sizeof(reply));
             if (a > 0 && pending->folders != nullptr) pending->folders->Set(text, static_cast<int>(a));
             if (b > 0 && pending->files != nullptr) pending->files->Set(text + a, static_cast<int>(b));
+            if (pending->folderIds != nullptr) {
+                StoreFolderIds(pending->folderIds, data + sizeof(reply) + a + b,
+                               static_cast<uint64_t>(length) - sizeof(reply) - a - b);
+            }
             return true;
         }
         default:

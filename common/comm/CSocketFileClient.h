@@ -11,6 +11,7 @@
 #include "common/comm/CTCPSocketClient.h"
 #include "common/platform/zolt_common_export.h"
 
+struct NetFileFolderIds;
 struct tagNETFILEPENDING;
 
 class ZOLT_COMMON_API CSocketFileClient : public CTCPSocketClient, public IClientSocketListener {
@@ -48,6 +49,10 @@ public:
     void OnClientDisconnectFromServer(uint64_t userData, uint64_t socket) override;
 
 private:
+    friend class SocketFolderCopyWalk;
+
+    // GetFolderList; with ids, the server is asked for the folders' identities too.
+    void ListFolder(const char* path, CBaseStringA* folders, CBaseStringA* files, NetFileFolderIds* ids);
     // Sends the request (whose header the call fills) and waits; 1 when the wait ended by a
     // signal (a reply or the disconnect), 0 after a failed send or a time-out.
     int Transact(void* request, int size, uint32_t type, tagNETFILEPENDING* pending, uint64_t waitUS,

@@ -64,7 +64,11 @@ static bool SeekTo(FILE* file, uint64_t offset) {
 }
 
 CSocketFileServer::CSocketFileServer()
-    : mpFolderPathInterface(nullptr), mFolderPathUserData(0), mNextHandle(0) {}
+    : mpFolderPathInterface(nullptr), mFolderPathUserData(0), mNextHandle(0) {
+    // A client matches replies by sequence alone: relayed packets from another client would
+    // pass for this server's replies.
+    SetRelay(0);
+}
 
 CSocketFileServer::~CSocketFileServer() {
     // No handler may run once the members below are gone.
@@ -391,12 +395,33 @@ static std::string JoinNames(CPtrListCtrl* names) {
     return text;
 }
 
+// Whether a folder list request asks for the folders' identities (a tag after its path field).
+static bool WantsFolderIds(const void* data, int length) {
+    const size_t at = sizeof(tagSOCKETFILEREQGETFOLDERLIST);
+    if (static_cast<size_t>(length) < at + sizeof(uint32_t)) return false;
+    return GetLE32(static_cast<const unsigned char*>(data) + at) == kNetFileFolderIdTag;
+}
+
+static void AppendFolderId(std::vector<unsigned char>* out, const std::string& path) {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    if (!PlatformGetFileIdentity(path.c_str(), &device, &inode)) device = inode = 0;
+    tagNETFILEFOLDERID id;
+    id.device.Set(device);
+    id.inode.Set(inode);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&id);
+    out->insert(out->end(), bytes, bytes + sizeof(id));
+}
+
 void CSocketFileServer::OnRequestGetFolderList(uint64_t socket, const void* data, int length) {
     tagSOCKETFILEREQGETFOLDERLIST request;
     if (!ReadNetFileRecord(data, length, &request)) return;
     TerminateNetFileText(request.path);
+    const bool wantIds = WantsFolderIds(data, length);
     std::string folderText;
     std::string fileText;
+    std::vector<unsigned char> ids;
+    uint32_t idCount = 0;
     std::string path;
     if (ResolvePath(request.path, &path)) {
         CPtrListCtrl folders;
@@ -404,6 +429,13 @@ void CSocketFileServer::OnRequestGetFolderList(uint64_t socket, const void* data
         GetLocalFolderFileListA(path.c_str(), &folders, &files, nullptr, 0, 0);
         folderText = JoinNames(&folders);
         fileText = JoinNames(&files);
+        if (wantIds && PlatformGetPathKind(path.c_str()) == PlatformPathKind::Folder) {
+            AppendFolderId(&ids, path);
+            for (int i = 0; i < folders.GetCount(); ++i) {
+                AppendFolderId(&ids, path + "/" + static_cast<const char*>(folders.GetAt(i)));
+            }
+            idCount = static_cast<uint32_t>(folders.GetCount()) + 1;
+        }
         FreeFileListA(&folders);
         FreeFileListA(&files);
     }
@@ -415,6 +447,14 @@ void CSocketFileServer::OnRequestGetFolderList(uint64_t socket, const void* data
     std::memcpy(reply.data(), &head, sizeof(head));
     std::memcpy(reply.data() + sizeof(head), folderText.data(), folderText.size());
     std::memcpy(reply.data() + sizeof(head) + folderText.size(), fileText.data(), fileText.size());
+    if (wantIds) {
+        tagNETFILEFOLDERIDBLOCK block;
+        block.tag.Set(kNetFileFolderIdTag);
+        block.count.Set(idCount);
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&block);
+        reply.insert(reply.end(), bytes, bytes + sizeof(block));
+        reply.insert(reply.end(), ids.begin(), ids.end());
+    }
     SendData(socket, reply.data(), static_cast<int>(reply.size()));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The server end of the socket file transfer: a packet-mode TCP server that carries out its
 // clients' file requests (open, read, write, size, close, delete, rename, MD5, folder list,
-// make and empty folder) on the local file system and answers each with one reply.
+// make and empty folder) on the local file system and answers each with one reply. It relays
+// nothing between its clients: packets addressed to anyone but the server are dropped.
 //
 // Exposure: the server listens on every interface and authenticates nobody. Whoever reaches
 // the port reads, writes and deletes whatever this process may; the packet match code is no

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/base/DbgOutput.h"
+#include "common/base/MSTime.h"
 #include "common/base/little_endian_internal.h"
 #include "common/comm/SocketConnect.h"
 #include "common/comm/SocketRaw.h"
@@ -26,6 +27,8 @@ static constexpr uint32_t kServerSendTimeoutMs = 5000;
 // After an accept that failed for want of descriptors, buffers or memory: the wait before the
 // next try, so that a shortage neither spins the thread nor ends it.
 static constexpr uint32_t kAcceptBackoffMs = 100;
+// At most one trace line a second about packets that a server without relay dropped.
+static constexpr uint32_t kDroppedRelayTraceMs = 1000;
 
 IServerSocketListener::~IServerSocketListener() = default;
 
@@ -42,6 +45,9 @@ CSocketServer::CSocketServer()
       mClientCount(0),
       mRawMode(0),
       mCheckCode(1),
+      mRelay(1),
+      mDroppedRelays(0),
+      mDroppedRelayTraceTime(0),
       mpListener(nullptr),
       mUserData(0),
       mAcceptStopEvent(nullptr, 1),
@@ -53,7 +59,7 @@ CSocketServer::CSocketServer()
       mRecvRate(0),
       mRecvRateTime(0),
       mPayloads(new SocketPayloadPool),
-      mPartialBudget(new SocketPartialBudget(kMaxSocketServerPartialBytes)) {}
+      mPartialBudget(new SocketPartialBudget(kMaxSocketServerPartialBytes, kMaxSocketServerPartialBytesPerAddress)) {}
 
 CSocketServer::~CSocketServer() { Close(); }
 
@@ -286,13 +292,30 @@ int CSocketServer::AcceptPass() {
     return 1;
 }
 
+bool CSocketServer::DropIfStalled_Locked(tagCLIENTSOCKETINFO* client, uint32_t now, uint32_t stallMs) {
+    if (client->reader == nullptr) return false;
+    const uint32_t idle = client->reader->PartialIdleMs(now);
+    if (idle < stallMs || client->reader->PartialLength() == 0) return false;
+    // Its share of the budget is given back at once: until then others' large packets fail.
+    DbgOutputA(DBG_LEVEL_INFO, "socket %d: a packet of %u bytes got nothing for %u ms, client dropped\r\n",
+               static_cast<int>(client->socket), client->reader->PartialLength(), idle);
+    client->reader->Reset();
+    PlatformSocketShutdown(client->socket);
+    MarkClosing_Locked(client);
+    return true;
+}
+
 int CSocketServer::RecvPass() {
     std::vector<PlatformPollEntry> entries;
     {
         CAutoBaseLock lock(&mClientLock);
+        const uint32_t now = MS_GetTime();
+        const uint32_t stallMs = SocketPartialStallMs();
         for (int i = 0; i < mClientList.GetCount(); ++i) {
-            const tagCLIENTSOCKETINFO* client = GetClientSocketInfo_Locked(i);
-            if (client->closing == 0) entries.push_back(PlatformPollEntry{client->socket, 0, 0});
+            tagCLIENTSOCKETINFO* client = GetClientSocketInfo_Locked(i);
+            if (client->closing == 0 && !DropIfStalled_Locked(client, now, stallMs)) {
+                entries.push_back(PlatformPollEntry{client->socket, 0, 0});
+            }
         }
     }
     if (entries.empty()) {
@@ -342,7 +365,9 @@ void CSocketServer::RecvClientSocketData(tagCLIENTSOCKETINFO* client) {
         }
         return;
     }
-    if (client->reader == nullptr) client->reader = new SocketPacketReader(mPayloads.get(), mPartialBudget.get());
+    if (client->reader == nullptr) {
+        client->reader = new SocketPacketReader(mPayloads.get(), mPartialBudget.get(), client->ip.GetString());
+    }
     // Every complete packet is queued, with one wake of the dispatch thread for all of them.
     bool queued = false;
     const bool broken = !client->reader->Drain(client->socket, mCheckCode, kReadsPerPass, [&](SocketPacketView& packet) {
@@ -390,9 +415,20 @@ int CSocketServer::DispatchPass() {
     return 1;
 }
 
+void CSocketServer::CountDroppedRelay() {
+    ++mDroppedRelays;
+    const uint32_t now = MS_GetTime();
+    if (mDroppedRelays > 1 && now - mDroppedRelayTraceTime < kDroppedRelayTraceMs) return;
+    DbgOutputA(DBG_LEVEL_WARNING, "%s: %llu packets for other clients dropped, this server relays none\r\n",
+               mDispatchThread.GetThreadName(), static_cast<unsigned long long>(mDroppedRelays));
+    mDroppedRelayTraceTime = now;
+}
+
 void CSocketServer::ProcessClientSocketData(tagCLIENTSOCKETINFO* sender, tagCLIENTSOCKETBUFFER* message) {
     const uint64_t destination = message->destination;
-    if (destination == kSocketDestAll) {
+    if (mRelay == 0 && destination != kSocketDestServer && destination != kSocketDestHandshake) {
+        CountDroppedRelay();
+    } else if (destination == kSocketDestAll) {
         for (int i = 0; i < mClientList.GetCount(); ++i) {
             SendData(GetClientSocketInfo_Locked(i)->socket, message->data, message->length);
         }

@@ -26,6 +26,8 @@ constexpr int kMaxSocketServerClients = 256;
 // Bytes one packet-mode server holds, across its clients, for payloads still arriving; a client
 // whose payload would pass it is dropped. Room for two payloads of the largest size.
 constexpr uint64_t kMaxSocketServerPartialBytes = 512ull << 20;
+// The part of it that the clients of one peer address share: one payload of the largest size.
+constexpr uint64_t kMaxSocketServerPartialBytesPerAddress = kMaxSocketServerPartialBytes / 2;
 
 // One received message waiting for the dispatch thread.
 struct tagCLIENTSOCKETBUFFER {
@@ -94,6 +96,10 @@ public:
 protected:
     // Starts one of the server's threads with this object as its body; 1 when it runs.
     virtual int StartServerThread(CBaseThread* thread, const char* name);
+    // Packet mode relays by default. 0 makes the server take only what is addressed to itself
+    // (its listener's packets, handshakes) and drop, counting, packets meant for other clients.
+    // Set before Create.
+    void SetRelay(int relay) { mRelay = relay; }
 
 private:
     int AcceptPass();
@@ -103,6 +109,8 @@ private:
     tagCLIENTSOCKETINFO* FindClient_Locked(uint64_t socket);
     void MarkClosing_Locked(tagCLIENTSOCKETINFO* client);
     void RecvClientSocketData(tagCLIENTSOCKETINFO* client);
+    bool DropIfStalled_Locked(tagCLIENTSOCKETINFO* client, uint32_t now, uint32_t stallMs);
+    void CountDroppedRelay();
     void QueueMessage_Locked(tagCLIENTSOCKETINFO* client, uint64_t destination, unsigned char* data, int length);
     void ProcessClientSocketData(tagCLIENTSOCKETINFO* sender, tagCLIENTSOCKETBUFFER* message);
     void DestroyClientSocket(tagCLIENTSOCKETINFO* client);
@@ -112,6 +120,9 @@ private:
     std::atomic<int> mClientCount;
     int mRawMode;
     int mCheckCode;
+    int mRelay;
+    uint64_t mDroppedRelays;  // dispatch thread only, like the time below
+    uint32_t mDroppedRelayTraceTime;
     IServerSocketListener* mpListener;
     uint64_t mUserData;
     CBaseThread mAcceptThread;

@@ -21,7 +21,8 @@ ZOLT_COMMON_API int SocketFileCopyToServer(CSocketFileClient* client, const char
                                            INetFileCopyProgressListener* listener, uint64_t userData);
 // Depth first, subfolders before files; failures are skipped. Names the server lists as ".",
 // "..", "" or holding "\\" are skipped, paths never grow past 259 characters, and local links
-// to folders are not entered.
+// to folders are not entered. A download enters no remote folder twice (the server tells each
+// folder's identity; a link back up is skipped), and traces how many it skipped.
 ZOLT_COMMON_API void SocketFolderCopyFromServer(CSocketFileClient* client, const char* remoteFolder,
                                                 const char* localFolder, uint64_t timeoutMs,
                                                 INetFolderCopyProgressListener* listener, uint64_t userData);

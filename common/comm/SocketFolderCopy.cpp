@@ -1,12 +1,16 @@
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/base/CBaseStringA.h"
 #include "common/base/CPtrListCtrl.h"
+#include "common/base/DbgOutput.h"
 #include "common/base/FileList.h"
 #include "common/base/PathName.h"
 #include "common/comm/SocketFileCopy.h"
+#include "common/comm/net_file_pending_internal.h"
 #include "common/platform/file_system.h"
 
 static constexpr size_t kMaxCopyPath = 259;
@@ -38,29 +42,73 @@ static std::vector<std::string> SplitNames(const CBaseStringA& text) {
     return names;
 }
 
+// One download of a folder tree. No folder is entered twice: the server names each listed
+// folder by its identity, so a link that leads back up (or to a folder copied already) is
+// skipped rather than copied again at every level down to the path limit.
+class SocketFolderCopyWalk {
+public:
+    SocketFolderCopyWalk(CSocketFileClient* client, uint64_t timeoutMs, INetFolderCopyProgressListener* listener,
+                         uint64_t userData)
+        : mClient(client), mTimeoutMs(timeoutMs), mListener(listener), mUserData(userData), mSkipped(0) {}
+
+    void Copy(const char* remoteFolder, const char* localFolder);
+    int Skipped() const { return mSkipped; }
+
+private:
+    // False when the folder was entered before; an unknown identity (all zero) is always new.
+    bool Enter(const std::pair<uint64_t, uint64_t>& id) {
+        return (id.first == 0 && id.second == 0) || mEntered.insert(id).second;
+    }
+
+    CSocketFileClient* mClient;
+    uint64_t mTimeoutMs;
+    INetFolderCopyProgressListener* mListener;
+    uint64_t mUserData;
+    std::set<std::pair<uint64_t, uint64_t>> mEntered;
+    int mSkipped;
+};
+
+void SocketFolderCopyWalk::Copy(const char* remoteFolder, const char* localFolder) {
+    CBaseStringA folderText;
+    CBaseStringA fileText;
+    NetFileFolderIds ids;
+    mClient->ListFolder(remoteFolder, &folderText, &fileText, &ids);
+    const std::vector<std::string> folders = SplitNames(folderText);
+    // Identities that do not line up with the names are not used (a server that does not know
+    // them sends none; the path limit then still ends a loop).
+    const bool known = ids.present && ids.ids.size() == folders.size() + 1;
+    if (known) Enter(ids.ids[0]);
+    char remote[260];
+    char local[260];
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const std::string& name = folders[i];
+        if (!IsPlainName(name) || !JoinPath(remoteFolder, name, remote) || !JoinPath(localFolder, name, local))
+            continue;
+        if (known && !Enter(ids.ids[i + 1])) {
+            ++mSkipped;
+            continue;
+        }
+        PlatformCreateFolder(local);
+        if (mListener != nullptr) mListener->OnNetFolderCopyFolder(mUserData, local);
+        Copy(remote, local);
+    }
+    for (const std::string& name : SplitNames(fileText)) {
+        if (!IsPlainName(name) || !JoinPath(remoteFolder, name, remote) || !JoinPath(localFolder, name, local))
+            continue;
+        if (mListener != nullptr) mListener->OnNetFolderCopyFile(mUserData, remote, local);
+        SocketFileCopyFromServer(mClient, remote, local, mTimeoutMs, mListener, mUserData);
+    }
+}
+
 void SocketFolderCopyFromServer(CSocketFileClient* client, const char* remoteFolder, const char* localFolder,
                                 uint64_t timeoutMs, INetFolderCopyProgressListener* listener,
                                 uint64_t userData) {
     if (client == nullptr || remoteFolder == nullptr || localFolder == nullptr) return;
-    CBaseStringA folderText;
-    CBaseStringA fileText;
-    client->GetFolderList(remoteFolder, &folderText, &fileText);
-    char remote[260];
-    char local[260];
-    for (const std::string& name : SplitNames(folderText)) {
-        if (!IsPlainName(name) || !JoinPath(remoteFolder, name, remote) ||
-            !JoinPath(localFolder, name, local))
-            continue;
-        PlatformCreateFolder(local);
-        if (listener != nullptr) listener->OnNetFolderCopyFolder(userData, local);
-        SocketFolderCopyFromServer(client, remote, local, timeoutMs, listener, userData);
-    }
-    for (const std::string& name : SplitNames(fileText)) {
-        if (!IsPlainName(name) || !JoinPath(remoteFolder, name, remote) ||
-            !JoinPath(localFolder, name, local))
-            continue;
-        if (listener != nullptr) listener->OnNetFolderCopyFile(userData, remote, local);
-        SocketFileCopyFromServer(client, remote, local, timeoutMs, listener, userData);
+    SocketFolderCopyWalk walk(client, timeoutMs, listener, userData);
+    walk.Copy(remoteFolder, localFolder);
+    if (walk.Skipped() > 0) {
+        DbgOutputA(DBG_LEVEL_INFO, "SocketFolderCopyFromServer(%s): skipped %d folders entered before\r\n",
+                   remoteFolder, walk.Skipped());
     }
 }
 

@@ -2,8 +2,10 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "common/base/DbgOutput.h"
+#include "common/base/MSTime.h"
 #include "common/base/little_endian_internal.h"
 #include "common/comm/SocketPacket.h"
 #include "common/comm/socket_packet_internal.h"
@@ -18,16 +20,18 @@ static constexpr uint32_t kLargePayload = 64u << 10;
 static constexpr size_t kReadSize = 64u << 10;
 static constexpr size_t kReadBufferSize = kSocketPacketHeaderSize + kLargePayload + kReadSize;
 
-SocketPacketReader::SocketPacketReader(SocketPayloadPool* pool, SocketPartialBudget* budget)
+SocketPacketReader::SocketPacketReader(SocketPayloadPool* pool, SocketPartialBudget* budget, std::string peer)
     : mPool(pool),
       mBudget(budget),
+      mPeer(std::move(peer)),
       mBudgetTaken(0),
+      mLargeProgress(0),
       mBegin(0), mEnd(0), mLargeDestination(0), mLargeLength(0), mLargeBytes(0), mLastWasLarge(false), mFilledRoom(false) {}
 
 SocketPacketReader::~SocketPacketReader() { GiveBackBudget(); }
 
 void SocketPacketReader::GiveBackBudget() {
-    if (mBudget != nullptr && mBudgetTaken > 0) mBudget->Give(mBudgetTaken);
+    if (mBudget != nullptr && mBudgetTaken > 0) mBudget->Give(mPeer, mBudgetTaken);
     mBudgetTaken = 0;
 }
 
@@ -63,6 +67,7 @@ int SocketPacketReader::Fill(uint64_t socket) {
     if (n > 0) {
         if (mLarge != nullptr) {
             mLargeBytes += static_cast<uint32_t>(n);
+            mLargeProgress = MS_GetTime();
         } else {
             mEnd += static_cast<size_t>(n);
         }
@@ -98,9 +103,11 @@ int SocketPacketReader::Next(int checkCode, SocketPacketView* out) {
             return 1;
         }
         if (mBudget != nullptr) {
-            if (!mBudget->Take(length)) {
-                DbgOutputA(DBG_LEVEL_INFO, "RecvOnePackage: %u bytes pass the %llu held for partial packets\r\n",
-                           length, static_cast<unsigned long long>(mBudget->Limit()));
+            if (!mBudget->Take(mPeer, length)) {
+                DbgOutputA(DBG_LEVEL_INFO,
+                           "RecvOnePackage: %u bytes pass the %llu held for partial packets (%llu for one address)\r\n",
+                           length, static_cast<unsigned long long>(mBudget->Limit()),
+                           static_cast<unsigned long long>(mBudget->PeerLimit()));
                 return -1;
             }
             mBudgetTaken = length;
@@ -119,6 +126,7 @@ int SocketPacketReader::Next(int checkCode, SocketPacketView* out) {
         mLargeDestination = destination;
         mLargeLength = length;
         mLargeBytes = static_cast<uint32_t>(buffered);
+        mLargeProgress = MS_GetTime();
     }
     if (mLargeBytes < mLargeLength) return 0;
     out->destination = mLargeDestination;

@@ -12,6 +12,8 @@ constexpr int kNetFilePathSize = 260;
 constexpr int kNetFileModeSize = 16;
 // A read request asks for a 32-bit length: the server never allocates more than this at once.
 constexpr uint32_t kMaxNetFileReadLength = 64u << 20;
+// "FIDS": a folder list request that asks for the folders' identities (see below).
+constexpr uint32_t kNetFileFolderIdTag = 0x53444946;
 
 enum eNETFILE_TYPE : uint32_t {
     NETFILE_REQ_FOLDERPATH = 1,
@@ -109,6 +111,23 @@ struct tagSOCKETFILERESGETFOLDERLIST {
     tagLE<int32_t> folderLength;
     tagLE<int32_t> fileLength;
 };
+// A folder list request may carry kNetFileFolderIdTag right after its path field. The reply
+// then carries, after the two name texts, this block and count identities: the listed folder's
+// first, then each subfolder's in the order of the names (count 0 when the folder was not
+// listed). Peers that do not ask get the plain reply.
+struct tagNETFILEFOLDERIDBLOCK {
+    tagLE<uint32_t> tag;
+    tagLE<uint32_t> count;
+};
+struct tagSOCKETFILEREQGETFOLDERLISTIDS {
+    tagSOCKETFILEREQPATH list;
+    tagLE<uint32_t> tag;  // kNetFileFolderIdTag
+};
+// The server's identity of a folder (links followed); all zero when it could not be read.
+struct tagNETFILEFOLDERID {
+    tagLE<uint64_t> device;
+    tagLE<uint64_t> inode;
+};
 #pragma pack(pop)
 
 using tagSOCKETFILEREQCLOSE = tagSOCKETFILEREQHANDLE;
@@ -143,6 +162,9 @@ static_assert(sizeof(tagSOCKETFILEREQREAD) == 40, "types 13 and 15");
 static_assert(sizeof(tagSOCKETFILERESREAD) == 24, "type 14");
 static_assert(sizeof(tagSOCKETFILERESGETMD5) == 36, "type 18");
 static_assert(sizeof(tagSOCKETFILERESGETFOLDERLIST) == 28, "type 20");
+static_assert(sizeof(tagNETFILEFOLDERIDBLOCK) == 8 && sizeof(tagNETFILEFOLDERID) == 16 &&
+                  sizeof(tagSOCKETFILEREQGETFOLDERLISTIDS) == 284,
+              "folder identities");
 
 // The fixed part of a message of that type (0 for an unknown type).
 uint32_t NetFileRecordSize(uint32_t type);

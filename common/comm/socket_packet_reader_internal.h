@@ -5,6 +5,7 @@
 // allocation of its own size, which the caller then owns.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct SocketPacketView {
@@ -20,8 +21,9 @@ class SocketPayloadPool;
 class SocketPacketReader {
 public:
     // Large payloads come from the pool when one is given; while they arrive they count against
-    // the budget when one is given (both must outlive the reader).
-    explicit SocketPacketReader(SocketPayloadPool* pool = nullptr, SocketPartialBudget* budget = nullptr);
+    // the budget when one is given, as the peer's (both must outlive the reader).
+    explicit SocketPacketReader(SocketPayloadPool* pool = nullptr, SocketPartialBudget* budget = nullptr,
+                                std::string peer = std::string());
     ~SocketPacketReader();
     SocketPacketReader(const SocketPacketReader&) = delete;
     SocketPacketReader& operator=(const SocketPacketReader&) = delete;
@@ -35,6 +37,10 @@ public:
     int Next(int checkCode, SocketPacketView* out);
     // Drops everything received so far.
     void Reset();
+    // The length of the payload that holds part of the budget while it arrives, and the
+    // milliseconds since it last grew (by the MS_GetTime of now); 0 when none is arriving.
+    uint32_t PartialLength() const { return mBudgetTaken; }
+    uint32_t PartialIdleMs(uint32_t now) const { return mBudgetTaken > 0 ? now - mLargeProgress : 0; }
 
     // Receives until the socket is drained, at most readLimit times (so that one busy socket
     // cannot hold its thread for ever), and calls deliver(SocketPacketView&) for every complete
@@ -61,7 +67,9 @@ private:
 
     SocketPayloadPool* mPool;
     SocketPartialBudget* mBudget;
+    std::string mPeer;
     uint32_t mBudgetTaken;  // of mBudget, for the payload now arriving
+    uint32_t mLargeProgress;  // MS_GetTime when the large payload last grew
     std::vector<unsigned char> mBuffer;
     size_t mBegin;
     size_t mEnd;

@@ -174,6 +174,46 @@ TEST_F(FileServerTest, FolderListsNamesWithoutHiddenEntries) {
     EXPECT_EQ(peer.Ask(PathRequest(19, dir / "missing")).bytes.size(), 28u);
 }
 
+// A folder list request that carries the identity tag after its path gets, after the names, the
+// tag, a count and the device and inode (as stat sees them, links followed) of the folder and of
+// each subfolder in name order; a link back up has its target's. Without the tag, or for a
+// folder that cannot be listed, the reply is the plain one (the latter with count 0).
+TEST_F(FileServerTest, FolderIdentitiesComeOnlyWhenAskedForAndMatchStat) {
+    std::filesystem::create_directories(dir / "top/x");
+    std::filesystem::create_directories(dir / "top/y");
+    WriteText(dir / "top/f", "f");
+    std::filesystem::create_directory_symlink("..", dir / "top/x/back");
+    const std::string tag = NetMessage(0, 0, 0).U32(0x53444946).Get().substr(20);
+    RawFilePeer peer(port);
+    auto identity = [](const std::string& path) {
+        struct stat st;
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return NetMessage(0, 0, 0).U64(st.st_dev).U64(st.st_ino).Get().substr(20);
+    };
+    struct {
+        std::string folder;
+        std::string names;
+        std::vector<std::string> identified;
+    } cases[] = {
+        {dir / "top", "x/yf", {dir / "top", dir / "top/x", dir / "top/y"}},
+        {dir / "top/x", "back", {dir / "top/x", dir / "top"}},
+        {dir / "top/y", "", {dir / "top/y"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string plain = peer.Ask(PathRequest(19, c.folder)).bytes;
+        EXPECT_EQ(plain.substr(28), c.names);
+        std::string ids;
+        for (const std::string& path : c.identified) ids += identity(path);
+        const NetReply asked = peer.Ask(PathRequest(19, c.folder) + tag);
+        EXPECT_EQ(asked.bytes.substr(0, plain.size()).substr(20), plain.substr(20));
+        EXPECT_EQ(asked.bytes.substr(plain.size()),
+                  tag + NetMessage(0, 0, 0).U32(static_cast<uint32_t>(c.identified.size())).Get().substr(20) + ids);
+    }
+    EXPECT_EQ(peer.Ask(PathRequest(19, dir / "missing") + tag).bytes.substr(28), tag + std::string(4, '\0'));
+    EXPECT_EQ(peer.Ask(PathRequest(19, dir / "top") + "FIDX").bytes.size(), 28u + 4);
+}
+
 TEST_F(FileServerTest, RenameNeverReplacesAndEmptyFolderKeepsTheFolder) {
     WriteText(dir / "old", "old");
     WriteText(dir / "taken", "taken");

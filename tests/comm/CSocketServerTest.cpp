@@ -67,6 +67,7 @@ public:
 // A hand-made packet-mode peer on 127.0.0.1.
 struct RawPeer {
     explicit RawPeer(uint16_t port) : fd(ConnectLoopback(port)) {}
+    RawPeer(uint16_t port, const char* sourceIp) : fd(ConnectLoopbackFrom(port, sourceIp)) {}
     ~RawPeer() {
         if (fd >= 0) ::close(fd);
     }
@@ -298,40 +299,75 @@ TEST_F(SocketServerTest, ConnectionsBeyondTheClientCapAreClosedAndTheNextIsServe
     EXPECT_TRUE(WaitFor([&] { return events.ReceivedText() == "served"; }));
 }
 
-// Peers that announce the largest payload and stall hold at most the server's budget between them:
-// the one that would pass it is dropped, the others and small packets are still served, and a
-// payload that left frees its share.
+// Peers that announce the largest payload and stall hold at most the server's budget between them,
+// and the peers of one address at most that address's part of it: the one that would pass either
+// is dropped, the others and small packets are still served, and a payload that left frees its
+// share. The other addresses are those of the loopback network.
 TEST_F(SocketServerTest, StalledLargePayloadsAcrossClientsStayWithinTheServerBudget) {
     SocketTraceCapture trace;
     Create();
-    const uint32_t largest = kMaxSocketPacketPayload - 1;
-    const uint64_t fitting = kMaxSocketServerPartialBytes / largest;
-    ASSERT_GE(fitting, 1u);
+    const uint32_t largest = kMaxSocketPacketPayload;
+    ASSERT_EQ(kMaxSocketServerPartialBytesPerAddress / largest, 1u);
+    ASSERT_EQ(kMaxSocketServerPartialBytes / largest, 2u);
     RawPeer small(port);
-    std::vector<std::unique_ptr<RawPeer>> stalled;
     const std::vector<uint8_t> header = FrameHeader(kSocketPacketTag, 0, kSocketDestServer, largest);
-    for (uint64_t i = 0; i <= fitting; ++i) {
-        stalled.push_back(std::make_unique<RawPeer>(port));
+    const struct {
+        const char* from;
+        bool dropped;
+    } cases[] = {{"127.0.0.1", false}, {"127.0.0.1", true}, {"127.0.0.2", false}, {"127.0.0.3", true}};
+    std::vector<std::unique_ptr<RawPeer>> stalled;
+    int clients = 1;
+    int drops = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        stalled.push_back(std::make_unique<RawPeer>(port, c.from));
+        ASSERT_GE(stalled.back()->fd, 0);
         ASSERT_TRUE(WriteAll(stalled.back()->fd, header.data(), header.size()));
         ASSERT_TRUE(WriteAll(stalled.back()->fd, "start", 5));
-        if (i < fitting) {
-            ASSERT_TRUE(WaitClients(static_cast<int>(i) + 2));
+        if (c.dropped) {
+            EXPECT_TRUE(EndedByServer(stalled.back()->fd));
+            EXPECT_EQ(trace.Count("held for partial packets"), ++drops);
+            stalled.pop_back();
+        } else {
+            ++clients;
         }
+        ASSERT_TRUE(WaitClients(clients));
     }
-    EXPECT_TRUE(EndedByServer(stalled.back()->fd));
-    EXPECT_EQ(trace.Count("held for partial packets"), 1);
-    ASSERT_TRUE(WaitClients(static_cast<int>(fitting) + 1));
     small.Send(kSocketDestServer, "small");
     EXPECT_TRUE(WaitFor([&] { return events.ReceivedText() == "small"; }));
 
     stalled.front().reset();
-    ASSERT_TRUE(WaitClients(static_cast<int>(fitting)));
+    ASSERT_TRUE(WaitClients(--clients));
     RawPeer again(port);
     ASSERT_TRUE(WriteAll(again.fd, header.data(), header.size()));
     small.Send(kSocketDestServer, "!");
     EXPECT_TRUE(WaitFor([&] { return events.ReceivedText() == "small!"; }));
     EXPECT_FALSE(EndedByServer(again.fd, 200));
-    EXPECT_EQ(trace.Count("held for partial packets"), 1);
+    EXPECT_EQ(trace.Count("held for partial packets"), drops);
+}
+
+// A packet that holds part of the budget and gets no byte for the stall bound (lowered here)
+// drops its client and gives its part back; one that keeps arriving, however slowly, stays.
+TEST_F(SocketServerTest, APartialPacketThatStallsDropsItsClient) {
+    SocketTraceCapture trace;
+    const PartialStallBound bound(1500);
+    Create();
+    const std::vector<uint8_t> header = FrameHeader(kSocketPacketTag, 0, kSocketDestServer, kMaxSocketPacketPayload);
+    RawPeer quiet(port);
+    ASSERT_TRUE(WriteAll(quiet.fd, header.data(), header.size()));
+    ASSERT_TRUE(WriteAll(quiet.fd, "start", 5));
+    EXPECT_TRUE(EndedByServer(quiet.fd, 20000));
+    EXPECT_TRUE(trace.Has("got nothing for"));
+    ASSERT_TRUE(WaitClients(0));
+    // Its part is free again for the peers of the same address.
+    RawPeer next(port);
+    ASSERT_TRUE(WriteAll(next.fd, header.data(), header.size()));
+    for (int i = 0; i < 12; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(WriteAll(next.fd, "more", 4));
+    }
+    EXPECT_FALSE(EndedByServer(next.fd, 0)) << "dropped while its packet kept arriving";
+    EXPECT_EQ(trace.Count("got nothing for"), 1);
 }
 
 TEST_F(SocketServerTest, RawModeHandsChunksToListener) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +16,10 @@
 #include "SocketTestPeer.h"
 #include "common/comm/CSocketFileServer.h"
 #include "common/comm/SocketFileCopy.h"
+#include "common/comm/SocketPacket.h"
+#include "tests/support/FolderSnapshot.h"
+#include "tests/support/PythonPeer.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -66,7 +73,7 @@ public:
 class SocketCopyTest : public testing::Test {
 protected:
     void SetUp() override {
-        const uint16_t port = ClosedLoopbackPort();
+        port = ClosedLoopbackPort();
         ASSERT_EQ(server.Create(port, "CopyServer"), 1);
         ASSERT_EQ(client.Create("127.0.0.1", port, "CopyClient"), 1);
         std::filesystem::create_directories(dir / "remote");
@@ -84,6 +91,7 @@ protected:
     TempFolder dir;
     CSocketFileServer server;
     CSocketFileClient client;
+    uint16_t port = 0;
 };
 
 struct SizeCase {
@@ -266,6 +274,122 @@ TEST_F(SocketCopyTest, UploadsDoNotEnterLinkedFolders) {
                              0);
     EXPECT_EQ(ReadText(dir / "remote/up/real/f"), "f");
     EXPECT_FALSE(PathExists(dir / "remote/up/loop"));
+}
+
+// Relative paths of everything below a folder, sorted (links not followed).
+std::vector<std::string> TreeBelow(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        names.push_back(entry.path().string().substr(folder.size() + 1));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A link inside the served folder leads back up ("sub/up" -> ".."). Downloading "sub" enters
+// every folder once: the folder the link leads to is copied once, the way back into "sub" from
+// there is skipped and counted, and nothing beside the local copy changes.
+TEST_F(SocketCopyTest, AFolderDownloadEntersNoFolderTwice) {
+    const std::string root = dir / "srv/root";
+    std::filesystem::create_directories(root + "/sub/deep");
+    WriteText(root + "/top.txt", "top");
+    WriteText(root + "/sub/s.txt", "s");
+    WriteText(root + "/sub/deep/d.txt", "d");
+    std::filesystem::create_directory_symlink("..", root + "/sub/up");
+    ASSERT_EQ(server.SetServedRoot(root.c_str()), 1);
+    const std::string local = dir / "local";
+    const std::string before = zolt_test::FolderSnapshot(dir.path(), local);
+    CopyEvents events;
+    SocketFolderCopyFromServer(&client, "sub", local.c_str(), 0, &events, 0);
+    EXPECT_EQ(TreeBelow(local),
+              (std::vector<std::string>{"deep", "deep/d.txt", "s.txt", "up", "up/top.txt"}));
+    EXPECT_EQ(ReadText(local + "/up/top.txt"), "top");
+    EXPECT_EQ(trace.Count("SocketFolderCopyFromServer(sub): skipped 1 folders entered before\r\n"), 1);
+    EXPECT_EQ(zolt_test::FolderSnapshot(dir.path(), local), before);
+}
+
+// A third client on 127.0.0.1 floods forged open, size and read replies for the first sequence
+// numbers to all clients, to all others and to the copying client's socket while copies run.
+// The file server relays none of them, counts them in at most one trace line a second, and
+// every copy gets the served bytes.
+TEST_F(SocketCopyTest, RepliesForgedByAnotherClientNeverReachACopy) {
+    const std::string source = dir / "remote/source.bin";
+    WriteText(source, Pattern(300000, 9));
+    ASSERT_TRUE(WaitFor([&] { return server.GetClientCount() == 1; }));
+    server.LockClient();
+    const uint64_t copier = server.GetClientSocketInfo_Locked(0)->socket;
+    server.UnlockClient();
+    const std::string output = dir / "forger.out";
+    zolt_test::PythonPeer forger(zolt_test::TestSourceDir() + "/net_file_forger.py",
+                                 {std::to_string(port), std::to_string(copier)}, output);
+    ASSERT_TRUE(forger.Running());
+    ASSERT_TRUE(WaitFor([&] { return ReadText(output).find("flooding") != std::string::npos; }, 20000));
+    const auto start = Clock::now();
+    for (int i = 0; i < 10; ++i) {
+        const std::string copy = dir / ("local/copy" + std::to_string(i));
+        EXPECT_EQ(SocketFileCopyFromServer(&client, source.c_str(), copy.c_str(), 0, nullptr, 0), 1) << i;
+        EXPECT_TRUE(Same(source, copy)) << i;
+    }
+    ASSERT_TRUE(forger.SendLine("stop"));
+    EXPECT_EQ(forger.Wait(20000), 0);
+    const int64_t seconds = MsSince(start) / 1000 + 1;
+    EXPECT_NE(ReadText(output).find("received 0\n"), std::string::npos) << ReadText(output);
+    const int lines = trace.Count("packets for other clients dropped, this server relays none");
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, seconds + 1);
+}
+
+// Two peers each announce the largest packet, send 1000 bytes of it and go quiet.
+void StallTwoPeers(uint16_t port, const char* from, std::vector<int>* fds) {
+    const std::vector<uint8_t> header = FrameHeader(kSocketPacketTag, 0, kSocketDestServer, kMaxSocketPacketPayload);
+    const std::string start(1000, 's');
+    for (int i = 0; i < 2; ++i) {
+        const int fd = ConnectLoopbackFrom(port, from);
+        ASSERT_GE(fd, 0) << from;
+        fds->push_back(fd);
+        ASSERT_TRUE(WriteAll(fd, header.data(), header.size()));
+        ASSERT_TRUE(WriteAll(fd, start.data(), start.size()));
+    }
+}
+
+bool EndedByPeer(int fd, int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+// Stalled peers of another address take at most their address's part of what the server holds
+// for partial packets: the second is dropped at once, and an upload (512 KiB packets) goes
+// through while the first still stalls.
+TEST_F(SocketCopyTest, StalledPeersOfAnotherAddressLeaveRoomForUploads) {
+    std::vector<int> stalled;
+    StallTwoPeers(port, "127.0.0.2", &stalled);
+    EXPECT_TRUE(EndedByPeer(stalled[1], 10000));
+    WriteText(dir / "local/up.bin", Pattern(2 * 524288 + 5, 11));
+    EXPECT_EQ(SocketFileCopyToServer(&client, (dir / "local/up.bin").c_str(), (dir / "remote/up.bin").c_str(), 0,
+                                     nullptr, 0),
+              1);
+    EXPECT_TRUE(Same(dir / "local/up.bin", dir / "remote/up.bin"));
+    EXPECT_FALSE(EndedByPeer(stalled[0], 0));
+    for (int fd : stalled) ::close(fd);
+}
+
+// Stalled peers of the uploader's own address: once their packets got nothing for the stall
+// bound (lowered here) they are dropped, their part is free again and the upload goes through.
+TEST_F(SocketCopyTest, StalledPeersAreDroppedAndUploadsGoThroughAgain) {
+    const PartialStallBound bound(1500);
+    std::vector<int> stalled;
+    StallTwoPeers(port, "127.0.0.1", &stalled);
+    for (int fd : stalled) EXPECT_TRUE(EndedByPeer(fd, 20000));
+    EXPECT_TRUE(trace.Has("got nothing for"));
+    WriteText(dir / "local/up.bin", Pattern(2 * 524288 + 5, 12));
+    EXPECT_EQ(SocketFileCopyToServer(&client, (dir / "local/up.bin").c_str(), (dir / "remote/up.bin").c_str(), 0,
+                                     nullptr, 0),
+              1);
+    EXPECT_TRUE(Same(dir / "local/up.bin", dir / "remote/up.bin"));
+    for (int fd : stalled) ::close(fd);
 }
 
 // A scripted server: each request gets the reply the function builds (none when it is empty).

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "common/base/DbgOutput.h"
+#include "common/comm/socket_partial_budget_internal.h"
 
 SocketTraceCapture::SocketTraceCapture() { DbgOutputAddCallback(&SocketTraceCapture::OnLine, this); }
 
@@ -83,6 +84,18 @@ int ConnectLoopback(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_in address = Loopback(port);
     if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+        return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+int ConnectLoopbackFrom(uint16_t port, const char* sourceIp) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in source = Loopback(0);
+    const sockaddr_in address = Loopback(port);
+    if (fd >= 0 && ::inet_pton(AF_INET, sourceIp, &source.sin_addr) == 1 &&
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof(source)) == 0 &&
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
         return fd;
     if (fd >= 0) ::close(fd);
     return -1;
@@ -254,3 +267,7 @@ int ThreadCount() {
     }
     return count;
 }
+
+PartialStallBound::PartialStallBound(uint32_t ms) { SetSocketPartialStallMs(ms); }
+
+PartialStallBound::~PartialStallBound() { SetSocketPartialStallMs(kSocketPartialStallMs); }

@@ -47,6 +47,9 @@ private:
 
 // A blocking TCP connection to 127.0.0.1 at the port, or -1.
 int ConnectLoopback(uint16_t port);
+// The same from another address of the loopback network (127.0.0.2, say), so that the server
+// sees a second host; still nothing leaves this machine.
+int ConnectLoopbackFrom(uint16_t port, const char* sourceIp);
 // A port on 127.0.0.1 where nothing listens (bound, then released).
 uint16_t ClosedLoopbackPort();
 
@@ -114,3 +117,13 @@ int RunInPrivateNetwork(const std::string& gtestFilter);
 
 // The threads of this process now (/proc/self/task).
 int ThreadCount();
+
+// Lowers how long a socket server lets a partly received large packet go without a byte, for
+// the life of the object.
+class PartialStallBound {
+public:
+    explicit PartialStallBound(uint32_t ms);
+    ~PartialStallBound();
+    PartialStallBound(const PartialStallBound&) = delete;
+    PartialStallBound& operator=(const PartialStallBound&) = delete;
+};

@@ -1,5 +1,6 @@
 // Replies of any shape reach a waiting request of each kind; its destinations are exactly
-// sized heap blocks, so a store past them is caught.
+// sized heap blocks, so a store past them is caught. A folder list also waits for the folders'
+// identities.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<unsigned char[]> md5(new unsigned char[16]);
     CBaseStringA folders;
     CBaseStringA files;
+    NetFileFolderIds folderIds;
     tagNETFILEPENDING pending;
     pending.replyType = expected;
     pending.text = text.get();
@@ -34,11 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pending.md5 = md5.get();
     pending.folders = &folders;
     pending.files = &files;
+    pending.folderIds = &folderIds;
     const int length = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
     uint32_t type = 0;
     if (size >= 12) type = data[8] | data[9] << 8 | data[10] << 16 | static_cast<uint32_t>(data[11]) << 24;
     if (StoreNetFileReply(&pending, type, data, length) && expected == 14 && *count > capacity)
         __builtin_trap();
+    // Identities are stored only as many as the reply holds after its names.
+    if (folderIds.present && 28 + folderIds.ids.size() * 16 > size) __builtin_trap();
     // And the whole handler, with nothing waiting.
     static CSocketFileClient* client = new CSocketFileClient;
     client->OnClientReceiveData(0, 0, data, length);

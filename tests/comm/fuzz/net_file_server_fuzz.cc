@@ -1,19 +1,114 @@
-// Requests of any shape reach the file server's handler, confined to a folder two levels below a
-// private scratch folder. Anything below the scratch folder but the served folder that changes
-// (the served folder's parent included) ends the run at once, before a way out can reach further.
+// Requests of any shape reach the file server, confined to a folder two levels below a private
+// scratch folder that holds a link back up ("sub/up" -> ".."). Anything below the scratch folder
+// but the served folder that changes (the served folder's parent included) ends the run at once,
+// before a way out can reach further.
+//
+// The first byte of an input says where the rest goes: 0 to the server (its handler is called
+// directly), 1 to all clients, 2 to all others, 3 to another client's socket. Those three go as
+// a packet of a real client of the running server, followed by a question to the server: a file
+// server relays nothing, so the sender's next packet must be the answer and the other client
+// must never receive a byte.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/comm/CSocketFileServer.h"
+#include "common/comm/SocketPacket.h"
 #include "tests/support/FolderSnapshot.h"
 
 namespace {
 
 void WriteFile(const std::string& path, const char* text) { std::ofstream(path, std::ios::binary) << text; }
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+void Put32(std::vector<unsigned char>* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+void Put64(std::vector<unsigned char>* out, uint64_t value) {
+    for (int i = 0; i < 8; ++i) out->push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+uint32_t Get32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+bool SendAll(int fd, const std::vector<unsigned char>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void AppendPacket(std::vector<unsigned char>* out, uint64_t destination, const void* data, size_t length) {
+    Put32(out, kSocketPacketTag);
+    Put32(out, GetSocketMatchCode());
+    Put64(out, destination);
+    Put32(out, static_cast<uint32_t>(length));
+    out->insert(out->end(), static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + length);
+}
+
+bool ReadExactly(int fd, unsigned char* out, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 30000) <= 0) return false;
+        const ssize_t n = ::recv(fd, out + done, length - done, 0);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The payload of the next packet, or false.
+bool ReadPacket(int fd, std::vector<unsigned char>* payload) {
+    unsigned char header[kSocketPacketHeaderSize];
+    if (!ReadExactly(fd, header, sizeof(header)) || Get32(header) != kSocketPacketTag) return false;
+    payload->resize(Get32(header + 16));
+    return ReadExactly(fd, payload->data(), payload->size());
+}
+
+int Connect(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        Fail("cannot connect to the file server");
+    }
+    std::vector<unsigned char> handshake;
+    Put32(&handshake, kSocketHandshakeMagic);
+    Put32(&handshake, kSocketHandshakeVersion);
+    Put64(&handshake, 0);
+    std::vector<unsigned char> packet;
+    AppendPacket(&packet, kSocketDestHandshake, handshake.data(), handshake.size());
+    if (!SendAll(fd, packet)) Fail("handshake");
+    return fd;
+}
+
+uint16_t LocalPort(int fd) {
+    sockaddr_in address{};
+    socklen_t size = sizeof(address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    return ntohs(address.sin_port);
+}
 
 struct Served {
     Served() {
@@ -32,13 +127,27 @@ struct Served {
         WriteFile(scratch + "/far_victim/f", "far");
         WriteFile(root + "/sub/inner.txt", "inner");
         std::filesystem::create_directory_symlink(near + "/victim_folder", root + "/out");
+        KeepLoop();
         if (server.SetServedRoot(root.c_str()) == 0) std::abort();
-        client.socket = 7;
+        // A socket value no connection of the running server can have: the handler's replies to
+        // direct calls go nowhere.
+        client.socket = 1u << 30;
         before = zolt_test::FolderSnapshot(scratch, root);
     }
     ~Served() {
+        if (victim >= 0) ::close(victim);
+        if (sender >= 0) ::close(sender);
+        server.Close();
         std::error_code error;
         std::filesystem::remove_all(scratch, error);
+    }
+    // Inputs may empty the served folder; the link loop is made again for the next one.
+    void KeepLoop() {
+        std::error_code error;
+        if (std::filesystem::symlink_status(root + "/sub/up", error).type() == std::filesystem::file_type::symlink)
+            return;
+        std::filesystem::create_directories(root + "/sub", error);
+        std::filesystem::create_directory_symlink("..", root + "/sub/up", error);
     }
     void CheckNeighbourhood() const {
         const std::string now = zolt_test::FolderSnapshot(scratch, root);
@@ -47,11 +156,62 @@ struct Served {
                      before.c_str(), now.c_str());
         std::abort();
     }
+    // The running server with its two clients, made for the first input that needs them.
+    void Listen() {
+        if (sender >= 0) return;
+        if (server.Create(0, "FuzzRelay") == 0) Fail("file server did not start");
+        sockaddr_in address{};
+        socklen_t size = sizeof(address);
+        ::getsockname(static_cast<int>(server.GetServerFd()), reinterpret_cast<sockaddr*>(&address), &size);
+        const uint16_t port = ntohs(address.sin_port);
+        victim = Connect(port);
+        sender = Connect(port);
+        const uint16_t victimPort = LocalPort(victim);
+        for (int wait = 0; victimSocket == kInvalidSocket; ++wait) {
+            if (wait > 3000) Fail("clients not accepted");
+            ::usleep(10000);
+            server.LockClient();
+            for (int i = 0; i < server.GetClientCount(); ++i) {
+                const tagCLIENTSOCKETINFO* c = server.GetClientSocketInfo_Locked(i);
+                if (c->port == victimPort && server.GetClientCount() == 2) victimSocket = c->socket;
+            }
+            server.UnlockClient();
+        }
+    }
+    void Relay(unsigned char route, const uint8_t* data, size_t size) {
+        Listen();
+        const uint64_t destination = route == 1 ? kSocketDestAll : route == 2 ? kSocketDestOthers : victimSocket;
+        // The packet and a folder path question, whose answer carries its sequence, in one send:
+        // a second small send would wait for the first one's delayed acknowledgement.
+        std::vector<unsigned char> packets;
+        if (size > 0) AppendPacket(&packets, destination, data, size);
+        const uint32_t sequence = ++questions;
+        std::vector<unsigned char> question;
+        Put32(&question, 0x10000003);
+        Put32(&question, sequence);
+        Put32(&question, 1);
+        Put64(&question, 0);
+        Put32(&question, 0);
+        AppendPacket(&packets, kSocketDestServer, question.data(), question.size());
+        if (!SendAll(sender, packets)) Fail("sender lost");
+        std::vector<unsigned char> answer;
+        if (!ReadPacket(sender, &answer)) Fail("no answer to the sender's question");
+        if (answer.size() < 12 || Get32(answer.data() + 4) != sequence || Get32(answer.data() + 8) != 2) {
+            Fail("the sender got its own packet back before its answer");
+        }
+        pollfd p{victim, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 0) Fail("a packet from one client reached another");
+    }
+
     std::string scratch;
     std::string root;
     std::string before;
     CSocketFileServer server;
     tagCLIENTSOCKETINFO client;
+    int victim = -1;
+    int sender = -1;
+    uint64_t victimSocket = kInvalidSocket;
+    uint32_t questions = 0;
 };
 
 }  // namespace
@@ -60,10 +220,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Served* served = new Served;
     static const int cleanup = std::atexit([] { delete served; });
     (void)cleanup;
-    const int length = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
-    served->server.OnServerReceiveData(0, &served->client, data, length);
-    // Streams opened by this input end with it, as when a client leaves.
-    served->server.OnServerCloseClient(0, &served->client);
+    if (size == 0) return 0;
+    const unsigned char route = data[0] % 4;
+    ++data;
+    --size;
+    served->KeepLoop();
+    if (route == 0) {
+        const int length = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
+        served->server.OnServerReceiveData(0, &served->client, data, length);
+        // Streams opened by this input end with it, as when a client leaves.
+        served->server.OnServerCloseClient(0, &served->client);
+    } else {
+        served->Relay(route, data, size);
+    }
     served->CheckNeighbourhood();
     return 0;
 }
