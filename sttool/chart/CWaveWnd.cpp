@@ -265,7 +265,8 @@ void CWaveWnd::DrawCurve(ui::DC& dc, const tagWAVECHANNEL& channel) {
     CPtrArrayCtrl& list = const_cast<CPtrArrayCtrl&>(channel.points);
     const int count = list.GetCount();
     if (count == 0) return;
-    std::vector<POINT> points(static_cast<size_t>(count));
+    std::vector<POINT>& points = mCurvePoints;
+    points.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const uint64_t p = reinterpret_cast<uintptr_t>(list.GetAt(i));
         points[i] = POINT{PackedX(p), PackedY(p)};
@@ -285,7 +286,8 @@ void CWaveWnd::Compose() {
     for (int i = 0; i < channels; ++i) {
         tagWAVECHANNEL& channel = *mChannels[i];
         if (channel.shown == 0) continue;
-        channel.points.DeleteAll();
+        // Emptied without giving its block back: the next paint fills it again.
+        channel.points.DeleteAt(0, channel.points.GetCount());
         channel.buffer.BuildPoints(mPlot, mViewMin, mViewMax, mScroll, mZoom, &channel.points, &lo, &hi);
     }
     if (mAutoScale != 0 && hi - lo > 1e-16 && 1.5 * (hi - lo) != mViewMax - mViewMin) {

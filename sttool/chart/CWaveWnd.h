@@ -139,6 +139,8 @@ private:
     HBITMAP mComposed = nullptr, mStatic = nullptr;
     uint32_t* mComposedPixels = nullptr;
     uint32_t* mStaticPixels = nullptr;
+    // The curve's points as drawn, kept so that a paint allocates nothing.
+    std::vector<POINT> mCurvePoints;
     std::wstring mReadoutText;
     int mTipActive = 0;
     POINT mLastPointer{-1, -1};

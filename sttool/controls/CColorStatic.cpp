@@ -1,13 +1,14 @@
 #include "sttool/controls/CColorStatic.h"
 
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "common/platform/process_wide/gdi_objects.h"
 #include "common/platform/text_convert.h"
 #include "sttool/gdiplus/GdiplusBitmaps.h"
-#include "sttool/gdiplus/GdiplusDraw.h"
 #include "sttool/gdiplus/GdiplusLoad.h"
 #include "sttool/gdiplus/GdiplusPixels.h"
 #include "sttool/picture/Graphics.h"
@@ -26,7 +27,7 @@ Gdiplus::ARGB Opaque(COLORREF c) {
            GetBValue(c);
 }
 
-// The GDI+ font of a GDI font: the same face (as drawn) and pixel size.
+// The GDI+ font of a GDI font: the same face (as drawn), pixel size and boldness.
 Gdiplus::Font FontFromGdi(HFONT handle) {
     ui::LOGFONTW description{};
     ui::GetFontDescription(handle, &description);
@@ -44,6 +45,7 @@ CColorStatic::CColorStatic()
       mFormat(Gdiplus::StringFormatFlagsLineLimit) {
     mFormat.SetAlignment(Gdiplus::StringAlignmentCenter);
     mFormat.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    DescribeFonts();
 }
 
 CColorStatic::~CColorStatic() {
@@ -51,6 +53,24 @@ CColorStatic::~CColorStatic() {
     DeleteObject(mFont);
     Gdiplus_DeleteBitmap(mPicture);
     mDecoder.Unload();
+    if (mPictureSurface != nullptr) cairo_surface_destroy(mPictureSurface);
+    pango_font_description_free(mMeasureFont);
+    pango_font_description_free(mTextFont);
+}
+
+void CColorStatic::DescribeFonts() {
+    pango_font_description_free(mMeasureFont);
+    pango_font_description_free(mTextFont);
+    mMeasureFont = ui::NewFontDescription(mFont);
+    const Gdiplus::Font font = FontFromGdi(mFont);
+    mTextFont = Gdiplus::DescribeFont(&font);
+}
+
+void CColorStatic::ReplacePicture(Gdiplus::Bitmap* picture) {
+    Gdiplus_DeleteBitmap(mPicture);
+    mPicture = picture;
+    // Marked, not compared by address: a new picture may take the old one's memory.
+    mPictureChanged = true;
 }
 
 bool CColorStatic::Create(ui::Window* parent, int id, const RECT& rect, const std::wstring& text) {
@@ -61,8 +81,7 @@ bool CColorStatic::Create(ui::Window* parent, int id, const RECT& rect, const st
 
 void CColorStatic::StopAnimation() {
     KillTimer(kTimerAnimation);
-    Gdiplus_DeleteBitmap(mPicture);
-    mPicture = nullptr;
+    ReplacePicture(nullptr);
     mDecoder.Unload();
 }
 
@@ -71,6 +90,7 @@ void CColorStatic::SetContent(Gdiplus::Bitmap* picture, COLORREF background, con
     mTextRect = RECT{0, 0, 0, 0};
     DeleteObject(mFont);
     mFont = ui::CreateFontW(-ui::MulDiv(pointSize, ui::kScreenDpi, 72), 0, weight, L"黑体");
+    DescribeFonts();
     if (IsCreated()) SetFont(mFont, true);
     mFormat.SetAlignment(static_cast<Gdiplus::StringAlignment>(alignment));
     mFormat.SetLineAlignment(Gdiplus::StringAlignmentCenter);
@@ -78,7 +98,7 @@ void CColorStatic::SetContent(Gdiplus::Bitmap* picture, COLORREF background, con
     mLineSpacing = 0;
     mTextColor = 0;
     StopAnimation();
-    mPicture = picture != nullptr ? Gdiplus_CopyBitmap(picture) : nullptr;
+    ReplacePicture(picture != nullptr ? Gdiplus_CopyBitmap(picture) : nullptr);
     mBackground = background;
     if (text != nullptr) SetWindowText(text);
     Invalidate(false);
@@ -100,15 +120,14 @@ void CColorStatic::SetContentFromPng(int resourceId, COLORREF background, const 
 
 void CColorStatic::SetPicture(Gdiplus::Bitmap* picture) {
     StopAnimation();
-    mPicture = picture;
+    ReplacePicture(picture);
     Invalidate(false);
 }
 
 void CColorStatic::ShowCanvas() {
-    Gdiplus_DeleteBitmap(mPicture);
     const int width = mDecoder.GetGifWidth();
-    mPicture = Gdiplus_LoadBitmapFromImageBits(mDecoder.GetGifFrameBuffer(), width, mDecoder.GetGifHeight(),
-                                               width * 4, Gdiplus::PixelFormat32bppARGB);
+    ReplacePicture(Gdiplus_LoadBitmapFromImageBits(mDecoder.GetGifFrameBuffer(), width, mDecoder.GetGifHeight(),
+                                                   width * 4, Gdiplus::PixelFormat32bppARGB));
     Invalidate(false);
 }
 
@@ -143,9 +162,16 @@ void CColorStatic::OnDestroy() { KillTimer(kTimerAnimation); }
 
 std::vector<double> CColorStatic::LayoutLines(const std::vector<int>& heights, double top, double height,
                                               int spacing, int lineAlignment) {
+    std::vector<double> tops(heights.size());
+    LayoutLines(heights.data(), heights.size(), top, height, spacing, lineAlignment, tops.data());
+    return tops;
+}
+
+void CColorStatic::LayoutLines(const int* heights, size_t count, double top, double height, int spacing,
+                               int lineAlignment, double* tops) {
     double sum = 0;
-    for (int h : heights) sum += h;
-    const double n = static_cast<double>(heights.size());
+    for (size_t i = 0; i < count; ++i) sum += heights[i];
+    const double n = static_cast<double>(count);
     const double g = spacing > 0 ? spacing : (height - sum) / (n + 1);
     double y;
     switch (lineAlignment) {
@@ -154,67 +180,90 @@ std::vector<double> CColorStatic::LayoutLines(const std::vector<int>& heights, d
         case 2: y = top + height - sum - n * g; break;
         default: y = 0; break;
     }
-    std::vector<double> tops;
-    for (int h : heights) {
-        tops.push_back(y);
-        y += h + g;
+    for (size_t i = 0; i < count; ++i) {
+        tops[i] = y;
+        y += heights[i] + g;
     }
-    return tops;
 }
 
-void CColorStatic::DrawTextLines(Gdiplus::Graphics& graphics, const std::wstring& text, const RECT& area) {
-    std::vector<std::wstring> lines;
-    size_t start = 0;
-    for (;;) {
+bool CColorStatic::PreparePicture() {
+    if (mPicture == nullptr) return false;
+    if (!mPictureChanged) return mPictureSurface != nullptr;
+    mPictureChanged = false;
+    const int width = mPicture->GetWidth(), height = mPicture->GetHeight();
+    if (mPictureSurface != nullptr && (cairo_image_surface_get_width(mPictureSurface) != width ||
+                                       cairo_image_surface_get_height(mPictureSurface) != height)) {
+        cairo_surface_destroy(mPictureSurface);
+        mPictureSurface = nullptr;
+    }
+    if (mPictureSurface == nullptr) {
+        mPictureSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(mPictureSurface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(mPictureSurface);
+            mPictureSurface = nullptr;
+            return false;
+        }
+    }
+    return Gdiplus::CopyPremultiplied(*mPicture, mPictureSurface);
+}
+
+// One text (up to its first NUL, as a C string ends) in a layout rectangle, as Gdiplus_DrawText
+// draws it.
+void CColorStatic::DrawText(cairo_t* cr, const wchar_t* text, size_t length, const Gdiplus::RectF& layout) {
+    length = static_cast<size_t>(std::find(text, text + length, L'\0') - text);
+    if (length == 0 || !WideToUtf8(text, length, mUtf8)) return;
+    Gdiplus::DrawLaidOutString(cr, mUtf8.data(), static_cast<int>(mUtf8.size()), mTextFont, layout, mFormat,
+                               Opaque(mTextColor), Gdiplus::TextRenderingHintAntiAlias);
+}
+
+void CColorStatic::DrawTextLines(cairo_t* cr, const std::wstring& text, const RECT& area) {
+    mLines.clear();
+    for (size_t start = 0;;) {
         const size_t end = text.find(L'\n', start);
-        lines.push_back(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+        mLines.emplace_back(start, end == std::wstring::npos ? text.size() : end);
         if (end == std::wstring::npos) break;
         start = end + 1;
     }
-    uint32_t scratch = 0;
-    ui::DC measure(&scratch, 1, 1, 4);
-    measure.SelectFont(mFont);
-    std::vector<int> heights;
-    for (const std::wstring& line : lines) heights.push_back(measure.GetTextExtent(line.empty() ? L" " : line).cy);
-    const std::vector<double> tops =
-        LayoutLines(heights, area.top, area.bottom - area.top, mLineSpacing, mFormat.GetLineAlignment());
-    const Gdiplus::Font font = FontFromGdi(mFont);
-    const Gdiplus::Color color{Opaque(mTextColor)};
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].empty()) continue;
-        const Gdiplus::RectF layout{static_cast<float>(area.left), static_cast<float>(tops[i]),
-                                    static_cast<float>(area.right - area.left), static_cast<float>(heights[i])};
-        Gdiplus_DrawText(&graphics, lines[i].c_str(), &layout, &color, &mFormat, &font);
+    // Each line's height as measured with the GDI font; an empty line measures as a blank.
+    mLineHeights.clear();
+    PangoLayout* measure = pango_cairo_create_layout(cr);
+    pango_layout_set_font_description(measure, mMeasureFont);
+    for (const auto& [start, end] : mLines) {
+        if (start == end || !WideToUtf8(text.data() + start, end - start, mUtf8)) mUtf8.assign(1, ' ');
+        pango_layout_set_text(measure, mUtf8.data(), static_cast<int>(mUtf8.size()));
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(measure, &width, &height);
+        mLineHeights.push_back(height);
+    }
+    g_object_unref(measure);
+    mLineTops.resize(mLines.size());
+    LayoutLines(mLineHeights.data(), mLines.size(), area.top, area.bottom - area.top, mLineSpacing,
+                mFormat.GetLineAlignment(), mLineTops.data());
+    for (size_t i = 0; i < mLines.size(); ++i) {
+        const auto [start, end] = mLines[i];
+        if (start == end) continue;
+        const Gdiplus::RectF layout{static_cast<float>(area.left), static_cast<float>(mLineTops[i]),
+                                    static_cast<float>(area.right - area.left), static_cast<float>(mLineHeights[i])};
+        DrawText(cr, text.data() + start, end - start, layout);
     }
 }
 
 void CColorStatic::OnPaint(ui::DC& dc) {
     const RECT r = GetClientRect();
-    if (r.right <= 0 || r.bottom <= 0) return;
-    Gdiplus::Bitmap* canvas = Gdiplus_CreateColorBmp(r.right, r.bottom, Opaque(mBackground));
-    if (canvas == nullptr) return;
-    std::unique_ptr<Gdiplus::Graphics> graphics(Gdiplus::Graphics::FromImage(canvas));
-    if (graphics != nullptr) {
-        if (mPicture != nullptr) Gdiplus_DrawBitmap(graphics.get(), &r, mPicture, nullptr, 4);
-        const std::wstring text = GetWindowText();
-        const RECT area = (mTextRect.right > mTextRect.left && mTextRect.bottom > mTextRect.top) ? mTextRect : r;
-        if (mLineSpacing < 0) {
-            if (!text.empty()) {
-                const Gdiplus::Font font = FontFromGdi(mFont);
-                const Gdiplus::Color color{Opaque(mTextColor)};
-                const Gdiplus::RectF layout{static_cast<float>(area.left), static_cast<float>(area.top),
-                                            static_cast<float>(area.right - area.left),
-                                            static_cast<float>(area.bottom - area.top)};
-                Gdiplus_DrawText(graphics.get(), text.c_str(), &layout, &color, &mFormat, &font);
-            }
-        } else {
-            DrawTextLines(*graphics, text, area);
-        }
-        graphics.reset();
+    cairo_t* cr = dc.GetCairo();
+    if (r.right <= 0 || r.bottom <= 0 || cr == nullptr) return;
+    // The background colour under everything: a picture with transparent parts shows it.
+    dc.FillSolidRect(r, mBackground);
+    if (PreparePicture())
+        Gdiplus::PaintImage(cr, mPictureSurface, 0, 0, r.right, r.bottom, 0, 0, mPicture->GetWidth(),
+                            mPicture->GetHeight(), 1.0);
+    const std::wstring& text = GetWindowText();
+    const RECT area = (mTextRect.right > mTextRect.left && mTextRect.bottom > mTextRect.top) ? mTextRect : r;
+    if (mLineSpacing < 0) {
+        const Gdiplus::RectF layout{static_cast<float>(area.left), static_cast<float>(area.top),
+                                    static_cast<float>(area.right - area.left), static_cast<float>(area.bottom - area.top)};
+        DrawText(cr, text.data(), text.size(), layout);
+    } else {
+        DrawTextLines(cr, text, area);
     }
-    std::vector<uint32_t> pixels(static_cast<size_t>(r.right) * r.bottom);
-    Gdiplus_GetBitmapBuffer(canvas, nullptr, Gdiplus::PixelFormat32bppARGB,
-                            reinterpret_cast<unsigned char*>(pixels.data()), r.right * 4);
-    Gdiplus_DeleteBitmap(canvas);
-    dc.BitBlt(0, 0, r.right, r.bottom, pixels.data(), r.right * 4);
 }

@@ -1,7 +1,12 @@
 #pragma once
 // An owner-drawn static: a background picture or colour, text in one call or in evenly spaced
-// lines, and an animated GIF stepped on the control's own timer.
+// lines, and an animated GIF stepped on the control's own timer. It draws straight into the
+// device context of its paint; what a paint needs beyond that (the picture premultiplied, the
+// fonts as pango describes them, the lines' places) is kept between paints, so a paint allocates
+// nothing once the control has drawn.
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/imaging/CGifDecoder.h"
@@ -9,9 +14,9 @@
 #include "sttool/picture/GraphicsObjects.h"
 #include "sttool/ui/Window.h"
 
-namespace Gdiplus {
-class Graphics;
-}
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _PangoFontDescription PangoFontDescription;
 
 class CColorStatic : public ui::Window {
 public:
@@ -54,12 +59,30 @@ public:
     void OnDestroy() override;
 
 private:
+    static void LayoutLines(const int* heights, size_t count, double top, double height, int spacing,
+                            int lineAlignment, double* tops);
     void StopAnimation();
     void ShowCanvas();
-    void DrawTextLines(Gdiplus::Graphics& graphics, const std::wstring& text, const RECT& area);
+    void ReplacePicture(Gdiplus::Bitmap* picture);
+    void DescribeFonts();
+    bool PreparePicture();
+    void DrawText(cairo_t* cr, const wchar_t* text, size_t length, const Gdiplus::RectF& layout);
+    void DrawTextLines(cairo_t* cr, const std::wstring& text, const RECT& area);
 
     Gdiplus::Bitmap* mPicture = nullptr;
     CGifDecoder mDecoder;
     HFONT mFont = nullptr;
     Gdiplus::StringFormat mFormat;
+
+    // mPicture premultiplied, made again when the picture changes (its memory kept while the
+    // size stays: an animation's frames reuse it).
+    cairo_surface_t* mPictureSurface = nullptr;
+    bool mPictureChanged = true;
+    // mFont as the lines are measured with it and as the text is drawn with it.
+    PangoFontDescription* mMeasureFont = nullptr;
+    PangoFontDescription* mTextFont = nullptr;
+    std::string mUtf8;
+    std::vector<std::pair<size_t, size_t>> mLines;
+    std::vector<int> mLineHeights;
+    std::vector<double> mLineTops;
 };

@@ -311,7 +311,10 @@ void CZOLT_ZyphK207_STToolDlg::EnableInputs(bool enable) {
 void CZOLT_ZyphK207_STToolDlg::ShowRange(int range) {
     wchar_t text[64] = {};
     std::swprintf(text, 64, LoadSTToolString(IDS_RANGE_FORMAT), range);
-    mRangeText.SetWindowText(text);
+    // The same text again would redraw the read-out for nothing, on every tick.
+    if (mRangeText.GetWindowText() == text) return;
+    mRangeString.assign(text);
+    mRangeText.SetWindowText(mRangeString);
 }
 
 void CZOLT_ZyphK207_STToolDlg::OnButtonStartStop() {
@@ -403,7 +406,8 @@ void CZOLT_ZyphK207_STToolDlg::OnTimer(UINT id) {
         CAutoBaseLock hold(&mHistoryLock);
         if (!mHistory.empty()) mWave.Channel(0).buffer.AddSamples(mHistory.data(), static_cast<int>(mHistory.size()));
     }
-    mWave.Invalidate(false);
+    // A paint still to come shows these samples too: ticks that outrun the screen add no paints.
+    if (!mWave.HasPendingPaint()) mWave.Invalidate(false);
 
     const int d = mLatestRange.load();
     // Taken and cleared in one step, so a gesture that lands in between is not lost.

@@ -104,6 +104,8 @@ private:
     CDigitalEdit mLevelEdits[4];
     CColorStatic mLidPicture;
     CColorStatic mRangeText;
+    // The read-out's text as last set, its memory reused from tick to tick.
+    std::wstring mRangeString;
     CColorStatic mChartFrame;
     CWaveWnd mWave;
 

@@ -63,6 +63,43 @@ cairo_surface_t* CreatePremultipliedSurface(const Bitmap& bitmap) {
     return surface;
 }
 
+bool CopyPremultiplied(const Bitmap& bitmap, cairo_surface_t* surface) {
+    if (surface == nullptr || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_width(surface) != bitmap.GetWidth() ||
+        cairo_image_surface_get_height(surface) != bitmap.GetHeight())
+        return false;
+    CopyIntoSurface(bitmap, surface);
+    return true;
+}
+
+void PaintImage(cairo_t* cr, cairo_surface_t* premultiplied, double dx, double dy, double dw, double dh, double sx,
+                double sy, double sw, double sh, double opacity) {
+    // A source rectangle reaching past the picture (the centred crop of a resize can) is cut to
+    // the picture: a cairo sub-surface beyond its parent reads outside the pixels.
+    const double left = std::max(sx, 0.0), top = std::max(sy, 0.0);
+    const double right = std::min(sx + sw, static_cast<double>(cairo_image_surface_get_width(premultiplied)));
+    const double bottom = std::min(sy + sh, static_cast<double>(cairo_image_surface_get_height(premultiplied)));
+    if (!(right > left && bottom > top)) return;
+    // Sampling stays inside the source rectangle; its edge pixels repeat outward.
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(premultiplied, left, top, right - left, bottom - top);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_translate(&matrix, sx - left, sy - top);
+    cairo_matrix_scale(&matrix, sw / dw, sh / dh);
+    cairo_matrix_translate(&matrix, -dx, -dy);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_save(cr);
+    cairo_rectangle(cr, dx, dy, dw, dh);
+    cairo_clip(cr);
+    cairo_set_source(cr, pattern);
+    cairo_paint_with_alpha(cr, opacity);
+    cairo_restore(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(part);
+}
+
 Graphics* Graphics::FromImage(Bitmap* target) {
     if (target == nullptr || target->GetPixelFormat() == PixelFormat8bppIndexed) return nullptr;
     auto* graphics = new (std::nothrow) Graphics();
@@ -109,32 +146,12 @@ void Graphics::StoreBack() {
 Status Graphics::DrawImage(const Bitmap& source, double dx, double dy, double dw, double dh, double sx, double sy,
                            double sw, double sh, double opacity) {
     if (!(dw > 0 && dh > 0 && sw > 0 && sh > 0)) return SetStatus(InvalidParameter);
-    // A source rectangle reaching past the picture (the centred crop of a resize can) is cut to
-    // the picture: a cairo sub-surface beyond its parent reads outside the pixels.
-    const double left = std::max(sx, 0.0), top = std::max(sy, 0.0);
     const double right = std::min(sx + sw, static_cast<double>(source.GetWidth()));
     const double bottom = std::min(sy + sh, static_cast<double>(source.GetHeight()));
-    if (!(right > left && bottom > top)) return SetStatus(Ok);
+    if (!(right > std::max(sx, 0.0) && bottom > std::max(sy, 0.0))) return SetStatus(Ok);
     cairo_surface_t* whole = CreatePremultipliedSurface(source);
     if (whole == nullptr) return SetStatus(OutOfMemory);
-    // Sampling stays inside the source rectangle; its edge pixels repeat outward.
-    cairo_surface_t* part = cairo_surface_create_for_rectangle(whole, left, top, right - left, bottom - top);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
-    cairo_matrix_t matrix;
-    cairo_matrix_init_translate(&matrix, sx - left, sy - top);
-    cairo_matrix_scale(&matrix, sw / dw, sh / dh);
-    cairo_matrix_translate(&matrix, -dx, -dy);
-    cairo_pattern_set_matrix(pattern, &matrix);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_save(mCairo);
-    cairo_rectangle(mCairo, dx, dy, dw, dh);
-    cairo_clip(mCairo);
-    cairo_set_source(mCairo, pattern);
-    cairo_paint_with_alpha(mCairo, opacity);
-    cairo_restore(mCairo);
-    cairo_pattern_destroy(pattern);
-    cairo_surface_destroy(part);
+    PaintImage(mCairo, whole, dx, dy, dw, dh, sx, sy, sw, sh, opacity);
     cairo_surface_destroy(whole);
     StoreBack();
     return SetStatus(StatusOf(mCairo));

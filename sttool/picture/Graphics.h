@@ -10,6 +10,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _PangoFontDescription PangoFontDescription;
 
 namespace Gdiplus {
 
@@ -56,5 +57,20 @@ private:
 
 // A cairo image surface holding the bitmap's pixels premultiplied (ARGB32), null on failure.
 cairo_surface_t* CreatePremultipliedSurface(const Bitmap& bitmap);
+// The same into an ARGB32 surface made before, of the bitmap's size (false when it is not).
+bool CopyPremultiplied(const Bitmap& bitmap, cairo_surface_t* surface);
+
+// What the drawing calls do, on any cairo context: a window that draws into its device context
+// uses them on its pixels as they are, with no bitmap to convert and write back.
+
+// The source rectangle of a premultiplied surface stretched as Graphics::DrawImage does.
+void PaintImage(cairo_t* cr, cairo_surface_t* premultiplied, double dx, double dy, double dw, double dh, double sx,
+                double sy, double sw, double sh, double opacity);
+// The pango description of a font (null: the default sans font of 12 pixels); the caller frees
+// it (pango_font_description_free).
+PangoFontDescription* DescribeFont(const Font* font);
+// UTF-8 text laid out as Graphics::DrawString does; false when cairo failed.
+bool DrawLaidOutString(cairo_t* cr, const char* utf8, int bytes, const PangoFontDescription* font,
+                       const RectF& layoutRect, const StringFormat& format, ARGB color, TextRenderingHint hint);
 
 }  // namespace Gdiplus

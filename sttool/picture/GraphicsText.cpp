@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kDefaultFamily = "Sans";
 constexpr double kDefaultSize = 12.0;
 
+}  // namespace
+
 PangoFontDescription* DescribeFont(const Font* font) {
     PangoFontDescription* description = pango_font_description_new();
     std::string family = kDefaultFamily;
@@ -33,6 +35,8 @@ PangoFontDescription* DescribeFont(const Font* font) {
     pango_font_description_set_style(description, (style & FontStyleItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return description;
 }
+
+namespace {
 
 PangoAlignment HorizontalAlignment(StringAlignment alignment, bool rightToLeft) {
     // Near is the start of the reading direction.
@@ -69,26 +73,32 @@ Status Graphics::DrawString(const wchar_t* text, int length, const Font* font, c
     std::string utf8;
     if (!WideToUtf8(text, count, utf8)) return SetStatus(InvalidParameter);
     const StringFormat defaults;
-    const StringFormat& f = format != nullptr ? *format : defaults;
-    const bool rightToLeft = (f.GetFormatFlags() & StringFormatFlagsDirectionRightToLeft) != 0;
+    PangoFontDescription* description = DescribeFont(font);
+    const bool drawn = DrawLaidOutString(mCairo, utf8.data(), static_cast<int>(utf8.size()), description, layoutRect,
+                                         format != nullptr ? *format : defaults, color, mTextHint);
+    pango_font_description_free(description);
+    StoreBack();
+    return SetStatus(drawn ? Ok : GenericError);
+}
 
-    cairo_save(mCairo);
+bool DrawLaidOutString(cairo_t* cr, const char* utf8, int bytes, const PangoFontDescription* font,
+                       const RectF& layoutRect, const StringFormat& f, ARGB color, TextRenderingHint hint) {
+    const bool rightToLeft = (f.GetFormatFlags() & StringFormatFlagsDirectionRightToLeft) != 0;
+    cairo_save(cr);
     cairo_font_options_t* options = cairo_font_options_create();
-    if (mTextHint == TextRenderingHintAntiAlias) {
+    if (hint == TextRenderingHintAntiAlias) {
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     }
-    PangoLayout* layout = pango_cairo_create_layout(mCairo);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
     pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
     if (rightToLeft) {
         pango_context_set_base_dir(pango_layout_get_context(layout), PANGO_DIRECTION_RTL);
         pango_layout_set_auto_dir(layout, FALSE);
     }
     pango_layout_context_changed(layout);
-    PangoFontDescription* description = DescribeFont(font);
-    pango_layout_set_font_description(layout, description);
-    pango_font_description_free(description);
+    pango_layout_set_font_description(layout, font);
     const bool noWrap = (f.GetFormatFlags() & StringFormatFlagsNoWrap) != 0;
     if (layoutRect.Width > 0) {
         pango_layout_set_width(layout, static_cast<int>(layoutRect.Width * PANGO_SCALE));
@@ -96,7 +106,7 @@ Status Graphics::DrawString(const wchar_t* text, int length, const Font* font, c
         if (noWrap) pango_layout_set_width(layout, -1);
     }
     pango_layout_set_alignment(layout, HorizontalAlignment(f.GetAlignment(), rightToLeft));
-    pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
+    pango_layout_set_text(layout, utf8, bytes);
 
     int textWidth = 0, textHeight = 0;
     pango_layout_get_size(layout, &textWidth, &textHeight);
@@ -119,22 +129,21 @@ Status Graphics::DrawString(const wchar_t* text, int length, const Font* font, c
     }
     // Clipped to the rectangle (and to whole lines with the line limit) unless asked not to.
     if ((f.GetFormatFlags() & StringFormatFlagsNoClip) == 0 && layoutRect.Width > 0 && layoutRect.Height > 0) {
-        cairo_rectangle(mCairo, layoutRect.X, layoutRect.Y, layoutRect.Width, layoutRect.Height);
-        cairo_clip(mCairo);
+        cairo_rectangle(cr, layoutRect.X, layoutRect.Y, layoutRect.Width, layoutRect.Height);
+        cairo_clip(cr);
     }
     if ((f.GetFormatFlags() & StringFormatFlagsLineLimit) != 0) {
-        cairo_rectangle(mCairo, x - 1e6, y, 2e6, shownHeight);
-        cairo_clip(mCairo);
+        cairo_rectangle(cr, x - 1e6, y, 2e6, shownHeight);
+        cairo_clip(cr);
     }
-    cairo_set_source_rgba(mCairo, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
+    cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
                           (color >> 24) / 255.0);
-    cairo_move_to(mCairo, x, y);
-    pango_cairo_show_layout(mCairo, layout);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);
     cairo_font_options_destroy(options);
-    cairo_restore(mCairo);
-    StoreBack();
-    return SetStatus(cairo_status(mCairo) == CAIRO_STATUS_SUCCESS ? Ok : GenericError);
+    cairo_restore(cr);
+    return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace Gdiplus

@@ -27,6 +27,8 @@ public:
     virtual void WindowShown(Window*, int how) { (void)how; }
     virtual void WindowEnabled(Window*) {}
     virtual void Invalidate(Window* window, bool erase) = 0;
+    // An invalidation of the window waits for its paint (false where the backend keeps no count).
+    virtual bool IsPaintPending(const Window*) const { return false; }
     virtual bool SetTimer(Window* window, UINT id, UINT milliseconds) = 0;
     virtual bool KillTimer(Window* window, UINT id) = 0;
     virtual void SetFocus(Window* window) = 0;

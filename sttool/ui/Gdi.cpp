@@ -244,18 +244,23 @@ void DC::BitBlt(int x, int y, int width, int height, const uint32_t* pixels, int
     cairo_surface_destroy(source);
 }
 
-PangoLayout* DC::MakeLayout(const std::wstring& text) {
-    PangoLayout* layout = pango_cairo_create_layout(mCairo);
+PangoFontDescription* NewFontDescription(HFONT handle) {
     LOGFONTW font{};
     font.lfHeight = -kDefaultFontPixels;
     font.lfWeight = 400;
-    GetFontDescription(mFont, &font);
+    GetFontDescription(handle, &font);
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, FontFamilyForFace(font.lfFaceName).c_str());
     const int pixels = font.lfHeight != 0 ? std::abs(font.lfHeight) : kDefaultFontPixels;
     pango_font_description_set_absolute_size(description, pixels * PANGO_SCALE);
     pango_font_description_set_weight(description, static_cast<PangoWeight>(font.lfWeight > 0 ? font.lfWeight : 400));
     if (font.lfItalic != 0) pango_font_description_set_style(description, PANGO_STYLE_ITALIC);
+    return description;
+}
+
+PangoLayout* DC::MakeLayout(const std::wstring& text) {
+    PangoLayout* layout = pango_cairo_create_layout(mCairo);
+    PangoFontDescription* description = NewFontDescription(mFont);
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
     std::string utf8;

@@ -10,6 +10,7 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoFontDescription PangoFontDescription;
 
 typedef HGDIOBJ HFONT;
 
@@ -45,6 +46,9 @@ HFONT CreateFontW(int height, int width, int weight, const wchar_t* face);
 BOOL GetFontDescription(HFONT font, LOGFONTW* out);
 // The pango family a face name draws with ("黑体" is WenQuanYi Micro Hei).
 std::string FontFamilyForFace(const wchar_t* face);
+// The pango description a device context draws the font with (without one, the system's 9 pt
+// face); the caller frees it (pango_font_description_free).
+PangoFontDescription* NewFontDescription(HFONT font);
 
 enum eTEXT_FORMAT : UINT {
     DT_LEFT = 0x0,

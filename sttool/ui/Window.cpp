@@ -156,6 +156,10 @@ void Window::Invalidate(bool erase) {
     GetBackend().Invalidate(this, erase);
 }
 
+bool Window::HasPendingPaint() const {
+    return mCreated && (mPendingInvalidate || GetBackend().IsPaintPending(this));
+}
+
 void Window::SetRedraw(bool on) {
     mRedraw = on;
     if (on && mPendingInvalidate) {

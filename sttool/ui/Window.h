@@ -75,7 +75,7 @@ public:
     POINT ClientToScreen(POINT p) const;
     void MoveWindow(const RECT& rect, bool repaint = true);
 
-    std::wstring GetWindowText() const { return mText; }
+    const std::wstring& GetWindowText() const { return mText; }
     void SetWindowText(const std::wstring& text);
     void SetFont(HFONT font, bool redraw = true);
     HFONT GetFont() const { return mFont; }
@@ -85,6 +85,8 @@ public:
     bool SetTimer(UINT id, UINT milliseconds);
     bool KillTimer(UINT id);
     void Invalidate(bool erase = true);
+    // Part of the window waits to be painted (an update region, as GetUpdateRect reports).
+    bool HasPendingPaint() const;
     // Freeze and thaw: while off, invalidations wait for the thaw.
     void SetRedraw(bool on);
     bool IsRedrawOn() const { return mRedraw; }

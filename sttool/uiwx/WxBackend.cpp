@@ -5,11 +5,9 @@
 #include <pixman.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/graphics.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/popupwin.h>
@@ -29,6 +27,7 @@
 #include "sttool/ui/ComboBox.h"
 #include "sttool/ui/Dialog.h"
 #include "sttool/ui/Edit.h"
+#include "sttool/ui/LayerPixels.h"
 #include "sttool/ui/SysColors.h"
 #include "sttool/ui/Window.h"
 
@@ -45,33 +44,22 @@ bool IsTopLevelKind(const Window* window) {
     return window->GetParent() == nullptr || window->GetKind() == WINDOW_DIALOG || window->GetKind() == WINDOW_POPUP;
 }
 
-// The layer's paint into our own pixels, pre-filled with the dialog colour, then one block
-// copy onto the toolkit's surface.
-void BlitLayer(wxWindow* native, Window* layer) {
-    wxPaintDC paint(native);
-    if (layer == nullptr) return;
-    const RECT client = layer->GetClientRect();
-    const int width = client.right, height = client.bottom;
-    if (width <= 0 || height <= 0) return;
+// The layer's retained pixels (drawn again only when it was invalidated or resized, pre-filled
+// with the dialog colour) put onto the toolkit's surface in one block copy. GTK hands the paint
+// its cairo context, already clipped to the area to redraw; a wxPaintDC around it would only add
+// a device context and a graphics context per paint.
+void BlitLayer(wxWindow* native, Window* layer, LayerPixels& pixels) {
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const uint32_t fill = ((face & 0xFF) << 16) | (face & 0xFF00) | ((face >> 16) & 0xFF);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, fill);
-    {
-        DC dc(pixels.data(), width, height, width * 4);
-        layer->OnPaint(dc);
-    }
-    wxGraphicsContext* context = paint.GetGraphicsContext();
-    cairo_t* cr = context != nullptr ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
+    if (!pixels.Render(layer, fill)) return;
+    cairo_t* cr = native->GTKPaintContext();
     if (cr == nullptr) return;
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                                                   CAIRO_FORMAT_RGB24, width, height, width * 4);
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_set_source_surface(cr, pixels.GetSurface(), 0, 0);
+    cairo_rectangle(cr, 0, 0, pixels.GetWidth(), pixels.GetHeight());
     cairo_fill(cr);
     cairo_restore(cr);
-    cairo_surface_destroy(surface);
 }
 
 MouseEvent ToMouse(eMOUSE_KIND kind, const wxMouseEvent& e) {
@@ -377,7 +365,12 @@ void WxBackend::WindowCreated(Window* window) {
 
     if (!ownerDrawn) FitDialogUnits(native);
     if (ownerDrawn) {
-        native->Bind(wxEVT_PAINT, [this, native](wxPaintEvent&) { BlitLayer(native, GetLayer(native)); });
+        mPixels[window] = std::make_unique<LayerPixels>();
+        native->Bind(wxEVT_PAINT, [this, native](wxPaintEvent&) {
+            Window* layer = GetLayer(native);
+            auto found = layer != nullptr ? mPixels.find(layer) : mPixels.end();
+            if (found != mPixels.end()) BlitLayer(native, layer, *found->second);
+        });
         const std::pair<const wxEventTypeTag<wxMouseEvent>*, eMOUSE_KIND> mouse[] = {
             {&wxEVT_LEFT_DOWN, MOUSE_LEFT_DOWN}, {&wxEVT_LEFT_UP, MOUSE_LEFT_UP}, {&wxEVT_LEFT_DCLICK, MOUSE_LEFT_DOUBLE},
             {&wxEVT_MOTION, MOUSE_MOVE},         {&wxEVT_MOUSEWHEEL, MOUSE_WHEEL}, {&wxEVT_LEAVE_WINDOW, MOUSE_LEAVE},
@@ -413,7 +406,10 @@ void WxBackend::WindowCreated(Window* window) {
     // A toolkit window can go with its toolkit parent before the layer lets it go.
     native->Bind(wxEVT_DESTROY, [this, native](wxWindowDestroyEvent& e) {
         if (e.GetEventObject() == native) {
-            if (Window* layer = GetLayer(native)) mNative.erase(layer);
+            if (Window* layer = GetLayer(native)) {
+                mNative.erase(layer);
+                mPixels.erase(layer);
+            }
             mLayer.erase(native);
         }
         e.Skip();
@@ -436,6 +432,7 @@ void WxBackend::WindowDestroyed(Window* window) {
     }
     ReleaseRegion(window);
     mOpacity.erase(window);
+    mPixels.erase(window);
     if (mTipOwner == window) {
         if (mTip != nullptr) mTip->Hide();
         mTipOwner = nullptr;
@@ -529,7 +526,14 @@ void WxBackend::ListChanged(Window* window) {
 }
 
 void WxBackend::Invalidate(Window* window, bool erase) {
+    auto found = mPixels.find(window);
+    if (found != mPixels.end()) found->second->MarkDirty();
     if (wxWindow* native = GetNative(window)) native->Refresh(erase);
+}
+
+bool WxBackend::IsPaintPending(const Window* window) const {
+    auto found = mPixels.find(window);
+    return found != mPixels.end() && found->second->IsDirty();
 }
 
 bool WxBackend::SetTimer(Window* window, UINT id, UINT milliseconds) {

@@ -19,6 +19,8 @@ class wxEventLoopBase;
 
 namespace ui {
 
+class LayerPixels;
+
 // It must outlive the windows made while it is the process's backend (its toolkit windows call
 // back into it).
 class WxBackend : public Backend {
@@ -53,6 +55,7 @@ public:
     void WindowEnabled(Window* window) override;
     void ListChanged(Window* window) override;
     void Invalidate(Window* window, bool erase) override;
+    bool IsPaintPending(const Window* window) const override;
     bool SetTimer(Window* window, UINT id, UINT milliseconds) override;
     bool KillTimer(Window* window, UINT id) override;
     void SetFocus(Window* window) override;
@@ -90,6 +93,8 @@ private:
     std::vector<std::unique_ptr<wxTimer>> mRetiredTimers;
     std::map<Window*, HRGN> mRegions;
     std::map<Window*, int> mOpacity;
+    // What each self-drawn window showed last.
+    std::map<const Window*, std::unique_ptr<LayerPixels>> mPixels;
     // The loops of windows run modally, innermost last; the first end asked for counts.
     struct ModalLoop {
         Window* window;

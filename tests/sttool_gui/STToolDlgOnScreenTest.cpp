@@ -1,5 +1,6 @@
 // The main dialog on the wx backend driven by real input through the X server: pointer clicks on
-// Start and Stop, a threshold typed into its box, and About from a right click.
+// Start and Stop, a threshold typed into its box, About from a right click, and what the screen's
+// paints cost while a sensor reports.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/popupwin.h>
@@ -10,9 +11,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "CountedAllocations.h"
 #include "ScreenMenus.h"
 #include "ScreenPixels.h"
 #include "sttool/app/AppConfig.h"
@@ -25,6 +30,18 @@
 #include "tests/support/TestPaths.h"
 
 namespace {
+
+// Pushed onto a toolkit window: counts its paints and the allocations made in each paint after
+// the first (the first makes the window's retained pixels).
+class PaintAllocationProbe : public wxEvtHandler {
+public:
+    bool ProcessEvent(wxEvent& event) override {
+        if (event.GetEventType() != wxEVT_PAINT || paints++ == 0) return wxEvtHandler::ProcessEvent(event);
+        zolt_test::CountAllocationsHere counting;
+        return wxEvtHandler::ProcessEvent(event);
+    }
+    int paints = 0;
+};
 
 class STToolDlgOnScreenTest : public testing::Test {
 protected:
@@ -40,6 +57,8 @@ protected:
     }
     void TearDown() override {
         if (!backend) return;
+        for (auto& [native, probe] : probes) native->PopEventHandler(true);
+        probes.clear();
         dialog.reset();
         backend->RunFor(50);
         ui::SetContextMenuHook(nullptr);
@@ -78,10 +97,25 @@ protected:
         return found;
     }
 
+    // Probes on the dialog's self-drawn windows (the dialog itself is id 0).
+    void ProbePaints(std::initializer_list<int> ids) {
+        for (int id : ids) {
+            ui::Window* layer = id == 0 ? dialog.get() : dialog->GetDlgItem(id);
+            wxWindow* native = layer != nullptr ? backend->GetNative(layer) : nullptr;
+            ASSERT_NE(native, nullptr) << id;
+            auto* probe = new PaintAllocationProbe;
+            native->PushEventHandler(probe);
+            probes.emplace_back(native, probe);
+            probeOf[id] = probe;
+        }
+    }
+
     TempFolder folder;
     std::unique_ptr<ui::WxBackend> backend;
     std::unique_ptr<CZOLT_ZyphK207_STToolDlg> dialog;
     wxUIActionSimulator pointer;
+    std::vector<std::pair<wxWindow*, PaintAllocationProbe*>> probes;
+    std::map<int, PaintAllocationProbe*> probeOf;
 };
 
 TEST_F(STToolDlgOnScreenTest, StartTypedThresholdAndStopByRealInput) {
@@ -115,6 +149,46 @@ TEST_F(STToolDlgOnScreenTest, StartTypedThresholdAndStopByRealInput) {
     EXPECT_EQ(dialog->GetDlgItem(IDC_BUTTON_START)->GetWindowText(), L"Start");
     EXPECT_NE(ReadText(dialog->GetReportLogPath()).find("Range = 57 cm"), std::string::npos);
     sensor.Kill();
+}
+
+// The sensor walks from zone 3 into zone 1 and makes a gesture: the read-out, the lamps and the
+// lid change and the chart moves on every tick. After each window's first paint the screen's
+// paints allocate nothing: an unchanged window is copied from what it drew last, a changed one
+// draws into the same pixels again.
+TEST_F(STToolDlgOnScreenTest, PaintsAfterTheFirstAllocateNothing) {
+    const std::string serial = folder / "serial";
+    setenv("ZOLT_SERIAL_DIR", serial.c_str(), 1);
+    zolt_test::PythonPeer sensor((zolt_test::ProjectSourceDir() + "/sttool/sim/sensor_sim.py"),
+                                 {"--com", "7", "--serial-dir", serial, "--wait-line"}, folder / "sim.log");
+    ASSERT_TRUE(backend->RunUntil([&] { return std::filesystem::exists(serial + "/COM7"); }, 10000));
+    dialog = std::make_unique<CZOLT_ZyphK207_STToolDlg>(folder.path().c_str());
+    ASSERT_TRUE(dialog->Create());
+    ProbePaints({0, IDC_LIGHT1, IDC_LIGHT2, IDC_LIGHT3, IDC_LID_PICTURE, IDC_RANGE_TEXT, IDC_CHART_FRAME,
+                 IDC_WAVE_CHART});
+    backend->GetNative(dialog.get())->Raise();
+    ASSERT_TRUE(backend->RunUntil([&] { return probeOf[IDC_WAVE_CHART]->paints > 0; }, 10000));
+    ASSERT_TRUE(dialog->SelectPort("COM7"));
+    zolt_test::ResetCountedAllocations();
+
+    ClickOn(IDC_BUTTON_START);
+    ASSERT_TRUE(backend->RunUntil([&] { return dialog->IsRunning(); }, 10000));
+    ASSERT_TRUE(sensor.SendLine("go"));
+    // The gesture at 40 cm opens the lid further; the pace of the ticks does not matter here.
+    EXPECT_TRUE(backend->RunUntil([&] { return dialog->GetLidState() == LID_STATE_OPEN2; }, 60000));
+    const int rangePaints = probeOf[IDC_RANGE_TEXT]->paints, lidPaints = probeOf[IDC_LID_PICTURE]->paints;
+    // The animation's frames reach the screen.
+    EXPECT_TRUE(backend->RunUntil([&] { return probeOf[IDC_LID_PICTURE]->paints > lidPaints; }, 10000));
+    ClickOn(IDC_BUTTON_START);
+    EXPECT_TRUE(backend->RunUntil([&] { return !dialog->IsRunning(); }, 5000));
+    backend->RunFor(200);
+    sensor.Kill();
+
+    EXPECT_EQ(zolt_test::CountedAllocations(), 0u);
+    // Not vacuous: the changing windows were painted again, more than once.
+    EXPECT_GE(probeOf[IDC_WAVE_CHART]->paints, 3);
+    EXPECT_GE(rangePaints, 3);
+    EXPECT_GE(probeOf[IDC_LIGHT1]->paints, 2);
+    EXPECT_GE(probeOf[IDC_LID_PICTURE]->paints, 3);
 }
 
 // Every box and label shows its whole value: they are sized in dialog units for a narrow native frame.
