@@ -53,9 +53,11 @@ bool Window::Create(Window* parent, int id, const RECT& rect, const std::wstring
 
 void Window::DestroyWindow() {
     if (!mCreated) return;
-    // Children first, last to first, as a window system tears a tree down.
-    while (!mChildren.empty()) mChildren.back()->DestroyWindow();
+    // The window hears of its end while its children still exist (the dialog reads its boxes
+    // then, to save what they show); then they go, last to first, as a window system tears a
+    // tree down.
     OnDestroy();
+    while (!mChildren.empty()) mChildren.back()->DestroyWindow();
     ReleaseOwnerLinks();
     GetBackend().WindowDestroyed(this);
     if (mParent != nullptr) {

@@ -247,10 +247,12 @@ TEST_F(STToolDlgTest, StartSavesSettingsAnEmptyThresholdAsZero) {
     EXPECT_EQ(Attribute("Level3DistanceCM"), "200");
     EXPECT_EQ(Attribute("ReportTimeMS"), "100");
     EXPECT_EQ(dialog->CopyHistory().size(), 150u);
-    // Closing stores what the boxes show then.
+    // Closing stores what the boxes show then, the report period's too.
     dialog->GetDlgItem(IDC_EDIT_LEVEL3)->SetWindowText(L"210");
+    dialog->GetDlgItem(IDC_EDIT_REPORT_TIME)->SetWindowText(L"120");
     dialog.reset();
     EXPECT_EQ(Attribute("Level3DistanceCM"), "210");
+    EXPECT_EQ(Attribute("ReportTimeMS"), "120");
 }
 
 TEST_F(STToolDlgTest, OddReportPeriodsRun) {
