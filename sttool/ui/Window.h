@@ -76,7 +76,7 @@ public:
     void MoveWindow(const RECT& rect, bool repaint = true);
 
     std::wstring GetWindowText() const { return mText; }
-    void SetWindowText(const std::wstring& text);
+    virtual void SetWindowText(const std::wstring& text);
     void SetFont(HFONT font, bool redraw = true);
     HFONT GetFont() const { return mFont; }
     DWORD GetStyle() const { return mStyle; }

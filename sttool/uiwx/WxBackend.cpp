@@ -335,6 +335,16 @@ void WxBackend::WindowCreated(Window* window) {
         ownerDrawn = true;
     } else if (window->GetKind() == WINDOW_EDIT) {
         auto* edit = new wxTextCtrl(parent, id, text, at, size, wxTE_PROCESS_TAB | wxTE_PROCESS_ENTER);
+        // The caret and the selection as the user left them, read before the entry acts on the
+        // key (it takes the selection out before it would insert a character).
+        edit->Bind(wxEVT_KEY_DOWN, [this, edit](wxKeyEvent& e) {
+            if (auto* layer = dynamic_cast<Edit*>(GetLayer(edit))) {
+                long from = 0, to = 0;
+                edit->GetSelection(&from, &to);
+                layer->SelChangedByControl(static_cast<int>(from), static_cast<int>(to));
+            }
+            e.Skip();
+        });
         edit->Bind(wxEVT_CHAR, [this, edit](wxKeyEvent& e) {
             Window* layer = GetLayer(edit);
             const wchar_t c = CharOfKey(e);
@@ -347,11 +357,17 @@ void WxBackend::WindowCreated(Window* window) {
                 e.Skip();
                 return;
             }
+            // The entry shows what the layer made of the key, also when it refused it.
+            if (Window* still = GetLayer(edit)) WindowTextChanged(still);
             // Tab leaves a box that did not move the focus itself, as the dialog manager does.
             if (c == 9 && mFocus == layer) MoveFocusToNextControl(layer->GetTopLevel(), layer);
         });
         edit->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent&) {
-            if (auto* layer = dynamic_cast<Edit*>(GetLayer(edit))) layer->TextChangedByControl(edit->GetValue().ToStdWstring());
+            auto* layer = dynamic_cast<Edit*>(GetLayer(edit));
+            if (layer == nullptr) return;
+            long from = 0, to = 0;
+            edit->GetSelection(&from, &to);
+            layer->TextChangedByControl(edit->GetValue().ToStdWstring(), static_cast<int>(from), static_cast<int>(to));
         });
         native = edit;
     } else if (window->GetKind() == WINDOW_BUTTON) {
@@ -485,15 +501,26 @@ void WxBackend::WindowTextChanged(Window* window) {
     if (native == nullptr) return;
     const wxString text = ToWx(window->GetWindowText());
     if (auto* edit = dynamic_cast<wxTextCtrl*>(native)) {
-        if (edit->GetValue() != text) {
-            edit->ChangeValue(text);
-            edit->SetInsertionPointEnd();
-        }
+        if (edit->GetValue() != text) edit->ChangeValue(text);
+        SelectionChanged(window);
     } else if (dynamic_cast<wxChoice*>(native) != nullptr) {
         // A list shows its selection, set through ListChanged.
     } else if (dynamic_cast<wxControl*>(native) != nullptr || dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
         native->SetLabel(text);
     }
+}
+
+void WxBackend::SelectionChanged(Window* window) {
+    auto* edit = dynamic_cast<wxTextCtrl*>(GetNative(window));
+    auto* layer = dynamic_cast<Edit*>(window);
+    if (edit == nullptr || layer == nullptr) return;
+    int start = 0, end = 0;
+    layer->GetSel(&start, &end);
+    long from = 0, to = 0;
+    edit->GetSelection(&from, &to);
+    if (from == start && to == end) return;
+    if (start == end) edit->SetInsertionPoint(end);
+    else edit->SetSelection(start, end);
 }
 
 void WxBackend::WindowEnabled(Window* window) {

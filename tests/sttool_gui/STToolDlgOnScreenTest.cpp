@@ -1,5 +1,6 @@
 // The main dialog on the wx backend driven by real input through the X server: pointer clicks on
-// Start and Stop, a threshold typed into its box, and About from a right click.
+// Start and Stop, thresholds typed at the caret and over a selection, and About from a right
+// click.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/popupwin.h>
@@ -12,10 +13,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "ScreenInput.h"
 #include "ScreenMenus.h"
 #include "ScreenPixels.h"
 #include "sttool/app/AppConfig.h"
+#include "sttool/controls/CDigitalEdit.h"
 #include "sttool/dialog/CZOLT_ZyphK207_STToolDlg.h"
 #include "sttool/dialog/STToolDlgTemplate.h"
 #include "sttool/ui/UiLanguage.h"
@@ -76,6 +80,20 @@ protected:
         for (wxWindow* child : top->GetChildren())
             if (dynamic_cast<wxPopupWindow*>(child) != nullptr && child->IsShown()) found.push_back(child);
         return found;
+    }
+
+    // A pointer click through the X server in the middle of a toolkit window.
+    void ClickThroughServer(wxWindow* native, int button = 1) {
+        const wxRect r = native->GetScreenRect();
+        ASSERT_TRUE(MovePointer(r.x + r.width / 2, r.y + r.height / 2));
+        ASSERT_TRUE(ClickButton(button));
+    }
+    std::string Attribute(const char* name) {
+        const std::string xml = ReadText(folder / "appConfig.xml");
+        const std::string key = std::string(name) + "=\"";
+        const size_t at = xml.find(key);
+        if (at == std::string::npos) return "<none>";
+        return xml.substr(at + key.size(), xml.find('"', at + key.size()) - at - key.size());
     }
 
     TempFolder folder;
@@ -213,6 +231,51 @@ TEST_F(STToolDlgOnScreenTest, AboutItemShowsString101WithItsMnemonicInEachLangua
         dialog.reset();
         backend->RunFor(50);
     }
+}
+
+// Keys through the X server go where the user left the caret and replace what the user selected
+// (select all, Home, Delete are the entry's own); what the boxes show is what closing saves.
+TEST_F(STToolDlgOnScreenTest, DigitsGoAtTheCaretAndReplaceTheSelection) {
+    Open();
+    struct Key {
+        const char* name;
+        bool control;
+    };
+    const Key selectAll{"a", true};
+    struct Case {
+        int id;
+        const char* setting;  // the box starts with its default
+        std::vector<Key> keys;
+        const char* shown;
+    } cases[] = {
+        {IDC_EDIT_LEVEL0, "Level0DistanceCM", {selectAll, {"3", false}}, "3"},
+        {IDC_EDIT_LEVEL1, "Level1DistanceCM", {{"Home", false}, {"1", false}}, "160"},
+        {IDC_EDIT_LEVEL2, "Level2DistanceCM", {selectAll, {"1", false}, {"5", false}}, "15"},
+        {IDC_EDIT_LEVEL3, "Level3DistanceCM", {{"Home", false}, {"Delete", false}, {"1", false}}, "100"},
+        // A refused key over a selection leaves the text and the selection as they were.
+        {IDC_EDIT_REPORT_TIME, "ReportTimeMS", {selectAll, {"x", false}, {"End", false}, {"0", false}}, "500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        auto* edit = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(c.id)));
+        ASSERT_NE(edit, nullptr);
+        ClickThroughServer(edit);
+        if (!backend->RunUntil([&] { return wxWindow::FindFocus() == edit; }, 5000))
+            GTEST_SKIP() << "the server gives the window no keyboard focus";
+        for (const Key& key : c.keys) ASSERT_TRUE(PressKey(key.name, key.control)) << key.name;
+        EXPECT_TRUE(backend->RunUntil([&] { return edit->GetValue() == c.shown; }, 5000)) << edit->GetValue();
+        // Tab leaves the box, which checks the value: within the limits, it stays as typed.
+        ASSERT_TRUE(PressKey("Tab"));
+        EXPECT_TRUE(backend->RunUntil([&] { return wxWindow::FindFocus() != edit; }, 5000));
+        backend->RunFor(100);
+        EXPECT_EQ(edit->GetValue(), c.shown);
+        if (auto* box = dynamic_cast<CDigitalEdit*>(dialog->GetDlgItem(c.id))) {
+            wxWindow* balloon = backend->GetNative(&box->GetBalloon());
+            EXPECT_TRUE(balloon == nullptr || !IsViewableOnScreen(balloon->GetHandle()));
+        }
+    }
+    dialog.reset();
+    for (const Case& c : cases) EXPECT_EQ(Attribute(c.setting), c.shown) << c.setting;
 }
 
 }  // namespace
