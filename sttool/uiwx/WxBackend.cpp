@@ -467,11 +467,16 @@ void WxBackend::WindowDestroyed(Window* window) {
     native->Destroy();
 }
 
+bool WxBackend::IsSyncing(const Window* window) const {
+    return std::find(mSyncing.begin(), mSyncing.end(), window) != mSyncing.end();
+}
+
 void WxBackend::ApplyGeometry(Window* window) {
     wxWindow* native = GetNative(window);
     if (native == nullptr) return;
     const RECT r = window->GetWindowRect();
-    mSyncing = true;
+    // Only this window's echo is ignored: children that its size handler moves still follow.
+    mSyncing.push_back(window);
     if (window->GetKind() == WINDOW_POPUP) {
         native->SetSize(r.left, r.top, std::max(1, Width(r)), std::max(1, Height(r)));
     } else if (dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
@@ -480,20 +485,22 @@ void WxBackend::ApplyGeometry(Window* window) {
     } else {
         native->SetSize(r.left, r.top, Width(r), window->GetKind() == WINDOW_COMBOBOX ? -1 : Height(r));
     }
-    mSyncing = false;
+    mSyncing.pop_back();
 }
 
 void WxBackend::WindowMoved(Window* window) {
-    if (!mSyncing) ApplyGeometry(window);
+    if (!IsSyncing(window)) ApplyGeometry(window);
 }
 
 void WxBackend::NativeResized(Window* window, int width, int height) {
-    if (mSyncing) return;
+    if (IsSyncing(window)) return;
     const RECT r = window->GetWindowRect();
     if (Width(r) == width && Height(r) == height) return;
-    mSyncing = true;
+    // The layer takes the toolkit's size; its size handler then moves the children, whose toolkit
+    // windows must follow (only the resized window itself is already where the layer puts it).
+    mSyncing.push_back(window);
     window->MoveWindow(RECT{r.left, r.top, r.left + width, r.top + height}, true);
-    mSyncing = false;
+    mSyncing.pop_back();
 }
 
 void WxBackend::WindowTextChanged(Window* window) {

@@ -82,6 +82,7 @@ private:
     class Tip;
     void MoveFocus(Window* window);
     void ApplyGeometry(Window* window);
+    bool IsSyncing(const Window* window) const;
     void ReleaseRegion(Window* window);
 
     std::map<const Window*, wxWindow*> mNative;
@@ -102,7 +103,9 @@ private:
     Tip* mTip = nullptr;
     Window* mTipOwner = nullptr;
     Window* mFocus = nullptr;
-    bool mSyncing = false;
+    // Windows whose layer geometry is being set from the toolkit's or to it, innermost last:
+    // their own echoes are ignored.
+    std::vector<const Window*> mSyncing;
 };
 
 }  // namespace ui

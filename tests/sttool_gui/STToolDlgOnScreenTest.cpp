@@ -1,6 +1,6 @@
 // The main dialog on the wx backend driven by real input through the X server: pointer clicks on
-// Start and Stop, thresholds typed at the caret and over a selection, and About from a right
-// click.
+// Start and Stop, thresholds typed at the caret and over a selection, the window resized, and
+// About from a right click.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/popupwin.h>
@@ -9,9 +9,11 @@
 #include <wx/wx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,69 @@ TEST_F(STToolDlgOnScreenTest, DigitsGoAtTheCaretAndReplaceTheSelection) {
     }
     dialog.reset();
     for (const Case& c : cases) EXPECT_EQ(Attribute(c.setting), c.shown) << c.setting;
+}
+
+// Where the toolkit put a control in its parent's client area.
+wxRect Allocated(wxWindow* native) {
+    GtkAllocation a{};
+    gtk_widget_get_allocation(static_cast<GtkWidget*>(native->GetHandle()), &a);
+    return wxRect(a.x, a.y, a.width, a.height);
+}
+
+// The window resized through the X server (as a window manager does for a drag of its border):
+// every control is moved and sized with it, within the new client area.
+TEST_F(STToolDlgOnScreenTest, ResizingMovesAndSizesEveryControl) {
+    Open();
+    wxWindow* top = backend->GetNative(dialog.get());
+    const unsigned long xid = XWindowOf(top->GetHandle());
+    ASSERT_NE(xid, 0u);
+    const wxSize first = top->GetClientSize();
+    struct Placed {
+        ui::Window* control;
+        wxRect at;
+    };
+    std::vector<Placed> placed;
+    for (ui::Window* child : dialog->GetChildren()) {
+        wxWindow* native = backend->GetNative(child);
+        ASSERT_NE(native, nullptr) << child->GetDlgCtrlID();
+        placed.push_back({child, Allocated(native)});
+    }
+    for (const wxSize size : {wxSize(1100, 560), wxSize(600, 320)}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        ASSERT_TRUE(ResizeXWindow(xid, size.x, size.y));
+        ASSERT_TRUE(backend->RunUntil(
+            [&] {
+                const tagXWINDOWINFO w = ReadXWindow(xid);
+                return w.width == size.x && w.height == size.y && top->GetClientSize() == size;
+            },
+            10000));
+        const double sx = static_cast<double>(size.x) / first.x, sy = static_cast<double>(size.y) / first.y;
+        std::string misplaced;
+        auto everyControlFollows = [&] {
+            std::ostringstream report;
+            for (const Placed& p : placed) {
+                const wxRect want(static_cast<int>(std::trunc(p.at.x * sx)), static_cast<int>(std::trunc(p.at.y * sy)),
+                                  static_cast<int>(std::trunc((p.at.GetRight() + 1) * sx)) -
+                                      static_cast<int>(std::trunc(p.at.x * sx)),
+                                  static_cast<int>(std::trunc((p.at.GetBottom() + 1) * sy)) -
+                                      static_cast<int>(std::trunc(p.at.y * sy)));
+                const wxRect got = Allocated(backend->GetNative(p.control));
+                // A closed drop-down list keeps the height its font needs.
+                const bool heightFollows = p.control->GetKind() != ui::WINDOW_COMBOBOX;
+                const bool follows = std::abs(got.x - want.x) <= 1 && std::abs(got.y - want.y) <= 1 &&
+                                     std::abs(got.width - want.width) <= 1 &&
+                                     (!heightFollows || std::abs(got.height - want.height) <= 1) &&
+                                     got.GetRight() < size.x && got.GetBottom() < size.y;
+                if (!follows)
+                    report << p.control->GetDlgCtrlID() << ": " << got.x << "," << got.y << " " << got.width << "x"
+                           << got.height << " for " << want.x << "," << want.y << " " << want.width << "x"
+                           << want.height << "; ";
+            }
+            misplaced = report.str();
+            return misplaced.empty();
+        };
+        EXPECT_TRUE(backend->RunUntil(everyControlFollows, 10000)) << misplaced;
+    }
 }
 
 }  // namespace
