@@ -147,6 +147,12 @@ void FitDialogUnits(wxWindow* native) {
                                    GTK_STYLE_PROVIDER(narrowEntry), GTK_STYLE_PROVIDER_PRIORITY_USER);
 }
 
+// A pop-up shows no caption, but the X server knows it by its title (as window lists and
+// tools that look windows up by name do).
+void SetPopupTitle(wxWindow* popup, const wxString& title) {
+    if (GTK_IS_WINDOW(popup->GetHandle())) gtk_window_set_title(GTK_WINDOW(popup->GetHandle()), title.utf8_str());
+}
+
 // An override-redirect window: above the others, never activated, shapeable.
 class LayerPopup : public wxPopupWindow {
 public:
@@ -286,6 +292,10 @@ void WxBackend::WindowCreated(Window* window) {
     if (window->GetKind() == WINDOW_POPUP) {
         wxWindow* owner = mFocus != nullptr ? GetNative(mFocus->GetTopLevel()) : wxTheApp->GetTopWindow();
         native = new LayerPopup(owner);
+        // Where and how big the layer made it (screen coordinates): a pop-up has no frame to
+        // place it, so nothing else would.
+        native->SetSize(at.x, at.y, std::max(1, size.x), std::max(1, size.y));
+        SetPopupTitle(native, text);
         ownerDrawn = true;
     } else if (window->GetKind() == WINDOW_DIALOG || parent == nullptr) {
         wxTopLevelWindow* top;
@@ -512,6 +522,8 @@ void WxBackend::WindowTextChanged(Window* window) {
         SelectionChanged(window);
     } else if (dynamic_cast<wxChoice*>(native) != nullptr) {
         // A list shows its selection, set through ListChanged.
+    } else if (window->GetKind() == WINDOW_POPUP) {
+        SetPopupTitle(native, text);
     } else if (dynamic_cast<wxControl*>(native) != nullptr || dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
         native->SetLabel(text);
     }

@@ -1,6 +1,6 @@
 // The main dialog on the wx backend driven by real input through the X server: pointer clicks on
 // Start and Stop, thresholds typed at the caret and over a selection, the window resized, and
-// About from a right click.
+// About from a right click, with and without a window manager.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/popupwin.h>
@@ -24,8 +24,10 @@
 #include "sttool/controls/CDigitalEdit.h"
 #include "sttool/dialog/CZOLT_ZyphK207_STToolDlg.h"
 #include "sttool/dialog/STToolDlgTemplate.h"
+#include "sttool/ui/Dialog.h"
 #include "sttool/ui/UiLanguage.h"
 #include "sttool/uiwx/WxBackend.h"
+#include "tests/support/DrawnLine.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/TestPaths.h"
@@ -340,6 +342,81 @@ TEST_F(STToolDlgOnScreenTest, ResizingMovesAndSizesEveryControl) {
             return misplaced.empty();
         };
         EXPECT_TRUE(backend->RunUntil(everyControlFollows, 10000)) << misplaced;
+    }
+}
+
+// Picks the first item of the next pop-up menu with Down and Return through the X server, once
+// the menu is up: it runs in the menu's own loop, which holds the caller's.
+class FirstMenuItemByKeys : public wxTimer {
+public:
+    FirstMenuItemByKeys() { Start(50); }
+    void Notify() override {
+        if (!IsPopupMenuShown()) return;
+        Stop();
+        pressed = PressKey("Down") && PressKey("Return");
+    }
+    bool pressed = false;
+};
+
+// About from a right click and the menu's first item, both through the X server: the window
+// comes up at (40, 40) in the dialog's client area, 300 x 130 dialog units big, its title and
+// text in the interface language; with or without a window manager around the dialog.
+TEST_F(STToolDlgOnScreenTest, AboutComesUpOverTheDialogAtItsSizeInTheInterfaceLanguage) {
+    struct Case {
+        const char* name;
+        int language;
+        bool windowManager;
+        const char* title;
+        const wchar_t* lastLine;
+    } cases[] = {
+        {"English, no window manager", ui::kLanguageEnglish, false, "About ZyphK207 ST Tool",
+         L"Click this window to close it."},
+        {"Chinese, openbox", ui::kLanguageChinese, true, "关于 ZyphK207 ST Tool", L"单击此窗口将其关闭。"},
+        {"English, openbox", ui::kLanguageEnglish, true, "About ZyphK207 ST Tool", L"Click this window to close it."},
+    };
+    const RECT size = ui::MapDialogRect(RECT{0, 0, 300, 130});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder managerFiles;
+        std::unique_ptr<WindowManager> manager;
+        if (c.windowManager) {
+            manager = std::make_unique<WindowManager>(managerFiles.path());
+            ASSERT_TRUE(manager->Ready()) << ReadText(managerFiles / "openbox.log");
+        }
+        ui::SetInterfaceLanguage(c.language);
+        Open();
+        wxWindow* top = backend->GetNative(dialog.get());
+        const unsigned long xid = XWindowOf(top->GetHandle());
+        ASSERT_TRUE(backend->RunUntil([&] { return ReadXWindow(xid).viewable; }, 10000));
+        ASSERT_TRUE(FindXWindowsByName(c.title).empty());
+
+        FirstMenuItemByKeys pick;
+        const wxSize client = top->GetClientSize();
+        ASSERT_TRUE(MovePointer(top->ClientToScreen(wxPoint(client.x - 3, client.y / 2)).x,
+                                top->ClientToScreen(wxPoint(client.x - 3, client.y / 2)).y));
+        ASSERT_TRUE(ClickButton(3));
+        unsigned long about = 0;
+        ASSERT_TRUE(backend->RunUntil(
+            [&] {
+                const std::vector<unsigned long> found = FindXWindowsByName(c.title);
+                about = found.empty() ? 0 : found[0];
+                return about != 0 && ReadXWindow(about).viewable;
+            },
+            10000))
+            << "menu keys pressed: " << pick.pressed;
+        backend->RunFor(200);
+        const tagXWINDOWINFO shown = ReadXWindow(about), owner = ReadXWindow(xid);
+        EXPECT_EQ(shown.x, owner.x + 40);
+        EXPECT_EQ(shown.y, owner.y + 40);
+        EXPECT_EQ(shown.width, size.right);
+        EXPECT_EQ(shown.height, size.bottom);
+        // Its last line reaches the screen whole, in the interface language.
+        const std::vector<uint32_t> pixels = ScreenPixels(shown.x, shown.y, shown.width, shown.height);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(shown.width) * shown.height);
+        EXPECT_TRUE(zolt_test::ShowsDrawnLine(pixels, shown.width, shown.height, c.lastLine));
+        dialog.reset();
+        backend->RunFor(50);
+        EXPECT_TRUE(backend->RunUntil([&] { return FindXWindowsByName(c.title).empty(); }, 5000));
     }
 }
 
