@@ -181,6 +181,12 @@ void Window::ToolkitChangedState(bool shown, bool minimized) {
     TellOwnedWindows();
 }
 
+void Window::ToolkitHidden(bool hidden) {
+    if (hidden == mHiddenByToolkit) return;
+    mHiddenByToolkit = hidden;
+    TellOwnedWindows();
+}
+
 void Window::EnableWindow(bool enable) {
     if (mEnabled == enable) return;
     mEnabled = enable;
@@ -190,7 +196,7 @@ void Window::EnableWindow(bool enable) {
 bool Window::IsWindowVisible() const {
     if (!mCreated) return false;
     for (const Window* w = this; w != nullptr; w = w->mParent)
-        if (!w->mShown) return false;
+        if (!w->mShown || w->mHiddenByToolkit) return false;
     return true;
 }
 

@@ -31,6 +31,7 @@
 #include "sttool/ui/Edit.h"
 #include "sttool/ui/SysColors.h"
 #include "sttool/ui/Window.h"
+#include "sttool/uiwx/WindowSystemWatch.h"
 
 namespace ui {
 
@@ -193,6 +194,7 @@ private:
 WxBackend::WxBackend() = default;
 
 WxBackend::~WxBackend() {
+    mWindowSystem.reset();
     for (auto& [window, region] : mRegions) DeleteObject(region);
     for (auto& [key, timer] : mTimers) timer->Stop();
     if (mTip != nullptr) mTip->Destroy();
@@ -331,6 +333,9 @@ void WxBackend::WindowCreated(Window* window) {
             if (Window* layer = GetLayer(top)) layer->ToolkitChangedState(e.IsShown(), layer->IsIconic());
             e.Skip();
         });
+        // Nor does a window the window system hides in other ways (a workspace switch, a frame
+        // unmapped) count as visible: the X server says so, not the toolkit's events.
+        if (!mWindowSystem) mWindowSystem = std::make_unique<WindowSystemWatch>([this] { CheckWindowSystem(); });
         top->Bind(wxEVT_MOVE, [this, top](wxMoveEvent& e) {
             if (Window* layer = GetLayer(top)) layer->ToolkitMoved();
             e.Skip();
@@ -450,7 +455,27 @@ void WxBackend::WindowCreated(Window* window) {
     if (window->GetKind() != WINDOW_POPUP && IsTopLevelKind(window) && window->IsShown()) native->Show();
 }
 
+void WxBackend::CheckWindowSystem() {
+    // Copied first: a pop-up that hears of its owner may let itself go.
+    std::vector<std::pair<wxWindow*, Window*>> tops;
+    for (const auto& [native, layer] : mLayer)
+        if (layer->GetKind() != WINDOW_POPUP && dynamic_cast<const wxTopLevelWindow*>(native) != nullptr)
+            tops.emplace_back(const_cast<wxWindow*>(native), layer);
+    for (const auto& [native, layer] : tops) {
+        if (GetNative(layer) != native) continue;
+        mWindowSystem->FollowFrame(native->GetHandle());
+        const tagWINDOWSYSTEMVIEW view = ReadWindowSystemView(native->GetHandle());
+        if (!view.known) continue;
+        bool& seen = mSeenOnScreen[layer];
+        if (view.viewable && !view.hidden) seen = true;
+        // Only while the program shows it; before it first reached the screen, unmapped is
+        // merely not yet mapped.
+        layer->ToolkitHidden(native->IsShown() && (view.hidden || (seen && !view.viewable)));
+    }
+}
+
 void WxBackend::WindowDestroyed(Window* window) {
+    mSeenOnScreen.erase(window);
     for (auto it = mTimers.begin(); it != mTimers.end();) {
         if (it->first.first == window) {
             it->second->Stop();

@@ -19,6 +19,8 @@ class wxEventLoopBase;
 
 namespace ui {
 
+class WindowSystemWatch;
+
 // It must outlive the windows made while it is the process's backend (its toolkit windows call
 // back into it).
 class WxBackend : public Backend {
@@ -77,6 +79,9 @@ public:
     void NativeFocusLost(Window* window, wxWindow* next);
     void NativeResized(Window* window, int width, int height);
     void TimerFired(Window* window, UINT id);
+    // Reads from the X server whether the window system hides each top-level window, and tells
+    // the layer of every change.
+    void CheckWindowSystem();
 
 private:
     class Tip;
@@ -106,6 +111,9 @@ private:
     // Windows whose layer geometry is being set from the toolkit's or to it, innermost last:
     // their own echoes are ignored.
     std::vector<const Window*> mSyncing;
+    std::unique_ptr<WindowSystemWatch> mWindowSystem;
+    // Top-level windows that have been on screen.
+    std::map<const Window*, bool> mSeenOnScreen;
 };
 
 }  // namespace ui
