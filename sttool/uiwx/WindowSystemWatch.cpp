@@ -101,7 +101,6 @@ WindowSystemWatch::WindowSystemWatch(std::function<void()> onChange) : mOnChange
 
 WindowSystemWatch::~WindowSystemWatch() {
     if (mInstalled) gdk_window_remove_filter(nullptr, FilterXEvent, this);
-    if (mIdleSource != 0) g_source_remove(mIdleSource);
 }
 
 void WindowSystemWatch::FollowFrame(void* gtkWidget) {
@@ -123,8 +122,9 @@ void WindowSystemWatch::FollowFrame(void* gtkWidget) {
         }
         at = parent;
     }
-    if (frame != 0 && frame != GDK_WINDOW_XID(window) && mFrames.insert(frame).second)
-        XSelectInput(display, frame, StructureNotifyMask);
+    // Asked each time: the server forgets a destroyed frame's selection, and a new frame may get
+    // the same id.
+    if (frame != 0 && frame != GDK_WINDOW_XID(window)) XSelectInput(display, frame, StructureNotifyMask);
     gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
 }
 
@@ -138,17 +138,13 @@ int WindowSystemWatch::OnXEvent(void* xevent, void*, void* self) {
         case PropertyNotify: {
             const Atom a = e->xproperty.atom;
             if (a == atoms.wmState || a == atoms.netWmState || a == atoms.netWmDesktop || a == atoms.netCurrentDesktop)
-                watch->Schedule();
+                watch->Notice();
             break;
         }
-        case DestroyNotify:
-            watch->mFrames.erase(e->xdestroywindow.window);
-            watch->Schedule();
-            break;
         case MapNotify:
         case UnmapNotify:
         case ReparentNotify:
-            watch->Schedule();
+            watch->Notice();
             break;
         default:
             break;
@@ -156,18 +152,13 @@ int WindowSystemWatch::OnXEvent(void* xevent, void*, void* self) {
     return GDK_FILTER_CONTINUE;
 }
 
-void WindowSystemWatch::Schedule() {
-    if (mIdleSource != 0) return;
-    // Ahead of redraws and idle work, as posted messages are: a busy loop must not hold it.
-    mIdleSource = g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            auto* watch = static_cast<WindowSystemWatch*>(data);
-            watch->mIdleSource = 0;
-            if (watch->mOnChange) watch->mOnChange();
-            return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
+void WindowSystemWatch::Notice() {
+    // At once, while the toolkit reads the event: what it handles next (a key typed right after
+    // a workspace switch) must find the windows' state already told.
+    if (mNoticing || !mOnChange) return;
+    mNoticing = true;
+    mOnChange();
+    mNoticing = false;
 }
 
 }  // namespace ui

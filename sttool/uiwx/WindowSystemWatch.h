@@ -4,7 +4,6 @@
 // hidden, on another workspace), and a watch that hears of the changes that may alter it. Xlib
 // stays in this file: its macros clash with the toolkit's names and ours.
 #include <functional>
-#include <set>
 
 namespace ui {
 
@@ -19,9 +18,9 @@ struct tagWINDOWSYSTEMVIEW {
 // For the widget (a GtkWidget) of a top-level window; not known without X or a window.
 tagWINDOWSYSTEMVIEW ReadWindowSystemView(void* gtkWidget);
 
-// Calls onChange on the interface thread, once per burst, after the X server reports a change of
-// the current workspace, of a top-level window's state or workspace, or a window or a followed
-// frame mapped, unmapped or reparented. Without X it never calls.
+// Calls onChange on the interface thread as the toolkit reads an X event that tells of a change
+// of the current workspace, of a top-level window's state or workspace, or of a window or a
+// followed frame mapped, unmapped or reparented. Without X it never calls.
 class WindowSystemWatch {
 public:
     explicit WindowSystemWatch(std::function<void()> onChange);
@@ -37,12 +36,11 @@ public:
     static int OnXEvent(void* xevent, void* event, void* self);
 
 private:
-    void Schedule();
+    void Notice();
 
     std::function<void()> mOnChange;
     bool mInstalled = false;
-    unsigned mIdleSource = 0;
-    std::set<unsigned long> mFrames;
+    bool mNoticing = false;
 };
 
 }  // namespace ui

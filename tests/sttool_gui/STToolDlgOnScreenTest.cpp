@@ -388,22 +388,25 @@ TEST_F(STToolDlgOnScreenTest, AboutComesUpOverTheDialogAtItsSizeInTheInterfaceLa
         wxWindow* top = backend->GetNative(dialog.get());
         const unsigned long xid = XWindowOf(top->GetHandle());
         ASSERT_TRUE(backend->RunUntil([&] { return ReadXWindow(xid).viewable; }, 10000));
-        ASSERT_TRUE(FindXWindowsByName(c.title).empty());
 
         FirstMenuItemByKeys pick;
         const wxSize client = top->GetClientSize();
         ASSERT_TRUE(MovePointer(top->ClientToScreen(wxPoint(client.x - 3, client.y / 2)).x,
                                 top->ClientToScreen(wxPoint(client.x - 3, client.y / 2)).y));
         ASSERT_TRUE(ClickButton(3));
+        // The pop-up the toolkit shows over the dialog; where it is and what it is called, the
+        // X server says.
         unsigned long about = 0;
         ASSERT_TRUE(backend->RunUntil(
             [&] {
-                const std::vector<unsigned long> found = FindXWindowsByName(c.title);
-                about = found.empty() ? 0 : found[0];
+                const std::vector<wxWindow*> shown = AboutPopups();
+                about = shown.size() == 1 ? XWindowOf(shown[0]->GetHandle()) : 0;
                 return about != 0 && ReadXWindow(about).viewable;
             },
             10000))
             << "menu keys pressed: " << pick.pressed;
+        const std::vector<unsigned long> named = FindXWindowsByName(c.title);
+        EXPECT_NE(std::find(named.begin(), named.end(), about), named.end()) << c.title;
         backend->RunFor(200);
         const tagXWINDOWINFO shown = ReadXWindow(about), owner = ReadXWindow(xid);
         EXPECT_EQ(shown.x, owner.x + 40);
@@ -416,7 +419,7 @@ TEST_F(STToolDlgOnScreenTest, AboutComesUpOverTheDialogAtItsSizeInTheInterfaceLa
         EXPECT_TRUE(zolt_test::ShowsDrawnLine(pixels, shown.width, shown.height, c.lastLine));
         dialog.reset();
         backend->RunFor(50);
-        EXPECT_TRUE(backend->RunUntil([&] { return FindXWindowsByName(c.title).empty(); }, 5000));
+        EXPECT_TRUE(backend->RunUntil([&] { return !ReadXWindow(about).viewable; }, 5000));
     }
 }
 

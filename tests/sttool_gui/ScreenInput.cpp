@@ -160,6 +160,21 @@ unsigned long XWindowOf(void* gtkWidget) {
     return GDK_WINDOW_XID(window);
 }
 
+unsigned long FrameOfXWindow(unsigned long window) {
+    Connection c;
+    if (c.get() == nullptr || window == 0) return 0;
+    ::Window at = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(c.get(), at, &root, &parent, &children, &count) == 0) return 0;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == 0) return at;
+        at = parent;
+    }
+    return 0;
+}
+
 std::vector<unsigned long> FindXWindowsByName(const std::string& name) {
     std::vector<unsigned long> found;
     Connection c;
@@ -209,6 +224,30 @@ bool MapXWindow(unsigned long window) {
     return true;
 }
 
+bool MapXWindowPastWindowManager(unsigned long window) {
+    Connection c;
+    if (c.get() == nullptr) return false;
+    // For this one request the window manager does not take the map over.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(c.get(), window, CWOverrideRedirect, &attributes);
+    XMapWindow(c.get(), window);
+    attributes.override_redirect = False;
+    XChangeWindowAttributes(c.get(), window, CWOverrideRedirect, &attributes);
+    return true;
+}
+
+bool ToolkitHasUnreadXEvents() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
+    gdk_display_sync(display);
+    if (XPending(gdk_x11_display_get_xdisplay(display)) > 0) return true;
+    GdkEvent* queued = gdk_display_peek_event(display);
+    if (queued == nullptr) return false;
+    gdk_event_free(queued);
+    return true;
+}
+
 int CurrentWorkspace() {
     Connection c;
     if (c.get() == nullptr) return -1;
@@ -252,14 +291,23 @@ WindowManager::WindowManager(const std::string& folder) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return;
     mPid = pid;
-    // Ready once it has announced itself on the root window and set up its workspaces.
+    // Ready once it has announced itself on the root window (a check window of its own that
+    // names itself: the root may still name the one of a manager that ended) and set up its
+    // workspaces.
     mReady = WaitUntil(
         [] {
             Connection c;
             if (c.get() == nullptr) return false;
             const ::Window root = DefaultRootWindow(c.get());
-            return !ReadCardinals(c.get(), root, "_NET_SUPPORTING_WM_CHECK").empty() &&
-                   !ReadCardinals(c.get(), root, "_NET_CURRENT_DESKTOP").empty();
+            const std::vector<unsigned long> check = ReadCardinals(c.get(), root, "_NET_SUPPORTING_WM_CHECK");
+            if (check.empty() || ReadCardinals(c.get(), root, "_NET_CURRENT_DESKTOP").empty()) return false;
+            XWindowAttributes attributes{};
+            const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+            const bool alive = XGetWindowAttributes(c.get(), check[0], &attributes) != 0 &&
+                               ReadCardinals(c.get(), check[0], "_NET_SUPPORTING_WM_CHECK") == check;
+            XSync(c.get(), False);
+            XSetErrorHandler(previous);
+            return alive;
         },
         20000);
 }

@@ -27,6 +27,9 @@ struct tagXWINDOWINFO {
 tagXWINDOWINFO ReadXWindow(unsigned long window);
 // The X window of a toolkit widget (a GtkWidget); 0 when it has none.
 unsigned long XWindowOf(void* gtkWidget);
+// The window manager's frame around a top-level window (its ancestor just below the root); the
+// window itself without one.
+unsigned long FrameOfXWindow(unsigned long window);
 // The windows whose _NET_WM_NAME (or WM_NAME) is the UTF-8 name, top-level ones and those the
 // window manager's frames hold.
 std::vector<unsigned long> FindXWindowsByName(const std::string& name);
@@ -38,6 +41,13 @@ bool MinimiseXWindow(unsigned long window);
 bool ActivateXWindow(unsigned long window);
 bool UnmapXWindow(unsigned long window);
 bool MapXWindow(unsigned long window);
+// Mapped again by this client though a window manager takes maps over (as it maps its own
+// frames): no state of the window changes on the way.
+bool MapXWindowPastWindowManager(unsigned long window);
+
+// Whether events the X server has sent the toolkit's own connection until now still wait to be
+// read (it asks the server first, so that all of them have arrived).
+bool ToolkitHasUnreadXEvents();
 
 // The workspace the window manager shows (-1: none is set), and a switch asked as a pager asks.
 int CurrentWorkspace();

@@ -128,6 +128,11 @@ TEST_F(WxScreenTest, BalloonGoesWhenTheWindowManagerHidesItsDialog) {
         {"another workspace", [](unsigned long) { return SwitchWorkspace(1); }, [](unsigned long) { return SwitchWorkspace(0); }},
         {"minimised", MinimiseXWindow, ActivateXWindow},
         {"unmapped by another client", UnmapXWindow, MapXWindow},
+        // As many window managers leave a workspace: the frame goes, the window in it stays
+        // mapped and is marked neither hidden nor iconic, so no toolkit event tells of it (openbox
+        // marks them; here its frame goes and comes back behind its back).
+        {"its frame unmapped", [](unsigned long w) { return UnmapXWindow(FrameOfXWindow(w)); },
+         [](unsigned long w) { return MapXWindowPastWindowManager(FrameOfXWindow(w)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,8 +156,9 @@ TEST_F(WxScreenTest, BalloonGoesWhenTheWindowManagerHidesItsDialog) {
         EXPECT_TRUE(backend->RunUntil([&] { return !ReadXWindow(xid).viewable; }, 10000));
         EXPECT_TRUE(backend->RunUntil([&] { return !IsViewableOnScreen(popup->GetHandle()); }, 10000));
         ASSERT_TRUE(c.bringBack(xid));
-        // Back on screen, and the toolkit has heard it is no longer minimised.
+        // Back on screen, and the toolkit has read all the server told it until then.
         ASSERT_TRUE(backend->RunUntil([&] { return ReadXWindow(xid).viewable && !top->IsIconized(); }, 10000));
+        ASSERT_TRUE(backend->RunUntil([] { return !ToolkitHasUnreadXEvents(); }, 10000));
         raiseBalloon(L"400");
         EXPECT_TRUE(backend->RunUntil([&] { return IsViewableOnScreen(popup->GetHandle()); }, 10000));
         // It stays while the dialog is in sight.
