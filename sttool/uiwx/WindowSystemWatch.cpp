@@ -128,6 +128,11 @@ void WindowSystemWatch::FollowFrame(void* gtkWidget) {
     gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
 }
 
+bool WindowSystemWatch::HasBeenMapped(void* gtkWidget) const {
+    GdkWindow* window = gtkWidget != nullptr ? gtk_widget_get_window(static_cast<GtkWidget*>(gtkWidget)) : nullptr;
+    return window != nullptr && GDK_IS_X11_WINDOW(window) && mMapped.count(GDK_WINDOW_XID(window)) != 0;
+}
+
 int WindowSystemWatch::OnXEvent(void* xevent, void*, void* self) {
     auto* watch = static_cast<WindowSystemWatch*>(self);
     const XEvent* e = static_cast<const XEvent*>(xevent);
@@ -142,6 +147,12 @@ int WindowSystemWatch::OnXEvent(void* xevent, void*, void* self) {
             break;
         }
         case MapNotify:
+            watch->mMapped.insert(e->xmap.window);
+            watch->Notice();
+            break;
+        case DestroyNotify:
+            watch->mMapped.erase(e->xdestroywindow.window);
+            break;
         case UnmapNotify:
         case ReparentNotify:
             watch->Notice();

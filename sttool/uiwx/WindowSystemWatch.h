@@ -4,6 +4,7 @@
 // hidden, on another workspace), and a watch that hears of the changes that may alter it. Xlib
 // stays in this file: its macros clash with the toolkit's names and ours.
 #include <functional>
+#include <set>
 
 namespace ui {
 
@@ -31,6 +32,9 @@ public:
     // Also hears of the window manager's frame around the widget's window being mapped or
     // unmapped (a workspace switch hides frames, not the windows inside them).
     void FollowFrame(void* gtkWidget);
+    // Whether the server has mapped the widget's window since it was made (as the toolkit has
+    // read so far).
+    bool HasBeenMapped(void* gtkWidget) const;
 
     // The toolkit's filter of the X events it reads (self: the watch); it never takes one.
     static int OnXEvent(void* xevent, void* event, void* self);
@@ -41,6 +45,7 @@ private:
     std::function<void()> mOnChange;
     bool mInstalled = false;
     bool mNoticing = false;
+    std::set<unsigned long> mMapped;
 };
 
 }  // namespace ui

@@ -466,16 +466,14 @@ void WxBackend::CheckWindowSystem() {
         mWindowSystem->FollowFrame(native->GetHandle());
         const tagWINDOWSYSTEMVIEW view = ReadWindowSystemView(native->GetHandle());
         if (!view.known) continue;
-        bool& seen = mSeenOnScreen[layer];
-        if (view.viewable && !view.hidden) seen = true;
-        // Only while the program shows it; before it first reached the screen, unmapped is
-        // merely not yet mapped.
-        layer->ToolkitHidden(native->IsShown() && (view.hidden || (seen && !view.viewable)));
+        // Only while the program shows it; before the server first mapped it, unmapped is
+        // merely not yet mapped (a window manager holds the map back until it has a frame).
+        const bool unmapped = !view.viewable && mWindowSystem->HasBeenMapped(native->GetHandle());
+        layer->ToolkitHidden(layer->IsShown() && (view.hidden || unmapped));
     }
 }
 
 void WxBackend::WindowDestroyed(Window* window) {
-    mSeenOnScreen.erase(window);
     for (auto it = mTimers.begin(); it != mTimers.end();) {
         if (it->first.first == window) {
             it->second->Stop();

@@ -112,8 +112,6 @@ private:
     // their own echoes are ignored.
     std::vector<const Window*> mSyncing;
     std::unique_ptr<WindowSystemWatch> mWindowSystem;
-    // Top-level windows that have been on screen.
-    std::map<const Window*, bool> mSeenOnScreen;
 };
 
 }  // namespace ui

@@ -129,8 +129,8 @@ TEST_F(WxScreenTest, BalloonGoesWhenTheWindowManagerHidesItsDialog) {
         {"minimised", MinimiseXWindow, ActivateXWindow},
         {"unmapped by another client", UnmapXWindow, MapXWindow},
         // As many window managers leave a workspace: the frame goes, the window in it stays
-        // mapped and is marked neither hidden nor iconic, so no toolkit event tells of it (openbox
-        // marks them; here its frame goes and comes back behind its back).
+        // mapped and is marked neither hidden nor iconic, so no toolkit event tells of it (here
+        // openbox's frame goes and comes back behind its back).
         {"its frame unmapped", [](unsigned long w) { return UnmapXWindow(FrameOfXWindow(w)); },
          [](unsigned long w) { return MapXWindowPastWindowManager(FrameOfXWindow(w)); }},
     };
@@ -142,6 +142,8 @@ TEST_F(WxScreenTest, BalloonGoesWhenTheWindowManagerHidesItsDialog) {
         ASSERT_NE(top, nullptr);
         const unsigned long xid = XWindowOf(top->GetHandle());
         ASSERT_TRUE(backend->RunUntil([&] { return ReadXWindow(xid).viewable; }, 10000));
+        // Its messages outlast every wait here: only the owner rule takes the balloon away.
+        dialog->box.GetBalloon().mDisplayTime = 600000;
         auto raiseBalloon = [&](const wchar_t* value) {
             dialog->box.SetFocus();
             dialog->box.TextChangedByControl(value);
