@@ -96,6 +96,8 @@ TEST_F(WxScreenTest, BalloonGoesWhenItsDialogIsHiddenOrMinimised) {
         dialog = std::make_unique<SampleDialog>();
         ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
         backend->RunFor(200);
+        // Its messages outlast every wait here: only the owner rule takes the balloon away.
+        dialog->box.GetBalloon().mDisplayTime = 600000;
         dialog->box.SetFocus();
         dialog->box.TextChangedByControl(L"300");
         dialog->GetDlgItem(1002)->SetFocus();
