@@ -1,5 +1,9 @@
 #include "sttool/ui/Edit.h"
 
+#include <algorithm>
+
+#include "sttool/ui/Backend.h"
+
 namespace ui {
 
 namespace {
@@ -14,19 +18,70 @@ bool Edit::Create(Window* parent, int id, const RECT& rect, const std::wstring& 
     return Window::Create(parent, id, rect, text, WINDOW_EDIT);
 }
 
-std::wstring Edit::TextAfterKey(wchar_t c) const {
+void Edit::Normalise(int* start, int* end) const {
+    const int length = static_cast<int>(GetWindowText().size());
+    int s = std::clamp(*start, 0, length), e = std::clamp(*end, 0, length);
+    if (s > e) std::swap(s, e);
+    *start = s;
+    *end = e;
+}
+
+void Edit::GetSel(int* start, int* end) const {
+    int s = mSelStart, e = mSelEnd;
+    Normalise(&s, &e);
+    if (start != nullptr) *start = s;
+    if (end != nullptr) *end = e;
+}
+
+void Edit::SetSel(int start, int end) {
+    const int length = static_cast<int>(GetWindowText().size());
+    mSelStart = start < 0 ? length : start;
+    mSelEnd = end < 0 ? length : end;
+    Normalise(&mSelStart, &mSelEnd);
+    if (IsCreated()) GetBackend().SelectionChanged(this);
+}
+
+void Edit::SelChangedByControl(int start, int end) {
+    mSelStart = start;
+    mSelEnd = end;
+    Normalise(&mSelStart, &mSelEnd);
+}
+
+void Edit::SetTextAndSel(const std::wstring& text, int start, int end) {
+    mSelStart = start;
+    mSelEnd = end;
+    // The backend reads the selection when it hears of the text.
+    Window::SetWindowText(text);
+}
+
+void Edit::SetWindowText(const std::wstring& text) {
+    const int end = static_cast<int>(text.size());
+    SetTextAndSel(text, end, end);
+}
+
+std::wstring Edit::TextAfterKey(wchar_t c, int* caret) const {
     std::wstring text = GetWindowText();
+    int start = 0, end = 0;
+    GetSel(&start, &end);
+    int at = end;
     if (c == kBackspace) {
-        if (!text.empty()) text.pop_back();
+        if (start == end && start > 0) --start;
+        text.erase(static_cast<size_t>(start), static_cast<size_t>(end - start));
+        at = start;
     } else if (c >= 32) {
-        text.push_back(c);
+        text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), 1, c);
+        at = start + 1;
     }
+    if (caret != nullptr) *caret = at;
     return text;
 }
 
 void Edit::DefaultChar(wchar_t c) {
-    const std::wstring text = TextAfterKey(c);
-    if (text != GetWindowText()) ReplaceText(text);
+    int caret = 0;
+    const std::wstring text = TextAfterKey(c, &caret);
+    if (text == GetWindowText()) return;
+    SetTextAndSel(text, caret, caret);
+    OnReflectedChange();
 }
 
 void Edit::ReplaceText(const std::wstring& text) {
@@ -34,10 +89,24 @@ void Edit::ReplaceText(const std::wstring& text) {
     OnReflectedChange();
 }
 
-void Edit::Paste(const std::wstring& text) { ReplaceText(GetWindowText() + text); }
+void Edit::Paste(const std::wstring& text) {
+    int start = 0, end = 0;
+    GetSel(&start, &end);
+    std::wstring after = GetWindowText();
+    after.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
+    const int caret = start + static_cast<int>(text.size());
+    SetTextAndSel(after, caret, caret);
+    OnReflectedChange();
+}
 
-void Edit::TextChangedByControl(const std::wstring& text) {
-    if (text != GetWindowText()) ReplaceText(text);
+void Edit::TextChangedByControl(const std::wstring& text, int selStart, int selEnd) {
+    const int length = static_cast<int>(text.size());
+    if (text == GetWindowText()) {
+        if (selStart >= 0) SelChangedByControl(selStart, selEnd);
+        return;
+    }
+    SetTextAndSel(text, selStart < 0 ? length : selStart, selStart < 0 ? length : selEnd);
+    OnReflectedChange();
 }
 
 void Edit::OnChar(wchar_t c) {

@@ -8,6 +8,7 @@
 #include "sttool/ui/Dialog.h"
 #include "sttool/ui/Gdi.h"
 #include "sttool/ui/SysColors.h"
+#include "sttool/ui/UiLanguage.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ void ZOLT_UI_DestroyTextWindow(HWND window) {
     found->second->DestroyWindow();
     TextWindows().erase(found);
 }
+
+int ZOLT_UI_GetInterfaceLanguage(void) { return ui::GetInterfaceLanguage(); }
 
 int ZOLT_UI_GetWindowText(HWND window, wchar_t* out, int length) {
     ui::Window* found = ui::Window::FromHandle(window);

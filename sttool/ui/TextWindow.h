@@ -11,5 +11,8 @@ ZOLT_STTOOL_API HWND ZOLT_UI_CreateTextWindow(HWND owner, const wchar_t* caption
 ZOLT_STTOOL_API int ZOLT_UI_IsTextWindow(HWND window);
 ZOLT_STTOOL_API void ZOLT_UI_RaiseTextWindow(HWND window);
 ZOLT_STTOOL_API void ZOLT_UI_DestroyTextWindow(HWND window);
+// The interface language the program's texts are in (0x0409 English, 0x0804 Chinese): a loaded
+// library shows its own texts in it.
+ZOLT_STTOOL_API int ZOLT_UI_GetInterfaceLanguage(void);
 // The title of any window of the layer, cut to length - 1 characters; 0 for an unknown window.
 ZOLT_STTOOL_API int ZOLT_UI_GetWindowText(HWND window, wchar_t* out, int length);

@@ -53,9 +53,11 @@ bool Window::Create(Window* parent, int id, const RECT& rect, const std::wstring
 
 void Window::DestroyWindow() {
     if (!mCreated) return;
-    // Children first, last to first, as a window system tears a tree down.
-    while (!mChildren.empty()) mChildren.back()->DestroyWindow();
+    // The window hears of its end while its children still exist (the dialog reads its boxes
+    // then, to save what they show); then they go, last to first, as a window system tears a
+    // tree down.
     OnDestroy();
+    while (!mChildren.empty()) mChildren.back()->DestroyWindow();
     ReleaseOwnerLinks();
     GetBackend().WindowDestroyed(this);
     if (mParent != nullptr) {
@@ -183,6 +185,12 @@ void Window::ToolkitChangedState(bool shown, bool minimized) {
     TellOwnedWindows();
 }
 
+void Window::ToolkitHidden(bool hidden) {
+    if (hidden == mHiddenByToolkit) return;
+    mHiddenByToolkit = hidden;
+    TellOwnedWindows();
+}
+
 void Window::EnableWindow(bool enable) {
     if (mEnabled == enable) return;
     mEnabled = enable;
@@ -192,7 +200,7 @@ void Window::EnableWindow(bool enable) {
 bool Window::IsWindowVisible() const {
     if (!mCreated) return false;
     for (const Window* w = this; w != nullptr; w = w->mParent)
-        if (!w->mShown) return false;
+        if (!w->mShown || w->mHiddenByToolkit) return false;
     return true;
 }
 

@@ -76,7 +76,7 @@ public:
     void MoveWindow(const RECT& rect, bool repaint = true);
 
     const std::wstring& GetWindowText() const { return mText; }
-    void SetWindowText(const std::wstring& text);
+    virtual void SetWindowText(const std::wstring& text);
     void SetFont(HFONT font, bool redraw = true);
     HFONT GetFont() const { return mFont; }
     DWORD GetStyle() const { return mStyle; }
@@ -92,12 +92,18 @@ public:
     bool IsRedrawOn() const { return mRedraw; }
     // SW_MINIMIZE and SW_RESTORE minimise and restore a top-level window; it stays shown.
     void ShowWindow(int how);
+    // Shown, as every ancestor is, and not hidden by the window system.
     bool IsWindowVisible() const;
     bool IsShown() const { return mShown; }
     bool IsIconic() const { return mMinimized; }
     // The toolkit (a window manager, the user) showed, hid, minimised, restored or moved this
     // top-level window itself: the layer takes the state over and tells the owned pop-ups.
     void ToolkitChangedState(bool shown, bool minimized);
+    // The window system hides this top-level window from the user, or no longer does, though
+    // the program keeps it shown (its frame unmapped, another workspace, iconified): it is not
+    // visible meanwhile, and the owned pop-ups hear of it.
+    void ToolkitHidden(bool hidden);
+    bool IsHiddenByToolkit() const { return mHiddenByToolkit; }
     void ToolkitMoved() { TellOwnedWindows(); }
     // A disabled window takes no input; the backend greys it.
     void EnableWindow(bool enable);
@@ -146,6 +152,7 @@ private:
     bool mPendingInvalidate = false;
     bool mShown = true;
     bool mMinimized = false;
+    bool mHiddenByToolkit = false;
     bool mEnabled = true;
     Window* mOwner = nullptr;
     std::vector<Window*> mOwned;

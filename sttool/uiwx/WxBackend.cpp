@@ -30,6 +30,7 @@
 #include "sttool/ui/LayerPixels.h"
 #include "sttool/ui/SysColors.h"
 #include "sttool/ui/Window.h"
+#include "sttool/uiwx/WindowSystemWatch.h"
 
 namespace ui {
 
@@ -135,6 +136,12 @@ void FitDialogUnits(wxWindow* native) {
                                    GTK_STYLE_PROVIDER(narrowEntry), GTK_STYLE_PROVIDER_PRIORITY_USER);
 }
 
+// A pop-up shows no caption, but the X server knows it by its title (as window lists and
+// tools that look windows up by name do).
+void SetPopupTitle(wxWindow* popup, const wxString& title) {
+    if (GTK_IS_WINDOW(popup->GetHandle())) gtk_window_set_title(GTK_WINDOW(popup->GetHandle()), title.utf8_str());
+}
+
 // An override-redirect window: above the others, never activated, shapeable.
 class LayerPopup : public wxPopupWindow {
 public:
@@ -175,6 +182,7 @@ private:
 WxBackend::WxBackend() = default;
 
 WxBackend::~WxBackend() {
+    mWindowSystem.reset();
     for (auto& [window, region] : mRegions) DeleteObject(region);
     for (auto& [key, timer] : mTimers) timer->Stop();
     if (mTip != nullptr) mTip->Destroy();
@@ -274,6 +282,10 @@ void WxBackend::WindowCreated(Window* window) {
     if (window->GetKind() == WINDOW_POPUP) {
         wxWindow* owner = mFocus != nullptr ? GetNative(mFocus->GetTopLevel()) : wxTheApp->GetTopWindow();
         native = new LayerPopup(owner);
+        // Where and how big the layer made it (screen coordinates): a pop-up has no frame to
+        // place it, so nothing else would.
+        native->SetSize(at.x, at.y, std::max(1, size.x), std::max(1, size.y));
+        SetPopupTitle(native, text);
         ownerDrawn = true;
     } else if (window->GetKind() == WINDOW_DIALOG || parent == nullptr) {
         wxTopLevelWindow* top;
@@ -309,6 +321,9 @@ void WxBackend::WindowCreated(Window* window) {
             if (Window* layer = GetLayer(top)) layer->ToolkitChangedState(e.IsShown(), layer->IsIconic());
             e.Skip();
         });
+        // Nor does a window the window system hides in other ways (a workspace switch, a frame
+        // unmapped) count as visible: the X server says so, not the toolkit's events.
+        if (!mWindowSystem) mWindowSystem = std::make_unique<WindowSystemWatch>([this] { CheckWindowSystem(); });
         top->Bind(wxEVT_MOVE, [this, top](wxMoveEvent& e) {
             if (Window* layer = GetLayer(top)) layer->ToolkitMoved();
             e.Skip();
@@ -323,6 +338,16 @@ void WxBackend::WindowCreated(Window* window) {
         ownerDrawn = true;
     } else if (window->GetKind() == WINDOW_EDIT) {
         auto* edit = new wxTextCtrl(parent, id, text, at, size, wxTE_PROCESS_TAB | wxTE_PROCESS_ENTER);
+        // The caret and the selection as the user left them, read before the entry acts on the
+        // key (it takes the selection out before it would insert a character).
+        edit->Bind(wxEVT_KEY_DOWN, [this, edit](wxKeyEvent& e) {
+            if (auto* layer = dynamic_cast<Edit*>(GetLayer(edit))) {
+                long from = 0, to = 0;
+                edit->GetSelection(&from, &to);
+                layer->SelChangedByControl(static_cast<int>(from), static_cast<int>(to));
+            }
+            e.Skip();
+        });
         edit->Bind(wxEVT_CHAR, [this, edit](wxKeyEvent& e) {
             Window* layer = GetLayer(edit);
             const wchar_t c = CharOfKey(e);
@@ -335,11 +360,17 @@ void WxBackend::WindowCreated(Window* window) {
                 e.Skip();
                 return;
             }
+            // The entry shows what the layer made of the key, also when it refused it.
+            if (Window* still = GetLayer(edit)) WindowTextChanged(still);
             // Tab leaves a box that did not move the focus itself, as the dialog manager does.
             if (c == 9 && mFocus == layer) MoveFocusToNextControl(layer->GetTopLevel(), layer);
         });
         edit->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent&) {
-            if (auto* layer = dynamic_cast<Edit*>(GetLayer(edit))) layer->TextChangedByControl(edit->GetValue().ToStdWstring());
+            auto* layer = dynamic_cast<Edit*>(GetLayer(edit));
+            if (layer == nullptr) return;
+            long from = 0, to = 0;
+            edit->GetSelection(&from, &to);
+            layer->TextChangedByControl(edit->GetValue().ToStdWstring(), static_cast<int>(from), static_cast<int>(to));
         });
         native = edit;
     } else if (window->GetKind() == WINDOW_BUTTON) {
@@ -420,6 +451,24 @@ void WxBackend::WindowCreated(Window* window) {
     if (window->GetKind() != WINDOW_POPUP && IsTopLevelKind(window) && window->IsShown()) native->Show();
 }
 
+void WxBackend::CheckWindowSystem() {
+    // Copied first: a pop-up that hears of its owner may let itself go.
+    std::vector<std::pair<wxWindow*, Window*>> tops;
+    for (const auto& [native, layer] : mLayer)
+        if (layer->GetKind() != WINDOW_POPUP && dynamic_cast<const wxTopLevelWindow*>(native) != nullptr)
+            tops.emplace_back(const_cast<wxWindow*>(native), layer);
+    for (const auto& [native, layer] : tops) {
+        if (GetNative(layer) != native) continue;
+        mWindowSystem->FollowFrame(native->GetHandle());
+        const tagWINDOWSYSTEMVIEW view = ReadWindowSystemView(native->GetHandle());
+        if (!view.known) continue;
+        // Only while the program shows it; before the server first mapped it, unmapped is
+        // merely not yet mapped (a window manager holds the map back until it has a frame).
+        const bool unmapped = !view.viewable && mWindowSystem->HasBeenMapped(native->GetHandle());
+        layer->ToolkitHidden(layer->IsShown() && (view.hidden || unmapped));
+    }
+}
+
 void WxBackend::WindowDestroyed(Window* window) {
     for (auto it = mTimers.begin(); it != mTimers.end();) {
         if (it->first.first == window) {
@@ -448,11 +497,16 @@ void WxBackend::WindowDestroyed(Window* window) {
     native->Destroy();
 }
 
+bool WxBackend::IsSyncing(const Window* window) const {
+    return std::find(mSyncing.begin(), mSyncing.end(), window) != mSyncing.end();
+}
+
 void WxBackend::ApplyGeometry(Window* window) {
     wxWindow* native = GetNative(window);
     if (native == nullptr) return;
     const RECT r = window->GetWindowRect();
-    mSyncing = true;
+    // Only this window's echo is ignored: children that its size handler moves still follow.
+    mSyncing.push_back(window);
     if (window->GetKind() == WINDOW_POPUP) {
         native->SetSize(r.left, r.top, std::max(1, Width(r)), std::max(1, Height(r)));
     } else if (dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
@@ -461,20 +515,22 @@ void WxBackend::ApplyGeometry(Window* window) {
     } else {
         native->SetSize(r.left, r.top, Width(r), window->GetKind() == WINDOW_COMBOBOX ? -1 : Height(r));
     }
-    mSyncing = false;
+    mSyncing.pop_back();
 }
 
 void WxBackend::WindowMoved(Window* window) {
-    if (!mSyncing) ApplyGeometry(window);
+    if (!IsSyncing(window)) ApplyGeometry(window);
 }
 
 void WxBackend::NativeResized(Window* window, int width, int height) {
-    if (mSyncing) return;
+    if (IsSyncing(window)) return;
     const RECT r = window->GetWindowRect();
     if (Width(r) == width && Height(r) == height) return;
-    mSyncing = true;
+    // The layer takes the toolkit's size; its size handler then moves the children, whose toolkit
+    // windows must follow (only the resized window itself is already where the layer puts it).
+    mSyncing.push_back(window);
     window->MoveWindow(RECT{r.left, r.top, r.left + width, r.top + height}, true);
-    mSyncing = false;
+    mSyncing.pop_back();
 }
 
 void WxBackend::WindowTextChanged(Window* window) {
@@ -482,15 +538,28 @@ void WxBackend::WindowTextChanged(Window* window) {
     if (native == nullptr) return;
     const wxString text = ToWx(window->GetWindowText());
     if (auto* edit = dynamic_cast<wxTextCtrl*>(native)) {
-        if (edit->GetValue() != text) {
-            edit->ChangeValue(text);
-            edit->SetInsertionPointEnd();
-        }
+        if (edit->GetValue() != text) edit->ChangeValue(text);
+        SelectionChanged(window);
     } else if (dynamic_cast<wxChoice*>(native) != nullptr) {
         // A list shows its selection, set through ListChanged.
+    } else if (window->GetKind() == WINDOW_POPUP) {
+        SetPopupTitle(native, text);
     } else if (dynamic_cast<wxControl*>(native) != nullptr || dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
         native->SetLabel(text);
     }
+}
+
+void WxBackend::SelectionChanged(Window* window) {
+    auto* edit = dynamic_cast<wxTextCtrl*>(GetNative(window));
+    auto* layer = dynamic_cast<Edit*>(window);
+    if (edit == nullptr || layer == nullptr) return;
+    int start = 0, end = 0;
+    layer->GetSel(&start, &end);
+    long from = 0, to = 0;
+    edit->GetSelection(&from, &to);
+    if (from == start && to == end) return;
+    if (start == end) edit->SetInsertionPoint(end);
+    else edit->SetSelection(start, end);
 }
 
 void WxBackend::WindowEnabled(Window* window) {

@@ -20,6 +20,7 @@ class wxEventLoopBase;
 namespace ui {
 
 class LayerPixels;
+class WindowSystemWatch;
 
 // It must outlive the windows made while it is the process's backend (its toolkit windows call
 // back into it).
@@ -51,6 +52,7 @@ public:
     void WindowDestroyed(Window* window) override;
     void WindowMoved(Window* window) override;
     void WindowTextChanged(Window* window) override;
+    void SelectionChanged(Window* window) override;
     void WindowShown(Window* window, int how) override;
     void WindowEnabled(Window* window) override;
     void ListChanged(Window* window) override;
@@ -79,11 +81,15 @@ public:
     void NativeFocusLost(Window* window, wxWindow* next);
     void NativeResized(Window* window, int width, int height);
     void TimerFired(Window* window, UINT id);
+    // Reads from the X server whether the window system hides each top-level window, and tells
+    // the layer of every change.
+    void CheckWindowSystem();
 
 private:
     class Tip;
     void MoveFocus(Window* window);
     void ApplyGeometry(Window* window);
+    bool IsSyncing(const Window* window) const;
     void ReleaseRegion(Window* window);
 
     std::map<const Window*, wxWindow*> mNative;
@@ -106,7 +112,10 @@ private:
     Tip* mTip = nullptr;
     Window* mTipOwner = nullptr;
     Window* mFocus = nullptr;
-    bool mSyncing = false;
+    // Windows whose layer geometry is being set from the toolkit's or to it, innermost last:
+    // their own echoes are ignored.
+    std::vector<const Window*> mSyncing;
+    std::unique_ptr<WindowSystemWatch> mWindowSystem;
 };
 
 }  // namespace ui

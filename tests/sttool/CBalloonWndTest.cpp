@@ -171,11 +171,15 @@ TEST_F(CBalloonWndTest, HiddenOrMinimisedOwnerTakesTheBalloonAlong) {
         {"minimised", [](ui::Window& o) { o.ShowWindow(ui::SW_MINIMIZE); }, false},
         {"minimised by the toolkit", [](ui::Window& o) { o.ToolkitChangedState(true, true); }, false},
         {"hidden by the toolkit", [](ui::Window& o) { o.ToolkitChangedState(false, false); }, false},
+        // Shown by the program all along, but out of the user's sight: on another workspace,
+        // its frame unmapped.
+        {"hidden by the window system", [](ui::Window& o) { o.ToolkitHidden(true); }, false},
     };
     EXPECT_EQ(balloon.GetOwner(), &owner);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         owner.ShowWindow(ui::SW_RESTORE);
+        owner.ToolkitHidden(false);
         ASSERT_TRUE(owner.IsWindowVisible());
         ASSERT_FALSE(owner.IsIconic());
         balloon.ShowMessage(POINT{0, 0}, L"T", L"x", 1);

@@ -97,6 +97,80 @@ TEST_F(CDigitalEditTest, KeysRefusedByType) {
     EXPECT_EQ(dialog.Count(ui::EN_CHANGE), 0);
 }
 
+// A typed key goes where the caret is and replaces the selection, as the control inserts it;
+// the value checked on leaving is that text.
+TEST_F(CDigitalEditTest, KeysGoAtTheCaretAndReplaceTheSelection) {
+    struct Case {
+        const char* name;
+        int type;
+        std::wstring text;
+        int selStart, selEnd;  // SetSel's arguments (-1: to the end)
+        std::wstring typed;
+        std::wstring textAfter;
+        int caretAfter;
+        std::wstring refusal;  // the balloon's text, empty for none
+    } cases[] = {
+        {"all selected, one digit", DIGITAL_EDIT_UINT32, L"20", 0, -1, L"3", L"3", 1, L""},
+        {"all selected, two digits", DIGITAL_EDIT_UINT32, L"20", 0, -1, L"15", L"15", 2, L""},
+        {"caret at the start", DIGITAL_EDIT_UINT32, L"60", 0, 0, L"1", L"160", 1, L""},
+        {"caret in the middle", DIGITAL_EDIT_UINT32, L"130", 1, 1, L"4", L"1430", 2, L""},
+        {"part selected", DIGITAL_EDIT_UINT32, L"250", 1, 2, L"0", L"200", 2, L""},
+        {"backspace takes the selection", DIGITAL_EDIT_UINT32, L"250", 1, 3, L"\b", L"2", 1, L""},
+        {"backspace before the caret", DIGITAL_EDIT_UINT32, L"250", 2, 2, L"\b", L"20", 1, L""},
+        {"backspace at the start", DIGITAL_EDIT_UINT32, L"25", 0, 0, L"\b", L"25", 0, L""},
+        {"minus at the start of a signed box", DIGITAL_EDIT_INT32, L"12", 0, 0, L"-", L"-12", 1, L""},
+        {"minus after the start", DIGITAL_EDIT_INT32, L"12", 1, 1, L"-", L"12", 1, L"Invalid character '-'"},
+        {"refused letter keeps the selection", DIGITAL_EDIT_UINT32, L"20", 0, -1, L"x", L"20", 2, L"Invalid character 'x'"},
+        {"dot before a dot", DIGITAL_EDIT_DOUBLE, L"1.5", 0, 0, L".", L"1.5", 0, L"Invalid character '.'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDigitalEdit box;
+        box.mValueType = c.type;
+        ASSERT_TRUE(box.Create(&dialog, 7, RECT{0, 0, 50, 20}, L""));
+        box.SetMaxValue(250);
+        box.SetWindowText(c.text);
+        box.SetSel(c.selStart, c.selEnd);
+        backend.TypeText(&box, c.typed);
+        EXPECT_EQ(box.GetWindowText(), c.textAfter);
+        int start = -1, end = -1;
+        box.GetSel(&start, &end);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(start, c.caretAfter);
+            EXPECT_EQ(end, c.caretAfter);
+            EXPECT_TRUE(box.GetBalloon().GetMessages().empty());
+        } else {
+            EXPECT_EQ(end, c.caretAfter);
+            ASSERT_FALSE(box.GetBalloon().GetMessages().empty());
+            EXPECT_EQ(box.GetBalloon().GetMessages()[0].text, c.refusal);
+        }
+        box.DestroyWindow();
+    }
+}
+
+TEST_F(CDigitalEditTest, SelectedDigitsReplacedThenLeftKeepTheTypedValue) {
+    MakeBox();
+    edit.SetWindowText(L"20");
+    edit.SetSel(0, -1);
+    backend.TypeText(&edit, L"15\t");
+    EXPECT_EQ(backend.GetFocus(), &next);
+    EXPECT_EQ(edit.GetWindowText(), L"15");
+    EXPECT_TRUE(Balloon().empty());
+    EXPECT_EQ(dialog.Count(ui::EN_CHANGE), 1);
+}
+
+TEST_F(CDigitalEditTest, PasteReplacesTheSelection) {
+    MakeBox();
+    edit.SetWindowText(L"130");
+    edit.SetSel(1, 2);
+    edit.Paste(L"45");
+    EXPECT_EQ(edit.GetWindowText(), L"1450");
+    int start = 0, end = 0;
+    edit.GetSel(&start, &end);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 3);
+}
+
 TEST_F(CDigitalEditTest, LimitsCheckedWhenTheBoxIsLeft) {
     struct Case {
         const char* name;

@@ -22,6 +22,7 @@
 #include "sttool/ui/FakeBackend.h"
 #include "sttool/ui/TextWindow.h"
 #include "sttool/ui/UiLanguage.h"
+#include "tests/support/DrawnLine.h"
 #include "tests/support/PeerRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/PtyPair.h"
@@ -247,10 +248,12 @@ TEST_F(STToolDlgTest, StartSavesSettingsAnEmptyThresholdAsZero) {
     EXPECT_EQ(Attribute("Level3DistanceCM"), "200");
     EXPECT_EQ(Attribute("ReportTimeMS"), "100");
     EXPECT_EQ(dialog->CopyHistory().size(), 150u);
-    // Closing stores what the boxes show then.
+    // Closing stores what the boxes show then, the report period's too.
     dialog->GetDlgItem(IDC_EDIT_LEVEL3)->SetWindowText(L"210");
+    dialog->GetDlgItem(IDC_EDIT_REPORT_TIME)->SetWindowText(L"120");
     dialog.reset();
     EXPECT_EQ(Attribute("Level3DistanceCM"), "210");
+    EXPECT_EQ(Attribute("ReportTimeMS"), "120");
 }
 
 TEST_F(STToolDlgTest, OddReportPeriodsRun) {
@@ -424,6 +427,42 @@ TEST_F(STToolDlgTest, AboutFromTheContextMenuOpensOnceHidesOnAClickAndClosesWith
     EXPECT_TRUE(about->IsShown());
     dialog->DestroyWindow();
     EXPECT_TRUE(backend.popups.empty());
+}
+
+// The about window sits at (40, 40) in the dialog's client area, 300 x 130 dialog units big, and
+// says what it says in the interface language.
+TEST_F(STToolDlgTest, AboutSitsOverTheDialogAndSpeaksTheInterfaceLanguage) {
+    struct Case {
+        int language;
+        const wchar_t* title;
+        const wchar_t* lastLine;
+        const wchar_t* otherLanguagesLine;
+    } cases[] = {
+        {ui::kLanguageEnglish, L"About ZyphK207 ST Tool", L"Click this window to close it.", L"单击此窗口将其关闭。"},
+        {ui::kLanguageChinese, L"关于 ZyphK207 ST Tool", L"单击此窗口将其关闭。", L"Click this window to close it."},
+    };
+    const RECT size = ui::MapDialogRect(RECT{0, 0, 300, 130});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Open(c.language);
+        dialog->MoveWindow(RECT{30, 20, 30 + 700, 20 + 400});
+        ui::SetContextMenuHook([](ui::Dialog*, POINT) { return ui::IDM_ABOUTBOX; });
+        dialog->ShowContextMenu(POINT{10, 10});
+        ASSERT_EQ(backend.popups.size(), 1u);
+        ui::Window* about = backend.popups[0];
+        const POINT origin = dialog->ClientToScreen(POINT{0, 0});
+        const RECT r = about->GetWindowRect();
+        EXPECT_EQ(r.left, origin.x + 40);
+        EXPECT_EQ(r.top, origin.y + 40);
+        EXPECT_EQ(r.right - r.left, size.right);
+        EXPECT_EQ(r.bottom - r.top, size.bottom);
+        EXPECT_EQ(about->GetWindowText(), c.title);
+        const std::vector<uint32_t> pixels = backend.Paint(about);
+        EXPECT_TRUE(zolt_test::ShowsDrawnLine(pixels, size.right, size.bottom, c.lastLine));
+        EXPECT_FALSE(zolt_test::ShowsDrawnLine(pixels, size.right, size.bottom, c.otherLanguagesLine));
+        dialog.reset();
+        ui::SetContextMenuHook(nullptr);
+    }
 }
 
 TEST_F(STToolDlgTest, AboutItemShowsString101InEachLanguage) {

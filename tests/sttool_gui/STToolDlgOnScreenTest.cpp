@@ -1,6 +1,7 @@
 // The main dialog on the wx backend driven by real input through the X server: pointer clicks on
-// Start and Stop, a threshold typed into its box, About from a right click, and what the screen's
-// paints cost while a sensor reports.
+// Start and Stop, thresholds typed at the caret and over a selection, the window resized, About
+// from a right click, with and without a window manager, and what the screen's paints cost while a
+// sensor reports.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/popupwin.h>
@@ -9,22 +10,28 @@
 #include <wx/wx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "CountedAllocations.h"
+#include "ScreenInput.h"
 #include "ScreenMenus.h"
 #include "ScreenPixels.h"
 #include "sttool/app/AppConfig.h"
+#include "sttool/controls/CDigitalEdit.h"
 #include "sttool/dialog/CZOLT_ZyphK207_STToolDlg.h"
 #include "sttool/dialog/STToolDlgTemplate.h"
+#include "sttool/ui/Dialog.h"
 #include "sttool/ui/UiLanguage.h"
 #include "sttool/uiwx/WxBackend.h"
+#include "tests/support/DrawnLine.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/TestPaths.h"
@@ -108,6 +115,19 @@ protected:
             probes.emplace_back(native, probe);
             probeOf[id] = probe;
         }
+    }
+    // A pointer click through the X server in the middle of a toolkit window.
+    void ClickThroughServer(wxWindow* native, int button = 1) {
+        const wxRect r = native->GetScreenRect();
+        ASSERT_TRUE(MovePointer(r.x + r.width / 2, r.y + r.height / 2));
+        ASSERT_TRUE(ClickButton(button));
+    }
+    std::string Attribute(const char* name) {
+        const std::string xml = ReadText(folder / "appConfig.xml");
+        const std::string key = std::string(name) + "=\"";
+        const size_t at = xml.find(key);
+        if (at == std::string::npos) return "<none>";
+        return xml.substr(at + key.size(), xml.find('"', at + key.size()) - at - key.size());
     }
 
     TempFolder folder;
@@ -286,6 +306,192 @@ TEST_F(STToolDlgOnScreenTest, AboutItemShowsString101WithItsMnemonicInEachLangua
         EXPECT_TRUE(backend->RunUntil([&] { return AboutPopups().size() == 1; }, 5000));
         dialog.reset();
         backend->RunFor(50);
+    }
+}
+
+// Keys through the X server go where the user left the caret and replace what the user selected
+// (select all, Home, Delete are the entry's own); what the boxes show is what closing saves.
+TEST_F(STToolDlgOnScreenTest, DigitsGoAtTheCaretAndReplaceTheSelection) {
+    Open();
+    struct Key {
+        const char* name;
+        bool control;
+    };
+    const Key selectAll{"a", true};
+    struct Case {
+        int id;
+        const char* setting;  // the box starts with its default
+        std::vector<Key> keys;
+        const char* shown;
+    } cases[] = {
+        {IDC_EDIT_LEVEL0, "Level0DistanceCM", {selectAll, {"3", false}}, "3"},
+        {IDC_EDIT_LEVEL1, "Level1DistanceCM", {{"Home", false}, {"1", false}}, "160"},
+        {IDC_EDIT_LEVEL2, "Level2DistanceCM", {selectAll, {"1", false}, {"5", false}}, "15"},
+        {IDC_EDIT_LEVEL3, "Level3DistanceCM", {{"Home", false}, {"Delete", false}, {"1", false}}, "100"},
+        // A refused key over a selection leaves the text and the selection as they were.
+        {IDC_EDIT_REPORT_TIME, "ReportTimeMS", {selectAll, {"x", false}, {"End", false}, {"0", false}}, "500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        auto* edit = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(c.id)));
+        ASSERT_NE(edit, nullptr);
+        ClickThroughServer(edit);
+        if (!backend->RunUntil([&] { return wxWindow::FindFocus() == edit; }, 5000))
+            GTEST_SKIP() << "the server gives the window no keyboard focus";
+        for (const Key& key : c.keys) ASSERT_TRUE(PressKey(key.name, key.control)) << key.name;
+        EXPECT_TRUE(backend->RunUntil([&] { return edit->GetValue() == c.shown; }, 5000)) << edit->GetValue();
+        // Tab leaves the box, which checks the value: within the limits, it stays as typed.
+        ASSERT_TRUE(PressKey("Tab"));
+        EXPECT_TRUE(backend->RunUntil([&] { return wxWindow::FindFocus() != edit; }, 5000));
+        backend->RunFor(100);
+        EXPECT_EQ(edit->GetValue(), c.shown);
+        if (auto* box = dynamic_cast<CDigitalEdit*>(dialog->GetDlgItem(c.id))) {
+            wxWindow* balloon = backend->GetNative(&box->GetBalloon());
+            EXPECT_TRUE(balloon == nullptr || !IsViewableOnScreen(balloon->GetHandle()));
+        }
+    }
+    dialog.reset();
+    for (const Case& c : cases) EXPECT_EQ(Attribute(c.setting), c.shown) << c.setting;
+}
+
+// Where the toolkit put a control in its parent's client area.
+wxRect Allocated(wxWindow* native) {
+    GtkAllocation a{};
+    gtk_widget_get_allocation(static_cast<GtkWidget*>(native->GetHandle()), &a);
+    return wxRect(a.x, a.y, a.width, a.height);
+}
+
+// The window resized through the X server (as a window manager does for a drag of its border):
+// every control is moved and sized with it, within the new client area.
+TEST_F(STToolDlgOnScreenTest, ResizingMovesAndSizesEveryControl) {
+    Open();
+    wxWindow* top = backend->GetNative(dialog.get());
+    const unsigned long xid = XWindowOf(top->GetHandle());
+    ASSERT_NE(xid, 0u);
+    const wxSize first = top->GetClientSize();
+    struct Placed {
+        ui::Window* control;
+        wxRect at;
+    };
+    std::vector<Placed> placed;
+    for (ui::Window* child : dialog->GetChildren()) {
+        wxWindow* native = backend->GetNative(child);
+        ASSERT_NE(native, nullptr) << child->GetDlgCtrlID();
+        placed.push_back({child, Allocated(native)});
+    }
+    for (const wxSize size : {wxSize(1100, 560), wxSize(600, 320)}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        ASSERT_TRUE(ResizeXWindow(xid, size.x, size.y));
+        ASSERT_TRUE(backend->RunUntil(
+            [&] {
+                const tagXWINDOWINFO w = ReadXWindow(xid);
+                return w.width == size.x && w.height == size.y && top->GetClientSize() == size;
+            },
+            10000));
+        const double sx = static_cast<double>(size.x) / first.x, sy = static_cast<double>(size.y) / first.y;
+        std::string misplaced;
+        auto everyControlFollows = [&] {
+            std::ostringstream report;
+            for (const Placed& p : placed) {
+                const wxRect want(static_cast<int>(std::trunc(p.at.x * sx)), static_cast<int>(std::trunc(p.at.y * sy)),
+                                  static_cast<int>(std::trunc((p.at.GetRight() + 1) * sx)) -
+                                      static_cast<int>(std::trunc(p.at.x * sx)),
+                                  static_cast<int>(std::trunc((p.at.GetBottom() + 1) * sy)) -
+                                      static_cast<int>(std::trunc(p.at.y * sy)));
+                const wxRect got = Allocated(backend->GetNative(p.control));
+                // A closed drop-down list keeps the height its font needs.
+                const bool heightFollows = p.control->GetKind() != ui::WINDOW_COMBOBOX;
+                const bool follows = std::abs(got.x - want.x) <= 1 && std::abs(got.y - want.y) <= 1 &&
+                                     std::abs(got.width - want.width) <= 1 &&
+                                     (!heightFollows || std::abs(got.height - want.height) <= 1) &&
+                                     got.GetRight() < size.x && got.GetBottom() < size.y;
+                if (!follows)
+                    report << p.control->GetDlgCtrlID() << ": " << got.x << "," << got.y << " " << got.width << "x"
+                           << got.height << " for " << want.x << "," << want.y << " " << want.width << "x"
+                           << want.height << "; ";
+            }
+            misplaced = report.str();
+            return misplaced.empty();
+        };
+        EXPECT_TRUE(backend->RunUntil(everyControlFollows, 10000)) << misplaced;
+    }
+}
+
+// Picks the first item of the next pop-up menu with Down and Return through the X server, once
+// the menu is up: it runs in the menu's own loop, which holds the caller's.
+class FirstMenuItemByKeys : public wxTimer {
+public:
+    FirstMenuItemByKeys() { Start(50); }
+    void Notify() override {
+        if (!IsPopupMenuShown()) return;
+        Stop();
+        pressed = PressKey("Down") && PressKey("Return");
+    }
+    bool pressed = false;
+};
+
+// About from a right click and the menu's first item, both through the X server: the window
+// comes up at (40, 40) in the dialog's client area, 300 x 130 dialog units big, its title and
+// text in the interface language; with or without a window manager around the dialog.
+TEST_F(STToolDlgOnScreenTest, AboutComesUpOverTheDialogAtItsSizeInTheInterfaceLanguage) {
+    struct Case {
+        const char* name;
+        int language;
+        bool windowManager;
+        const char* title;
+        const wchar_t* lastLine;
+    } cases[] = {
+        {"English, no window manager", ui::kLanguageEnglish, false, "About ZyphK207 ST Tool",
+         L"Click this window to close it."},
+        {"Chinese, openbox", ui::kLanguageChinese, true, "关于 ZyphK207 ST Tool", L"单击此窗口将其关闭。"},
+        {"English, openbox", ui::kLanguageEnglish, true, "About ZyphK207 ST Tool", L"Click this window to close it."},
+    };
+    const RECT size = ui::MapDialogRect(RECT{0, 0, 300, 130});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder managerFiles;
+        std::unique_ptr<WindowManager> manager;
+        if (c.windowManager) {
+            manager = std::make_unique<WindowManager>(managerFiles.path());
+            ASSERT_TRUE(manager->Ready()) << ReadText(managerFiles / "openbox.log");
+        }
+        ui::SetInterfaceLanguage(c.language);
+        Open();
+        wxWindow* top = backend->GetNative(dialog.get());
+        const unsigned long xid = XWindowOf(top->GetHandle());
+        ASSERT_TRUE(backend->RunUntil([&] { return ReadXWindow(xid).viewable; }, 10000));
+
+        FirstMenuItemByKeys pick;
+        const wxSize client = top->GetClientSize();
+        ASSERT_TRUE(MovePointer(top->ClientToScreen(wxPoint(client.x - 3, client.y / 2)).x,
+                                top->ClientToScreen(wxPoint(client.x - 3, client.y / 2)).y));
+        ASSERT_TRUE(ClickButton(3));
+        // The pop-up the toolkit shows over the dialog; where it is and what it is called, the
+        // X server says.
+        unsigned long about = 0;
+        ASSERT_TRUE(backend->RunUntil(
+            [&] {
+                const std::vector<wxWindow*> shown = AboutPopups();
+                about = shown.size() == 1 ? XWindowOf(shown[0]->GetHandle()) : 0;
+                return about != 0 && ReadXWindow(about).viewable;
+            },
+            10000))
+            << "menu keys pressed: " << pick.pressed;
+        const std::vector<unsigned long> named = FindXWindowsByName(c.title);
+        EXPECT_NE(std::find(named.begin(), named.end(), about), named.end()) << c.title;
+        backend->RunFor(200);
+        const tagXWINDOWINFO shown = ReadXWindow(about), owner = ReadXWindow(xid);
+        EXPECT_EQ(shown.x, owner.x + 40);
+        EXPECT_EQ(shown.y, owner.y + 40);
+        EXPECT_EQ(shown.width, size.right);
+        EXPECT_EQ(shown.height, size.bottom);
+        // Its last line reaches the screen whole, in the interface language.
+        const std::vector<uint32_t> pixels = ScreenPixels(shown.x, shown.y, shown.width, shown.height);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(shown.width) * shown.height);
+        EXPECT_TRUE(zolt_test::ShowsDrawnLine(pixels, shown.width, shown.height, c.lastLine));
+        dialog.reset();
+        backend->RunFor(50);
+        EXPECT_TRUE(backend->RunUntil([&] { return !ReadXWindow(about).viewable; }, 5000));
     }
 }
 

@@ -20,3 +20,14 @@ void ChooseMenuItem(const std::string& label, std::vector<std::string>* seen) {
     }
     g_list_free(windows);
 }
+
+bool IsPopupMenuShown() {
+    bool shown = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+        if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(child)) shown = true;
+    }
+    g_list_free(windows);
+    return shown;
+}

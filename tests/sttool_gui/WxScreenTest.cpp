@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScreenInput.h"
 #include "ScreenMenus.h"
 #include "ScreenPixels.h"
 #include "common/base/WindowMessage.h"
@@ -23,6 +24,7 @@
 #include "sttool/ui/UiLanguage.h"
 #include "sttool/uiwx/WxBackend.h"
 #include "tests/support/SampleDialog.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -94,6 +96,8 @@ TEST_F(WxScreenTest, BalloonGoesWhenItsDialogIsHiddenOrMinimised) {
         dialog = std::make_unique<SampleDialog>();
         ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
         backend->RunFor(200);
+        // Its messages outlast every wait here: only the owner rule takes the balloon away.
+        dialog->box.GetBalloon().mDisplayTime = 600000;
         dialog->box.SetFocus();
         dialog->box.TextChangedByControl(L"300");
         dialog->GetDlgItem(1002)->SetFocus();
@@ -106,6 +110,64 @@ TEST_F(WxScreenTest, BalloonGoesWhenItsDialogIsHiddenOrMinimised) {
         EXPECT_TRUE(backend->RunUntil([&] { return !IsViewableOnScreen(popup->GetHandle()); }, 10000));
         EXPECT_FALSE(balloon.IsShown());
         EXPECT_TRUE(balloon.GetMessages().empty());
+        dialog.reset();
+        backend->RunFor(50);
+    }
+}
+
+// The window manager (openbox) takes the dialog out of sight in its own ways, asked through the
+// X server as a user's tools ask: the balloon over it goes too, and comes again once the dialog
+// is back and has a new message.
+TEST_F(WxScreenTest, BalloonGoesWhenTheWindowManagerHidesItsDialog) {
+    TempFolder managerFiles;
+    WindowManager manager(managerFiles.path());
+    ASSERT_TRUE(manager.Ready()) << ReadText(managerFiles / "openbox.log");
+    struct Case {
+        const char* name;
+        bool (*hide)(unsigned long dialog);
+        bool (*bringBack)(unsigned long dialog);
+    } cases[] = {
+        {"another workspace", [](unsigned long) { return SwitchWorkspace(1); }, [](unsigned long) { return SwitchWorkspace(0); }},
+        {"minimised", MinimiseXWindow, ActivateXWindow},
+        {"unmapped by another client", UnmapXWindow, MapXWindow},
+        // As many window managers leave a workspace: the frame goes, the window in it stays
+        // mapped and is marked neither hidden nor iconic, so no toolkit event tells of it (here
+        // openbox's frame goes and comes back behind its back).
+        {"its frame unmapped", [](unsigned long w) { return UnmapXWindow(FrameOfXWindow(w)); },
+         [](unsigned long w) { return MapXWindowPastWindowManager(FrameOfXWindow(w)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog = std::make_unique<SampleDialog>();
+        ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, zolt_test::kSampleTemplate));
+        auto* top = dynamic_cast<wxTopLevelWindow*>(backend->GetNative(dialog.get()));
+        ASSERT_NE(top, nullptr);
+        const unsigned long xid = XWindowOf(top->GetHandle());
+        ASSERT_TRUE(backend->RunUntil([&] { return ReadXWindow(xid).viewable; }, 10000));
+        // Its messages outlast every wait here: only the owner rule takes the balloon away.
+        dialog->box.GetBalloon().mDisplayTime = 600000;
+        auto raiseBalloon = [&](const wchar_t* value) {
+            dialog->box.SetFocus();
+            dialog->box.TextChangedByControl(value);
+            dialog->GetDlgItem(1002)->SetFocus();
+        };
+        raiseBalloon(L"300");
+        wxWindow* popup = backend->GetNative(&dialog->box.GetBalloon());
+        ASSERT_NE(popup, nullptr);
+        // Generous waits: only a balloon that never comes or never goes fails.
+        ASSERT_TRUE(backend->RunUntil([&] { return IsViewableOnScreen(popup->GetHandle()); }, 10000));
+        ASSERT_TRUE(c.hide(xid));
+        EXPECT_TRUE(backend->RunUntil([&] { return !ReadXWindow(xid).viewable; }, 10000));
+        EXPECT_TRUE(backend->RunUntil([&] { return !IsViewableOnScreen(popup->GetHandle()); }, 10000));
+        ASSERT_TRUE(c.bringBack(xid));
+        // Back on screen, and the toolkit has read all the server told it until then.
+        ASSERT_TRUE(backend->RunUntil([&] { return ReadXWindow(xid).viewable && !top->IsIconized(); }, 10000));
+        ASSERT_TRUE(backend->RunUntil([] { return !ToolkitHasUnreadXEvents(); }, 10000));
+        raiseBalloon(L"400");
+        EXPECT_TRUE(backend->RunUntil([&] { return IsViewableOnScreen(popup->GetHandle()); }, 10000));
+        // It stays while the dialog is in sight.
+        backend->RunFor(300);
+        EXPECT_TRUE(IsViewableOnScreen(popup->GetHandle()));
         dialog.reset();
         backend->RunFor(50);
     }

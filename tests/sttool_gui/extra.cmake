@@ -1,7 +1,11 @@
 # The window layer on screen: the wx backend's objects, Xlib to read the screen back, and each
 # run inside a virtual X server (without xvfb-run the tests find no display and skip).
 find_package(X11 REQUIRED)
-target_link_libraries(${target} PRIVATE ZOLT_STTool_wx X11::X11)
+# Keys and the pointer go through the X server by its XTest extension (ScreenInput).
+if(NOT TARGET X11::Xtst)
+  message(FATAL_ERROR "The on-screen tests need the XTest library (libxtst-dev)")
+endif()
+target_link_libraries(${target} PRIVATE ZOLT_STTool_wx X11::X11 X11::Xtst)
 find_program(ZOLT_XVFB_RUN xvfb-run)
 set(zolt_gui_emulator env NO_AT_BRIDGE=1 GDK_BACKEND=x11)
 if(ZOLT_XVFB_RUN)
