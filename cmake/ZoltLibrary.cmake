@@ -188,6 +188,11 @@ function(zolt_add_test_area area)
     endif()
     add_executable(${fuzz_name} ${fuzz_source} $<TARGET_OBJECTS:zolt_corpus_runner>)
     zolt_test_code_options(${fuzz_name} PROGRAM)
+    # A harness's own sanitizer defaults (__asan_default_options) reach g++'s shared runtime only
+    # from the dynamic symbol table; clang's static runtime finds them anyway.
+    if(ZOLT_SANITIZE)
+      target_link_options(${fuzz_name} PRIVATE "LINKER:--export-dynamic-symbol=__asan_default_options")
+    endif()
     target_link_libraries(${fuzz_name} PRIVATE ${support} ${libs} Threads::Threads)
     add_test(NAME ${fuzz_name}.corpus
       COMMAND ${fuzz_name} ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/corpus/${fuzz_name})

@@ -27,8 +27,9 @@ bool CBaseBuffer::GrowTo(uint32_t size) {
     return true;
 }
 
-void CBaseBuffer::SetBufferSize(uint32_t size) {
-    if (mBufferSize < size) GrowTo(size);
+int CBaseBuffer::SetBufferSize(uint32_t size) {
+    if (mBufferSize >= size) return 1;
+    return GrowTo(size) ? 1 : 0;
 }
 
 void CBaseBuffer::BindBuffer(const void* memory, uint32_t length) {

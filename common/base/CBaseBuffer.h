@@ -14,7 +14,10 @@ public:
     CBaseBuffer(const CBaseBuffer&) = delete;
     CBaseBuffer& operator=(const CBaseBuffer&) = delete;
 
-    void SetBufferSize(uint32_t size);
+    // Grows the capacity to exactly size when it is below (valid bytes kept); never shrinks.
+    // 1 when the capacity is now at least size; 0 when the memory could not be had, and the
+    // buffer is then as it was.
+    int SetBufferSize(uint32_t size);
     void BindBuffer(const void* memory, uint32_t length);
     void BindBuffer(CBaseBuffer* src);
     void SetBuffer(const void* data, uint32_t length);

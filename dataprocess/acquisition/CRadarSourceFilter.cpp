@@ -49,7 +49,8 @@ CRadarSourceFilter::CRadarSourceFilter()
       mIntervalBytes(0),
       mSpeed(0),
       mIntervalStart(0),
-      mCounterResetPending(0) {}
+      mCounterResetPending(0),
+      mLastShortBlockTrace(0) {}
 
 CRadarSourceFilter::~CRadarSourceFilter() {
     // The reader uses this object's members: stop before they go.
@@ -141,11 +142,11 @@ int CRadarSourceFilter::ReadBlock(CBaseBuffer* block) {
     int length = 0;
     // A size of 0 (never taken from a connected device) reads nothing until a reconnect.
     if (mBlockSize > 0 && block != nullptr) {
-        block->SetBufferSize(static_cast<uint32_t>(mBlockSize));
-        length = device->ReadData(block->GetBuffer(), mBlockSize, kReadTimeoutMs, 0);
+        const int room = BlockRoom(block);
+        if (room > 0) length = device->ReadData(block->GetBuffer(), room, kReadTimeoutMs, 0);
         // Only the USB adapter reports a failure as a negative count.
         if (length < 0) length = 0;
-        if (length > mBlockSize) length = mBlockSize;
+        if (length > room) length = room;
         block->SetAvailSize(static_cast<uint32_t>(length));
     }
     // After the read: a read that was waiting when the source resumed counts for the new run.
@@ -159,6 +160,21 @@ int CRadarSourceFilter::ReadBlock(CBaseBuffer* block) {
     }
     CountBytes(length);
     return length;
+}
+
+int CRadarSourceFilter::BlockRoom(CBaseBuffer* block) {
+    if (block->SetBufferSize(static_cast<uint32_t>(mBlockSize))) return mBlockSize;
+    // A block kept from an earlier read may hold less than this size asks: the read gets what
+    // the block holds, never more.
+    const uint32_t held = block->GetBufSize();
+    const int room = held < static_cast<uint32_t>(mBlockSize) ? static_cast<int>(held) : mBlockSize;
+    const uint32_t now = MS_GetTime();
+    if (mLastShortBlockTrace == 0 || IntervalPassed(now, mLastShortBlockTrace)) {
+        mLastShortBlockTrace = now == 0 ? 1 : now;
+        DbgOutputA(DBG_LEVEL_ERROR, "%s: no memory for a read block of %d bytes, %d bytes read instead\r\n",
+                   GetName(), mBlockSize, room);
+    }
+    return room;
 }
 
 void CRadarSourceFilter::WatchLink(IRadarDevice* device) {

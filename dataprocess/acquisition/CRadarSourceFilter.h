@@ -43,6 +43,9 @@ private:
     void ApplyCounterReset();
     // Once a second after empty reads: IsConnected while connected, ReConnect while not.
     void WatchLink(IRadarDevice* device);
+    // Grows the block to the block size; the bytes a read may ask for (less when the memory
+    // could not be had).
+    int BlockRoom(CBaseBuffer* block);
     void CountBytes(int length);
     void NotifyDisconnect();
     void NotifyReConnect();
@@ -64,4 +67,6 @@ private:
     uint32_t mIntervalStart;
     // Resume asks the reader to reset the counters: it owns them while it runs.
     std::atomic<int> mCounterResetPending;
+    // Reader thread: when a short block was last reported (0: never).
+    uint32_t mLastShortBlockTrace;
 };

@@ -1,7 +1,10 @@
 #pragma once
 // Exported transfer speed and recorder settings of the control object's source filter. In live
 // operation Start takes the recorder settings from [DATASAVE], so these setters count for a
-// recording started with StartSaveToFile after Start, or in replay.
+// recording started with StartSaveToFile after Start.
+// Only live data is recorded. StartSaveToFile during a replay makes the recording folder and
+// writes its FILE_Radar_Config.ini, and IsSaveingFile then gives 1, but no data file is written:
+// the replayed blocks are not recorded, and the replay's Stop ends that recording.
 #include "dataprocess/zolt_dataprocess_export.h"
 
 // Bytes per second the source read over the last second.

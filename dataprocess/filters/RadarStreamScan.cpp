@@ -38,6 +38,9 @@ struct ScanKernels {
     FindOtherFn findOther;
 };
 
+// Every function of a kernel carries its instruction set as an attribute, which g++ and clang
+// both honour (clang ignores a target pragma). The SSE2 kernel needs none: x86-64 has it.
+#define ZOLT_SCAN_TARGET
 namespace sse2 {
 struct Vec {
     using Reg = __m128i;
@@ -55,27 +58,31 @@ struct Vec {
 };
 #include "dataprocess/filters/RadarStreamScanKernel_internal.h"
 }  // namespace sse2
+#undef ZOLT_SCAN_TARGET
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#define ZOLT_SCAN_TARGET __attribute__((target("avx2")))
 namespace avx2 {
 struct Vec {
     using Reg = __m256i;
     static constexpr int kLanes = 32;
     static constexpr uint32_t kAllLanes = 0xFFFFFFFFu;
-    static Reg Load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    static Reg Set1(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
-    static Reg And(Reg a, Reg b) { return _mm256_and_si256(a, b); }
-    static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
-    static Reg CmpEq(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
+    ZOLT_SCAN_TARGET static Reg Load(const unsigned char* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    ZOLT_SCAN_TARGET static Reg Set1(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+    ZOLT_SCAN_TARGET static Reg And(Reg a, Reg b) { return _mm256_and_si256(a, b); }
+    ZOLT_SCAN_TARGET static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+    ZOLT_SCAN_TARGET static Reg CmpEq(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
     template <bool kMasked>
-    static Reg Masked(Reg a, Reg mask) { return kMasked ? _mm256_and_si256(a, mask) : a; }
-    static bool IsZero(Reg a) { return _mm256_testz_si256(a, a) != 0; }
-    static uint32_t MoveMask(Reg a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
+    ZOLT_SCAN_TARGET static Reg Masked(Reg a, Reg mask) {
+        return kMasked ? _mm256_and_si256(a, mask) : a;
+    }
+    ZOLT_SCAN_TARGET static bool IsZero(Reg a) { return _mm256_testz_si256(a, a) != 0; }
+    ZOLT_SCAN_TARGET static uint32_t MoveMask(Reg a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
 };
 #include "dataprocess/filters/RadarStreamScanKernel_internal.h"
 }  // namespace avx2
-#pragma GCC pop_options
+#undef ZOLT_SCAN_TARGET
 
 // The one place the instruction set is chosen.
 const ScanKernels& Kernels() {

@@ -1,10 +1,11 @@
 // The vector scan of RadarStreamScan.cpp, written once and included there once per instruction
-// set, inside a namespace that defines Vec (its registers and operations) before it. Not a
+// set, inside a namespace that defines Vec (its registers and operations) before it, and with
+// ZOLT_SCAN_TARGET defined as that set's target attribute (empty for the base set). Not a
 // header of its own: no include guard, by design.
 
 // Lanes whose leading bytes all match, 2 x lanes positions from p.
 template <int N, bool kMasked>
-inline void LeadHits(const unsigned char* p, const ScanLead& lead, const Vec::Reg* masks,
+ZOLT_SCAN_TARGET inline void LeadHits(const unsigned char* p, const ScanLead& lead, const Vec::Reg* masks,
                      const Vec::Reg* values, Vec::Reg* low, Vec::Reg* high) {
     for (int half = 0; half < 2; ++half) {
         const unsigned char* at = p + half * Vec::kLanes;
@@ -17,7 +18,7 @@ inline void LeadHits(const unsigned char* p, const ScanLead& lead, const Vec::Re
 
 // The first position in [from, last] that starts with the lead, last + 1 when none does.
 template <int N, bool kMasked>
-uint64_t FindLead(const unsigned char* data, uint64_t from, uint64_t last, const ScanLead& lead) {
+ZOLT_SCAN_TARGET uint64_t FindLead(const unsigned char* data, uint64_t from, uint64_t last, const ScanLead& lead) {
     Vec::Reg masks[N];
     Vec::Reg values[N];
     for (int k = 0; k < N; ++k) {
@@ -51,7 +52,7 @@ uint64_t FindLead(const unsigned char* data, uint64_t from, uint64_t last, const
     return last + 1;
 }
 
-uint64_t FindOther(const unsigned char* data, uint64_t from, uint64_t end, unsigned char value) {
+ZOLT_SCAN_TARGET uint64_t FindOther(const unsigned char* data, uint64_t from, uint64_t end, unsigned char value) {
     const Vec::Reg wanted = Vec::Set1(value);
     uint64_t pos = from;
     for (; pos + Vec::kLanes <= end; pos += Vec::kLanes) {

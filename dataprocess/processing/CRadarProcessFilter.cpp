@@ -323,11 +323,12 @@ void CRadarProcessFilterFrame<TBase>::ProcessData(tagDATAFOLLOWBUFFER* item) {
     DropOldestWhenStarved(index);
     queue.AddCopy(*item);
     bool wake = false;
-    if (queue.GetTotalBytes() >= mPlaneSize) {
+    // A wake-up per plane would cost each frame a thread switch per queue; the thread only has
+    // work once every queue holds a pop. Until then the filter holds nothing it could process:
+    // the thread, were it woken, would go back to waiting at once, so nothing is unprocessed.
+    if (queue.GetTotalBytes() >= mPlaneSize && EveryQueueHoldsAPop()) {
         mDataReady = 1;
-        // A wake-up per plane would cost each frame a thread switch per queue; the thread only
-        // has work once every queue holds a pop.
-        wake = EveryQueueHoldsAPop() && TakeWaitingProcessThread();
+        wake = TakeWaitingProcessThread();
     }
     mQueueLock.Unlock();
     if (wake) mDataEvent.Set();

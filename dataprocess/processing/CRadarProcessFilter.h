@@ -33,6 +33,8 @@ public:
     // Value 0 is the process thread; any other value is the base's forward thread (a process
     // filter only has one when outputs were added to it).
     int ThreadLoop(uint64_t value) override;
+    // 1 from the moment every used queue holds a frame until the thread goes back to waiting;
+    // part of a frame is not unprocessed data (it may never be completed).
     int HasUnprocessedData() override;
     void OnStart() override;
     void OnStop() override;

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdarg>
@@ -239,6 +241,16 @@ int Usage(const char* program) {
     return 2;
 }
 
+// A whole non-negative number of int range, or -1.
+int ParseCount(const char* text) {
+    if (text == nullptr || *text < '0' || *text > '9') return -1;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value > INT_MAX) return -1;
+    return static_cast<int>(value);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,8 +267,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--realtime") == 0)
             realtime = true;
-        else if (std::strcmp(argv[i], "--every") == 0 && i + 1 < argc)
-            every = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--every") == 0 && i + 1 < argc && (every = ParseCount(argv[i + 1])) >= 0)
+            ++i;
         else
             return Usage(argv[0]);
     }
@@ -327,10 +339,11 @@ int main(int argc, char** argv) {
 
     log.Print();
     if (counter.Frames() == 0) {
-        std::printf("decoded no frame: %lld bytes read from %s, none of them a frame of chip type %d with %s data "
-                    "(%d chirps of %d bins)\n",
-                    bytes.Bytes(), folder.c_str(), chip.chipType, DataTypeName(chip.dataType), chip.chirpsPerFrame,
-                    chip.samplesPerChirp);
+        std::fprintf(stderr,
+                     "decoded no frame: %lld bytes read from %s, none of them a frame of chip type %d with %s data "
+                     "(%d chirps of %d bins)\n",
+                     bytes.Bytes(), folder.c_str(), chip.chipType, DataTypeName(chip.dataType), chip.chirpsPerFrame,
+                     chip.samplesPerChirp);
         return 1;
     }
     const double recorded = counter.Frames() * chip.frameTimeUS / 1e6;
@@ -341,6 +354,12 @@ int main(int argc, char** argv) {
     else
         std::printf("decoded %lld frames (%.1f s of recording) in no measurable time\n",
                     static_cast<long long>(counter.Frames()), recorded);
+    // A recording cut short (a copy that stopped, a full disk) ends inside a frame: the bytes
+    // read that the frames did not take, counted by the configuration's frame size.
+    const long long framed = counter.Frames() * static_cast<long long>(std::max(chip.bytesPerFrame, 0));
+    if (chip.bytesPerFrame > 0 && bytes.Bytes() > framed)
+        std::printf("left over: %lld of the bytes read made no whole frame (a frame is %d bytes)\n",
+                    bytes.Bytes() - framed, chip.bytesPerFrame);
     std::printf("presence detector: %d decisions; object detector: %d frames, %d with objects\n",
                 presence.Decisions(), objects.Reports(), objects.WithObjects());
     return 0;

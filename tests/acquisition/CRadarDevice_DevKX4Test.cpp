@@ -384,6 +384,47 @@ TEST_F(DevKX4OnBoard, ExportsOpenProbeAndLeaveTheControlObjectsBoard) {
     EXPECT_EQ(RadarControl_Get()->GetDevice(RADAR_CONTROL_DEVICE_SERIAL), other);
 }
 
+// The probe export over the ports it is given: it says a board answered only when a configured
+// connection reached one. Without any port there is nothing to reach, so nothing answered.
+TEST_F(DevKX4OnBoard, ProbeAnswersOnlyWhenAConfiguredConnectionReachedTheBoard) {
+    struct ProbeCase {
+        const char* name;
+        int dataPort;
+        int cmdPort;
+        int updateHWInfo;
+        int expected;
+        const char* version;  // what the version text holds afterwards
+    };
+    const int data = tcp.DataPort();
+    const int cmd = tcp.CmdPort();
+    const ProbeCase cases[] = {
+        {"both ports 0", 0, 0, 0, 0, "keep"},
+        {"both ports 0, asking for the version", 0, 0, 1, 0, "keep"},
+        {"both ports negative", -1, -5, 1, 0, "keep"},
+        {"data port 0, command port negative", 0, -1, 0, 0, "keep"},
+        {"stream only", data, 0, 0, 1, "keep"},
+        {"commands only", 0, cmd, 1, 1, "v4.0.2"},
+        {"stream and commands", data, cmd, 1, 1, "v4.0.2"},
+    };
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int dataAccepts = tcp.DataAccepts();
+        const int cmdAccepts = tcp.CmdAccepts();
+        CBaseStringA version("keep"), serial("keep");
+        EXPECT_EQ(ZOLT_Interface_RadarDevice_DevKX4_IsRadarDevice(kHost, c.dataPort, c.cmdPort, 3, c.updateHWInfo,
+                                                                  kDrainMs, &version, &serial),
+                  c.expected);
+        EXPECT_STREQ(version.GetString(), c.version);
+        if (c.expected == 0) {
+            EXPECT_STREQ(serial.GetString(), "keep");
+            EXPECT_EQ(tcp.DataAccepts(), dataAccepts);
+            EXPECT_EQ(tcp.CmdAccepts(), cmdAccepts);
+        }
+    }
+    EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "Connect To Server(127.0.0.1) Failed: no data port and no command port"),
+              4);
+}
+
 // An Ethernet board written independently in python: the probe reads its version text, and a
 // plain open receives its stream byte for byte.
 TEST(DevKX4OnPythonBoard, ProbeGivesItsVersionAndItsStreamArrivesWhole) {

@@ -576,6 +576,38 @@ TEST_F(FileDevice, SeekBeyondTwoGiBKeepsTheOffset) {
     EXPECT_EQ(source.Events(), (std::vector<std::string>{"FileStart RadarData_1.dat " + std::to_string(INT_MAX)}));
 }
 
+// A block is one frame's bytes of the loaded configuration, within the boards' bounds: the
+// configuration of a folder from elsewhere may say anything.
+TEST_F(FileDevice, BlockSizeIsOneFrameWithinTheBoardsBounds) {
+    struct SizeCase {
+        int bytesPerFrame;
+        int expected;
+        const char* trace;  // the line it leaves, or null
+    };
+    const SizeCase cases[] = {
+        {12345, 12345, nullptr},
+        {1, 1, nullptr},
+        {102400, 102400, nullptr},
+        {102401, 102400, "CRadarDevice_File: bytesPerFrame(102401) above 102400, block size 102400 used\r\n"},
+        {2000000000, 102400, "CRadarDevice_File: bytesPerFrame(2000000000) above 102400, block size 102400 used\r\n"},
+        {0, 4096, "CRadarDevice_File: bytesPerFrame(0) not above 0, block size 4096 used\r\n"},
+        {-5, 4096, "CRadarDevice_File: bytesPerFrame(-5) not above 0, block size 4096 used\r\n"},
+        {INT_MIN, 4096, "CRadarDevice_File: bytesPerFrame(-2147483648) not above 0, block size 4096 used\r\n"},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.bytesPerFrame);
+        TraceRecorder traces;
+        gRadarParameter.chipConfigInfo.bytesPerFrame = c.bytesPerFrame;
+        EXPECT_EQ(device.GetReadBlockBufferSize(), c.expected);
+        const std::vector<std::string> lines = traces.Messages("CRadarDevice_File: bytesPerFrame");
+        if (c.trace == nullptr) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{c.trace});
+        }
+    }
+}
+
 TEST_F(FileDevice, SlotsAndIdentity) {
     gRadarParameter.chipConfigInfo.bytesPerFrame = 12345;
     EXPECT_EQ(device.GetReadBlockBufferSize(), 12345);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -277,6 +279,62 @@ TEST_F(ReplayRoad, PauseAndResumeLoseNoFrameAndResetKeepsFramesPure) {
         lastIndex = frame.index;
     }
     EXPECT_EQ(lastGenerated, 40);
+}
+
+// A folder made elsewhere may carry any frame size in its configuration. The replay reads blocks
+// of one frame within the boards' bounds whatever it says: a size of no bytes would read nothing
+// for ever, a huge one would ask that much memory of every read. Each replay ends with every
+// frame, and the trace says which block size was used instead. The first replay leaves blocks
+// of the sample's size behind for the others to reuse.
+TEST_F(ReplayRoad, AFrameSizeFromElsewhereStillReplaysEveryFrameAndSaysSo) {
+    struct SizeCase {
+        const char* value;  // as written in the configuration file
+        const char* trace;  // the device's line, or null
+    };
+    const SizeCase cases[] = {
+        {nullptr, nullptr},
+        {"0", "CRadarDevice_File: bytesPerFrame(0) not above 0, block size 4096 used\r\n"},
+        {"-5", "CRadarDevice_File: bytesPerFrame(-5) not above 0, block size 4096 used\r\n"},
+        {"several", "CRadarDevice_File: bytesPerFrame(0) not above 0, block size 4096 used\r\n"},
+        {"2000000000", "CRadarDevice_File: bytesPerFrame(2000000000) above 102400, block size 102400 used\r\n"},
+    };
+    Record(6, 1, false);
+    const std::string configPath = mFolder + "/FILE_Radar_Config.ini";
+    std::string original;
+    {
+        std::ifstream in(configPath, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::regex sizeLine("(^|\n)bytesPerFrame *= *[^\r\n]*");
+    ASSERT_TRUE(std::regex_search(original, sizeLine));
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "as recorded");
+        const std::string text =
+            c.value != nullptr ? std::regex_replace(original, sizeLine, std::string("$1bytesPerFrame = ") + c.value)
+                               : original;
+        {
+            std::ofstream out(configPath, std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        ASSERT_EQ(ZOLT_Interface_RadarCtrl_LoadConfigFromFile(configPath.c_str()), 1);
+        gRadarParameter.fileReplayMode = 1;
+        std::snprintf(gRadarParameter.dataSaveInfo.dataPath, sizeof gRadarParameter.dataSaveInfo.dataPath, "%s",
+                      mFolder.c_str());
+        mRows.Clear();
+        mEvents.Clear();
+        TraceRecorder traces;
+        ZOLT_Interface_RadarCtrl_Start();
+        WaitForTheEnd();
+        ExpectFrames(mRows.Frames(), 1, 6);
+        ZOLT_Interface_RadarCtrl_Stop();
+        const std::vector<std::string> lines = traces.Messages("CRadarDevice_File: bytesPerFrame");
+        if (c.trace == nullptr) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{c.trace});
+        }
+        EXPECT_TRUE(traces.Messages("no memory for a read block").empty());
+    }
 }
 
 // Pause right after Resume, a thousand times through the exports: none may hang (a hung Pause

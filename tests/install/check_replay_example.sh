@@ -2,7 +2,8 @@
 # usage: check_replay_example.sh <build dir> <scratch dir> <extra compiler flags> [prefix]
 # Builds the installed replay example against the installed libraries, writes the sample
 # recording with the build's generator and replays it: every frame must come through. Then its
-# edges: --help, and a recording without a single frame.
+# edges: --help, refused arguments, a recording without a single frame, one cut inside a frame,
+# and configurations from elsewhere whose frame size is damaged.
 set -euo pipefail
 build=$1 scratch=$2 flags=${3:-} prefix=${4:-}
 rm -rf "$scratch"
@@ -28,18 +29,73 @@ grep -q "^usage: " "$scratch/help.txt"
 LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/recording" -h > "$scratch/help.txt"
 grep -q "^usage: " "$scratch/help.txt"
 
+# An --every that is no count is refused with the usage (exit 2), before anything is loaded.
+for every in abc -3 2x "" 99999999999; do
+  set +e
+  LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/recording" --every "$every" \
+    > "$scratch/every.txt" 2> "$scratch/every.err"
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] || { echo "--every '$every' gave $status"; exit 1; }
+  grep -q "^usage: " "$scratch/every.err"
+  if grep -q "configuration" "$scratch/every.txt"; then echo "--every '$every' loaded the recording"; exit 1; fi
+done
+
 # A recording that holds no frame of the configured kind: the data files replaced by bytes that
-# never make a frame. It says so, with the byte count, never a negative time, and fails.
+# never make a frame. It says so on standard error, with the byte count, never a negative time,
+# and fails.
 mkdir -p "$scratch/noframes"
 cp "$scratch/recording/FILE_Radar_Config.ini" "$scratch/noframes/"
 for data in "$scratch"/recording/RadarData_*; do
   head -c 3000 /dev/zero > "$scratch/noframes/$(basename "$data" .gz)"
 done
 set +e
-LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/noframes" > "$scratch/noframes.txt"
+LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/noframes" \
+  > "$scratch/noframes.txt" 2> "$scratch/noframes.err"
 status=$?
 set -e
-cat "$scratch/noframes.txt"
+cat "$scratch/noframes.txt" "$scratch/noframes.err"
 [ "$status" -ne 0 ]
-grep -q "^decoded no frame: [1-9][0-9]* bytes read from $scratch/noframes" "$scratch/noframes.txt"
+grep -q "^decoded no frame: [1-9][0-9]* bytes read from $scratch/noframes" "$scratch/noframes.err"
+if grep -q "decoded no frame" "$scratch/noframes.txt"; then exit 1; fi
 if grep -q "frames/s" "$scratch/noframes.txt"; then exit 1; fi
+
+# The frame size the recording's configuration states.
+frame_bytes=$(sed -n 's/^bytesPerFrame *= *\([0-9]*\).*/\1/p' "$scratch/recording/FILE_Radar_Config.ini")
+[ "${frame_bytes:-0}" -gt 0 ]
+
+# A recording cut inside a frame: its first file alone, cut half a frame after its 59th frame.
+# The 59 frames come through, and the report says what was left over.
+mkdir -p "$scratch/truncated"
+cp "$scratch/recording/FILE_Radar_Config.ini" "$scratch/truncated/"
+head -c $((59 * frame_bytes + frame_bytes / 2)) "$scratch/recording/RadarData_1.dat" > "$scratch/truncated/RadarData_1.dat"
+LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/truncated" --every 0 \
+  > "$scratch/truncated.txt"
+cat "$scratch/truncated.txt"
+grep -q "^decoded 59 frames" "$scratch/truncated.txt"
+grep -q "^left over: $((frame_bytes / 2)) of the bytes read made no whole frame (a frame is $frame_bytes bytes)" \
+  "$scratch/truncated.txt"
+if grep -q "^left over" "$scratch/report.txt"; then echo "a whole recording reported bytes left over"; exit 1; fi
+
+# A folder made elsewhere whose configuration states a damaged frame size: the replay ends with
+# every frame and a trace that names the size used instead, also where a huge allocation fails
+# (the sanitizer's allocator then returns null), and never waits out its time limit.
+for size in 0 -5 several 2000000000; do
+  folder=$scratch/size_$size
+  mkdir -p "$folder"
+  cp "$scratch"/recording/RadarData_* "$folder/"
+  sed "s/^bytesPerFrame *=.*/bytesPerFrame = $size/" "$scratch/recording/FILE_Radar_Config.ini" \
+    > "$folder/FILE_Radar_Config.ini"
+  set +e
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1:max_allocation_size_mb=1024" \
+    ZOLT_DEBUG_OUTPUT=1 LD_LIBRARY_PATH="$prefix/lib" timeout 120 \
+    "$scratch/example-build/zolt_replay_report" "$folder" --every 0 > "$folder.txt" 2> "$folder.err"
+  status=$?
+  set -e
+  cat "$folder.txt"
+  [ "$status" -eq 0 ] || { echo "bytesPerFrame $size: exit $status"; tail -n 20 "$folder.err"; exit 1; }
+  grep -q "^decoded 120 frames" "$folder.txt"
+  grep -q "CRadarDevice_File: bytesPerFrame(-\?[0-9]*) \(not above 0\|above 102400\), block size [0-9]* used" \
+    "$folder.err"
+  if grep -q "ERROR: AddressSanitizer" "$folder.err"; then cat "$folder.err"; exit 1; fi
+done

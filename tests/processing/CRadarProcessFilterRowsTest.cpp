@@ -184,6 +184,31 @@ TEST_F(ProcessFrameFamily, MptStaysIdleUnlessEightVirtualChannels) {
     }
 }
 
+// Part of a frame is nothing the filter could process yet: a waiter for the tree to drain (the
+// end of a replay whose last frame was cut, a harness waiting for its input to be consumed) must
+// not wait for ever. The missing plane completes the frame, and after it nothing is left.
+TEST_F(ProcessFrameFamily, PartOfAFrameIsNoUnprocessedData) {
+    for (eRADAR_PROCESS_FILTER_KIND kind : {eRADAR_PROCESS_FILTER_MOD, eRADAR_PROCESS_FILTER_MTT,
+                                            eRADAR_PROCESS_FILTER_VS0A, eRADAR_PROCESS_FILTER_VS0B}) {
+        SCOPED_TRACE(GetRadarProcessFilterDescriptor(kind).name);
+        ProcessFrameTestFilter filter(kind);
+        filter.Start();
+        const int last = filter.GetUsedQueueCount() - 1;
+        ASSERT_GT(last, 0);
+        PushFrame(filter, 1, last);
+        EXPECT_GT(filter.GetQueuedBytes(0), 0);
+        EXPECT_EQ(filter.HasUnprocessedData(), 0);
+        const size_t plane = static_cast<size_t>(filter.GetPlaneSize());
+        tagDATAFOLLOWBUFFER item =
+            MakePlane(1, ChannelOfQueue(filter, last), SubOfQueue(filter, last), plane);
+        filter.PushData(&item, 0);
+        EXPECT_TRUE(filter.WaitForFrames(1));
+        EXPECT_TRUE(WaitUntil([&] { return filter.HasUnprocessedData() == 0; }, 20000));
+        StopTree(filter);
+        EXPECT_EQ(filter.FrameCount(), 1u);
+    }
+}
+
 TEST_F(ProcessFrameFamily, LaggingQueueGetsHeadsAlignedOnOneFrameIndex) {
     for (eRADAR_PROCESS_FILTER_KIND kind : {eRADAR_PROCESS_FILTER_MOD, eRADAR_PROCESS_FILTER_MTT,
                                             eRADAR_PROCESS_FILTER_VS0A, eRADAR_PROCESS_FILTER_VS0B}) {

@@ -94,6 +94,13 @@ int CRadarDevice_DevKX4::ConnectOne(CBaseLock* lock, uint64_t* socket, int port,
 }
 
 int CRadarDevice_DevKX4::Connect() {
+    // With neither port there is nothing to connect: no board answered, so no success either.
+    if (mDataPort <= 0 && mCmdPort <= 0) {
+        CAutoBaseLock guard(&mDataLock);
+        DbgOutputA(DBG_LEVEL_WARNING, "Connect To Server(%s) Failed: no data port and no command port\r\n",
+                   mServerAddr.GetString());
+        return 0;
+    }
     if (mDataPort > 0 && !ConnectOne(&mDataLock, &mDataSocket, mDataPort, "Data")) return 0;
     if (mCmdPort > 0 && !ConnectOne(&mCmdLock, &mCmdSocket, mCmdPort, "Command")) return 0;
     DbgOutputA(DBG_LEVEL_INFO, "Connect To Server Success\r\n");

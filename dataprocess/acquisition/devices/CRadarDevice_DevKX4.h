@@ -27,7 +27,8 @@ public:
              uint32_t timeoutMs);
     // What Connect and ReConnect use; the control object sets them before Connect.
     void SetServerInfo(const char* address, int dataPort, int cmdPort);
-    // Connects every configured connection (5000 ms each); 1 when all connected.
+    // Connects every configured connection (5000 ms each); 1 when all connected, 0 when none is
+    // configured (both ports 0 or less).
     int Connect();
     void Close();
 

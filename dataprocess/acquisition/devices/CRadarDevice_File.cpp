@@ -17,6 +17,9 @@ namespace {
 constexpr double kBytesPerMB = 1048576.0;
 constexpr size_t kPathChars = 260;
 constexpr double kNoSeek = -1.0;
+// The boards' block bounds: at most 102400 bytes a read, 4096 when the frame size says nothing.
+constexpr int kMaxBlockSize = 102400;
+constexpr int kFallbackBlockSize = 4096;
 
 void CopyPath(char (&to)[kPathChars], const char* from) {
     to[0] = '\0';
@@ -226,7 +229,24 @@ int CRadarDevice_File::StopCmdMode() { return 1; }
 
 void CRadarDevice_File::CleanCmdBuffer(uint32_t) {}
 
-int CRadarDevice_File::GetReadBlockBufferSize() { return gRadarParameter.chipConfigInfo.bytesPerFrame; }
+int CRadarDevice_File::GetReadBlockBufferSize() {
+    // The recording's configuration comes from wherever the folder was made: a block is one
+    // frame's bytes, within the bounds of the boards' blocks. A read of no bytes reads nothing,
+    // so a size not above 0 would never end the replay; a huge one would ask for that much
+    // memory at every read.
+    const int bytesPerFrame = gRadarParameter.chipConfigInfo.bytesPerFrame;
+    if (bytesPerFrame <= 0) {
+        DbgOutputA(DBG_LEVEL_WARNING, "CRadarDevice_File: bytesPerFrame(%d) not above 0, block size %d used\r\n",
+                   bytesPerFrame, kFallbackBlockSize);
+        return kFallbackBlockSize;
+    }
+    if (bytesPerFrame > kMaxBlockSize) {
+        DbgOutputA(DBG_LEVEL_INFO, "CRadarDevice_File: bytesPerFrame(%d) above %d, block size %d used\r\n",
+                   bytesPerFrame, kMaxBlockSize, kMaxBlockSize);
+        return kMaxBlockSize;
+    }
+    return bytesPerFrame;
+}
 
 int CRadarDevice_File::ReadData(uint8_t* buf, int len, uint32_t timeoutMs, int waitFull) {
     if (mEnded || buf == nullptr || len <= 0) return 0;

@@ -86,7 +86,8 @@ public:
     int StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs) override;
     int StopCmdMode() override;
     void CleanCmdBuffer(uint32_t ms) override;
-    // bytesPerFrame of gRadarParameter.
+    // bytesPerFrame of gRadarParameter, one frame a block: at most 102400, and 4096 when it is
+    // not above 0 (both traced).
     int GetReadBlockBufferSize() override;
     // Bytes read from the current file (a block never mixes two files); 0 once the list has
     // ended, until the next Start.

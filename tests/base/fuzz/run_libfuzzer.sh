@@ -4,7 +4,8 @@
 # FUZZ_HARNESS_DIR names another area's fuzz folder; FUZZ_MAX_LEN the longest input (256);
 # FUZZ_EXTRA_SOURCES more sources the harnesses need, FUZZ_EXTRA_LIBS more libraries to link,
 # FUZZ_EXTRA_FLAGS more compile flags (include folders of those libraries);
-# FUZZ_RUNS a number of executions to stop after instead of the time.
+# FUZZ_RUNS a number of executions to stop after instead of the time; FUZZ_JOBS how many objects
+# are compiled at once (1).
 set -euo pipefail
 here=${FUZZ_HARNESS_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 root=$(cd "$here/../../.." && pwd)
@@ -24,14 +25,25 @@ stale() {
   done
   return 1
 }
+parallel=${FUZZ_JOBS:-1}
+failed=$out/compile-failed
+rm -f "$failed"
 for src in "$root"/common/base/*.cpp "$root"/common/comm/*.cpp "$root"/common/platform/*.cpp \
     "$root"/common/platform/process_wide/*.cpp "$root"/dataprocess/parameter/*.cpp \
     "$root"/dataprocess/registers/*.cpp ${FUZZ_EXTRA_SOURCES:-}; do
   obj=$out/obj/$(basename "$(dirname "$src")")_$(basename "$src" .cpp).o
   if stale "$obj" "$src"; then
-    clang++ "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer-no-link -MMD -MF "${obj%.o}.d" -c "$src" -o "$obj"
+    while (($(jobs -rp | wc -l) >= parallel)); do wait -n || true; done
+    # A failed object is removed, so that the next run compiles it again.
+    { clang++ "${flags[@]}" "${sanitize[@]}" -fsanitize=fuzzer-no-link -MMD -MF "${obj%.o}.d" -c "$src" -o "$obj" ||
+      { rm -f "$obj"; echo "$src" >>"$failed"; }; } &
   fi
 done
+wait
+if [[ -s "$failed" ]]; then
+  echo "compiling failed: $(tr '\n' ' ' <"$failed")"
+  exit 1
+fi
 harnesses=("$@")
 [[ ${#harnesses[@]} -gt 0 ]] || harnesses=($(cd "$here" && ls *_fuzz.cc | sed 's/\.cc$//'))
 status=0

@@ -11,7 +11,7 @@ filters=$root/dataprocess/filters
 sources=""
 for name in CBaseDataFollowPushOutput CDataFollowBufferList CDataFollowOutputList CParallelDataSeperator \
     CRadarListenerDispatcher CReplaySpeedController DataFollowBuffer IBaseDataFollowFilter PipelineThreadMark \
-    RadarListeners MCUDataWrapper CBaseDataFollowPushSource CRadarDataSaver ReadBlockPool; do
+    RadarListeners MCUDataWrapper CBaseDataFollowPushSource CRadarDataSaver ReadBlockPool StreamDropAligner; do
   sources+="$acquisition/$name.cpp "
 done
 for name in CRadarDataFilter CRadarDecoderFrame CRadarDecoderStreams CRadarDecoderThrottle RadarDecoderGeometry \

@@ -113,7 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             root.Push(zolt_test::MakeItem(plane, static_cast<uint64_t>(f), q / (2 * filter.GetRxCount()),
                                           q % (2 * filter.GetRxCount())));
         }
-    zolt_test::WaitUntil([&] { return filter.GetProcessedCount() >= frames; }, 2000);
+    // Done when every frame came through or when the filter holds nothing it could still process
+    // (an input whose planes make no whole frame): a fixed wait would spend the whole bound on
+    // every such input.
+    zolt_test::WaitUntil([&] { return filter.GetProcessedCount() >= frames || root.HasIncompleteData() == 0; },
+                         2000);
     zolt_test::StopTree(root);
     ZOLT_Interface_RadarParameter_Init(&gRadarParameter);
     return 0;
