@@ -3,18 +3,14 @@
 # Without a prefix the build is first installed into the scratch folder; with one, the copy
 # already installed there is used.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=host_build.sh
+source "$here/host_build.sh"
 build=$1 scratch=$2 source=$3 flags=${4:-} prefix=${5:-}
-rm -rf "$scratch"
-mkdir -p "$scratch"
-if [ -z "$prefix" ]; then
-  prefix=$scratch/prefix
-  cmake --install "$build" --prefix "$prefix" >/dev/null
-fi
+fresh_prefix "$build" "$scratch" "$prefix"
 
 echo "== find_package(ZOLT)"
-cmake -S "$source" -B "$scratch/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$scratch/cmake-build" >/dev/null
+build_host "$source" "$scratch/cmake-build" "$flags"
 LD_LIBRARY_PATH="$prefix/lib" "$scratch/cmake-build/consumer" "$scratch"
 
 echo "== pkg-config"

@@ -7,15 +7,10 @@
 set -euo pipefail
 build=$1 scratch=$2 flags=${3:-} prefix=${4:-} races=${5:-1000} processes=${6:-4}
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$scratch"
-mkdir -p "$scratch"
-if [ -z "$prefix" ]; then
-  prefix=$scratch/prefix
-  cmake --install "$build" --prefix "$prefix" >/dev/null
-fi
-cmake -S "$here/control_race_host" -B "$scratch/host-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$scratch/host-build" >/dev/null
+# shellcheck source=host_build.sh
+source "$here/host_build.sh"
+fresh_prefix "$build" "$scratch" "$prefix"
+build_host "$here/control_race_host" "$scratch/host-build" "$flags"
 LD_LIBRARY_PATH="$prefix/lib" "$build/examples/zolt_make_sample_recording" "$scratch/recording" 20 >/dev/null
 start=$SECONDS
 pids=()

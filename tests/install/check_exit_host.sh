@@ -6,15 +6,10 @@
 set -euo pipefail
 build=$1 scratch=$2 flags=${3:-} prefix=${4:-} runs=${5:-10}
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$scratch"
-mkdir -p "$scratch"
-if [ -z "$prefix" ]; then
-  prefix=$scratch/prefix
-  cmake --install "$build" --prefix "$prefix" >/dev/null
-fi
-cmake -S "$here/exit_host" -B "$scratch/host-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$scratch/host-build" >/dev/null
+# shellcheck source=host_build.sh
+source "$here/host_build.sh"
+fresh_prefix "$build" "$scratch" "$prefix"
+build_host "$here/exit_host" "$scratch/host-build" "$flags"
 LD_LIBRARY_PATH="$prefix/lib" "$build/examples/zolt_make_sample_recording" "$scratch/recording" 20 >/dev/null
 failed=0
 for run in $(seq 1 "$runs"); do

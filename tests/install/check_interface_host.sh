@@ -8,15 +8,10 @@
 set -euo pipefail
 build=$1 scratch=$2 flags=${3:-} host=$4 prefix=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$scratch"
-mkdir -p "$scratch"
-if [ -z "$prefix" ]; then
-  prefix=$scratch/prefix
-  cmake --install "$build" --prefix "$prefix" >/dev/null
-fi
-cmake -S "$here/interface_hosts" -B "$scratch/host-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$scratch/host-build" --target "${host}_host" >/dev/null
+# shellcheck source=host_build.sh
+source "$here/host_build.sh"
+fresh_prefix "$build" "$scratch" "$prefix"
+build_host "$here/interface_hosts" "$scratch/host-build" "$flags" "${host}_host"
 export LD_LIBRARY_PATH=$prefix/lib
 case $host in
   protocol)

@@ -6,19 +6,14 @@
 set -euo pipefail
 build=$1 scratch=$2 flags=${3:-} prefix=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$scratch"
-mkdir -p "$scratch"
-if [ -z "$prefix" ]; then
-  prefix=$scratch/prefix
-  cmake --install "$build" --prefix "$prefix" >/dev/null
-fi
+# shellcheck source=host_build.sh
+source "$here/host_build.sh"
+fresh_prefix "$build" "$scratch" "$prefix"
 case " $flags " in
   *-fsanitize=address*) ;;
   *) flags="$flags -fsanitize=address -fno-omit-frame-pointer" ;;
 esac
-cmake -S "$here/leak_host" -B "$scratch/host-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$scratch/host-build" >/dev/null
+build_host "$here/leak_host" "$scratch/host-build" "$flags"
 LD_LIBRARY_PATH="$prefix/lib" "$build/examples/zolt_make_sample_recording" "$scratch/recording" 60 >/dev/null
 mkdir -p "$scratch/recorded"
 set +e

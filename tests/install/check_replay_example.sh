@@ -5,17 +5,13 @@
 # edges: --help, refused arguments, a recording without a single frame, one cut inside a frame,
 # and configurations from elsewhere whose frame size is damaged.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=host_build.sh
+source "$here/host_build.sh"
 build=$1 scratch=$2 flags=${3:-} prefix=${4:-}
-rm -rf "$scratch"
-mkdir -p "$scratch"
-if [ -z "$prefix" ]; then
-  prefix=$scratch/prefix
-  cmake --install "$build" --prefix "$prefix" >/dev/null
-fi
+fresh_prefix "$build" "$scratch" "$prefix"
 example=$(find "$prefix" -path '*/zolt/examples/replay_report' -type d | head -n 1)
-cmake -S "$example" -B "$scratch/example-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$scratch/example-build" >/dev/null
+build_host "$example" "$scratch/example-build" "$flags"
 LD_LIBRARY_PATH="$prefix/lib" "$build/examples/zolt_make_sample_recording" "$scratch/recording" 120
 LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/recording" --every 30 \
   | tee "$scratch/report.txt"
