@@ -29,8 +29,7 @@ tagDATAFOLLOWBUFFER* RadarPlaneItem_Create(uint64_t frameIndex, int row, int sub
     const uint32_t bytes = count * static_cast<uint32_t>(sizeof(int16_t));
     if (values != nullptr) {
         block->SetBuffer(values, bytes);
-    } else if (bytes > 0) {
-        block->SetBufferSize(bytes);
+    } else if (bytes > 0 && block->SetBufferSize(bytes)) {
         block->MemSetBuffer(0);
         block->SetAvailSize(bytes);
     }
