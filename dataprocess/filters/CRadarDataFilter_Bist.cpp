@@ -212,10 +212,8 @@ tagDATAFOLLOWBUFFER* CRadarDataFilter_Bist::NewPlaneItem(uint64_t frameIndex, in
     // Recycled memory: a frame's planes come back once the tree drops them.
     CBaseBuffer* block = mPlanePool->NewBlock();
     if (!block->SetBufferSize(bytes)) {
+        // A copy on the heap would ask for the same bytes.
         delete block;
-        tagDATAFOLLOWBUFFER* item = RadarPlaneItem_Create(frameIndex, 0, subIndex, nullptr, mPlaneValues);
-        if (item->GetLength() == bytes) return item;
-        delete item;
         return nullptr;
     }
     block->SetAvailSize(bytes);
