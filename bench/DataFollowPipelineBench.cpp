@@ -63,7 +63,10 @@ void BM_Pipeline(benchmark::State& state) {
     std::vector<tagDATAFOLLOWBUFFER> items(kItemsPerRound);
     for (auto& item : items) {
         auto* buffer = new CBaseBuffer();
-        buffer->SetBufferSize(size);
+        if (!buffer->SetBufferSize(size)) {
+            state.SkipWithError("no memory for the items");
+            return;
+        }
         buffer->SetAvailSize(size);
         buffer->MemSetBuffer(0x5A);
         item.data = CSmartPtr<CBaseBuffer>(buffer);

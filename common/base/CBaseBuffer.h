@@ -16,10 +16,12 @@ public:
 
     // Grows the capacity to exactly size when it is below (valid bytes kept); never shrinks.
     // 1 when the capacity is now at least size; 0 when the memory could not be had, and the
-    // buffer is then as it was.
-    int SetBufferSize(uint32_t size);
+    // buffer is then as it was. A caller that goes on to fill size bytes must look at it.
+    [[nodiscard]] int SetBufferSize(uint32_t size);
     void BindBuffer(const void* memory, uint32_t length);
     void BindBuffer(CBaseBuffer* src);
+    // SetBuffer and the appends leave the buffer as it was when the memory for the result cannot
+    // be had: GetAvailSize tells whether they took the bytes.
     void SetBuffer(const void* data, uint32_t length);
     void SetBuffer(CBaseBuffer* src);
     void AppendBuffer(const void* data, uint32_t length);

@@ -64,8 +64,7 @@ int CCircleBuffer::ReadBuffer(unsigned char* data, int len) {
 int CCircleBuffer::ReadBuffer(CBaseBuffer* out) {
     if (out == nullptr) return 0;
     const uint32_t stored = static_cast<uint32_t>(mAvailSize);
-    out->SetBufferSize(stored);
-    if (out->GetBufSize() < stored) return 0;  // could not grow: keep the bytes
+    if (!out->SetBufferSize(stored)) return 0;  // could not grow: keep the bytes
     out->SetAvailSize(stored);
     if (stored == 0) return 0;
     // Writing through GetBuffer is how a bound buffer with room is filled in place.

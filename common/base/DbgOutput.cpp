@@ -1,5 +1,6 @@
 #include "common/base/DbgOutput.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -41,10 +42,17 @@ std::atomic<int> gIncludeIds{1};
 // A callback that traces gets its own line on the sink but not again through the callbacks.
 thread_local bool tDelivering = false;
 
-void BuildLine(CBaseStringA& line, const char* message) {
+// The line's prefix (tag, time, ids, "=> "); the tag is at most 127 characters.
+constexpr size_t kPrefixRoom = 256;
+
+size_t BuildPrefix(char (&out)[kPrefixRoom]) {
+    size_t n = 0;
+    auto add = [&](int written) {
+        if (written > 0) n = std::min(n + static_cast<size_t>(written), sizeof out - 1);
+    };
     bool prefixed = false;
     if (gTagEnable) {
-        line.AppendFormat("%s ", gTag);
+        add(std::snprintf(out + n, sizeof out - n, "%s ", gTag));
         prefixed = true;
     }
     int timeType = gTimeType;
@@ -52,18 +60,20 @@ void BuildLine(CBaseStringA& line, const char* message) {
         SYSTEMTIME t;
         PlatformGetLocalTime(&t);
         if (timeType == 0)
-            line.AppendFormat("%02d:%02d:%02d.%03d ", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+            add(std::snprintf(out + n, sizeof out - n, "%02d:%02d:%02d.%03d ", t.wHour, t.wMinute, t.wSecond,
+                              t.wMilliseconds));
         else
-            line.AppendFormat("%04d/%02d/%02d %02d:%02d:%02d.%03d ", t.wYear, t.wMonth, t.wDay, t.wHour,
-                              t.wMinute, t.wSecond, t.wMilliseconds);
+            add(std::snprintf(out + n, sizeof out - n, "%04d/%02d/%02d %02d:%02d:%02d.%03d ", t.wYear, t.wMonth,
+                              t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds));
         prefixed = true;
     }
     if (gIncludeIds) {
-        line.AppendFormat("(pid:%d, lwp:%d) ", PlatformProcessId(), PlatformThreadId());
+        add(std::snprintf(out + n, sizeof out - n, "(pid:%d, lwp:%d) ", PlatformProcessId(), PlatformThreadId()));
         prefixed = true;
     }
-    if (prefixed) line.Append("=> ", 3);
-    line.Append(message, -1);
+    if (prefixed) add(std::snprintf(out + n, sizeof out - n, "=> "));
+    out[n] = '\0';
+    return n;
 }
 
 // Whether a line traced now reaches the sink or a callback. Formatting is skipped when nothing
@@ -74,15 +84,32 @@ bool AnyReceiver() {
     return !tDelivering && TheChannel().count.load() > 0;
 }
 
+// A line that fits is built on the stack: the lines that say memory ran out must not need any.
+constexpr size_t kStackLineRoom = 1024;
+
 void Emit(int level, const char* message) {
-    CBaseStringA line;
-    BuildLine(line, message);
+    char prefix[kPrefixRoom];
+    const size_t prefixLength = BuildPrefix(prefix);
+    const size_t messageLength = std::strlen(message);
+    char stackLine[kStackLineRoom];
+    CBaseStringA heapLine;
+    const char* text = stackLine;
+    const int length = static_cast<int>(prefixLength + messageLength);
+    if (prefixLength + messageLength < sizeof stackLine) {
+        std::memcpy(stackLine, prefix, prefixLength);
+        std::memcpy(stackLine + prefixLength, message, messageLength + 1);
+    } else {
+        heapLine.Append(prefix, static_cast<int>(prefixLength));
+        heapLine.Append(message, static_cast<int>(messageLength));
+        if (heapLine.GetLength() != length) return;
+        text = heapLine.GetString();
+    }
     switch (gDisplayType.load()) {
         case 0:
-            OutputDebugStringA(line.GetString());
+            OutputDebugStringA(text);
             break;
         case 1:
-            std::fwrite(line.GetString(), 1, static_cast<size_t>(line.GetLength()), stdout);
+            std::fwrite(text, 1, static_cast<size_t>(length), stdout);
             break;
         default:
             break;
@@ -94,7 +121,7 @@ void Emit(int level, const char* message) {
     for (size_t i = 0; i < count; ++i) {
         CAutoBaseLock guard(&channel.lock);
         if (i < channel.callbacks.size() && channel.callbacks[i] != nullptr && channel.callbacks[i]->function != nullptr)
-            channel.callbacks[i]->function(channel.callbacks[i]->userData, level, line.GetString(), line.GetLength());
+            channel.callbacks[i]->function(channel.callbacks[i]->userData, level, text, length);
     }
     tDelivering = false;
 }
@@ -102,9 +129,20 @@ void Emit(int level, const char* message) {
 
 void DbgOutputA(int level, const char* format, ...) {
     if (!AnyReceiver()) return;
+    if (format == nullptr) format = "";
     va_list args;
     va_start(args, format);
-    char* message = FormatStringValistA(nullptr, format == nullptr ? "" : format, args);
+    char stackMessage[kStackLineRoom];
+    va_list copy;
+    va_copy(copy, args);
+    const int written = std::vsnprintf(stackMessage, sizeof stackMessage, format, copy);
+    va_end(copy);
+    if (written >= 0 && static_cast<size_t>(written) < sizeof stackMessage) {
+        va_end(args);
+        Emit(level, stackMessage);
+        return;
+    }
+    char* message = written < 0 ? nullptr : FormatStringValistA(nullptr, format, args);
     va_end(args);
     if (message == nullptr) return;
     Emit(level, message);

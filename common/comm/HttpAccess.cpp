@@ -189,8 +189,13 @@ size_t curl_write_cbuffer_func(char* data, size_t size, size_t count, void* cont
     }
     if (t->buffer == nullptr) return n;
     if (t->grow != 0) {
+        const uint64_t held = t->buffer->GetAvailSize();
         t->buffer->AppendBuffer(data, static_cast<uint32_t>(n));
-        return n;
+        if (t->buffer->GetAvailSize() == held + n) return n;
+        // Bytes the buffer could not take end the transfer as failed, not as a shorter body.
+        DbgOutputA(DBG_LEVEL_ERROR, "%s: no memory for %llu bytes of body\r\n", "curl_write_cbuffer_func",
+                   static_cast<unsigned long long>(held + n));
+        return 0;
     }
     const uint32_t room = t->buffer->GetBufSize() - t->buffer->GetAvailSize();
     const size_t taken = std::min<size_t>(n, room);

@@ -12,8 +12,13 @@ void CreateLengthData(CBaseBuffer* out, const void* data, int length) {
     if (data == nullptr || length < 0) length = 0;
     char text[16];
     const int textLength = std::snprintf(text, sizeof(text), "%d", length);
+    const uint32_t total = static_cast<uint32_t>(textLength) + 1 + static_cast<uint32_t>(length);
+    // Emptied first: a buffer that cannot grow keeps its old bytes, which must not pass for the
+    // prefix or the data.
+    out->SetAvailSize(0);
     out->SetBuffer(text, static_cast<uint32_t>(textLength) + 1);
     if (length > 0) out->AppendBuffer(data, static_cast<uint32_t>(length));
+    if (out->GetAvailSize() != total) out->SetAvailSize(0);
 }
 
 void ParseLengthData(const char* buffer, int bufferLength, int* textLength, int* value) {

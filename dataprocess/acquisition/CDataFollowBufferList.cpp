@@ -1,9 +1,14 @@
 #include "dataprocess/acquisition/CDataFollowBufferList.h"
 
+#include <atomic>
 #include <cstring>
+
+#include "common/base/DbgOutput.h"
+#include "dataprocess/acquisition/RadarNoMemoryTrace_internal.h"
 
 namespace {
 constexpr int64_t kMaxSpanFrames = 3;
+std::atomic<uint32_t> gLastNoMemoryTrace{0};
 }
 
 CDataFollowBufferList::CDataFollowBufferList() : mTotalBytes(0) {}
@@ -72,9 +77,18 @@ int CDataFollowBufferList::PopData(void* destination, int n) {
         std::memcpy(out + copied, bytes, wanted);
         auto* rest = new CBaseBuffer();
         rest->SetBuffer(bytes + wanted, length - wanted);
+        copied += static_cast<int>(wanted);
+        if (rest->GetAvailSize() != length - wanted) {
+            // The rest cannot be held: it goes with its item, and the byte total stays true.
+            delete rest;
+            if (RadarNoMemory_TraceAllowed(&gLastNoMemoryTrace))
+                DbgOutputA(DBG_LEVEL_ERROR, "CDataFollowBufferList: no memory for the %u bytes left of an item, dropped\r\n",
+                           length - wanted);
+            delete TakeHead();
+            continue;
+        }
         item->data = CSmartPtr<CBaseBuffer>(rest);
         mTotalBytes -= wanted;
-        copied += static_cast<int>(wanted);
     }
     return copied;
 }

@@ -5,6 +5,9 @@
 
 #include <emmintrin.h>
 
+#include "common/base/DbgOutput.h"
+#include "dataprocess/acquisition/RadarNoMemoryTrace_internal.h"
+
 namespace {
 // The even and the odd bytes of 32 bytes.
 inline void Split2(__m128i a, __m128i b, __m128i* even, __m128i* odd) {
@@ -74,7 +77,8 @@ int DealRounds(const unsigned char* data, int k, int length, int count, unsigned
 }
 }  // namespace
 
-CParallelDataSeperator::CParallelDataSeperator() : mChannelCount(1), mChannelMask(1), mPhase(0) {}
+CParallelDataSeperator::CParallelDataSeperator()
+    : mChannelCount(1), mChannelMask(1), mPhase(0) {}
 
 CParallelDataSeperator::~CParallelDataSeperator() = default;
 
@@ -85,23 +89,41 @@ void CParallelDataSeperator::Init(int count, int mask) {
     mPhase = 0;
 }
 
+unsigned char* CParallelDataSeperator::RoomFor(int channel, uint32_t more, uint32_t* held) {
+    CBaseBuffer& buffer = mBuffers[channel];
+    *held = buffer.GetAvailSize();
+    const uint64_t need = uint64_t{*held} + more;
+    if (need <= UINT32_MAX && buffer.SetBufferSize(static_cast<uint32_t>(need))) return buffer.GetBuffer();
+    const uint32_t dropped = *held;
+    buffer.SetAvailSize(0);
+    *held = 0;
+    const bool fits = buffer.GetBufSize() >= more;
+    if (RadarNoMemory_TraceAllowed(&mLastNoMemoryTrace)) {
+        DbgOutputA(DBG_LEVEL_ERROR,
+                   "CParallelDataSeperator: no memory for %llu bytes of channel %d, %u held bytes dropped%s\r\n",
+                   static_cast<unsigned long long>(need), channel, dropped, fits ? "" : " with the new ones");
+    }
+    return fits ? buffer.GetBuffer() : nullptr;
+}
+
 void CParallelDataSeperator::SplitData(int channel, const unsigned char* data, int length) {
     if (channel >= mChannelCount || data == nullptr || length <= 0) return;
     if (channel >= 0) {
-        mBuffers[channel].AppendBuffer(data, static_cast<uint32_t>(length));
+        uint32_t held = 0;
+        unsigned char* to = RoomFor(channel, static_cast<uint32_t>(length), &held);
+        if (to == nullptr) return;
+        std::memcpy(to + held, data, static_cast<size_t>(length));
+        mBuffers[channel].SetAvailSize(held + static_cast<uint32_t>(length));
         return;
     }
     const int count = mChannelCount;
     unsigned char* out[kMaxChannels] = {};
     uint32_t held[kMaxChannels] = {};
+    bool everyChannel = true;
     for (int c = 0; c < count; ++c) {
-        if ((mChannelMask & (1 << c)) == 0) continue;
-        CBaseBuffer& buffer = mBuffers[c];
-        held[c] = buffer.GetAvailSize();
-        const uint32_t room = held[c] + static_cast<uint32_t>(length / count + 1);
-        buffer.SetBufferSize(room);
         // Written in place below; the valid length is set once at the end.
-        out[c] = const_cast<unsigned char*>(buffer.GetBuffer());
+        if ((mChannelMask & (1 << c)) != 0) out[c] = RoomFor(c, static_cast<uint32_t>(length / count + 1), &held[c]);
+        if (out[c] == nullptr) everyChannel = false;
     }
     int c = mPhase;
     int k = 0;
@@ -111,7 +133,7 @@ void CParallelDataSeperator::SplitData(int channel, const unsigned char* data, i
         if (out[c] != nullptr) out[c][held[c]++] = data[k];
         if (++c == count) c = 0;
     }
-    if (mChannelMask == (1 << count) - 1) k = DealRounds(data, k, length, count, out, held);
+    if (everyChannel) k = DealRounds(data, k, length, count, out, held);
     for (; k < length; ++k) {
         if (out[c] != nullptr) out[c][held[c]++] = data[k];
         if (++c == count) c = 0;

@@ -1,8 +1,11 @@
 #include "dataprocess/acquisition/MCUDataWrapper.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
+#include "dataprocess/acquisition/RadarNoMemoryTrace_internal.h"
 
 namespace {
 const unsigned char kStartMarker[4] = {'Q', 'Z', 'V', 'H'};
@@ -19,27 +22,50 @@ FrameCheck CheckAt(const unsigned char* bytes, uint64_t held, uint64_t i, uint32
     return std::memcmp(bytes + i + 8 + *payload, kEndMarker, 4) == 0 ? kFrame : kNotFrame;
 }
 
+// Lines about memory that could not be had: one tick for every parser.
+std::atomic<uint32_t> gLastNoMemoryTrace{0};
+
+void TraceNoMemory(const char* what, uint64_t bytes) {
+    if (!RadarNoMemory_TraceAllowed(&gLastNoMemoryTrace)) return;
+    DbgOutputA(DBG_LEVEL_ERROR, "UnpackMCUDataWrapper: no memory for %s of %llu bytes, dropped\r\n", what,
+               static_cast<unsigned long long>(bytes));
+}
+
 void Emit(const unsigned char* frame, uint32_t payload, std::atomic<uint64_t>* counter,
           CDataFollowBufferList* out) {
-    auto* item = new tagDATAFOLLOWBUFFER();
+    // The frame counts even when its copy cannot be made: later frames keep their indexes.
+    const uint64_t frameIndex = frame[6] == 0 ? counter->fetch_add(1) : counter->load();
     auto* buffer = new CBaseBuffer();
     buffer->SetBuffer(frame + 8, payload);
+    if (buffer->GetAvailSize() != payload) {
+        delete buffer;
+        TraceNoMemory("a frame", payload);
+        return;
+    }
+    auto* item = new tagDATAFOLLOWBUFFER();
     item->data = CSmartPtr<CBaseBuffer>(buffer);
     item->timeStamp = MS_GetTime();
     item->channel = frame[6];
     item->subIndex = frame[7];
-    item->frameIndex = item->channel == 0 ? counter->fetch_add(1) : counter->load();
+    item->frameIndex = frameIndex;
     out->AddItem(item);
 }
 
-// Appends with doubling capacity: exact growth would copy the carry for every block.
-void AppendCarry(CBaseBuffer* carry, const unsigned char* data, uint32_t n) {
-    const uint32_t need = carry->GetAvailSize() + n;
+// Appends with doubling capacity: exact growth would copy the carry for every block. False
+// when not even the exact size can be had (the carry is then as it was).
+bool AppendCarry(CBaseBuffer* carry, const unsigned char* data, uint32_t n) {
+    const uint64_t need = uint64_t{carry->GetAvailSize()} + n;
     if (need > carry->GetBufSize()) {
-        const uint32_t doubled = carry->GetBufSize() * 2;
-        carry->SetBufferSize(need > doubled ? need : doubled);
+        if (need > UINT32_MAX) return false;
+        const uint64_t doubled = uint64_t{carry->GetBufSize()} * 2;
+        const uint64_t ask = std::min<uint64_t>(std::max(need, doubled), UINT32_MAX);
+        if (!carry->SetBufferSize(static_cast<uint32_t>(ask)) && !carry->SetBufferSize(static_cast<uint32_t>(need))) {
+            TraceNoMemory("the carried bytes", need);
+            return false;
+        }
     }
     carry->AppendBuffer(data, n);
+    return true;
 }
 }  // namespace
 
@@ -55,12 +81,16 @@ int UnpackMCUDataWrapper(tagMCU_DATA_CARRY* carry, const unsigned char* data, in
     uint32_t taken = 0;
     const uint32_t carryEnd = carry->bytes.GetAvailSize();
     uint64_t i = carry->readPos;
+    bool joined = true;  // false once the carry could not take the block's bytes
     auto ensure = [&](uint64_t end) {
         const uint64_t held = carry->bytes.GetAvailSize();
         if (end <= held) return true;
         const uint32_t left = blockLength - taken;
         const uint32_t n = end - held > left ? left : static_cast<uint32_t>(end - held);
-        AppendCarry(&carry->bytes, block + taken, n);
+        if (!AppendCarry(&carry->bytes, block + taken, n)) {
+            joined = false;
+            return false;
+        }
         taken += n;
         return carry->bytes.GetAvailSize() >= end;
     };
@@ -80,18 +110,23 @@ int UnpackMCUDataWrapper(tagMCU_DATA_CARRY* carry, const unsigned char* data, in
             ++i;
         }
     }
-    if (i < carryEnd) {
+    if (i < carryEnd && joined) {
         // Still undecided: everything waits in the carry for the next block.
         ensure(UINT64_MAX);
-        const uint32_t held = carry->bytes.GetAvailSize();
-        if (i >= held - i) {
-            carry->bytes.SetBuffer(carry->bytes.GetBuffer() + i, static_cast<uint32_t>(held - i));
-            carry->readPos = 0;
-        } else {
-            carry->readPos = static_cast<uint32_t>(i);
+        if (joined) {
+            const uint32_t held = carry->bytes.GetAvailSize();
+            if (i >= held - i) {
+                carry->bytes.SetBuffer(carry->bytes.GetBuffer() + i, static_cast<uint32_t>(held - i));
+                carry->readPos = 0;
+            } else {
+                carry->readPos = static_cast<uint32_t>(i);
+            }
+            return found;
         }
-        return found;
     }
+    // Carried bytes that the block could not be joined to give way (they would meet the next
+    // bytes across a gap): the block is scanned from its start, as if nothing were carried.
+    if (!joined) i = carryEnd;
 
     // The rest is scanned in the block itself.
     uint64_t at = i - carryEnd;

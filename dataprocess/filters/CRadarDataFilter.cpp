@@ -1,5 +1,6 @@
 #include "dataprocess/filters/CRadarDataFilter.h"
 
+#include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "dataprocess/filters/CRadarDecoderFrame.h"
 #include "dataprocess/parameter/RadarParameter.h"
@@ -92,6 +93,11 @@ int CRadarDataFilter::EmitRecord(uint64_t frameIndex, const unsigned char* recor
     if (NotifyFrameDataParseReady(frameIndex) != 0) return 1;
     CBaseBuffer* block = new CBaseBuffer();
     block->SetBuffer(record, length);
+    if (block->GetAvailSize() != length) {
+        delete block;
+        TraceNoMemory("a record", length);
+        return 1;
+    }
     tagDATAFOLLOWBUFFER* item = new tagDATAFOLLOWBUFFER();
     item->timeStamp = MS_GetTime();
     item->frameIndex = frameIndex;
@@ -103,4 +109,10 @@ int CRadarDataFilter::EmitRecord(uint64_t frameIndex, const unsigned char* recor
     if (OutputDataList(frameIndex, &items) == 0) return 0;
     mReplaySpeedCtrl.WaitNextFrame();
     return 1;
+}
+
+void CRadarDataFilter::TraceNoMemory(const char* what, uint64_t bytes) {
+    if (!mNoMemoryThrottle.Allow()) return;
+    DbgOutputA(DBG_LEVEL_ERROR, "%s: no memory for %s of %llu bytes, dropped\r\n", GetName(), what,
+               static_cast<unsigned long long>(bytes));
 }

@@ -10,6 +10,7 @@
 #include "dataprocess/acquisition/CRadarListenerDispatcher.h"
 #include "dataprocess/acquisition/CReplaySpeedController.h"
 #include "dataprocess/acquisition/RadarListeners.h"
+#include "dataprocess/filters/CRadarDecoderThrottle.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
@@ -64,8 +65,11 @@ protected:
     // Queues a frame's items built by the caller (after the veto) and waits in the pacer. 0 when
     // the filter is stopped: the list keeps its items.
     int ForwardFrameItems(uint64_t frameIndex, CDataFollowBufferList* items);
-    // Offers one result record the same way: a copy of its bytes is the frame's only item.
+    // Offers one result record the same way: a copy of its bytes is the frame's only item (a
+    // record that cannot be copied is dropped, with TraceNoMemory).
     int EmitRecord(uint64_t frameIndex, const unsigned char* record, uint32_t length);
+    // "<name>: no memory for <what> of <bytes> bytes, dropped", at most one line a second.
+    void TraceNoMemory(const char* what, uint64_t bytes);
 
     CRadarListenerDispatcher mParseResultListeners;
     CReplaySpeedController mReplaySpeedCtrl;
@@ -75,4 +79,5 @@ private:
     friend class CRadarResultRecordFrame;
 
     std::atomic<double> mReplayFramePeriodUs;
+    CRadarDecoderThrottle mNoMemoryThrottle;
 };

@@ -6,6 +6,7 @@
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/acquisition/ReadBlockPool_internal.h"
+#include "dataprocess/filters/RadarDecoderCache.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
 #include "dataprocess/filters/RadarStreamSamples.h"
 #include "dataprocess/parameter/RadarChannelCount.h"
@@ -72,7 +73,8 @@ void CRadarDataFilter_Bist::OnStart() {
         return;
     }
     mPlaneValues = static_cast<uint32_t>(values);
-    mCache.SetBufferSize(InitialReserve(chip));
+    // Only a reserve: the cache grows as the blocks need.
+    (void)mCache.SetBufferSize(InitialReserve(chip));
 }
 
 void CRadarDataFilter_Bist::OnStop() {
@@ -101,7 +103,10 @@ void CRadarDataFilter_Bist::ProcessData(tagDATAFOLLOWBUFFER* item) {
     const bool listening = mParseResultListeners.GetCount() != 0;
     if (listening) {
         TakeHeldIntoCache();
-        if (blockLength > 0) mCache.AppendBuffer(item->data->GetBuffer(), blockLength);
+        const uint32_t held = mCache.GetAvailSize();
+        if (!RadarDecoderCache_Append(&mCache, item->data->GetBuffer(), blockLength))
+            TraceNoMemory(mCache.GetAvailSize() == blockLength ? "the cached bytes" : "a block",
+                          uint64_t{held} + blockLength);
     }
     tagBIST_SPANS spans;
     spans.first = mHeldLength > 0 ? mHeld->GetBuffer() + mHeldOffset : mCache.GetBuffer();
@@ -137,18 +142,32 @@ void CRadarDataFilter_Bist::ProcessData(tagDATAFOLLOWBUFFER* item) {
         }
         return;
     }
+    const uint32_t pending = static_cast<uint32_t>(spans.firstLength - position);
     if (mHeldLength > 0) {
-        mCache.SetBuffer(spans.first + position, static_cast<uint32_t>(spans.firstLength - position));
+        mCache.SetBuffer(spans.first + position, pending);
         DropHeld();
     } else if (position > 0) {
-        mCache.SetBuffer(mCache.GetBuffer() + position, static_cast<uint32_t>(spans.firstLength - position));
+        mCache.SetBuffer(mCache.GetBuffer() + position, pending);
     }
+    const uint32_t cached = mCache.GetAvailSize();
     if (secondLength > 0) mCache.AppendBuffer(spans.second, static_cast<uint32_t>(secondLength));
+    if (cached == pending && mCache.GetAvailSize() == cached + secondLength) return;
+    // The pending bytes and the block cannot be joined: the pending ones give way and the block
+    // is held as it lies, which needs no memory.
+    TraceNoMemory("the pending bytes", uint64_t{pending} + secondLength);
+    mCache.SetAvailSize(0);
+    if (secondLength > 0) {
+        mHeld = item->data;
+        mHeldOffset = 0;
+        mHeldLength = static_cast<uint32_t>(secondLength);
+    }
 }
 
 void CRadarDataFilter_Bist::TakeHeldIntoCache() {
     if (mHeldLength == 0) return;
+    mCache.SetAvailSize(0);
     mCache.SetBuffer(mHeld->GetBuffer() + mHeldOffset, mHeldLength);
+    if (mCache.GetAvailSize() != mHeldLength) TraceNoMemory("the held bytes", mHeldLength);
     DropHeld();
 }
 
@@ -192,10 +211,10 @@ tagDATAFOLLOWBUFFER* CRadarDataFilter_Bist::NewPlaneItem(uint64_t frameIndex, in
     const uint32_t bytes = mPlaneValues * static_cast<uint32_t>(sizeof(int16_t));
     // Recycled memory: a frame's planes come back once the tree drops them.
     CBaseBuffer* block = mPlanePool->NewBlock();
-    block->SetBufferSize(bytes);
-    if (block->GetBufSize() < bytes) {
+    if (!block->SetBufferSize(bytes)) {
+        // A copy on the heap would ask for the same bytes.
         delete block;
-        return RadarPlaneItem_Create(frameIndex, 0, subIndex, nullptr, mPlaneValues);
+        return nullptr;
     }
     block->SetAvailSize(bytes);
     if (zeroed) std::memset(block->GetBuffer(), 0, bytes);
@@ -219,6 +238,13 @@ int CRadarDataFilter_Bist::EmitBistFrame(const tagBIST_SPANS& spans, uint64_t po
             NewPlaneItem(frameIndex, RadarPlaneItem_SubIndex(i, RADAR_PLANE_I), !enabled);
         tagDATAFOLLOWBUFFER* qItem = NewPlaneItem(frameIndex, RadarPlaneItem_SubIndex(i, RADAR_PLANE_Q),
                                                   !enabled || mSampleBytes != 4);
+        if (iItem == nullptr || qItem == nullptr) {
+            // Without its planes the frame is dropped (its index stays taken); the stream goes on.
+            delete iItem;
+            delete qItem;
+            TraceNoMemory("a frame's planes", uint64_t{2} * mRxPerChip * planeBytes);
+            return 1;
+        }
         if (enabled) {
             int16_t* rows[2] = {reinterpret_cast<int16_t*>(iItem->data->GetBuffer()),
                                 mSampleBytes == 4 ? reinterpret_cast<int16_t*>(qItem->data->GetBuffer()) : nullptr};

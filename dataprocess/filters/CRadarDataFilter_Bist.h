@@ -41,7 +41,8 @@ private:
     void DecodeSamples(const tagBIST_SPANS& spans, uint64_t position, int16_t* const* rows) const;
     void TakeHeldIntoCache();
     void DropHeld();
-    // A plane item of the frame's size on channel 0, zeroed or left to be filled.
+    // A plane item of the frame's size on channel 0, zeroed or left to be filled; null when its
+    // memory cannot be had.
     tagDATAFOLLOWBUFFER* NewPlaneItem(uint64_t frameIndex, int subIndex, bool zeroed) const;
 
     std::atomic<int> mBusy;

@@ -7,6 +7,7 @@
 #include "common/base/DbgOutput.h"
 #include "dataprocess/acquisition/ReadBlockPool_internal.h"
 #include "dataprocess/filters/CRadarDecoderFrame.h"
+#include "dataprocess/filters/RadarDecoderCache.h"
 #include "dataprocess/filters/RadarPlaneItem.h"
 #include "dataprocess/filters/RadarStreamBytes.h"
 #include "dataprocess/filters/RadarStreamSamples.h"
@@ -106,7 +107,8 @@ void CRadarDataFilter_Raw::OnStart() {
     uint32_t maximumSpacing = 0;
     RadarRawRecord_SpacingWindow(&gRadarParameter, static_cast<int>(mLayout.wordPlanes.size()), &mMinimumSpacing,
                                  &maximumSpacing);
-    mCache.SetBufferSize(std::min(maximumSpacing, kMaxInitialReserve));
+    // Only a reserve: the cache grows as the blocks need.
+    (void)mCache.SetBufferSize(std::min(maximumSpacing, kMaxInitialReserve));
 }
 
 void CRadarDataFilter_Raw::OnStop() {
@@ -140,7 +142,13 @@ void CRadarDataFilter_Raw::ProcessData(tagDATAFOLLOWBUFFER* item) {
         mBusy = 0;
         return;
     }
-    if (blockLength > 0) mCache.AppendBuffer(item->data->GetBuffer(), blockLength);
+    const uint32_t held = mCache.GetAvailSize();
+    if (!RadarDecoderCache_Append(&mCache, item->data->GetBuffer(), blockLength)) {
+        const bool kept = mCache.GetAvailSize() == blockLength;
+        TraceNoMemory(kept ? "the cached bytes" : "a block", uint64_t{held} + blockLength);
+        mConsumedTotal += held + (kept ? 0 : blockLength);
+        mPendingSkip = 0;
+    }
     const uint64_t end = mCache.GetAvailSize();
     int frames = 0;
     bool done = false;
@@ -162,20 +170,35 @@ void CRadarDataFilter_Raw::ParseInPlace(const unsigned char* block, uint32_t len
         // Records that begin in the cache end within the block's first S bytes.
         const uint32_t bridge = static_cast<uint32_t>(mLayout.recordBytes);
         mCache.AppendBuffer(block, bridge);
-        p = ParseRecords(mCache.GetBuffer(), p, end, cached, &frames, &done);
-        if (done && p < end) {
-            // Stopped inside the cache: it keeps the rest of the block behind it.
-            mCache.AppendBuffer(block + bridge, length - bridge);
-            DropFromCache(static_cast<uint32_t>(p));
-            return;
+        if (mCache.GetAvailSize() != cached + bridge) {
+            // Those records cannot be completed: the cached bytes give way and the block is
+            // parsed where it lies.
+            TraceNoMemory("a record cut between blocks", uint64_t{cached} + bridge);
+            p = cached;
+        } else {
+            p = ParseRecords(mCache.GetBuffer(), p, end, cached, &frames, &done);
+            if (done && p < end) {
+                // Stopped inside the cache: it keeps the rest of the block behind it.
+                const uint32_t before = mCache.GetAvailSize();
+                if (!RadarDecoderCache_Append(&mCache, block + bridge, length - bridge)) {
+                    TraceNoMemory("the bytes after a stop", uint64_t{before} + (length - bridge));
+                    mConsumedTotal += before;
+                    return;
+                }
+                DropFromCache(static_cast<uint32_t>(p));
+                return;
+            }
         }
     }
     if (!done) p = cached + ParseRecords(block, p - cached, length, UINT64_MAX, &frames, &done);
     mConsumedTotal += std::min(p, end);
-    if (p >= end)
-        mCache.SetAvailSize(0);
-    else
+    // Emptied first: a tail the cache cannot take must not leave the old bytes in front of the
+    // next block.
+    mCache.SetAvailSize(0);
+    if (p < end) {
         mCache.SetBuffer(block + (p - cached), static_cast<uint32_t>(end - p));
+        if (mCache.GetAvailSize() != end - p) TraceNoMemory("a record cut by the block's end", end - p);
+    }
 }
 
 uint64_t CRadarDataFilter_Raw::TakePendingSkip(uint64_t end) {
@@ -296,8 +319,7 @@ CBaseBuffer* CRadarDataFilter_Raw::NewPlane(int t, int j) const {
     const uint64_t bytes = mGeometry.planeSize * sizeof(int16_t);
     if (bytes > UINT32_MAX) return nullptr;
     CBaseBuffer* plane = mPlanePool->NewBlock();
-    plane->SetBufferSize(static_cast<uint32_t>(bytes));
-    if (plane->GetBufSize() < bytes) {
+    if (!plane->SetBufferSize(static_cast<uint32_t>(bytes))) {
         delete plane;
         return nullptr;
     }

@@ -542,8 +542,7 @@ void CRadarDataFilter_Vorn::FinishMapRow(int t) {
         CBaseBuffer*& block = mMapOutput[static_cast<size_t>(t) * mGeometry.planesPerRow + k];
         if (block == nullptr && planeBytes <= UINT32_MAX) {
             block = mMapPool->NewBlock();
-            block->SetBufferSize(static_cast<uint32_t>(planeBytes));
-            if (block->GetBufSize() < planeBytes) {
+            if (!block->SetBufferSize(static_cast<uint32_t>(planeBytes))) {
                 delete block;
                 block = nullptr;
                 continue;  // the frame carries a zero plane here

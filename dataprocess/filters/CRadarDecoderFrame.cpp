@@ -24,8 +24,7 @@ CBaseBuffer* CRadarDecoderFrame::NewPlane(bool zeroed) const {
     const uint32_t bytes = static_cast<uint32_t>(GetPlaneSize() * sizeof(int16_t));
     // A fresh heap plane per frame cost an allocation and, for large planes, cold pages.
     CBaseBuffer* plane = mPlanePool->NewBlock();
-    plane->SetBufferSize(bytes);
-    if (plane->GetBufSize() < bytes) {
+    if (!plane->SetBufferSize(bytes)) {
         delete plane;
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/base/DbgOutput.h"
+#include "dataprocess/filters/RadarDecoderCache.h"
 
 CRadarDecoderStreams::CRadarDecoderStreams()
     : mEnableMask(1), mCacheLimit(0), mBridgeBytes(0), mOwnerName(""), mReadPos{} {}
@@ -82,8 +83,26 @@ void CRadarDecoderStreams::ReserveForBlock(int subIndex, uint32_t length) {
         const uint64_t share = subIndex >= 0 ? length : length / static_cast<uint32_t>(streams) + 1;
         const uint64_t needed = cache->GetAvailSize() + share;
         if (needed <= cache->GetBufSize() || needed > UINT32_MAX) continue;
-        cache->SetBufferSize(static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(needed, 2ull * cache->GetBufSize()), UINT32_MAX)));
+        const uint64_t doubled = std::min<uint64_t>(std::max<uint64_t>(needed, 2ull * cache->GetBufSize()), UINT32_MAX);
+        // Without the memory for the doubled room, the share alone; without that either, the
+        // split gives the cache's bytes way.
+        if (!cache->SetBufferSize(static_cast<uint32_t>(doubled))) (void)cache->SetBufferSize(static_cast<uint32_t>(needed));
     }
+}
+
+void CRadarDecoderStreams::AppendToCache(const unsigned char* bytes, uint32_t n) {
+    CBaseBuffer* cache = mSplitter.GetChannelBuffer(0);
+    const uint32_t held = cache->GetAvailSize();
+    if (RadarDecoderCache_Append(cache, bytes, n)) return;
+    // What the cache holds now is parsed from its front.
+    mReadPos[0] = 0;
+    TraceNoMemory(uint64_t{held} + n);
+}
+
+void CRadarDecoderStreams::TraceNoMemory(uint64_t bytes) {
+    if (!mNoMemoryThrottle.Allow()) return;
+    DbgOutputA(DBG_LEVEL_ERROR, "%s: no memory for a stream cache of %llu bytes, dropped\r\n", mOwnerName,
+               static_cast<unsigned long long>(bytes));
 }
 
 void CRadarDecoderStreams::ParseOneStreamInPlace(const unsigned char* bytes, uint32_t length,
@@ -102,15 +121,20 @@ void CRadarDecoderStreams::ParseOneStreamInPlace(const unsigned char* bytes, uin
         const uint32_t full = std::min(length, mBridgeBytes);
         uint32_t target = mBridgeBytes > held ? std::min(full, mBridgeBytes - held) : full;
         uint32_t bridged = 0;
+        bool joined = true;
         for (;;) {
             cache->AppendBuffer(bytes + bridged, target - bridged);
+            if (cache->GetAvailSize() != held + target) {
+                joined = false;
+                break;
+            }
             bridged = target;
             for (int again = 1; again != 0 && mReadPos[0] < held;) {
                 again = 0;
                 const int result =
                     parser->ParsePacket(-1, cache->GetBuffer(), cache->GetAvailSize(), &mReadPos[0], &again);
                 if (result < 0) {
-                    cache->AppendBuffer(bytes + bridged, length - bridged);
+                    AppendToCache(bytes + bridged, length - bridged);
                     return;
                 }
                 *frames += result;
@@ -118,17 +142,22 @@ void CRadarDecoderStreams::ParseOneStreamInPlace(const unsigned char* bytes, uin
             if (mReadPos[0] >= held || bridged == full) break;
             target = full;
         }
-        if (mReadPos[0] < held) {
+        if (!joined) {
+            // The packet the cache starts with cannot be completed (no packet parsed so far took
+            // a byte of the block): the cached bytes give way and the block is parsed where it lies.
+            TraceNoMemory(uint64_t{held} + target);
+        } else if (mReadPos[0] < held) {
             // Too few bytes for a packet even with the bridge: with fixed-size packets the whole
             // block was taken. A record longer than the bridge gathers the block and is parsed
             // in the cache as without the bridge.
             if (length > bridged) {
-                cache->AppendBuffer(bytes + bridged, length - bridged);
+                AppendToCache(bytes + bridged, length - bridged);
                 ParseRounds(parser, frames);
             }
             return;
+        } else {
+            offset = mReadPos[0] - held;
         }
-        offset = mReadPos[0] - held;
         cache->SetAvailSize(0);
         mReadPos[0] = 0;
     }
@@ -141,7 +170,7 @@ void CRadarDecoderStreams::ParseOneStreamInPlace(const unsigned char* bytes, uin
     }
     if (pos < length) {
         ReserveForBlock(-1, length - pos);
-        cache->AppendBuffer(bytes + pos, length - pos);
+        AppendToCache(bytes + pos, length - pos);
     }
 }
 

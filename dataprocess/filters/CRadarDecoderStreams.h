@@ -54,6 +54,10 @@ private:
     int ParseRounds(IRadarPacketParser* parser, int* frames);
     void ParseOneStreamInPlace(const unsigned char* bytes, uint32_t length, IRadarPacketParser* parser, int* frames);
     void ReserveForBlock(int subIndex, uint32_t length);
+    // Appends to the single stream's cache (RadarDecoderCache_Append, with its line).
+    void AppendToCache(const unsigned char* bytes, uint32_t n);
+    // "<owner>: no memory for a stream cache of <bytes> bytes, dropped", at most once a second.
+    void TraceNoMemory(uint64_t bytes);
     bool IsParsed(int stream) const { return ((mEnableMask >> stream) & 1) != 0; }
 
     CParallelDataSeperator mSplitter;
@@ -62,5 +66,6 @@ private:
     uint32_t mBridgeBytes;
     const char* mOwnerName;
     CRadarDecoderThrottle* mOverflowThrottle = nullptr;
+    CRadarDecoderThrottle mNoMemoryThrottle;
     uint32_t mReadPos[CParallelDataSeperator::kMaxChannels];
 };

@@ -36,8 +36,7 @@ CRadarRangeDopplerPlanes::~CRadarRangeDopplerPlanes() { DeletePlanes(); }
 CBaseBuffer* CRadarRangeDopplerPlanes::NewPlane() const {
     const uint32_t bytes = static_cast<uint32_t>(GetPlaneSize() * sizeof(int16_t));
     CBaseBuffer* plane = mPool->NewBlock();
-    plane->SetBufferSize(bytes);
-    if (plane->GetBufSize() < bytes) {
+    if (!plane->SetBufferSize(bytes)) {
         delete plane;
         return nullptr;
     }

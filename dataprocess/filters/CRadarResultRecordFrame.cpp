@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dataprocess/filters/CRadarDataFilter.h"
+#include "dataprocess/filters/RadarDecoderCache.h"
 
 IRadarResultRecordParser::~IRadarResultRecordParser() = default;
 
@@ -48,7 +49,9 @@ void CRadarResultRecordFrame::ProcessBlock(CRadarDataFilter* filter, IRadarResul
         parser->ResetResultRecordState();
     }
     const uint32_t added = item != nullptr ? item->GetLength() : 0;
-    if (added > 0) mCache.AppendBuffer(item->data->GetBuffer(), added);
+    const uint32_t held = mCache.GetAvailSize();
+    if (added > 0 && !RadarDecoderCache_Append(&mCache, item->data->GetBuffer(), added))
+        filter->TraceNoMemory(mCache.GetAvailSize() == added ? "the cached bytes" : "a block", uint64_t{held} + added);
 
     const unsigned char* cache = mCache.GetBuffer();
     const uint32_t length = mCache.GetAvailSize();

@@ -1,11 +1,15 @@
 #include "dataprocess/filters/RadarPlaneItem.h"
 
+#include <atomic>
 #include <utility>
 
+#include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
+#include "dataprocess/acquisition/RadarNoMemoryTrace_internal.h"
 
 namespace {
 thread_local const CRadarPlaneItemStamp* tOpenStamp = nullptr;
+std::atomic<uint32_t> gLastNoMemoryTrace{0};
 }  // namespace
 
 CRadarPlaneItemStamp::CRadarPlaneItemStamp() : mTimeStamp(MS_GetTime()), mOuter(tOpenStamp) { tOpenStamp = this; }
@@ -29,11 +33,12 @@ tagDATAFOLLOWBUFFER* RadarPlaneItem_Create(uint64_t frameIndex, int row, int sub
     const uint32_t bytes = count * static_cast<uint32_t>(sizeof(int16_t));
     if (values != nullptr) {
         block->SetBuffer(values, bytes);
-    } else if (bytes > 0) {
-        block->SetBufferSize(bytes);
+    } else if (bytes > 0 && block->SetBufferSize(bytes)) {
         block->MemSetBuffer(0);
         block->SetAvailSize(bytes);
     }
+    if (block->GetAvailSize() != bytes && RadarNoMemory_TraceAllowed(&gLastNoMemoryTrace))
+        DbgOutputA(DBG_LEVEL_ERROR, "RadarPlaneItem: no memory for a plane of %u values, sent without them\r\n", count);
     return RadarPlaneItem_Wrap(frameIndex, row, subIndex, block);
 }
 

@@ -40,7 +40,8 @@ private:
 ZOLT_DATAPROCESS_API uint64_t RadarPlaneItem_TimeStamp();
 
 // A new heap item (free with delete, or hand to a list) holding a copy of count values,
-// stamped with RadarPlaneItem_TimeStamp. A null values pointer gives count zeros.
+// stamped with RadarPlaneItem_TimeStamp. A null values pointer gives count zeros. Without the
+// memory for them the item holds no values (a length of 0), with a line at most once a second.
 ZOLT_DATAPROCESS_API tagDATAFOLLOWBUFFER* RadarPlaneItem_Create(uint64_t frameIndex, int row, int subIndex,
                                                                const int16_t* values, uint32_t count);
 // A new heap item around a plane block the caller hands over (null: an item without data).

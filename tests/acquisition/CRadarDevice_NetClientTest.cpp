@@ -13,6 +13,7 @@
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_NetClient.h"
+#include "tests/support/FailingMalloc.h"
 #include "tests/support/NetPacketStreamServer.h"
 #include "tests/support/PipelineTestKit.h"
 
@@ -181,6 +182,37 @@ TEST_F(NetClientOnServer, HugeLengthOnAReadCopiesOnlyWhatCame) {
     uint32_t value[2] = {};
     EXPECT_EQ(device.ReadRegisterItemList(2, 1, 0x40, addr, value, 2), 1);
     EXPECT_EQ(value[1], 22u);
+}
+
+// A read whose reply body is longer than the host has memory for: the request fails at once
+// with a line, as a body of the wrong size does, and the same read goes through once the memory
+// is there.
+TEST_F(NetClientOnServer, AReplyLongerThanMemoryFailsTheRequestAtOnce) {
+    StartAndWait();
+    constexpr int kItems = 10001;
+    constexpr size_t kBodyBytes = 4 * kItems;
+    std::vector<uint32_t> addr(kItems), value(kItems, 7);
+    for (int i = 0; i < kItems; ++i) {
+        addr[i] = static_cast<uint32_t>(i);
+        server.SetRegister(0x40, addr[i], 0xA000u + i);
+    }
+    int result = -1;
+    uint32_t took = 0;
+    uint64_t refused = 0;
+    {
+        zolt_test::FailingMalloc noMemory(kBodyBytes);
+        const uint32_t before = MS_GetTime();
+        result = device.ReadRegisterItemList(2, 1, 0x40, addr.data(), value.data(), kItems);
+        took = MS_GetTime() - before;
+        refused = noMemory.Refused();
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_LT(took, 1500u);  // not the request's time-out
+    EXPECT_GE(refused, 1u);
+    EXPECT_EQ(value[0], 7u);
+    EXPECT_EQ(traces.Count(DBG_LEVEL_ERROR, "NetCmdClient: no memory for a reply of 40004 bytes"), 1);
+    EXPECT_EQ(device.ReadRegisterItemList(2, 1, 0x40, addr.data(), value.data(), kItems), 1);
+    EXPECT_EQ(value[kItems - 1], 0xA000u + kItems - 1);
 }
 
 TEST_F(NetClientOnServer, StopEndsAPendingRequestAtOnce) {

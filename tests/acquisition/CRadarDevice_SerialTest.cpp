@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "tests/support/TestPaths.h"
+#include "common/base/DbgOutput.h"
 #include "dataprocess/acquisition/devices/CRadarDevice_Serial.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "tests/support/FailingMalloc.h"
+#include "tests/support/PipelineTestKit.h"
 #include "tests/support/SimulatedBoard.h"
 #include "tests/support/SimulatedBoardPty.h"
 
@@ -159,6 +162,61 @@ TEST_F(SerialOnBoard, ALateReplyDoesNotShiftTheLaterReads) {
     EXPECT_EQ(reads.results, (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(reads.got, reads.expected);
 }
+
+// A board's reply longer than the host has memory for, or a host's command as long: the buffers
+// kept from the exchanges before are shorter and cannot grow. The exchange fails with its code
+// and a line, nothing is written past those buffers, and the next exchange on the port goes
+// through (the unread reply was read past).
+struct NoMemoryExchangeCase {
+    const char* name;
+    size_t replyPayload;    // what the board answers the first command with (0: its acknowledgement)
+    size_t commandPayload;  // what the host sends with it
+    size_t refused;         // the allocation that fails: the reply's N + 4, or the frame's N + 10
+    uint16_t result;
+    const char* line;
+};
+
+class NoMemoryExchange : public SerialOnBoard, public testing::WithParamInterface<NoMemoryExchangeCase> {};
+
+TEST_P(NoMemoryExchange, FailsAloneAndLeavesThePortInStep) {
+    const NoMemoryExchangeCase& c = GetParam();
+    constexpr uint16_t kCommand = 0x10;
+    pty.SetStreamRate(0);
+    ASSERT_EQ(device.OpenSerial(7, kBaud), 1);
+    ASSERT_EQ(device.StartCmdMode(3, kDrainMs), 1);  // the open exchange leaves short buffers
+    if (c.replyPayload > 0) {
+        SimulatedBoard::Fault longReply;
+        longReply.kind = SimulatedBoard::FaultKind::Payload;
+        longReply.payload.assign(c.replyPayload, 0);  // code 0: a success, were it read
+        longReply.times = 1;
+        board.AddFault(kCommand, longReply);
+    }
+    const std::vector<uint8_t> command(c.commandPayload, 0x5A);
+    zolt_test::TraceRecorder traces;
+    uint64_t refused = 0;
+    {
+        zolt_test::FailingMalloc noMemory(c.refused);
+        EXPECT_EQ(device.SendCommand(kCommand, command.data(), static_cast<int>(command.size()),
+                                     &CheckCmdAckData_RetCode, 0, 2000),
+                  c.result);
+        refused = noMemory.Refused();
+    }
+    EXPECT_GE(refused, 1u);
+    EXPECT_EQ(traces.Count(DBG_LEVEL_ERROR, c.line), 1);
+    EXPECT_EQ(device.SendCommand(kCommand, command.data(), static_cast<int>(command.size()), &CheckCmdAckData_RetCode,
+                                 0, 2000),
+              RADAR_CMD_RET_SUCCESS);
+    EXPECT_EQ(board.FramesOf(kCommand).size(), c.replyPayload > 0 ? 2u : 1u);
+    device.CloseSerial();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongerThanMemory, NoMemoryExchange,
+    testing::Values(NoMemoryExchangeCase{"Reply", 40000, 2, 40006, RADAR_CMD_RET_REPLY_SIZE,
+                                         "SendCommand: no memory for a reply of 40006 bytes"},
+                    NoMemoryExchangeCase{"Command", 0, 40000, 40012, RADAR_CMD_RET_SEND_FAILED,
+                                         "no memory for a command frame of 40012 bytes"}),
+    [](const testing::TestParamInfo<NoMemoryExchangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SerialOnBoard, ProbeByNameAndByPathGivesTheTexts) {
     for (const std::string& port : {pty.PortName(), pty.DevicePath()}) {

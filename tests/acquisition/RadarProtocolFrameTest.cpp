@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RadarProtocolCompose, ReplacesContentAndSizesTheBufferExactly) {
     CBaseBuffer out;
-    out.SetBufferSize(100);
+    ASSERT_EQ(out.SetBufferSize(100), 1);
     out.SetBuffer("stale bytes", 11);
     RadarProtocol_ComposeCmdData_WithBuffer(&out, 0x1234, "ab", 2);
     EXPECT_EQ(Content(out), (Bytes{0x34, 0x12, 'a', 'b'}));

@@ -21,7 +21,7 @@ namespace {
 // The first read of a pool grows its block on the heap: that shows the pool the read size.
 void ReadOnce(ReadBlockPool* pool, uint32_t size) {
     CBaseBuffer* block = pool->NewBlock();
-    block->SetBufferSize(size);
+    ASSERT_EQ(block->SetBufferSize(size), 1);
     block->SetAvailSize(size);
     delete block;
 }
@@ -73,7 +73,7 @@ TEST(ReadBlockPool, TheOwnerMayLetGoWhileOtherThreadsDropBlocks) {
                 blocks.push_back(pool->NewBlock());
                 std::memset(blocks.back()->GetBuffer(), t, 512);
             }
-            if (t == 2) blocks.back()->SetBufferSize(4096);  // grown: teaches the size as it goes
+            if (t == 2) EXPECT_EQ(blocks.back()->SetBufferSize(4096), 1);  // grown: teaches the size as it goes
             holders.emplace_back([blocks] {
                 for (CBaseBuffer* block : blocks) {
                     std::this_thread::yield();

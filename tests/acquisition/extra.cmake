@@ -14,3 +14,7 @@ zolt_test_path(ZOLT_GZIP_RECORDER $<TARGET_FILE:acquisition_gzip_recorder>)
 include(${PROJECT_SOURCE_DIR}/tests/support/usb_adapter_fakes.cmake)
 zolt_add_usb_adapter_fakes()
 zolt_use_usb_adapter_fakes(${target})
+
+# Allocations that fail on the tests' word (replies longer than the host has memory for).
+include(${PROJECT_SOURCE_DIR}/tests/support/failing_malloc.cmake)
+zolt_use_failing_malloc(${target})

@@ -15,7 +15,7 @@ std::vector<uint8_t> Bytes(const CBaseBuffer& b) {
 
 TEST(CBaseBuffer, AppendsInPlaceUntilFullThenGrowsExactly) {
     CBaseBuffer b;
-    b.SetBufferSize(10);
+    ASSERT_EQ(b.SetBufferSize(10), 1);
     b.SetBuffer("12345", 5);
     const unsigned char* memory = b.GetBuffer();
     b.AppendBuffer("678", 3);
@@ -24,7 +24,7 @@ TEST(CBaseBuffer, AppendsInPlaceUntilFullThenGrowsExactly) {
     b.AppendBuffer("abcdef", 6);
     EXPECT_EQ(b.GetBufSize(), 14u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.GetBuffer()), 14), "12345678abcdef");
-    b.SetBufferSize(4);
+    EXPECT_EQ(b.SetBufferSize(4), 1);  // already holds more
     EXPECT_EQ(b.GetBufSize(), 14u);
     EXPECT_EQ(b.GetLeftSize(), 0u);
 }
@@ -93,7 +93,7 @@ TEST(CBaseBuffer, LittleEndianAppendsAndMemSet) {
     EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11, 0xB2, 0xA1}));
 
     CBaseBuffer m;
-    m.SetBufferSize(64);
+    ASSERT_EQ(m.SetBufferSize(64), 1);
     m.MemSetBuffer(0);
     m.MemSetBuffer(9, 70, 10);
     m.MemSetBuffer(7, 60, 10);
@@ -112,7 +112,7 @@ TEST(CBaseBuffer, FilledInPlaceThroughTheWritablePointer) {
     static_assert(
         std::is_same_v<decltype(std::declval<const CBaseBuffer&>().GetBuffer()), const unsigned char*>);
     CBaseBuffer b;
-    b.SetBufferSize(8);
+    ASSERT_EQ(b.SetBufferSize(8), 1);
     std::memcpy(b.GetBuffer(), "radar", 5);
     EXPECT_EQ(b.SetAvailSize(5), 5u);
     EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{'r', 'a', 'd', 'a', 'r'}));

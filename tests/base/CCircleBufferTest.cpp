@@ -113,7 +113,7 @@ TEST(CCircleBuffer, ReadIntoBaseBufferGrowsIt) {
     ring.AddBuffer(b.data(), 3);
 
     CBaseBuffer out;
-    out.SetBufferSize(2);
+    ASSERT_EQ(out.SetBufferSize(2), 1);
     EXPECT_EQ(ring.ReadBuffer(&out), 5);
     EXPECT_EQ(out.GetBufSize(), 5u);
     EXPECT_EQ(out.GetAvailSize(), 5u);

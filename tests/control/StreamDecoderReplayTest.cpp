@@ -4,6 +4,7 @@
 // generator's planes frame by frame, and the parse-result listener every frame and the bytes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +15,11 @@
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/control/RadarCtrlExports.h"
+#include "dataprocess/control/RadarDeviceFileExports.h"
 #include "dataprocess/control/RadarFilterListenerExports.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/ChannelDataCollector.h"
+#include "tests/support/FailingMalloc.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarRawStreamGenerator.h"
 #include "tests/support/RadarSarvoStreamGenerator.h"
@@ -58,14 +61,14 @@ ExpectedItems RowMajor(std::vector<std::vector<int16_t>> planes, int planesPerRo
     return items;
 }
 
-ReplayCase Vorn(const std::string& name, int dataType, int chipCount, int tdm) {
+ReplayCase Vorn(const std::string& name, int dataType, int chipCount, int tdm, int bins = 16) {
     VornStreamSettings s;
     s.chipType = RADAR_CHIP_SENSOR_VORNIV;
     s.chipCount = chipCount;
     s.txUseTDM = tdm;
     s.dataType = dataType;
     s.chirps = 8;
-    s.bins = 16;
+    s.bins = bins;
     const RadarVornStreamGenerator gen(s);
     ReplayCase c{name,
                  "RadarDataFilter_Vorn",
@@ -97,13 +100,13 @@ ReplayCase Sarvo(const std::string& name, int dataType, int dspOutputType, int c
     return c;
 }
 
-ReplayCase Raw(const std::string& name, int chipType, int chipCount, int tdm) {
+ReplayCase Raw(const std::string& name, int chipType, int chipCount, int tdm, int bins = 16) {
     RawStreamSettings s;
     s.chipType = chipType;
     s.chipCount = chipCount;
     s.txUseTDM = tdm;
     s.chirps = 8;
-    s.bins = 16;
+    s.bins = bins;
     s.sampleSize = 16;
     const RadarRawStreamGenerator gen(s);
     ReplayCase c{name,
@@ -120,13 +123,13 @@ ReplayCase Raw(const std::string& name, int chipType, int chipCount, int tdm) {
     return c;
 }
 
-ReplayCase Bist(const std::string& name, int rxChannelBit) {
+ReplayCase Bist(const std::string& name, int rxChannelBit, int chirps = 4, int sampleSize = 16) {
     BistStreamSettings s;
     s.chipType = RADAR_CHIP_SENSOR_VORNV;
     s.dspOutputType = 0;  // the ADC interface: the control object's row for self-test data
     s.rxChannelBit = rxChannelBit;
-    s.chirps = 4;
-    s.sampleSize = 16;
+    s.chirps = chirps;
+    s.sampleSize = sampleSize;
     const RadarBistStreamGenerator gen(s);
     ReplayCase c{name,
                  "RadarDataFilter_Bist",
@@ -220,6 +223,66 @@ TEST_F(StreamDecoderReplay, RecordedStreamsReachTheHostAsTheGeneratorsPlanes) {
         const uint64_t reported = std::accumulate(consumed.begin(), consumed.end(), uint64_t{0});
         EXPECT_LE(reported, fileBytes);
         EXPECT_GE(reported + c.keptTail, fileBytes);
+    }
+}
+
+class ReadEnd : public IFileRadarDataSource {
+public:
+    void OnFileRadarReadEnd(uint64_t) override { mEnded = true; }
+    bool Ended() const { return mEnded; }
+
+private:
+    std::atomic<bool> mEnded{false};
+};
+
+// Recordings whose configuration asks for planes the host has no memory for (every allocation of
+// a plane's bytes fails; the sizes are picked to be no other block's). The replay ends, a line
+// says what was dropped, and the host gets no plane (a plane item without values is not passed
+// on), never values from outside a plane.
+TEST_F(StreamDecoderReplay, PlanesTheHostHasNoMemoryForAreDroppedWithALine) {
+    struct Case {
+        ReplayCase replay;
+        size_t planeBytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {Bist("Self-test: the frame is dropped", 3, 13, 37), 13 * 37 * 2,
+         "RadarDataFilter_Bist: no memory for a frame's planes"},
+        {Vorn("Vorn map: planes without values", RADAR_DATA_HAS_RDM, 1, 0, 21), 8 * 21 * 2,
+         "RadarPlaneItem: no memory for a plane of 168 values"},
+        {Raw("Raw: the decoder stays idle", 0, 1, 0, 21), 8 * 21 * 2, "RadarDataFilter_Raw: no memory for"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replay.name);
+        std::filesystem::remove_all(mFolder);
+        RadarStream_WriteFolder(mFolder, c.replay.bytes, c.replay.configText, 2);
+        ASSERT_EQ(ZOLT_Interface_RadarCtrl_LoadConfigFromFile((mFolder + "/FILE_Radar_Config.ini").c_str()), 1);
+        gRadarParameter.fileReplayMode = 1;
+        gRadarParameter.dataSaveInfo.compressData = 0;
+        std::snprintf(gRadarParameter.dataSaveInfo.dataPath, sizeof gRadarParameter.dataSaveInfo.dataPath, "%s",
+                      mFolder.c_str());
+        ChannelDataCollector rows;
+        ReadEnd end;
+        ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&rows, 1);
+        ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(&end, 2);
+        ZOLT_Interface_RadarDevice_File_SetLoopReadFile(0);
+        ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100);
+        TraceRecorder traces;
+        uint64_t refused = 0;
+        {
+            FailingMalloc noMemory(c.planeBytes);
+            ZOLT_Interface_RadarCtrl_Start();
+            EXPECT_TRUE(WaitUntil([&] { return end.Ended(); }, 30000));
+            EXPECT_TRUE(WaitUntil([&] { return ZOLT_Interface_RadarCtrl_HasIncompleteData() == 0; }, 30000));
+            ZOLT_Interface_RadarCtrl_Stop();
+            refused = noMemory.Refused();
+        }
+        ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(nullptr, 0);
+        ZOLT_Interface_RadarOutputFilter_DelAll_ChannelDataListener();
+
+        EXPECT_GE(refused, 1u);
+        EXPECT_FALSE(traces.Messages(c.line).empty());
+        EXPECT_EQ(rows.Rows(), 0u);
     }
 }
 

@@ -13,3 +13,7 @@ zolt_test_path(ZOLT_DATAPROCESS_LIBRARY $<TARGET_FILE:ZOLT_DataProcess>)
 include(${PROJECT_SOURCE_DIR}/tests/support/usb_adapter_fakes.cmake)
 zolt_add_usb_adapter_fakes()
 zolt_use_usb_adapter_fakes(${target})
+
+# Allocations that fail on the tests' word (planes the host has no memory for).
+include(${PROJECT_SOURCE_DIR}/tests/support/failing_malloc.cmake)
+zolt_use_failing_malloc(${target})

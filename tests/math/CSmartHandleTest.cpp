@@ -155,7 +155,7 @@ TEST_F(CSmartHandleTest, MovesHandTheObjectOverAndLeaveAnEmptyHandle) {
 // that went on other threads are seen (ThreadSanitizer reports the race otherwise).
 TEST_F(CSmartHandleTest, OnlyHandleSeesTheWritesOfCopiesDroppedOnOtherThreads) {
     CSmartPtr<CBaseBuffer> block(new CBaseBuffer);
-    block->SetBufferSize(64);
+    ASSERT_EQ(block->SetBufferSize(64), 1);
     EXPECT_TRUE(block.IsOnlyHandle());
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {

@@ -346,9 +346,14 @@ int CRadarDevice_NetClient::OnClientReceiveData(uint64_t userData, uint64_t, con
     for (int i = 0; i < mWaiters.GetCount(); ++i) {
         auto* waiter = static_cast<Waiter*>(const_cast<void*>(mWaiters.GetAt(i)));
         if (waiter->sequenceId != sequenceId || waiter->status != kWaiting) continue;
-        waiter->reply.SetBufferSize(bodyBytes);
-        if (bodyBytes > 0) std::memcpy(waiter->reply.GetBuffer(), bytes + kHeaderSize, bodyBytes);
-        waiter->reply.SetAvailSize(bodyBytes);
+        if (waiter->reply.SetBufferSize(bodyBytes)) {
+            if (bodyBytes > 0) std::memcpy(waiter->reply.GetBuffer(), bytes + kHeaderSize, bodyBytes);
+            waiter->reply.SetAvailSize(bodyBytes);
+        } else {
+            // Answered all the same: the request fails at once, as with a body of the wrong size.
+            DbgOutputA(DBG_LEVEL_ERROR, "NetCmdClient: no memory for a reply of %u bytes\r\n", bodyBytes);
+            waiter->reply.SetAvailSize(0);
+        }
         waiter->status = kReplied;
         waiter->event.Set();
         break;

@@ -1,8 +1,10 @@
 #include "dataprocess/acquisition/devices/CRadarProtocolDevice.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/base/DbgOutput.h"
+#include "common/base/MSTime.h"
 #include "dataprocess/acquisition/devices/RadarCmdFrame_internal.h"
 #include "dataprocess/acquisition/devices/RadarProtocolReplies_internal.h"
 
@@ -20,6 +22,20 @@ constexpr int kMaxBufferSize = 1024;
 constexpr int kRetryOrder[] = {3, 2, 1, 0};
 constexpr const char* kUnknown = "Unknown";
 constexpr const char* kSerialNumber = "TEST_TTY_01";
+constexpr int kSkipChunk = 256;
+
+// Reads and drops length bytes of the command channel within timeoutMs.
+void SkipCmdData(IRadarDevice* device, int length, uint32_t timeoutMs) {
+    uint8_t scratch[kSkipChunk];
+    const uint32_t start = MS_GetTime();
+    while (length > 0) {
+        const uint32_t elapsed = MS_GetTime() - start;
+        if (elapsed >= timeoutMs) return;
+        const int got = device->ReadCmdData(scratch, std::min(length, kSkipChunk), timeoutMs - elapsed, 1);
+        if (got <= 0) return;
+        length -= got;
+    }
+}
 }  // namespace
 
 CRadarProtocolDevice::CRadarProtocolDevice(IRadarDevice* device)
@@ -62,7 +78,10 @@ bool CRadarProtocolDevice::ComposeFrame(int commandId, const void* data, int len
     if (length > RADAR_CMD_FRAME_MAX_PAYLOAD || (data == nullptr && length > 0)) return false;
     const uint16_t n = static_cast<uint16_t>(length + 2);
     const uint32_t size = static_cast<uint32_t>(n) + RADAR_CMD_FRAME_OVERHEAD;
-    mFrame.SetBufferSize(size);
+    if (!mFrame.SetBufferSize(size)) {
+        DbgOutputA(DBG_LEVEL_ERROR, "CRadarProtocolDevice: no memory for a command frame of %u bytes\r\n", size);
+        return false;
+    }
     mFrame.SetAvailSize(size);
     uint8_t* frame = mFrame.GetBuffer();
     RadarCmdFrame_PutHead(frame, n);
@@ -101,9 +120,15 @@ uint16_t CRadarProtocolDevice::TransactCommand(const char* logName, int commandI
     if (result == RADAR_CMD_RET_SUCCESS) {
         // Sized from N (at most 65539 bytes): what follows the head is N bytes and the tail.
         const int rest = reply.length + RADAR_CMD_FRAME_TAIL_SIZE;
-        mReply.SetBufferSize(static_cast<uint32_t>(rest));
+        // A buffer kept from a shorter reply that cannot grow must not take this one: the reply
+        // is read past instead, so that the next exchange finds the channel in step.
+        const bool held = mReply.SetBufferSize(static_cast<uint32_t>(rest)) != 0;
         uint8_t* body = mReply.GetBuffer();
-        if (mpDevice->ReadCmdData(body, rest, timeoutMs, 1) < rest) {
+        if (!held) {
+            DbgOutputA(DBG_LEVEL_ERROR, "%s: no memory for a reply of %d bytes\r\n", logName, rest);
+            SkipCmdData(mpDevice, rest, timeoutMs);
+            result = RADAR_CMD_RET_REPLY_SIZE;
+        } else if (mpDevice->ReadCmdData(body, rest, timeoutMs, 1) < rest) {
             result = RADAR_CMD_RET_NO_REPLY;
         } else if (reply.length < 2) {
             // No room for a reply id: the frame cannot be read.

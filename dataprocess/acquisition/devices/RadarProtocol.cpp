@@ -12,13 +12,13 @@ constexpr int kParameterIdSize = 2;
 
 int NotNegative(int value) { return value < 0 ? 0 : value; }
 
-// Empties out and gives it exactly size bytes to fill; null when there is no out or the size does
-// not fit a frame's payload (maxSize).
+// Empties out and gives it exactly size bytes to fill; null when there is no out, the size does
+// not fit a frame's payload (maxSize) or the memory cannot be had (out is then left empty).
 uint8_t* ReplaceContent(CBaseBuffer* out, int64_t size, int64_t maxSize) {
     if (out == nullptr) return nullptr;
     out->Delete();
     if (size <= 0 || size > maxSize) return nullptr;
-    out->SetBufferSize(static_cast<uint32_t>(size));
+    if (!out->SetBufferSize(static_cast<uint32_t>(size))) return nullptr;
     out->SetAvailSize(static_cast<uint32_t>(size));
     return out->GetBuffer();
 }

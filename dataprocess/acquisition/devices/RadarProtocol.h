@@ -50,8 +50,10 @@ enum eRADAR_CMD_RETCODE {
     RADAR_CMD_RET_SUCCESS = 0,
     RADAR_CMD_RET_NO_REPLY = 0xA001,     // head not within 2000 ms, or the rest not within the time-out
     RADAR_CMD_RET_BAD_REPLY = 0xA002,    // magic, tail or reply id wrong
-    RADAR_CMD_RET_REPLY_SIZE = 0xA004,   // payload shorter than needed or of another size than asked
-    RADAR_CMD_RET_SEND_FAILED = 0xA005,  // no device, short write, or a negative version-0 acknowledgement
+    RADAR_CMD_RET_REPLY_SIZE = 0xA004,   // payload shorter than needed, of another size than asked, or
+                                         // longer than the host has memory for
+    RADAR_CMD_RET_SEND_FAILED = 0xA005,  // no device, no memory for the frame, short write, or a negative
+                                         // version-0 acknowledgement
     RADAR_CMD_RET_NULL_HANDLE = 0xA006,  // an exported wrapper got a null handle
 };
 
