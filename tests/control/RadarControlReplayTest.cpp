@@ -30,6 +30,7 @@
 #include "tests/support/HangWatchdog.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarStreamGenerator.h"
+#include "tests/support/ReplayFolderSetup.h"
 
 using namespace zolt_test;
 
@@ -108,11 +109,7 @@ protected:
         if (gz) {
             for (const std::string& path : paths) ASSERT_EQ(std::system(("gzip -n '" + path + "'").c_str()), 0);
         }
-        ASSERT_EQ(ZOLT_Interface_RadarCtrl_LoadConfigFromFile((mFolder + "/FILE_Radar_Config.ini").c_str()), 1);
-        gRadarParameter.fileReplayMode = 1;
-        gRadarParameter.dataSaveInfo.compressData = gz ? 1 : 0;
-        std::snprintf(gRadarParameter.dataSaveInfo.dataPath, sizeof gRadarParameter.dataSaveInfo.dataPath, "%s",
-                      mFolder.c_str());
+        ASSERT_TRUE(UseReplayFolder(mFolder, gz));
         ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&mRows, 1);
         ZOLT_Interface_RadarDataFilter_Add_RadarDataParseResultListener(&mParse, 2);
         ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(&mEvents, 3);

@@ -18,6 +18,7 @@
 #include "tests/support/ChannelDataCollector.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarMapStreamGenerator.h"
+#include "tests/support/ReplayFolderSetup.h"
 
 using namespace zolt_test;
 
@@ -84,11 +85,7 @@ TEST_F(RangeDopplerReplay, RecordedMapsReachTheHostAsTheGeneratorsPlanes) {
         uint64_t fileBytes = 0;
         for (const std::string& file : files) fileBytes += std::filesystem::file_size(file);
 
-        ASSERT_EQ(ZOLT_Interface_RadarCtrl_LoadConfigFromFile((mFolder + "/FILE_Radar_Config.ini").c_str()), 1);
-        gRadarParameter.fileReplayMode = 1;
-        gRadarParameter.dataSaveInfo.compressData = 0;
-        std::snprintf(gRadarParameter.dataSaveInfo.dataPath, sizeof gRadarParameter.dataSaveInfo.dataPath, "%s",
-                      mFolder.c_str());
+        ASSERT_TRUE(UseReplayFolder(mFolder));
         ChannelDataCollector rows;
         ParseResultListenerFake parse;
         ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&rows, 1);

@@ -25,6 +25,7 @@
 #include "tests/support/RadarSarvoStreamGenerator.h"
 #include "tests/support/RadarStreamGenerator.h"
 #include "tests/support/RadarVornStreamGenerator.h"
+#include "tests/support/ReplayFolderSetup.h"
 
 using namespace zolt_test;
 
@@ -180,12 +181,7 @@ TEST_F(StreamDecoderReplay, RecordedStreamsReachTheHostAsTheGeneratorsPlanes) {
         uint64_t fileBytes = 0;
         for (const std::string& file : files) fileBytes += std::filesystem::file_size(file);
 
-        ASSERT_EQ(ZOLT_Interface_RadarCtrl_LoadConfigFromFile((mFolder + "/FILE_Radar_Config.ini").c_str()),
-                  1);
-        gRadarParameter.fileReplayMode = 1;
-        gRadarParameter.dataSaveInfo.compressData = 0;
-        std::snprintf(gRadarParameter.dataSaveInfo.dataPath, sizeof gRadarParameter.dataSaveInfo.dataPath,
-                      "%s", mFolder.c_str());
+        ASSERT_TRUE(UseReplayFolder(mFolder));
         ChannelDataCollector rows;
         ParseResultListenerFake parse;
         ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&rows, 1);
@@ -256,11 +252,7 @@ TEST_F(StreamDecoderReplay, PlanesTheHostHasNoMemoryForAreDroppedWithALine) {
         SCOPED_TRACE(c.replay.name);
         std::filesystem::remove_all(mFolder);
         RadarStream_WriteFolder(mFolder, c.replay.bytes, c.replay.configText, 2);
-        ASSERT_EQ(ZOLT_Interface_RadarCtrl_LoadConfigFromFile((mFolder + "/FILE_Radar_Config.ini").c_str()), 1);
-        gRadarParameter.fileReplayMode = 1;
-        gRadarParameter.dataSaveInfo.compressData = 0;
-        std::snprintf(gRadarParameter.dataSaveInfo.dataPath, sizeof gRadarParameter.dataSaveInfo.dataPath, "%s",
-                      mFolder.c_str());
+        ASSERT_TRUE(UseReplayFolder(mFolder));
         ChannelDataCollector rows;
         ReadEnd end;
         ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&rows, 1);
