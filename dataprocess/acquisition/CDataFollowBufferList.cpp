@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/base/DbgOutput.h"
-#include "dataprocess/acquisition/RadarNoMemoryTrace_internal.h"
+#include "dataprocess/acquisition/RadarTraceThrottle_internal.h"
 
 namespace {
 constexpr int64_t kMaxSpanFrames = 3;
@@ -81,7 +81,7 @@ int CDataFollowBufferList::PopData(void* destination, int n) {
         if (rest->GetAvailSize() != length - wanted) {
             // The rest cannot be held: it goes with its item, and the byte total stays true.
             delete rest;
-            if (RadarNoMemory_TraceAllowed(&gLastNoMemoryTrace))
+            if (RadarTraceThrottle_Allow(&gLastNoMemoryTrace))
                 DbgOutputA(DBG_LEVEL_ERROR, "CDataFollowBufferList: no memory for the %u bytes left of an item, dropped\r\n",
                            length - wanted);
             delete TakeHead();

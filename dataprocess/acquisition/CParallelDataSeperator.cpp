@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 
 #include "common/base/DbgOutput.h"
-#include "dataprocess/acquisition/RadarNoMemoryTrace_internal.h"
+#include "dataprocess/acquisition/RadarTraceThrottle_internal.h"
 
 namespace {
 // The even and the odd bytes of 32 bytes.
@@ -98,7 +98,7 @@ unsigned char* CParallelDataSeperator::RoomFor(int channel, uint32_t more, uint3
     buffer.SetAvailSize(0);
     *held = 0;
     const bool fits = buffer.GetBufSize() >= more;
-    if (RadarNoMemory_TraceAllowed(&mLastNoMemoryTrace)) {
+    if (RadarTraceThrottle_Allow(&mLastNoMemoryTrace)) {
         DbgOutputA(DBG_LEVEL_ERROR,
                    "CParallelDataSeperator: no memory for %llu bytes of channel %d, %u held bytes dropped%s\r\n",
                    static_cast<unsigned long long>(need), channel, dropped, fits ? "" : " with the new ones");

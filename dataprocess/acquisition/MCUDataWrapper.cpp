@@ -5,7 +5,7 @@
 
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
-#include "dataprocess/acquisition/RadarNoMemoryTrace_internal.h"
+#include "dataprocess/acquisition/RadarTraceThrottle_internal.h"
 
 namespace {
 const unsigned char kStartMarker[4] = {'Q', 'Z', 'V', 'H'};
@@ -26,7 +26,7 @@ FrameCheck CheckAt(const unsigned char* bytes, uint64_t held, uint64_t i, uint32
 std::atomic<uint32_t> gLastNoMemoryTrace{0};
 
 void TraceNoMemory(const char* what, uint64_t bytes) {
-    if (!RadarNoMemory_TraceAllowed(&gLastNoMemoryTrace)) return;
+    if (!RadarTraceThrottle_Allow(&gLastNoMemoryTrace)) return;
     DbgOutputA(DBG_LEVEL_ERROR, "UnpackMCUDataWrapper: no memory for %s of %llu bytes, dropped\r\n", what,
                static_cast<unsigned long long>(bytes));
 }

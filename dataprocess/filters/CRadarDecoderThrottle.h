@@ -1,6 +1,7 @@
 #pragma once
 // One throttled diagnostic line per second per decoder. The tick compares in unsigned 32-bit
 // arithmetic, so it holds across the wrap of MS_GetTime; tick 0 means "trace the next one".
+#include <atomic>
 #include <cstdint>
 
 #include "dataprocess/zolt_dataprocess_export.h"
@@ -11,10 +12,10 @@ public:
     bool Allow();
     // The next throttled line is written (a frame completed, a start, a reset).
     void Clear() { mLastTraceTick = 0; }
-    uint32_t GetLastTraceTick() const { return mLastTraceTick; }
+    uint32_t GetLastTraceTick() const { return mLastTraceTick.load(); }
 
 private:
-    uint32_t mLastTraceTick = 0;
+    std::atomic<uint32_t> mLastTraceTick{0};
 };
 
 // At most one throttled line per parse call, for at most one clock read: a run of false

@@ -5,7 +5,7 @@
 
 #include "common/base/DbgOutput.h"
 #include "common/base/MSTime.h"
-#include "dataprocess/acquisition/RadarNoMemoryTrace_internal.h"
+#include "dataprocess/acquisition/RadarTraceThrottle_internal.h"
 
 namespace {
 thread_local const CRadarPlaneItemStamp* tOpenStamp = nullptr;
@@ -37,7 +37,7 @@ tagDATAFOLLOWBUFFER* RadarPlaneItem_Create(uint64_t frameIndex, int row, int sub
         block->MemSetBuffer(0);
         block->SetAvailSize(bytes);
     }
-    if (block->GetAvailSize() != bytes && RadarNoMemory_TraceAllowed(&gLastNoMemoryTrace))
+    if (block->GetAvailSize() != bytes && RadarTraceThrottle_Allow(&gLastNoMemoryTrace))
         DbgOutputA(DBG_LEVEL_ERROR, "RadarPlaneItem: no memory for a plane of %u values, sent without them\r\n", count);
     return RadarPlaneItem_Wrap(frameIndex, row, subIndex, block);
 }

@@ -4,7 +4,6 @@
 // generator's planes frame by frame, and the parse-result listener every frame and the bytes.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include "tests/support/RadarSarvoStreamGenerator.h"
 #include "tests/support/RadarStreamGenerator.h"
 #include "tests/support/RadarVornStreamGenerator.h"
+#include "tests/support/ReplayEnd.h"
 #include "tests/support/ReplayFolderSetup.h"
 
 using namespace zolt_test;
@@ -222,15 +222,6 @@ TEST_F(StreamDecoderReplay, RecordedStreamsReachTheHostAsTheGeneratorsPlanes) {
     }
 }
 
-class ReadEnd : public IFileRadarDataSource {
-public:
-    void OnFileRadarReadEnd(uint64_t) override { mEnded = true; }
-    bool Ended() const { return mEnded; }
-
-private:
-    std::atomic<bool> mEnded{false};
-};
-
 // Recordings whose configuration asks for planes the host has no memory for (every allocation of
 // a plane's bytes fails; the sizes are picked to be no other block's). The replay ends, a line
 // says what was dropped, and the host gets no plane (a plane item without values is not passed
@@ -254,7 +245,7 @@ TEST_F(StreamDecoderReplay, PlanesTheHostHasNoMemoryForAreDroppedWithALine) {
         RadarStream_WriteFolder(mFolder, c.replay.bytes, c.replay.configText, 2);
         ASSERT_TRUE(UseReplayFolder(mFolder));
         ChannelDataCollector rows;
-        ReadEnd end;
+        ReplayEnd end;
         ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&rows, 1);
         ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(&end, 2);
         ZOLT_Interface_RadarDevice_File_SetLoopReadFile(0);
@@ -264,7 +255,7 @@ TEST_F(StreamDecoderReplay, PlanesTheHostHasNoMemoryForAreDroppedWithALine) {
         {
             FailingMalloc noMemory(c.planeBytes);
             ZOLT_Interface_RadarCtrl_Start();
-            EXPECT_TRUE(WaitUntil([&] { return end.Ended(); }, 30000));
+            EXPECT_TRUE(end.WaitEnd(std::chrono::seconds(30)));
             EXPECT_TRUE(WaitUntil([&] { return ZOLT_Interface_RadarCtrl_HasIncompleteData() == 0; }, 30000));
             ZOLT_Interface_RadarCtrl_Stop();
             refused = noMemory.Refused();

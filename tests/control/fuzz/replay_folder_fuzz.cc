@@ -8,14 +8,12 @@
 // folder that changes ends the run at once. Huge allocations fail instead of being granted, as
 // on a machine without the memory: a reader must not write more than it got.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -26,6 +24,7 @@
 #include "dataprocess/control/RadarModFilterExports.h"
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/FolderSnapshot.h"
+#include "tests/support/ReplayEnd.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
     return "allocator_may_return_null=1:max_allocation_size_mb=1024";
@@ -35,24 +34,6 @@ namespace {
 
 // Far beyond what a replay of the longest input takes, even under the sanitizers on a busy machine.
 constexpr auto kReplayLimit = std::chrono::seconds(60);
-
-class EndOfRecording : public IFileRadarDataSource {
-public:
-    void OnFileRadarReadEnd(uint64_t) override {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mEnded = true;
-        mChanged.notify_all();
-    }
-    bool WaitEnd() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, kReplayLimit, [&] { return mEnded; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mEnded = false;
-};
 
 // Every result is looked at, so that what the filters hand out is read whole.
 class Results : public IRadarChannelDataListener, public IRadarObjectDetectListener, public IRadarABDResultListener {
@@ -120,7 +101,7 @@ void Replay(const std::string& folder) {
     // A replay serves nobody on the network.
     record.netDataInfo.EnableOutput = 0;
 
-    EndOfRecording end;
+    zolt_test::ReplayEnd end;
     Results results;
     ZOLT_Interface_RadarOutputFilter_Add_ChannelDataListener(&results, 1);
     ZOLT_Interface_RadarProcessFilter_Add_MOD_ObjectDetectListener(&results, 2);
@@ -133,7 +114,7 @@ void Replay(const std::string& folder) {
 
     ZOLT_Interface_RadarCtrl_Start();
     if (ZOLT_Interface_RadarCtrl_IsStarted()) {
-        if (!end.WaitEnd()) {
+        if (!end.WaitEnd(kReplayLimit)) {
             std::fprintf(stderr, "the replay of %s did not end within %lld s\n", folder.c_str(),
                          static_cast<long long>(kReplayLimit.count()));
             std::abort();
