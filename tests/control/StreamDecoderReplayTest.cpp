@@ -19,6 +19,7 @@
 #include "dataprocess/parameter/RadarParameter.h"
 #include "tests/support/ChannelDataCollector.h"
 #include "tests/support/FailingMalloc.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tests/support/PipelineTestKit.h"
 #include "tests/support/RadarRawStreamGenerator.h"
 #include "tests/support/RadarSarvoStreamGenerator.h"
@@ -26,6 +27,7 @@
 #include "tests/support/RadarVornStreamGenerator.h"
 #include "tests/support/ReplayEnd.h"
 #include "tests/support/ReplayFolderSetup.h"
+#include "tests/support/TempFolder.h"
 
 using namespace zolt_test;
 
@@ -144,22 +146,32 @@ ReplayCase Bist(const std::string& name, int rxChannelBit, int chirps = 4, int s
     return c;
 }
 
+// The recordings lie in a private folder two levels below the test's scratch folder; the replay
+// and the test's own clearing of that folder must leave everything else unchanged.
 class StreamDecoderReplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folderTemplate[] = "/tmp/zolt_stream_replay_XXXXXX";
-        ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-        mFolder = folderTemplate;
+        ASSERT_FALSE(mScratch.path().empty());
+        mFolder = mScratch / "replay/own";
+        std::filesystem::create_directories(mFolder);
+        WriteText(mScratch / "replay/neighbour", "neighbour");
+        mOutside = FolderSnapshot(mScratch.path(), mFolder);
     }
     void TearDown() override {
         ZOLT_Interface_RadarCtrl_Stop();
         ZOLT_Interface_RadarOutputFilter_DelAll_ChannelDataListener();
         ZOLT_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener();
         ZOLT_Interface_RadarParameter_Init(&gRadarParameter);
-        std::filesystem::remove_all(mFolder);
+        EXPECT_EQ(FolderSnapshot(mScratch.path(), mFolder), mOutside) << "something outside the replay folder changed";
+    }
+    // Empties the replay folder for the next recording; the folder itself stays.
+    void ClearFolder() {
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder)) std::filesystem::remove_all(entry.path());
     }
 
+    TempFolder mScratch;
     std::string mFolder;
+    std::string mOutside;
 };
 
 TEST_F(StreamDecoderReplay, RecordedStreamsReachTheHostAsTheGeneratorsPlanes) {
@@ -176,7 +188,7 @@ TEST_F(StreamDecoderReplay, RecordedStreamsReachTheHostAsTheGeneratorsPlanes) {
     };
     for (const ReplayCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(mFolder);
+        ClearFolder();
         const std::vector<std::string> files = RadarStream_WriteFolder(mFolder, c.bytes, c.configText, 2);
         uint64_t fileBytes = 0;
         for (const std::string& file : files) fileBytes += std::filesystem::file_size(file);
@@ -241,7 +253,7 @@ TEST_F(StreamDecoderReplay, PlanesTheHostHasNoMemoryForAreDroppedWithALine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.replay.name);
-        std::filesystem::remove_all(mFolder);
+        ClearFolder();
         RadarStream_WriteFolder(mFolder, c.replay.bytes, c.replay.configText, 2);
         ASSERT_TRUE(UseReplayFolder(mFolder));
         ChannelDataCollector rows;

@@ -6,6 +6,11 @@
 fresh_prefix() {
   local build=$1 scratch=$2
   prefix=${3:-}
+  # Emptied with everything in it: only ever a folder of the build tree's own.
+  case $scratch in
+    "$build"/?*) ;;
+    *) echo "scratch folder $scratch is not inside the build tree $build" >&2; return 1 ;;
+  esac
   rm -rf "$scratch"
   mkdir -p "$scratch"
   if [ -z "$prefix" ]; then
