@@ -11,7 +11,10 @@ struct Area {
     double x, y, w, h;
 };
 
-Area AreaOf(const RECT& r) { return Area{double(r.left), double(r.top), double(r.right - r.left), double(r.bottom - r.top)}; }
+// In double: the width of a rectangle from INT_MIN to INT_MAX does not fit an int.
+Area AreaOf(const RECT& r) {
+    return Area{double(r.left), double(r.top), double(r.right) - r.left, double(r.bottom) - r.top};
+}
 
 Area SourceArea(const Bitmap& bitmap, const RECT* source) {
     return source != nullptr ? AreaOf(*source) : Area{0, 0, double(bitmap.GetWidth()), double(bitmap.GetHeight())};
@@ -129,8 +132,8 @@ void Gdiplus_DrawRect(Graphics* graphics, const RECT* rect, ARGB color, float pe
         graphics->SetStatus(InvalidParameter);
         return;
     }
-    graphics->DrawRectangle(color, penWidth, rect->left, rect->top, double(rect->right - rect->left) - penWidth,
-                            double(rect->bottom - rect->top) - penWidth);
+    const Area a = AreaOf(*rect);
+    graphics->DrawRectangle(color, penWidth, a.x, a.y, a.w - penWidth, a.h - penWidth);
 }
 
 int Gdiplus_GetStringFormat(int languageId) {

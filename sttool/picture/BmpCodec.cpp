@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/imaging/BitmapFile.h"
+#include "sttool/picture/BmpRle.h"
 #include "sttool/picture/PixelRows.h"
 
 namespace Gdiplus {
@@ -32,83 +33,159 @@ struct MaskChannel {
     }
     unsigned Get(uint32_t pixel, unsigned missing) const {
         if (mask == 0 || max == 0) return missing;
-        return static_cast<unsigned>((uint64_t{(pixel & mask) >> shift} * 255 + max / 2) / max);
+        return static_cast<unsigned>(uint64_t{(pixel & mask) >> shift} * 255 / max);
     }
 };
 
 }  // namespace
 
+namespace {
+
+constexpr uint32_t kRle8 = 1, kRle4 = 2;
+
+// What the headers say, in one form for the 12-byte core header and the info headers.
+struct BmpLayout {
+    int32_t width = 0, height = 0;
+    bool topDown = false;
+    int bits = 0;
+    uint32_t compression = BI_RGB;
+    uint32_t colours = 0;
+    uint64_t paletteAt = 0;
+    int paletteEntry = 4;  // RGBQUAD; the core header's table holds RGBTRIPLEs
+    uint32_t masks[4] = {0, 0, 0, 0};
+    uint32_t offBits = 0;
+};
+
+bool ReadLayout(const unsigned char* data, size_t size, BmpLayout& l) {
+    if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
+    l.offBits = LE(data + 10, 4);
+    const uint32_t infoSize = LE(data + 14, 4);
+    const unsigned char* info = data + 14;
+    if (infoSize == 12) {
+        l.width = static_cast<int32_t>(LE(info + 4, 2));
+        l.height = static_cast<int32_t>(LE(info + 6, 2));
+        l.bits = static_cast<int>(LE(info + 10, 2));
+        l.paletteEntry = 3;
+    } else {
+        if (infoSize < 40 || 14 + uint64_t{infoSize} > size) return false;
+        const int32_t rawHeight = static_cast<int32_t>(LE(info + 8, 4));
+        if (rawHeight == INT32_MIN) return false;
+        l.width = static_cast<int32_t>(LE(info + 4, 4));
+        l.topDown = rawHeight < 0;
+        l.height = std::abs(rawHeight);
+        l.bits = static_cast<int>(LE(info + 14, 2));
+        l.compression = LE(info + 16, 4);
+        l.colours = LE(info + 32, 4);
+    }
+    l.paletteAt = 14 + uint64_t{infoSize};
+    if (l.width <= 0 || l.height <= 0) return false;
+    switch (l.compression) {
+    case BI_RGB:
+        if (l.bits != 1 && l.bits != 4 && l.bits != 8 && l.bits != 16 && l.bits != 24 && l.bits != 32)
+            return false;
+        // 16-bit pixels without masks are 5-5-5.
+        if (l.bits == 16) l.masks[0] = 0x7C00, l.masks[1] = 0x03E0, l.masks[2] = 0x001F;
+        return true;
+    case BI_BITFIELDS: {
+        if (l.bits != 16 && l.bits != 32) return false;
+        // The masks follow a 40-byte header, or sit inside a larger one.
+        const uint64_t at = 14 + 40;
+        if (at + 12 > size) return false;
+        for (int k = 0; k < 3; ++k) l.masks[k] = LE(data + at + 4 * k, 4);
+        if (infoSize >= 56 && at + 16 <= size) l.masks[3] = LE(data + at + 12, 4);
+        if (infoSize == 40) l.paletteAt += 12;
+        return true;
+    }
+    case kRle8:
+        return l.bits == 8;
+    case kRle4:
+        return l.bits == 4;
+    default:
+        return false;
+    }
+}
+
+// The colour table; an index past the entries the file holds is a grey of its own value, as
+// common readers show it.
+void ReadPalette(const unsigned char* data, const BmpLayout& l, std::vector<ARGB>& palette) {
+    const uint32_t most = 1u << l.bits;
+    const uint32_t colours = l.colours == 0 || l.colours > most ? most : l.colours;
+    palette.resize(256);
+    for (uint32_t k = 0; k < 256; ++k) palette[k] = 0xFF000000u | k * 0x010101u;
+    for (uint32_t k = 0; k < colours && l.paletteAt + static_cast<uint64_t>(l.paletteEntry) * (k + 1) <= l.offBits; ++k)
+        palette[k] = 0xFF000000u | (LE(data + l.paletteAt + static_cast<uint64_t>(l.paletteEntry) * k, 3) & 0xFFFFFF);
+}
+
+// Indices of 1 or 4 bits, the leftmost pixel in the high bits.
+void UnpackIndices(const unsigned char* source, int width, int bits, unsigned char* dest) {
+    const int perByte = 8 / bits;
+    const unsigned mask = (1u << bits) - 1;
+    for (int x = 0; x < width; ++x) {
+        const int shift = 8 - bits * (x % perByte + 1);
+        dest[x] = static_cast<unsigned char>((source[x / perByte] >> shift) & mask);
+    }
+}
+
+}  // namespace
+
 Bitmap* DecodeBmp(const unsigned char* data, size_t size, Status* status) {
     *status = UnknownImageFormat;
-    if (size < 14 + 40 || data[0] != 'B' || data[1] != 'M') return nullptr;
-    const uint32_t offBits = LE(data + 10, 4);
-    const uint32_t infoSize = LE(data + 14, 4);
-    if (infoSize < 40 || 14 + uint64_t{infoSize} > size) return nullptr;
-    const unsigned char* info = data + 14;
-    const int32_t width = static_cast<int32_t>(LE(info + 4, 4));
-    const int32_t rawHeight = static_cast<int32_t>(LE(info + 8, 4));
-    const int bits = static_cast<int>(LE(info + 14, 2));
-    const uint32_t compression = LE(info + 16, 4);
-    uint32_t colours = LE(info + 32, 4);
-    if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return nullptr;
-    const bool topDown = rawHeight < 0;
-    const int height = std::abs(rawHeight);
+    BmpLayout l;
+    if (!ReadLayout(data, size, l)) return nullptr;
+    const int width = l.width, height = l.height, bits = l.bits;
     if (int64_t{width} * height > kMaxPicturePixels) {
         *status = OutOfMemory;
         return nullptr;
     }
-    uint32_t masks[4] = {0, 0, 0, 0};
-    if (compression == BI_BITFIELDS) {
-        if (bits != 16 && bits != 32) return nullptr;
-        // The masks follow a 40-byte header, or sit inside a larger one.
-        const uint64_t at = 14 + 40;
-        if (at + 12 > size) return nullptr;
-        for (int k = 0; k < 3; ++k) masks[k] = LE(data + at + 4 * k, 4);
-        if (infoSize >= 56 && at + 16 <= size) masks[3] = LE(data + at + 12, 4);
-    } else if (compression != BI_RGB || (bits != 8 && bits != 24 && bits != 32)) {
-        return nullptr;
-    }
+    if (l.offBits > size) return nullptr;
+    const bool rle = l.compression == kRle8 || l.compression == kRle4;
     const uint64_t rowBytes = ((uint64_t{static_cast<uint32_t>(width)} * bits + 31) >> 5) * 4;
-    if (offBits > size || rowBytes * height > size - offBits) return nullptr;
+    if (!rle && rowBytes * height > size - l.offBits) return nullptr;
+    std::vector<uint8_t> runs;
+    if (rle && !ExpandBmpRle(data + l.offBits, size - l.offBits, bits, width, height, runs)) return nullptr;
 
-    const PixelFormat format = bits == 8 ? PixelFormat8bppIndexed
-                               : bits == 24 || (bits == 16 && masks[3] == 0) ? PixelFormat24bppRGB
+    const PixelFormat format = bits <= 8                                   ? PixelFormat8bppIndexed
+                               : bits == 24 || (bits == 16 && l.masks[3] == 0) ? PixelFormat24bppRGB
                                                                              : PixelFormat32bppARGB;
     std::unique_ptr<Bitmap> bitmap(Bitmap::Create(width, height, format));
     if (!bitmap) {
         *status = OutOfMemory;
         return nullptr;
     }
-    if (bits == 8) {
-        if (colours == 0 || colours > 256) colours = 256;
-        const uint64_t table = 14 + uint64_t{infoSize};
-        for (uint32_t k = 0; k < colours && table + 4 * k + 4 <= offBits; ++k)
-            bitmap->Palette()[k] = 0xFF000000u | (LE(data + table + 4 * k, 4) & 0xFFFFFF);
-    }
+    if (bits <= 8) ReadPalette(data, l, bitmap->Palette());
+    const uint32_t offBits = l.offBits;
+    const bool direct = l.compression == BI_RGB && bits >= 24;
     // 32-bit pixels without an alpha mask: an all-zero alpha byte means an opaque picture.
     bool alphaSeen = false;
-    if (bits == 32 && compression == BI_RGB)
+    if (bits == 32 && l.compression == BI_RGB)
         for (int y = 0; y < height && !alphaSeen; ++y)
             for (int x = 0; x < width && !alphaSeen; ++x) alphaSeen = data[offBits + y * rowBytes + x * 4 + 3] != 0;
-    const MaskChannel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+    const MaskChannel red(l.masks[0]), green(l.masks[1]), blue(l.masks[2]), alpha(l.masks[3]);
     for (int y = 0; y < height; ++y) {
-        const unsigned char* source = data + offBits + (topDown ? y : height - 1 - y) * rowBytes;
+        const int fileRow = l.topDown ? y : height - 1 - y;
         unsigned char* dest = bitmap->Row(y);
-        if (compression == BI_RGB) {
+        if (rle) {
+            std::memcpy(dest, runs.data() + static_cast<size_t>(fileRow) * width, static_cast<size_t>(width));
+            continue;
+        }
+        const unsigned char* source = data + offBits + fileRow * rowBytes;
+        if (bits < 8) {
+            UnpackIndices(source, width, bits, dest);
+        } else if (bits == 8 || direct) {
             std::memcpy(dest, source, static_cast<size_t>(width) * (bits / 8));
             if (bits == 32 && !alphaSeen)
                 for (int x = 0; x < width; ++x) dest[x * 4 + 3] = 0xFF;
-            continue;
-        }
-        const int step = bits / 8;
-        const int outStep = GetPixelFormatSize(format) / 8;
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = LE(source + x * step, step);
-            unsigned char* d = dest + x * outStep;
-            d[0] = static_cast<unsigned char>(blue.Get(p, 0));
-            d[1] = static_cast<unsigned char>(green.Get(p, 0));
-            d[2] = static_cast<unsigned char>(red.Get(p, 0));
-            if (outStep == 4) d[3] = static_cast<unsigned char>(alpha.Get(p, 255));
+        } else {
+            const int step = bits / 8;
+            const int outStep = GetPixelFormatSize(format) / 8;
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = LE(source + x * step, step);
+                unsigned char* d = dest + x * outStep;
+                d[0] = static_cast<unsigned char>(blue.Get(p, 0));
+                d[1] = static_cast<unsigned char>(green.Get(p, 0));
+                d[2] = static_cast<unsigned char>(red.Get(p, 0));
+                if (outStep == 4) d[3] = static_cast<unsigned char>(alpha.Get(p, 255));
+            }
         }
     }
     *status = Ok;

@@ -1,6 +1,6 @@
 #pragma once
-// BMP files as the common library writes them: 8-bit with a colour table, 24-bit, 32-bit and
-// 16/32-bit bit fields (info, version 4 and version 5 headers), bottom-up or top-down.
+// BMP files: 1, 4 and 8 bits with a colour table (plain or run-length coded), 16 bits (5-5-5
+// or bit fields), 24 and 32 bits; core, info, version 4 and version 5 headers; both row orders.
 #include <cstddef>
 
 #include "sttool/picture/Bitmap.h"

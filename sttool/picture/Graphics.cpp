@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sttool/picture/PixelRows.h"
+#include "sttool/picture/ShapeClip.h"
 
 namespace Gdiplus {
 
@@ -159,6 +160,7 @@ Status Graphics::DrawImage(const Bitmap& source, double dx, double dy, double dw
 
 Status Graphics::FillRectangle(ARGB color, double x, double y, double width, double height) {
     if (width < 0 || height < 0) return SetStatus(InvalidParameter);
+    if (!ClipRectangleToSurface(x, y, width, height, mTarget->GetWidth(), mTarget->GetHeight())) return Ok;
     SetColor(mCairo, color);
     cairo_rectangle(mCairo, x, y, width, height);
     cairo_fill(mCairo);
@@ -168,10 +170,15 @@ Status Graphics::FillRectangle(ARGB color, double x, double y, double width, dou
 
 Status Graphics::FillPolygon(ARGB color, const Point* points, int count) {
     if (points == nullptr || count < 1) return SetStatus(InvalidParameter);
+    std::vector<ClipPoint> polygon;
+    polygon.reserve(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) polygon.push_back(ClipPoint{double(points[k].X), double(points[k].Y)});
+    polygon = ClipPolygonToSurface(std::move(polygon), mTarget->GetWidth(), mTarget->GetHeight());
+    if (polygon.size() < 3) return Ok;
     SetColor(mCairo, color);
     cairo_set_fill_rule(mCairo, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_move_to(mCairo, points[0].X, points[0].Y);
-    for (int k = 1; k < count; ++k) cairo_line_to(mCairo, points[k].X, points[k].Y);
+    cairo_move_to(mCairo, polygon[0].x, polygon[0].y);
+    for (size_t k = 1; k < polygon.size(); ++k) cairo_line_to(mCairo, polygon[k].x, polygon[k].y);
     cairo_close_path(mCairo);
     cairo_fill(mCairo);
     StoreBack();

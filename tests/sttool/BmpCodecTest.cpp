@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <algorithm>
 #include <vector>
 
+#include "common/imaging/BitmapFile.h"
 #include "sttool/gdiplus/GdiplusLoad.h"
 #include "sttool/gdiplus/GdiplusPixels.h"
 #include "tests/support/PeerRun.h"
@@ -109,6 +111,100 @@ TEST(BmpCodecTest, DamagedFilesAreRefused) {
     EXPECT_EQ(Gdiplus_LoadBitmapFromFileA(nullptr), nullptr);
     EXPECT_EQ(Gdiplus_SaveBitmapToFileA(argb.get(), (folder / "no/such/folder.bmp").c_str()), 0);
     EXPECT_NE(Gdiplus_BitmapLastError(argb.get()), Ok);
+}
+
+// Files of every kind: our own writers' (every depth, with and without a colour table or masks,
+// both row orders, both header kinds), Pillow's, ImageMagick's and hand-made ones from the file
+// format (run-length coded, core headers, short tables). Every file Pillow reads decodes to
+// Pillow's pixels.
+TEST(BmpCodecTest, EveryFilePillowReadsGivesPillowsPixels) {
+    TempFolder folder;
+    const int w = 13, h = 5;
+    uint32_t seed = 1;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        const int stride = (w * bits + 31) / 32 * 4;
+        std::vector<unsigned char> pixels(static_cast<size_t>(stride) * h);
+        for (unsigned char& b : pixels) b = static_cast<unsigned char>(next() >> 24);
+        std::vector<uint32_t> table;
+        if (bits <= 8)
+            for (int k = 0; k < (1 << bits); ++k) table.push_back(next() >> 8);
+        else if (bits == 16)
+            table = {0xF800, 0x07E0, 0x001F};
+        else if (bits == 32)
+            table = {0xFF0000, 0xFF00, 0xFF};
+        for (int height : {h, -h})
+            for (bool withTable : {false, true}) {
+                const std::string stem = std::to_string(bits) + (withTable ? "_table" : "") + (height < 0 ? "_topdown" : "");
+                const void* t = withTable && !table.empty() ? table.data() : nullptr;
+                const int n = t != nullptr ? static_cast<int>(table.size()) : 0;
+                SaveRgbBufferToBmpFile(pixels.data(), w, height, bits, stride, t, n, (folder / ("ours_" + stem + ".bmp")).c_str());
+                if (bits == 16 || bits == 32) continue;
+                SaveRgbBufferToBmpFileV5(pixels.data(), w, height, bits, stride, 0, 0, 0, 0, t, n,
+                                         (folder / ("ours_v5_" + stem + ".bmp")).c_str());
+            }
+        if (bits == 16)
+            for (int height : {h, -h}) {
+                const std::string stem = height < 0 ? "_topdown" : "";
+                SaveRgb565BufferToBmpFile(pixels.data(), w, height, stride, (folder / ("ours_v5_565" + stem + ".bmp")).c_str());
+                SaveRgbBufferToBmpFileV5(pixels.data(), w, height, 16, stride, 0x7C00, 0x03E0, 0x001F, 0, nullptr, 0,
+                                         (folder / ("ours_v5_555" + stem + ".bmp")).c_str());
+            }
+        if (bits == 32)
+            SaveRgbBufferToBmpFileV5(pixels.data(), w, -h, 32, stride, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, nullptr, 0,
+                                     (folder / "ours_v5_argb.bmp").c_str());
+    }
+    zolt_test::PeerResult pil =
+        zolt_test::RunPeer(zolt_test::PeerRun(zolt_test::ProjectSourceDir() + "/tests/sttool/bmp_variants.py", {folder.path()}));
+    ASSERT_TRUE(zolt_test::PeerOk(pil));
+    std::istringstream lines(pil.out);
+    int read = 0;
+    for (std::string name, mode; lines >> name >> mode;) {
+        SCOPED_TRACE(name);
+        if (mode == "refused") continue;
+        int width = 0, height = 0;
+        std::string hex;
+        lines >> width >> height >> hex;
+        const std::string path = folder / (name + ".bmp");
+        BitmapPtr b(Gdiplus_LoadBitmapFromFileA(path.c_str()));
+        ASSERT_TRUE(b) << mode;
+        ++read;
+        ASSERT_EQ(b->GetWidth(), width);
+        ASSERT_EQ(b->GetHeight(), height);
+        std::string ours = OurPixelsAsRgbaHex(b.get());
+        // A 32-bit file without masks: Pillow drops the fourth byte, we keep it as alpha when any
+        // pixel sets it. The colours must agree all the same.
+        const std::string file = ReadText(path);
+        const bool plain32 = file.size() > 34 && static_cast<unsigned char>(file[14]) >= 40 && file[28] == 32 &&
+                             file[30] == 0 && file[31] == 0 && file[32] == 0 && file[33] == 0;
+        if (plain32)
+            for (size_t k = 6; k < hex.size(); k += 8) ours[k] = hex[k], ours[k + 1] = hex[k + 1];
+        EXPECT_EQ(ours, hex) << mode;
+    }
+    EXPECT_GT(read, 0);
+}
+
+TEST(BmpCodecTest, CutRunLengthFilesAreRefused) {
+    // 2 x 2, RLE8, bottom row first: a run of index 1 (green), end of row, a run of index 2 (red),
+    // end of picture.
+    const unsigned char runs[] = {2, 1, 0, 0, 2, 2, 0, 1};
+    const size_t pixelsAt = 14 + 40 + 3 * 4;
+    std::vector<unsigned char> file(pixelsAt + sizeof(runs), 0);
+    auto put = [&file](size_t at, uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) file[at + k] = static_cast<unsigned char>(v >> (8 * k));
+    };
+    file[0] = 'B', file[1] = 'M';
+    put(2, static_cast<uint32_t>(file.size()), 4);
+    put(10, static_cast<uint32_t>(pixelsAt), 4);
+    put(14, 40, 4), put(18, 2, 4), put(22, 2, 4), put(26, 1, 2), put(28, 8, 2), put(30, 1, 4), put(46, 3, 4);
+    put(54, 0x000000, 4), put(58, 0x00FF00, 4), put(62, 0xFF0000, 4);
+    std::copy(std::begin(runs), std::end(runs), file.begin() + pixelsAt);
+    BitmapPtr whole(Gdiplus_LoadBitmapFromData(file.data(), static_cast<unsigned>(file.size())));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(ArgbPixels(whole.get()), (std::vector<uint32_t>{0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00}));
+    // Cut anywhere before the second row is whole: refused.
+    for (size_t cut = 0; cut + 2 < file.size(); ++cut)
+        EXPECT_EQ(Gdiplus_LoadBitmapFromData(file.data(), static_cast<unsigned>(cut)), nullptr) << cut;
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "common/platform/process_wide/gdi_objects.h"
 #include "sttool/gdiplus/GdiplusBitmaps.h"
 #include "sttool/gdiplus/GdiplusDraw.h"
+#include "sttool/gdiplus/GdiplusLoad.h"
 #include "sttool/gdiplus/GdiplusPixels.h"
 #include "tests/sttool/sttool_test_util.h"
+#include "tests/support/PeerRun.h"
+#include "tests/support/TempFolder.h"
 
 using namespace Gdiplus;
 
@@ -203,6 +209,75 @@ TEST(GdiplusDrawTest, HBitmapComposesOverTheBackground) {
         EXPECT_EQ(DeleteObject(handle), TRUE);
     }
     EXPECT_EQ(Gdiplus_GetHBitmap(nullptr, 0, 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Shapes whose corners lie far outside a 64x48 bitmap, and the picture Pillow draws for what of
+// them lies on it: cairo keeps coordinates in 24.8 fixed point, where such corners wrap round.
+TEST(GdiplusDrawTest, FarShapesPaintWhatLiesOnTheBitmapOnly) {
+    TempFolder pictures;
+    const std::string& folder = pictures.path();
+    zolt_test::RunPythonPeer("from PIL import Image, ImageDraw\n"
+                             "blue, red = (0, 0, 255, 255), (255, 0, 0, 255)\n"
+                             "def save(name, box):\n"
+                             "    im = Image.new('RGBA', (64, 48), blue)\n"
+                             "    if box: ImageDraw.Draw(im).rectangle(box, fill=red)\n"
+                             "    im.save('" + folder + "/' + name + '.png')\n"
+                             "save('none', None)\n"
+                             "save('all', [0, 0, 63, 47])\n"
+                             "save('left', [0, 0, 31, 47])\n"
+                             "save('band', [0, 10, 63, 29])\n",
+                             "far_shapes_" + std::to_string(getpid()));
+    constexpr int kMin = INT32_MIN, kMax = INT32_MAX;
+    struct Case {
+        const char* what;
+        RECT shape;  // a rectangle, filled as such and as a four-point polygon
+        const char* expected;
+    } cases[] = {
+        {"a square past 2^24 to the right", {16777216, 4, 16777216 + 40, 44}, "none"},
+        {"a square past -2^23 to the left", {-8388648, 4, -8388648 + 40, 44}, "none"},
+        {"a square far below", {10, 900000000, 50, 900000040}, "none"},
+        {"the whole plane", {kMin, kMin, kMax, kMax}, "all"},
+        {"everything left of x = 32", {kMin, kMin, 32, kMax}, "left"},
+        {"a band from far left to far right", {kMin, 10, kMax, 30}, "band"},
+    };
+    Brush red(0xFFFF0000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BitmapPtr expected(Gdiplus_LoadBitmapFromFileA((folder + "/" + c.expected + ".png").c_str()));
+        ASSERT_TRUE(expected);
+        Canvas rect(64, 48, 0xFF0000FF);
+        Gdiplus_FillRect(rect.graphics.get(), &c.shape, &red);
+        EXPECT_EQ(rect.graphics->GetLastStatus(), Ok);
+        EXPECT_EQ(ArgbPixels(rect.bitmap.get()), ArgbPixels(expected.get())) << "rectangle";
+        Canvas polygon(64, 48, 0xFF0000FF);
+        const Point corners[] = {{int(c.shape.left), int(c.shape.top)},
+                                 {int(c.shape.right), int(c.shape.top)},
+                                 {int(c.shape.right), int(c.shape.bottom)},
+                                 {int(c.shape.left), int(c.shape.bottom)}};
+        Gdiplus_FillPolygon(polygon.graphics.get(), corners, 4, &red);
+        EXPECT_EQ(polygon.graphics->GetLastStatus(), Ok);
+        EXPECT_EQ(ArgbPixels(polygon.bitmap.get()), ArgbPixels(expected.get())) << "polygon";
+    }
+    // A slanted edge that reaches far out is drawn where the same edge, ending near the bitmap,
+    // is drawn; and a self-crossing outline keeps its alternate fill when cut.
+    const Point far[] = {{-1000000000, -1000000000}, {1000000000, 1000000000}, {-1000000000, 1000000000}};
+    const Point near[] = {{-10, -10}, {100, 100}, {-10, 100}};
+    const Point farStar[] = {{-900000000, 0}, {20, 0}, {20, 20}, {10, 20}, {10, 10}, {900000000, 10}, {900000000, 30},
+                             {-900000000, 30}};
+    const Point nearStar[] = {{-50, 0}, {20, 0}, {20, 20}, {10, 20}, {10, 10}, {120, 10}, {120, 30}, {-50, 30}};
+    const std::pair<const Point*, const Point*> pairs[] = {{far, near}, {farStar, nearStar}};
+    const int counts[] = {3, 8};
+    for (int k = 0; k < 2; ++k) {
+        Canvas a(64, 48, 0xFF0000FF), b(64, 48, 0xFF0000FF);
+        Gdiplus_FillPolygon(a.graphics.get(), pairs[k].first, counts[k], &red);
+        Gdiplus_FillPolygon(b.graphics.get(), pairs[k].second, counts[k], &red);
+        EXPECT_EQ(ArgbPixels(a.bitmap.get()), ArgbPixels(b.bitmap.get())) << k;
+        EXPECT_NE(Ink(a.bitmap.get(), 0xFF0000FF).right, -1) << k;
+    }
 }
 
 }  // namespace
