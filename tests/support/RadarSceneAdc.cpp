@@ -58,6 +58,7 @@ double RadarSceneAdc::FrameMiddle(int frame) const { return Time(frame, 0) + 0.5
 std::vector<RadarSceneAdc::Tone> RadarSceneAdc::Tones(int frame, int rx, int chirp) const {
     const double t = Time(frame, chirp);
     const double lambda = Wavelength();
+    const double path = static_cast<size_t>(rx) < mSettings.receiverPhase.size() ? mSettings.receiverPhase[rx] : 0.0;
     std::vector<Tone> tones;
     tones.reserve(mTargets.size());
     for (const SceneTarget& target : mTargets) {
@@ -68,7 +69,7 @@ std::vector<RadarSceneAdc::Tone> RadarSceneAdc::Tones(int frame, int rx, int chi
             target.rangePower != 0.0 ? target.amplitude / std::pow(std::max(range, 1e-3), target.rangePower)
                                      : target.amplitude;
         const double arrival = 2 * M_PI * rx * mSettings.antennaSpacing * std::sin(target.angle(t)) / lambda;
-        const double phase = 4 * M_PI * (range + motion) / lambda + target.phase - arrival;
+        const double phase = 4 * M_PI * (range + motion) / lambda + target.phase - arrival + path;
         tones.push_back(Tone{range / mSettings.rangeResolution, amplitude, phase});
     }
     return tones;

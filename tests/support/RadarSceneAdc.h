@@ -49,6 +49,9 @@ struct SceneSettings {
     double samplesPerSecond = 1e6;
     double chirpPeriodS = 0.001;     // chirp start to chirp start
     double frameTimeS = 0.05;        // frame start to frame start
+    // Radians each receiver's path adds to every echo (a board's uncalibrated phase); none if
+    // shorter than the receivers.
+    std::vector<double> receiverPhase;
     double noise = 0.0;              // standard deviation of I and of Q, ADC counts
     uint32_t seed = 1;
     // True: range bins (the DFT of the chirp without a window, a tone on a bin gives its
