@@ -246,7 +246,7 @@ def centroid(m, r0, r1, c0, c1):
     return (c0 + (j * ww).sum() / s, r0 + (i * ww).sum() / s, w[pr, pc]) if int(s) != 0 else (c0 - 1, r0 - 1, w[pr, pc])
 def chunk(planes):
     a = planes[0::2, :, :cols] + 1j * planes[1::2, :, :cols]
-    a[:, 0, :] *= weight
+    a *= weight
     bg[:] = 0.95 * bg + 0.05 * a.mean(axis=1)
     a -= bg[:, None, :]
     for i in range(rows):

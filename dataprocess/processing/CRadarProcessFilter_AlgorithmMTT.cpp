@@ -252,15 +252,18 @@ void CRadarProcessFilter_AlgorithmMTT::CopiedSpectra(int16_t* const* planes) {
 void CRadarProcessFilter_AlgorithmMTT::ApplyRangeWeight() {
     const Geometry& g = mGeometry;
     const int copied = std::min(g.outCols, g.rangeSize);
+    // A gain per range bin on every chirp row: weighting only the first row would make it a
+    // pedestal flat across Doppler that buries every target.
+    const int weighted = std::min(mRangeWeight.Size(), copied);
+    const tagComplex* w = Cells(mRangeWeight);
     for (Receiver& r : mReceivers) {
-        // The product covers the region both matrices have: the first chirp row only.
-        if (mRangeWeight.Size() > 0) r.spectrum *= mRangeWeight;
         const tagComplex* f = Cells(r.spectrum);
         tagComplex* a = Cells(r.gated);
         for (int row = 0; row < g.rows; ++row) {
             tagComplex* to = a + static_cast<size_t>(row) * static_cast<size_t>(g.outCols);
-            std::memcpy(static_cast<void*>(to), f + static_cast<size_t>(row) * static_cast<size_t>(g.rangeSize),
-                        sizeof(tagComplex) * static_cast<size_t>(copied));
+            const tagComplex* from = f + static_cast<size_t>(row) * static_cast<size_t>(g.rangeSize);
+            for (int k = 0; k < weighted; ++k) to[k] = tagComplex{from[k].re * w[k].re, from[k].im * w[k].re};
+            std::copy(from + weighted, from + copied, to + weighted);
             // Columns the spectrum does not have are 0 in every chunk (the steps below write them).
             std::fill(to + copied, to + g.outCols, tagComplex{0.0, 0.0});
         }

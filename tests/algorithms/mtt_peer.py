@@ -277,7 +277,8 @@ def run_filter(c, data, at, out):
                 f[:, :k] = iq[:, :k]
             if c["phaseCalEnable"]:
                 f = f * cal[rx]
-            f[0, :len(weight)] *= weight
+            # A gain per range bin, on every chirp row.
+            f[:, :len(weight)] *= weight
             a = np.zeros((calc, out_cols), dtype=complex)
             k = min(out_cols, fft_n)
             a[:, :k] = f[:, :k]

@@ -32,11 +32,22 @@ protected:
         MttTestFilter filter;
         ObjectListenerFake listener;
         filter.AddObjectDetectListener(&listener, 7);
-        Run(filter, WalkingPerson(chip.chirpsPerFrame, !raw, chip.samplesPerChirp, GetRangeResolution(&gRadarParameter)),
+        Run(filter,
+            WalkingPerson(chip.chirpsPerFrame, !raw, raw ? chip._1DFFTCalcSize : chip.samplesPerChirp,
+                          GetRangeResolution(&gRadarParameter)),
             frames);
         const std::vector<ObjectListenerFake::Call> calls = listener.Calls();
         const int h = ExpectPeerAgrees(PeerSettings(frames * ChunksPerPlane(), 0, mBound), mPeerData, calls);
         if (held != nullptr) *held = h;
+        // The records lie on the person, not on the wall behind.
+        const int near = RecordsAtPersonRange(
+            calls,
+            [&](uint64_t chunk) {
+                return WalkingPersonRange(chunk, chip._2DFFTCalcSize, GetRangeResolution(&gRadarParameter),
+                                          gRadarParameter.objectDetectInfo.rangeGateMin);
+            },
+            0.6);
+        EXPECT_GE(near, 0.8 * h) << near << " of " << h << " records at the person's range";
         for (const ObjectListenerFake::Call& c : calls) EXPECT_EQ(c.user, 7u);
         return calls;
     }
@@ -48,13 +59,12 @@ struct SceneCase {
     const char* name;
     std::function<void(tagRADARPARAMETER&)> set;
     int frames;
-    bool tracks;  // whether the person is found (the raw scene is drawn for 64 samples)
 };
 
 // Every path into the range spectra and every background option, against the peer.
 TEST_F(MttFilter, ScenesMatchThePeer) {
     const SceneCase cases[] = {
-        {"1dfft, background learned then frozen, clutter removal", [](tagRADARPARAMETER&) {}, 60, true},
+        {"1dfft, background learned then frozen, clutter removal", [](tagRADARPARAMETER&) {}, 60},
         {"1dfft_padzero, background updated, calibrated, no clutter removal",
          [](tagRADARPARAMETER& p) {
              p.chipConfigInfo.dataType = 2;
@@ -62,7 +72,7 @@ TEST_F(MttFilter, ScenesMatchThePeer) {
              p.bgRemoveInfo.BGClusterRemoveEnable = 0;
              p.calibrationInfo.IsPhaseCalibration = 1;
          },
-         45, true},
+         45},
         {"has_fft, no background, gates 8..40, weight over 20 bins",
          [](tagRADARPARAMETER& p) {
              p.chipConfigInfo.dataType = 7;
@@ -71,14 +81,14 @@ TEST_F(MttFilter, ScenesMatchThePeer) {
              p.objectDetectInfo.rangeGateMax = 40;
              p.objectDetectInfo.rangeGateCount = 20;
          },
-         45, true},
+         45},
         {"raw, Hamming, scaled, calibrated",
          [](tagRADARPARAMETER& p) {
              p.chipConfigInfo.dataType = 0;
              p.chipConfigInfo._1DFFTScaleEnable = 1;
              p.calibrationInfo.IsPhaseCalibration = 1;
          },
-         45, true},
+         45},
         {"has_raw, 40 samples into 128 points, Blackman, 2 Tx in turn, DSRate 2",
          [](tagRADARPARAMETER& p) {
              p.chipConfigInfo.dataType = 5;
@@ -88,7 +98,7 @@ TEST_F(MttFilter, ScenesMatchThePeer) {
              p.chipConfigInfo.DSRate = 2;
              ProcessFrameFixture::SetChips(2, 1);
          },
-         45, false},
+         45},
     };
     for (const SceneCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +108,7 @@ TEST_F(MttFilter, ScenesMatchThePeer) {
         const std::vector<ObjectListenerFake::Call> calls = RunScene(c.frames, &held);
         EXPECT_GE(calls.size(), 10u);
         // The person is tracked, and the first reports come before four positions in a row.
-        EXPECT_EQ(held > 0, c.tracks);
+        EXPECT_GT(held, 0);
         ASSERT_FALSE(calls.empty());
         EXPECT_TRUE(calls.front().objects.empty());
     }

@@ -38,7 +38,8 @@ inline double MttNoise(int f, int rx, int r, int s, int part) {
 
 // A person walking to and fro between about 2 and 4 m and across the boresight, in front of a
 // wall at bin 40. chirps: chirp rows per plane; bins: true for range bins (1-D FFT data), false
-// for raw chirps of samples samples. The second receiver lags by the arrival angle's phase.
+// for raw chirps whose tones fall on the bins of a samples-point range FFT. The second receiver
+// lags by the arrival angle's phase.
 inline MttSampleFunc WalkingPerson(int chirps, bool bins, int samples, double rangeResolution) {
     return [=](int f, int rx, int r, int s) {
         const double t = ((f - 1) * chirps + r) / 1000.0;  // seconds at 1000 chirps a second
@@ -64,6 +65,24 @@ inline MttSampleFunc WalkingPerson(int chirps, bool bins, int samples, double ra
         }
         return std::make_pair(MttSaturate(re), MttSaturate(im));
     };
+}
+
+// WalkingPerson's range at the end of chunk chunk of calc chirps as the filter reports it
+// (counted from the first gate).
+inline double WalkingPersonRange(uint64_t chunk, int calc, double rangeResolution, int gateMin) {
+    const double t = (static_cast<double>(chunk) * calc - 1) / 1000.0;
+    return 3.0 - std::cos(2 * M_PI * t / 5.0) - gateMin * rangeResolution;
+}
+
+// Records within metres of the range truth gives the person at the report's chunk. (The scene's
+// angle sweeps 40 degrees a second, faster than the tracker's averages follow; the scene tests
+// check angles.)
+inline int RecordsAtPersonRange(const std::vector<ObjectListenerFake::Call>& calls,
+                                const std::function<double(uint64_t)>& truth, double metres) {
+    int near = 0;
+    for (const ObjectListenerFake::Call& c : calls)
+        for (const tagRADAR_OBJECT_DISPLAY_INFO& o : c.objects) near += std::fabs(o.range - truth(c.frame)) <= metres;
+    return near;
 }
 
 class MttTestFilter : public CRadarProcessFilter_AlgorithmMTT {
@@ -187,6 +206,12 @@ protected:
     // beforeFrame runs (with everything before processed) ahead of each frame.
     void Run(MttTestFilter& filter, const MttSampleFunc& sample, int frames,
              const std::function<void(int)>& beforeFrame = nullptr) {
+        RunPlanes(filter, [&](int f) { return FramePlanes(sample, f); }, frames, beforeFrame);
+    }
+
+    // The same with whole frames of planes (I0 Q0 I1 Q1) from planesOf(frame).
+    void RunPlanes(MttTestFilter& filter, const std::function<std::vector<std::vector<int16_t>>(int)>& planesOf,
+                   int frames, const std::function<void(int)>& beforeFrame = nullptr) {
         TestRootNode root("Root");
         root.AddOutput(&filter);
         root.Start();
@@ -198,7 +223,7 @@ protected:
                 filter.Settle();
                 beforeFrame(f);
             }
-            const std::vector<std::vector<int16_t>> planes = FramePlanes(sample, f);
+            const std::vector<std::vector<int16_t>> planes = planesOf(f);
             AppendChunks(&mPeerData, planes);
             for (int sub = 0; sub < 4; ++sub) {
                 std::vector<uint8_t> bytes(planes[static_cast<size_t>(sub)].size() * 2);

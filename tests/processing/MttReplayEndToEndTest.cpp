@@ -1,7 +1,7 @@
 // End to end through the exports: a generated recording of a person walking in front of the
 // sensor (1-D FFT data, 64 bins, 32-chirp frames in 16-chirp chunks) is loaded and replayed by
 // the control object with MTT object detection; the reports reach the listener registered by
-// the AlgorithmMTT family and equal the python peer's for the same planes.
+// the AlgorithmMTT family, equal the python peer's for the same planes and lie on the person.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +95,12 @@ TEST_F(MttReplay, RecordingThroughTheExportsMatchesThePeer) {
     ASSERT_EQ(calls.size(), reports);
     const int held = ExpectPeerAgrees(PeerSettings(2 * kFrames, 0), mPeerData, calls);
     EXPECT_GT(held, 10);
+    // On the person, not on the wall behind.
+    const double rr = GetRangeResolution(&gRadarParameter);
+    const int near = RecordsAtPersonRange(
+        calls, [&](uint64_t chunk) { return WalkingPersonRange(chunk, 16, rr, gRadarParameter.objectDetectInfo.rangeGateMin); },
+        0.6);
+    EXPECT_GE(near, 0.8 * held) << near << " of " << held << " records at the person's range";
     // Lists are empty until four reports in a row held the person.
     ASSERT_GE(calls.size(), 3u);
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(calls[i].objects.empty());
