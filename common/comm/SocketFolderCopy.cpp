@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
@@ -11,9 +12,14 @@
 #include "common/base/PathName.h"
 #include "common/comm/SocketFileCopy.h"
 #include "common/comm/net_file_pending_internal.h"
+#include "common/comm/socket_folder_copy_internal.h"
 #include "common/platform/file_system.h"
 
 static constexpr size_t kMaxCopyPath = 259;
+
+static std::atomic<int> gMaxFolders{kSocketFolderCopyMaxFolders};
+
+void SetSocketFolderCopyMaxFolders(int count) { gMaxFolders = count; }
 
 // Names are not trusted, the server's nor the local ones: "." would recurse forever, ".." or a
 // separator ("\\" included, which the server splits at) would leave the destination.
@@ -51,11 +57,13 @@ class SocketFolderCopyWalk {
 public:
     SocketFolderCopyWalk(CSocketFileClient* client, uint64_t timeoutMs, INetFolderCopyProgressListener* listener,
                          uint64_t userData)
-        : mClient(client), mTimeoutMs(timeoutMs), mListener(listener), mUserData(userData) {}
+        : mClient(client), mTimeoutMs(timeoutMs), mListener(listener), mUserData(userData),
+          mMaxFolders(gMaxFolders.load()) {}
 
     void Copy(const char* remoteFolder, const char* localFolder, int depth);
     int Skipped() const { return mSkipped; }
     int Folders() const { return mFolders; }
+    int MaxFolders() const { return mMaxFolders; }
     bool Stopped() const { return mStopped; }
 
 private:
@@ -68,6 +76,7 @@ private:
     uint64_t mTimeoutMs;
     INetFolderCopyProgressListener* mListener;
     uint64_t mUserData;
+    int mMaxFolders;
     std::set<std::pair<uint64_t, uint64_t>> mEntered;
     int mSkipped = 0;
     int mFolders = 0;
@@ -94,7 +103,7 @@ void SocketFolderCopyWalk::Copy(const char* remoteFolder, const char* localFolde
             ++mSkipped;
             continue;
         }
-        if (depth >= kSocketFolderCopyMaxDepth || mFolders >= kSocketFolderCopyMaxFolders) {
+        if (depth >= kSocketFolderCopyMaxDepth || mFolders >= mMaxFolders) {
             mStopped = true;
             break;
         }
@@ -125,7 +134,7 @@ int SocketFolderCopyFromServer(CSocketFileClient* client, const char* remoteFold
         DbgOutputA(DBG_LEVEL_WARNING,
                    "SocketFolderCopyFromServer(%s): stopped after %d folders, at most %d folders %d levels "
                    "deep are copied\r\n",
-                   remoteFolder, walk.Folders(), kSocketFolderCopyMaxFolders, kSocketFolderCopyMaxDepth);
+                   remoteFolder, walk.Folders(), walk.MaxFolders(), kSocketFolderCopyMaxDepth);
         return 0;
     }
     return 1;

@@ -17,6 +17,7 @@
 #include "common/comm/CSocketFileServer.h"
 #include "common/comm/SocketFileCopy.h"
 #include "common/comm/SocketPacket.h"
+#include "common/comm/socket_folder_copy_internal.h"
 #include "tests/support/FolderSnapshot.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/TestPaths.h"
@@ -518,8 +519,17 @@ TEST(SocketCopyFromLiar, ListedDotsAndBackslashesAreSkipped) {
 struct MazeCase {
     const char* name;
     const char* mode;
+    int bound;    // the folder bound; below 10000 where reaching that would cost the disk many seconds
     int folders;  // folders the copy creates
     int depth;    // levels the deepest goes below the destination
+};
+
+class FolderCopyBound {
+public:
+    explicit FolderCopyBound(int count) { SetSocketFolderCopyMaxFolders(count); }
+    ~FolderCopyBound() { SetSocketFolderCopyMaxFolders(kSocketFolderCopyMaxFolders); }
+    FolderCopyBound(const FolderCopyBound&) = delete;
+    FolderCopyBound& operator=(const FolderCopyBound&) = delete;
 };
 
 void PrintTo(const MazeCase& c, std::ostream* os) { *os << c.name; }
@@ -542,6 +552,7 @@ std::pair<int, int> CountFolders(const std::string& folder) {
 
 TEST_P(SocketFolderCopyMaze, AFolderDownloadStopsAtItsBounds) {
     const MazeCase& c = GetParam();
+    const FolderCopyBound bound(c.bound);
     TempFolder dir;
     const std::string local = dir / "box/local";
     std::filesystem::create_directories(local);
@@ -557,15 +568,15 @@ TEST_P(SocketFolderCopyMaze, AFolderDownloadStopsAtItsBounds) {
     EXPECT_EQ(maze.Wait(60000), 0);
     EXPECT_EQ(CountFolders(local), std::make_pair(c.folders, c.depth));
     EXPECT_EQ(trace.Count("SocketFolderCopyFromServer(/maze): stopped after " + std::to_string(c.folders) +
-                          " folders, at most 10000 folders 32 levels deep are copied\r\n"),
+                          " folders, at most " + std::to_string(c.bound) + " folders 32 levels deep are copied\r\n"),
               1);
     EXPECT_EQ(zolt_test::FolderSnapshot(dir.path(), local), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SocketFolderCopyMaze,
-                         testing::Values(MazeCase{"LinksBackUpWithoutIdentities", "up", 32, 32},
-                                         MazeCase{"LinksBackUpWithFreshIdentities", "fresh", 32, 32},
-                                         MazeCase{"EndlessFreshFolders", "wide", 10000, 2}),
+                         testing::Values(MazeCase{"LinksBackUpWithoutIdentities", "up", 10000, 32, 32},
+                                         MazeCase{"LinksBackUpWithFreshIdentities", "fresh", 10000, 32, 32},
+                                         MazeCase{"EndlessFreshFolders", "wide", 500, 500, 2}),
                          [](const testing::TestParamInfo<MazeCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -7,7 +7,7 @@ first line; serves one client, then exits.
   fresh  the same, with a fresh identity for every folder it names
   wide   the top folder and each of its subfolders list 200 subfolders, with fresh identities
 After 30000 folder lists it answers empty lists, so a client without bounds ends too; it
-prints "lists <n>" when the client has gone (or after 300 s)."""
+exits when the client has gone (or after 300 s)."""
 import socket
 import struct
 import sys
@@ -26,6 +26,7 @@ listener.listen(1)
 print(listener.getsockname()[1], flush=True)
 listener.settimeout(60)
 conn, _ = listener.accept()
+conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 deadline = time.monotonic() + 300
 
 
@@ -96,4 +97,3 @@ try:
         send(head + struct.pack("<ii", len(folders), 0) + folders + block)
 except (socket.timeout, ConnectionError):
     pass
-print("lists %d" % served, flush=True)
