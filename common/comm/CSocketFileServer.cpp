@@ -28,7 +28,8 @@ void IServerFolderPathInterface::OnGetFolderPath(int, char out[260], uint64_t) {
     if (out != nullptr) out[0] = '\0';
 }
 
-// Only the plain C modes: anything else ("x", ",ccs=") would reach the runtime unchecked.
+// Only the plain C modes, and "x" last after "w" (create, never open an existing file: uploads
+// make their temporary files so): anything else (",ccs=") would reach the runtime unchecked.
 static bool IsPlainOpenMode(const char* mode) {
     if (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') return false;
     bool plus = false;
@@ -38,6 +39,8 @@ static bool IsPlainOpenMode(const char* mode) {
             plus = true;
         } else if (*p == 'b' && !binary) {
             binary = true;
+        } else if (*p == 'x' && mode[0] == 'w' && p[1] == '\0') {
+            return true;
         } else {
             return false;
         }

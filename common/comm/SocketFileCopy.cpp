@@ -76,11 +76,33 @@ static uint32_t FillBlock(FILE* file, unsigned char* buffer, uint32_t size) {
     return filled;
 }
 
+// Creates a fresh remote temporary file beside remotePath: exclusively ("x"), drawing another
+// name when one exists. A server that refuses "x" (older builds) while the name is free gets
+// "wb". True when tempPath names a file this copy created.
+static bool OpenRemoteTemp(CSocketFileClient* client, const char* remotePath, char tempPath[260]) {
+    for (int draw = 0; draw < kNetFileCopyTempDraws; ++draw) {
+        MakeNetFileCopyTempPath(remotePath, tempPath);
+        if (client->OpenFile(tempPath, "wbx") != 0) return true;
+        if (client->OpenFile(tempPath, "rb") == 0) return client->OpenFile(tempPath, "wb") != 0;
+        client->CloseFile();
+    }
+    return false;
+}
+
+// The server answers a rename with 1 even when it kept an existing file: a temporary file that
+// is still there did not take the name, and is removed.
+static void RemoveUnrenamedTemp(CSocketFileClient* client, const char* tempPath, const char* remotePath) {
+    if (client->OpenFile(tempPath, "rb") == 0) return;
+    client->CloseFile();
+    client->DeleteFileW(tempPath);
+    DbgOutputA(DBG_LEVEL_INFO, "upload file %s: the remote name exists, the remote file was kept\r\n",
+               remotePath);
+}
+
 int SocketFileCopyToServer(CSocketFileClient* client, const char* localPath, const char* remotePath,
                            uint64_t timeoutMs, INetFileCopyProgressListener* listener, uint64_t userData) {
     if (client == nullptr || localPath == nullptr || remotePath == nullptr) return 0;
-    char tempPath[260];
-    MakeNetFileCopyTempPath(remotePath, tempPath);
+    char tempPath[260] = "";
     const uint32_t start = MS_GetTime();
     uint64_t done = 0;
     int result = 0;
@@ -89,16 +111,17 @@ int SocketFileCopyToServer(CSocketFileClient* client, const char* localPath, con
         DbgOutputA(DBG_LEVEL_INFO, "local file(%s) open failed, err is:%s\r\n", localPath,
                    std::strerror(errno));
         client->CloseFile();
-        client->DeleteFileW(tempPath);
         TraceNetFileCopySpeed("upload", remotePath, start, done);
         return 0;
     }
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
+    bool created = false;
     if (size >= 0) {
         DbgOutputA(DBG_LEVEL_INFO, "local file size is %llu\r\n", static_cast<unsigned long long>(size));
-        if (client->OpenFile(tempPath, "wb") == 0) {
+        created = OpenRemoteTemp(client, remotePath, tempPath);
+        if (!created) {
             DbgOutputA(DBG_LEVEL_INFO, "NetFile(%s) open failed\r\n", tempPath);
         } else {
             std::vector<unsigned char> buffer(kNetFileCopyBlockSize);
@@ -131,7 +154,9 @@ int SocketFileCopyToServer(CSocketFileClient* client, const char* localPath, con
     client->CloseFile();
     if (result == 1) {
         client->RenameFile(tempPath, remotePath);
-    } else {
+        RemoveUnrenamedTemp(client, tempPath, remotePath);
+    } else if (created) {
+        // Only a file this copy created: a name it could not create may be another copy's.
         client->DeleteFileW(tempPath);
     }
     TraceNetFileCopySpeed("upload", remotePath, start, done);

@@ -1,12 +1,19 @@
 #pragma once
 // Pieces shared by the socket and HTTP file copies.
+#include <cstddef>
 #include <cstdint>
 
 // Blocks of a copy.
 constexpr uint32_t kNetFileCopyBlockSize = 0x80000;
 
-// A random "FileCopy_<10>.tmp" name in the destination's folder (cut at its last "/" or "\\";
-// none: the current folder), written into out[260].
+// Random characters of a temporary name, and how many fresh names a copy draws before it gives
+// up creating its temporary file (each clash with an existing file draws another).
+constexpr size_t kNetFileCopyTempRandomLength = 10;
+constexpr int kNetFileCopyTempDraws = 16;
+
+// A "FileCopy_<10>.tmp" name in the destination's folder (cut at its last "/" or "\\"; none:
+// the current folder), written into out[260]. No other process or thread draws the same name
+// but by chance (10 of 62 characters); the copies still create it exclusively.
 void MakeNetFileCopyTempPath(const char* destination, char out[260]);
 // Gives the finished temporary file the destination's name without replacing anything; on
 // failure the temporary file is deleted. 1 on success.

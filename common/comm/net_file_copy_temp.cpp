@@ -8,8 +8,12 @@
 
 NetFileCopyTempFile::NetFileCopyTempFile(const char* destination)
     : mDestination(destination), mFile(nullptr), mFinished(false) {
-    MakeNetFileCopyTempPath(destination, mPath);
-    mFile = std::fopen(mPath, "wb");
+    // Created exclusively ("x"): a name another copy holds is never opened and overwritten.
+    for (int draw = 0; draw < kNetFileCopyTempDraws && mFile == nullptr; ++draw) {
+        MakeNetFileCopyTempPath(destination, mPath);
+        mFile = std::fopen(mPath, "wbx");
+        if (mFile == nullptr && errno != EEXIST) break;
+    }
     if (mFile == nullptr) {
         DbgOutputA(DBG_LEVEL_INFO, "local file(%s) open failed, err is:%s\r\n", mPath, std::strerror(errno));
     }

@@ -6,7 +6,8 @@
 
 class NetFileCopyTempFile {
 public:
-    // Opens the temporary file for writing; a failure is traced and leaves File() null.
+    // Creates a temporary file of a fresh name for writing (a name that exists already is never
+    // opened: another is drawn); a failure is traced and leaves File() null.
     explicit NetFileCopyTempFile(const char* destination);
     // Deletes the temporary file unless Finish gave it the destination's name.
     ~NetFileCopyTempFile();

@@ -322,6 +322,22 @@ TEST_F(FileServerTest, OnlyPlainOpenModesAreAccepted) {
     }
 }
 
+// Uploads create their temporary files exclusively: "x" last after "w" opens only a new file
+// and never truncates one that exists.
+TEST_F(FileServerTest, ExclusiveCreateOpensOnlyANewFile) {
+    WriteText(dir / "m", "m");
+    RawFilePeer peer(port);
+    for (const char* mode : {"wx", "wbx", "w+bx"}) {
+        EXPECT_EQ(OpenHandle(peer, dir / "m", mode), 0u) << mode;
+        EXPECT_NE(OpenHandle(peer, dir / (std::string("new_") + mode), mode), 0u) << mode;
+    }
+    EXPECT_EQ(ReadText(dir / "m"), "m");
+    for (const char* bad : {"xw", "wxb", "rx", "ax", "wxx", "r+x"}) {
+        EXPECT_EQ(OpenHandle(peer, dir / "fresh", bad), 0u) << bad;
+    }
+    EXPECT_FALSE(PathExists(dir / "fresh"));
+}
+
 TEST_F(FileServerTest, EmptyPathsNameNothing) {
     WriteText(dir / "keep", "keep");
     char cwd[4096];

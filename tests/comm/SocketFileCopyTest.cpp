@@ -17,6 +17,7 @@
 #include "common/comm/CSocketFileServer.h"
 #include "common/comm/SocketFileCopy.h"
 #include "common/comm/SocketPacket.h"
+#include "common/comm/socket_folder_copy_internal.h"
 #include "tests/support/FolderSnapshot.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/TestPaths.h"
@@ -226,8 +227,9 @@ TEST_F(SocketCopyTest, TreesCopyBothWaysDepthFirstWithFoldersBeforeFiles) {
     MakeTree(dir / "remote/tree");
     std::filesystem::create_directories(dir / "local/tree");
     CopyEvents down;
-    SocketFolderCopyFromServer(&client, (dir / "remote/tree").c_str(), (dir / "local/tree").c_str(), 0, &down,
-                               0);
+    EXPECT_EQ(SocketFolderCopyFromServer(&client, (dir / "remote/tree").c_str(), (dir / "local/tree").c_str(), 0,
+                                         &down, 0),
+              1);
     EXPECT_EQ(RunShell("diff -r '" + (dir / "remote/tree") + "' '" + (dir / "local/tree") + "'"), 0);
     const std::string r = dir / "remote/tree";
     const std::string l = dir / "local/tree";
@@ -285,6 +287,38 @@ std::vector<std::string> TreeBelow(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The server keeps a file that exists under the upload's name (its rename never replaces) and
+// still answers 1, so the upload reports success as it always did; its temporary file, which
+// used to stay beside the kept file with the whole upload in it, is removed.
+TEST_F(SocketCopyTest, AnUploadOntoAnExistingRemoteNameLeavesNoTemporaryFile) {
+    WriteText(dir / "remote/f", "existing");
+    WriteText(dir / "local/f", Pattern(600000, 5));
+    EXPECT_EQ(SocketFileCopyToServer(&client, (dir / "local/f").c_str(), (dir / "remote/f").c_str(), 0, nullptr,
+                                     0),
+              1);
+    EXPECT_EQ(ReadText(dir / "remote/f"), "existing");
+    EXPECT_EQ(NamesStartingWith(dir / "remote", "FileCopy_"), std::vector<std::string>{});
+    EXPECT_TRUE(trace.Has("upload file " + (dir / "remote/f") + ": the remote name exists, the remote file was kept\r\n"));
+}
+
+// A backslash is a name character here but a separator to the server: a local file named
+// sub\..\..\escaped.txt would land two folders above it. A folder upload skips such names,
+// files and folders, counts them in one trace line and writes nothing beside its destination.
+TEST_F(SocketCopyTest, AFolderUploadSkipsLocalNamesTheServerWouldSplit) {
+    const std::string tree = dir / "local/tree";
+    WriteText(tree + "/plain.txt", "plain");
+    WriteText(tree + "/sub/s.txt", "s");
+    WriteText(tree + "/sub\\..\\..\\escaped.txt", "escaped");
+    WriteText(tree + "/sub\\..\\..\\made/inner.txt", "inner");
+    const std::string dest = dir / "srv/dest";
+    std::filesystem::create_directories(dest);
+    const std::string before = zolt_test::FolderSnapshot(dir.path(), dest);
+    SocketFolderCopyToServer(&client, tree.c_str(), dest.c_str(), 0, nullptr, 0);
+    EXPECT_EQ(TreeBelow(dest), (std::vector<std::string>{"plain.txt", "sub", "sub/s.txt"}));
+    EXPECT_EQ(zolt_test::FolderSnapshot(dir.path(), dest), before);
+    EXPECT_EQ(trace.Count("SocketFolderCopyToServer(" + tree + "): skipped 2 names holding \"\\\"\r\n"), 1);
 }
 
 // A link inside the served folder leads back up ("sub/up" -> ".."). Downloading "sub" enters
@@ -478,5 +512,71 @@ TEST(SocketCopyFromLiar, ListedDotsAndBackslashesAreSkipped) {
     EXPECT_FALSE(PathExists(dir / "evil"));
     client.Close();
 }
+
+// A python server whose folders never end: links back up (without identities, or with a fresh
+// one each time) or an endless tree of fresh folders. A download stops at its bounds, says so
+// and gives 0; nothing beside its destination changes.
+struct MazeCase {
+    const char* name;
+    const char* mode;
+    int bound;    // the folder bound; below 10000 where reaching that would cost the disk many seconds
+    int folders;  // folders the copy creates
+    int depth;    // levels the deepest goes below the destination
+};
+
+class FolderCopyBound {
+public:
+    explicit FolderCopyBound(int count) { SetSocketFolderCopyMaxFolders(count); }
+    ~FolderCopyBound() { SetSocketFolderCopyMaxFolders(kSocketFolderCopyMaxFolders); }
+    FolderCopyBound(const FolderCopyBound&) = delete;
+    FolderCopyBound& operator=(const FolderCopyBound&) = delete;
+};
+
+void PrintTo(const MazeCase& c, std::ostream* os) { *os << c.name; }
+
+class SocketFolderCopyMaze : public testing::TestWithParam<MazeCase> {};
+
+// Folders below a folder, and the deepest level among them.
+std::pair<int, int> CountFolders(const std::string& folder) {
+    int count = 0;
+    int deepest = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_directory()) continue;
+        ++count;
+        deepest = std::max(deepest, it.depth() + 1);
+    }
+    return {count, deepest};
+}
+
+TEST_P(SocketFolderCopyMaze, AFolderDownloadStopsAtItsBounds) {
+    const MazeCase& c = GetParam();
+    const FolderCopyBound bound(c.bound);
+    TempFolder dir;
+    const std::string local = dir / "box/local";
+    std::filesystem::create_directories(local);
+    const std::string before = zolt_test::FolderSnapshot(dir.path(), local);
+    SocketTraceCapture trace;
+    zolt_test::PythonPeer maze(zolt_test::TestSourceDir() + "/net_folder_maze_peer.py", {c.mode});
+    ASSERT_TRUE(maze.Running());
+    ASSERT_FALSE(maze.FirstLine().empty());
+    CSocketFileClient client;
+    ASSERT_EQ(client.Create("127.0.0.1", static_cast<uint16_t>(std::stoi(maze.FirstLine())), "Maze"), 1);
+    EXPECT_EQ(SocketFolderCopyFromServer(&client, "/maze", local.c_str(), 0, nullptr, 0), 0);
+    client.Close();
+    EXPECT_EQ(maze.Wait(60000), 0);
+    EXPECT_EQ(CountFolders(local), std::make_pair(c.folders, c.depth));
+    EXPECT_EQ(trace.Count("SocketFolderCopyFromServer(/maze): stopped after " + std::to_string(c.folders) +
+                          " folders, at most " + std::to_string(c.bound) + " folders 32 levels deep are copied\r\n"),
+              1);
+    EXPECT_EQ(zolt_test::FolderSnapshot(dir.path(), local), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SocketFolderCopyMaze,
+                         testing::Values(MazeCase{"LinksBackUpWithoutIdentities", "up", 10000, 32, 32},
+                                         MazeCase{"LinksBackUpWithFreshIdentities", "fresh", 10000, 32, 32},
+                                         MazeCase{"EndlessFreshFolders", "wide", 500, 500, 2}),
+                         [](const testing::TestParamInfo<MazeCase>& info) { return info.param.name; });
 
 }  // namespace

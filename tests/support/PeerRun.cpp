@@ -95,8 +95,8 @@ testing::AssertionResult PeerOk(const PeerResult& result) {
 }
 
 PeerResult RunPeer(const PeerRun& run) {
-    static const char kPython[] = "/usr/bin/python3";
-    std::vector<std::string> words = {kPython, run.script};
+    std::vector<std::string> words = {run.script};
+    if (!run.interpreter.empty()) words.insert(words.begin(), run.interpreter);
     words.insert(words.end(), run.args.begin(), run.args.end());
     PeerResult result;
     for (const std::string& word : words) result.command += (result.command.empty() ? "" : " ") + word;
@@ -119,7 +119,7 @@ PeerResult RunPeer(const PeerRun& run) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, kPython, &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);

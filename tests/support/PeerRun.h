@@ -19,6 +19,8 @@ struct PeerRun {
         : script(std::move(scriptPath)), args(std::move(words)) {}
 
     std::string script;  // the script's path
+    // What runs the script; empty runs the script itself (a built program).
+    std::string interpreter = "/usr/bin/python3";
     std::vector<std::string> args;
     std::string stdinFile;  // the peer's standard input; empty for none
     int timeoutMs = 240000;
