@@ -283,7 +283,10 @@ void CObjectDetect::SearchSingleObject(uint64_t frame) {
     const int g0 = std::max(mSettings.rangeGateMin, 0);
     const int g1 = std::min(mSettings.rangeGateMax, columns - 1);
     const tagComplex* maxMap = mMaxMap.buffer.GetArray();
-    double best = 0.0;
+    // Only a cell above the minimum energy is an object: an empty room's noise (a few dB once
+    // the clutter filter has taken the still reflectors) is no one to report or to feed the
+    // gesture recogniser, which would read its jumps as swipes.
+    double best = std::max(0.0, mSettings.objectMinEnergy);
     int bestRow = -1;
     int bestCol = -1;
     for (int d = g0; d <= g1; ++d)

@@ -190,7 +190,7 @@ class Detector:
             alive = {line.id for line in self.tracker.lines}
             self.display = [e for e in self.display if e[0] in alive]
         elif c["type"] == 0:
-            best, bc, bd = 0.0, -1, -1
+            best, bc, bd = max(0.0, c["minEnergy"]), -1, -1
             for dd in range(max(c["gateMin"], 0), min(c["gateMax"], mx.shape[1] - 1) + 1):
                 for r in range(mx.shape[0]):
                     if mx[r, dd] > best:

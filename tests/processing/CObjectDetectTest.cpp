@@ -182,9 +182,9 @@ TEST_F(ObjectDetect, EnergyAndAngleEdges) {
         double expectAngle;
         bool expectXY;
     };
-    // Both channels at 1000: 60 dB each.
+    // Both channels at 1000: 60 dB each. A cell at the minimum energy is no object either.
     const Case cases[] = {
-        {"mean dB equal to the minimum", 60.0, 0, 1, 5, 63, 1, 0.0, false},
+        {"mean dB equal to the minimum", 60.0, 0, 1, 5, 63, 0, 0.0, false},
         {"mean dB just above the minimum", 59.99, 0, 1, 5, 63, 1, 0.1, true},
         {"angle channels past the count fall back to 0 and 1", 25.0, 7, 9, 5, 63, 1, 0.1, true},
         {"gates past the map", 25.0, 0, 1, -20, 1000, 1, 0.1, true},

@@ -25,6 +25,8 @@
 #include "tests/support/PeerRun.h"
 #include "tests/processing/ProcessFrameTestKit.h"
 #include "tests/support/PipelineTestKit.h"
+#include "tests/support/RadarSceneAdc.h"
+#include "tests/support/RadarSceneSampler.h"
 #include "tests/support/RadarStreamGenerator.h"
 
 using namespace zolt_test;
@@ -442,3 +444,59 @@ TEST_F(AbdFilter, RecordingThroughTheExportsMatchesThePeer) {
     std::filesystem::remove_all(folder);
 }
 }  // namespace
+
+// A room seen by a 250 MHz sweep at 24 GHz (0.6 m range bins, bins 2 to 6 span 1.2 to 3.6 m):
+// the board's leakage, a cabinet and a wall, noise, and a person or nobody. After the detector's
+// 50-run history has forgotten the start (frame 240), presence must be on in most results while
+// a person sits breathing or walks in the zone, and off in most results while the room is empty.
+TEST_F(AbdFilter, PresenceIsOnWithAPersonAndOffInAnEmptyRoom) {
+    SceneSettings settings;
+    settings.samples = 64;
+    settings.chirps = 64;
+    settings.receivers = 1;
+    settings.rangeResolution = 0.6;
+    settings.carrierHz = 24.125e9;
+    settings.chirpPeriodS = 0.0005;
+    settings.frameTimeS = 0.05;
+    settings.noise = 3;
+    settings.bins = true;
+    const std::vector<SceneTarget> room = {SceneTarget::Leakage(6000), SceneTarget::Fixed(1.5, -0.5, 800),
+                                           SceneTarget::Fixed(4.8, 0.1, 1500)};
+    SceneTarget sitting = SceneTarget::Fixed(2.4, 0.2, 2000 / (2.4 * 2.4));
+    sitting.breathMm = 2;
+    sitting.breathPerMin = 15;
+    sitting.heartMm = 0.2;
+    sitting.heartPerMin = 72;
+    struct Case {
+        const char* name;
+        std::vector<SceneTarget> people;
+        bool present;
+    };
+    const Case cases[] = {
+        {"person sitting at 2.4 m", {sitting}, true},
+        {"person walking 1.6 to 3.2 m", {SceneTarget::Walking(2.4, 0.8, 8.0, 0.2, 2000)}, true},
+        {"empty room", {}, false},
+    };
+    constexpr int kFrames = 480, kWarmUp = 240;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SceneTarget> targets = room;
+        targets.insert(targets.end(), c.people.begin(), c.people.end());
+        const RadarSceneAdc scene(settings, targets);
+        Configure(kFFTScene);
+        RadarSceneSampler sampler(scene);
+        const std::vector<AbdCall> calls = Run(kFrames, [&](int f, int plane, int r, int k) {
+            const std::pair<int16_t, int16_t> iq = sampler(f, 0, r, k);
+            return plane == 0 ? iq.first : iq.second;
+        });
+        int counted = 0, on = 0;
+        for (const AbdCall& call : calls) {
+            if (call.frame <= kWarmUp) continue;
+            ++counted;
+            if (call.status != 0) ++on;
+        }
+        ASSERT_GT(counted, 0);
+        const int agree = c.present ? on : counted - on;
+        EXPECT_GE(agree * 10, counted * 8) << on << " of " << counted << " results say present";
+    }
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/base/DbgOutput.h"
+#include "tests/support/RadarSceneAdc.h"
 #include "tests/support/VS0ATestScene.h"
 
 using namespace zolt_test;
@@ -188,4 +189,60 @@ TEST_F(VS0AFilter, ListenersComeAndGoWhileChunksAreProcessed) {
     visitors.Stop();
     rig.Stop();
     EXPECT_EQ(rig.listener.CallsOf('R').size(), static_cast<size_t>(chunks));
+}
+
+// A person sitting 1.5 m before a 60 GHz board (0.15 m bins) in a room with the board's leakage,
+// a cabinet inside the gate and a wall beyond it, as raw chirps with noise: the rates he breathes
+// and beats at must come out. A 15 s window resolves 1/15 Hz, 4 per minute: most breath
+// estimates made once the window is full lie within one such bin, and so do the reported rates
+// once their 60 estimates are all of this person (1500 chunks), so the start values 15 and 70
+// cannot pass for a result. Single heart estimates stray further (the noise decides between
+// neighbouring bins of the harmonic sum); the trimmed mean the filter reports does not.
+TEST_F(VS0AFilter, RatesOfABreathingPersonAreHisRates) {
+    struct Case {
+        double breath, heart;
+    };
+    const Case cases[] = {{15, 72}, {21, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.breath) + " breaths, " + std::to_string(c.heart) + " beats per minute");
+        VS0ASetup setup;
+        setup.dataType = 0;
+        Configure(setup);
+        SceneSettings settings;
+        settings.samples = 64;
+        settings.chirps = 50;
+        settings.receivers = 1;
+        settings.rangeResolution = 0.15;
+        settings.carrierHz = 60e9;
+        settings.chirpPeriodS = 0.001;
+        settings.frameTimeS = 0.05;
+        settings.noise = 3;
+        SceneTarget person = SceneTarget::Fixed(1.5, 0.0, 2000 / (1.5 * 1.5));
+        person.breathMm = 1.0;
+        person.breathPerMin = c.breath;
+        person.heartMm = 0.1;
+        person.heartPerMin = c.heart;
+        const RadarSceneAdc scene(settings, {SceneTarget::Leakage(6000), SceneTarget::Fixed(2.2, -0.5, 800),
+                                             SceneTarget::Fixed(6.0, 0.1, 1500), person});
+        scene.ApplyTo(&gRadarParameter);
+        VS0ARig rig;
+        const int chunks = 1500;
+        for (int n = 1; n <= chunks; ++n) {
+            const std::vector<std::vector<int16_t>> planes = scene.Planes(n);
+            rig.Push(static_cast<uint64_t>(n), VS0AChunk{planes[0], planes[1]});
+        }
+        ASSERT_TRUE(rig.WaitProcessed(chunks));
+        rig.Stop();
+        constexpr double kBin = 4.0;
+        int breathNear = 0;
+        const std::vector<double> breath = rig.filter.GetBreathEstimates();
+        for (double b : breath) breathNear += std::fabs(b - c.breath) <= kBin;
+        EXPECT_GE(breathNear * 10, static_cast<int>(breath.size()) * 8) << breathNear << " breath estimates near";
+        const auto rates = rig.listener.CallsOf('R');
+        ASSERT_EQ(rates.size(), static_cast<size_t>(chunks));
+        EXPECT_NEAR(rates.back().b, c.breath, kBin);
+        EXPECT_NEAR(rates.back().c, c.heart, kBin);
+        // The distance, within the bin width.
+        EXPECT_NEAR(rates.back().a, 1.5, 0.15 + 1e-9);
+    }
 }

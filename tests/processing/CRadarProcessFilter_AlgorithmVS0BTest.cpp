@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/base/DbgOutput.h"
+#include "tests/support/RadarSceneAdc.h"
 #include "tests/support/VS0BTestScene.h"
 
 using namespace zolt_test;
@@ -383,4 +384,72 @@ TEST_F(VS0BFilter, ListenersComeAndGoWhileChunksAreProcessed) {
     EXPECT_EQ(rig.listener.CallsOf('P').size(), static_cast<size_t>(chunks));
     EXPECT_EQ(rig.listener.CallsOf('W').size(), static_cast<size_t>(chunks));
     EXPECT_EQ(rig.listener.CallsOf('R').size(), static_cast<size_t>(chunks / 20));
+}
+
+// A person sitting 1.5 m before a 60 GHz board (0.15 m bins) with two receivers, in a room with
+// the board's leakage, a cabinet and a wall, as the board's 1-D FFT bins with noise; the
+// background is learned over the first 2 s and removed (without it the still wall outshines
+// him). The rates he breathes and beats at must come out: a 15 s window resolves 1/15 Hz, 4 per
+// minute, and most estimates lie within one such bin once all 60 are of this person (75 s), so
+// the start values 15 and 70 cannot pass for a result; so must the reported rates, means of the
+// newest estimates. The heart search sums a second harmonic, which a sine-shaped beat lacks: at
+// 90 per minute the beat itself falls next to the second-harmonic band and wins there (about 49
+// to 65 per minute), so only the breath is checked at that rate.
+TEST_F(VS0BFilter, RatesOfABreathingPersonAreHisRates) {
+    struct Case {
+        double breath, heart;
+        bool heartChecked;
+    };
+    const Case cases[] = {{15, 72, true}, {21, 90, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.breath) + " breaths, " + std::to_string(c.heart) + " beats per minute");
+        VS0BSetup setup;
+        setup.bgRemove = 1;
+        Configure(setup);
+        SceneSettings settings;
+        settings.samples = 64;
+        settings.chirps = 50;
+        settings.receivers = 2;
+        settings.rangeResolution = 0.15;
+        settings.carrierHz = 60e9;
+        settings.antennaSpacing = 0.0025;
+        settings.chirpPeriodS = 0.001;
+        settings.frameTimeS = 0.05;
+        settings.noise = 3;
+        settings.bins = true;
+        SceneTarget person = SceneTarget::Fixed(1.5, 0.1, 2000 / (1.5 * 1.5));
+        person.breathMm = 1.0;
+        person.breathPerMin = c.breath;
+        person.heartMm = 0.1;
+        person.heartPerMin = c.heart;
+        const RadarSceneAdc scene(settings, {SceneTarget::Leakage(6000), SceneTarget::Fixed(2.2, -0.5, 800),
+                                             SceneTarget::Fixed(6.0, 0.1, 1500), person});
+        scene.ApplyTo(&gRadarParameter);
+        VS0BRig rig;
+        const int chunks = 1500;
+        for (int n = 1; n <= chunks; ++n) {
+            const std::vector<std::vector<int16_t>> planes = scene.Planes(n);
+            VS0BChunk chunk;
+            for (int p = 0; p < 4; ++p) chunk.planes[p] = planes[static_cast<size_t>(p)];
+            rig.Push(static_cast<uint64_t>(n), chunk);
+        }
+        ASSERT_TRUE(rig.WaitProcessed(chunks));
+        rig.Stop();
+        constexpr double kBin = 4.0;
+        const vs0b::RateHistory h = rig.filter.GetRateHistory();
+        const int count = vs0b::kEstimateCount;
+        int breathNear = 0, heartNear = 0;
+        for (double b : h.breathEstimates) breathNear += std::fabs(b - c.breath) <= kBin;
+        for (double v : h.heartEstimates) heartNear += std::fabs(v - c.heart) <= kBin;
+        EXPECT_GE(breathNear * 10, count * 8) << breathNear << " of " << count << " breath estimates near";
+        const auto rates = rig.listener.CallsOf('R');
+        ASSERT_EQ(rates.size(), static_cast<size_t>(chunks / 20));
+        EXPECT_NEAR(rates.back().b, c.breath, kBin);
+        if (c.heartChecked) {
+            EXPECT_GE(heartNear * 10, count * 8) << heartNear << " of " << count << " heart estimates near";
+            EXPECT_NEAR(rates.back().c, c.heart, kBin);
+        }
+        // The distance, within the bin width.
+        EXPECT_NEAR(rates.back().a, 1.5, 0.15 + 1e-9);
+    }
 }

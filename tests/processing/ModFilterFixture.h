@@ -280,7 +280,9 @@ protected:
     }
 
     // Pushes frames 1..frames (every plane of every channel) and waits until all are processed.
-    void Run(CRadarProcessFilter_MOD& filter, const SampleFunc& sample) {
+    // afterFrame(frame), when given, runs once a frame's planes are in (it may wait for them).
+    void Run(CRadarProcessFilter_MOD& filter, const SampleFunc& sample,
+             const std::function<void(int)>& afterFrame = nullptr) {
         TestRootNode root("Root");
         root.AddOutput(&filter);
         root.Start();
@@ -302,6 +304,7 @@ protected:
                     std::memcpy(bytes.data(), plane->data(), bytes.size());
                     root.Push(MakeItem(bytes, static_cast<uint64_t>(f), v / rx, 2 * (v % rx) + (plane == &q)));
                 }
+                if (afterFrame && v == tx * rx - 1) afterFrame(f);
             }
         EXPECT_TRUE(WaitUntil([&] { return filter.GetProcessedCount() >= mScene.frames; }, 120000));
         StopTree(root);

@@ -4,3 +4,10 @@
 set_tests_properties(
   MttSceneTruth.ReportsHoldThePersonAtEveryDistance
   PROPERTIES LABELS "processing;slow" COST 1000)
+set_tests_properties(
+  MptScenes.TrackedObjectIsTheWalkingPerson
+  ModScene.ObjectsLieAtTheWalkingPerson
+  VS0AFilter.RatesOfABreathingPersonAreHisRates
+  VS0BFilter.RatesOfABreathingPersonAreHisRates
+  AbdFilter.PresenceIsOnWithAPersonAndOffInAnEmptyRoom
+  PROPERTIES LABELS "processing;slow" COST 1000)
