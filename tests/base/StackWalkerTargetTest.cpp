@@ -529,9 +529,12 @@ TEST(StackWalkerOtherProcess, AThreadWaitingForTheWalkedChildGetsItsExitStatus) 
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         const int code = 10 + round;
+        // Busy for a while, so that many walks stop it while the waiter is in waitpid.
+        const auto busy = std::chrono::milliseconds(20 + (round % 5) * 10);
         ForkedChild child([&](int fd) {
             SignalReady(fd);
-            for (volatile int spin = 0; spin < (round % 5) * 200000; ++spin) {
+            const auto end = std::chrono::steady_clock::now() + busy;
+            while (std::chrono::steady_clock::now() < end) {
             }
             _exit(code);
         });
