@@ -208,6 +208,8 @@ int StackWalker::LoadModules() {
         },
         &visit);
     if (visit.count > 0) mModulesLoaded = 1;
+    // No module could be listed: the process is gone, or its maps may not be read.
+    else PlatformSetLastError(ERROR_MOD_NOT_FOUND);
     return mModulesLoaded;
 }
 
@@ -260,7 +262,8 @@ int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context,
         std::vector<uint64_t> addresses;
         if (thread == ownThread) {
             PlatformCaptureOwnStack(addresses, 1);  // without this function
-        } else if (!PlatformCaptureThreadStack(thread, addresses, kAnswerTimeoutMs)) {
+        } else if (const int error = PlatformCaptureThreadStack(thread, addresses, kAnswerTimeoutMs)) {
+            PlatformSetLastError(AttachError(error));
             return 0;
         }
         for (size_t i = 0; i < addresses.size(); ++i)

@@ -55,17 +55,28 @@ public:
     StackWalker& operator=(const StackWalker&) = delete;
 
     // 1 when the symbolizer is ready and the modules are registered; else 0 with the last error
-    // ERROR_DLL_INIT_FAILED.
+    // ERROR_DLL_INIT_FAILED, or ERROR_MOD_NOT_FOUND when no module of the process could be listed
+    // (it is gone, or its maps may not be read).
     int LoadModules();
     // threadId 0 is the calling thread, or another process's main thread. A non-null context is
     // walked instead of the thread's own registers (the thread id then only names the dump).
     // Another process's thread is stopped under ptrace for the walk and runs on afterwards.
     // 0 (last error set, read with GetLastError) when the symbolizer is not ready, libdw is
     // missing for a context or another process (ERROR_DLL_INIT_FAILED), a thread of this process
-    // does not answer within a second, or another process's thread cannot be attached (one
-    // "OpenThread" report; ERROR_ACCESS_DENIED, ERROR_INVALID_PARAMETER for no such thread, or
-    // ERROR_TIMEOUT after two seconds). A child of the host that ends during the walk keeps its
-    // exit status for the host's own wait.
+    // is not there (it never was, or it ended: ERROR_INVALID_PARAMETER) or does not answer within
+    // a second (ERROR_TIMEOUT), or another process's thread cannot be attached (one "OpenThread"
+    // report; ERROR_ACCESS_DENIED, ERROR_INVALID_PARAMETER for no such thread, or ERROR_TIMEOUT
+    // after two seconds).
+    //
+    // The host's own waits see what they would see without the walk: the tracer is a helper
+    // process started for the walk without an exit signal (only a wait with __WCLONE or __WALL
+    // sees it; it is reaped before the call returns), so a host thread in waitpid(child, ...)
+    // while another walks that child gets the child's exit status and never a stop. A child that
+    // ends during the walk is handed to the host's wait once the walk lets it go. Where the
+    // system lets a process trace only its own descendants (Yama ptrace_scope 1), the helper may
+    // not trace the host's child and the host traces it itself: a host thread waiting for that
+    // child during the walk may then get a stop (WIFSTOPPED, status 0x80057f) and must wait again,
+    // or the host does not wait for a child while it walks it.
     //
     // A crash handler (SIGSEGV, SIGABRT, ...) may call this with its ucontext_t on a walker built
     // before the fault. The walk allocates and takes the symbolizer's locks: a fault inside the

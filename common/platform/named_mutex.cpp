@@ -52,13 +52,13 @@ int BindName(const char* name) {
 }
 }  // namespace
 
-bool PlatformNamedMutexIsHeld(const char* name) {
+int PlatformNamedMutexProbe(const char* name) {
     int fd = BindName(name);
     if (fd >= 0) {
         close(fd);
-        return false;
+        return 0;
     }
-    return errno == EADDRINUSE || errno == EACCES;
+    return errno;
 }
 
 int PlatformHoldNamedMutex(const char* name) { return BindName(name); }

@@ -106,22 +106,24 @@ __attribute__((noinline)) void PlatformCaptureOwnStack(std::vector<uint64_t>& fr
     for (int i = first; i < count; ++i) frames.push_back(reinterpret_cast<uint64_t>(buffer[i]));
 }
 
-bool PlatformCaptureThreadStack(int threadId, std::vector<uint64_t>& frames, uint32_t timeoutMs) {
+int PlatformCaptureThreadStack(int threadId, std::vector<uint64_t>& frames, uint32_t timeoutMs) {
     frames.clear();
     std::call_once(gInstallOnce, Install);
-    if (!gInstalled || threadId <= 0) return false;
+    if (!gInstalled) return ENOSYS;
+    if (threadId <= 0) return ESRCH;
     std::lock_guard<std::mutex> guard(gRequestLock);
     gSlotFilled.store(false, std::memory_order_relaxed);
     gTarget.store(threadId);
     if (syscall(SYS_tgkill, getpid(), threadId, PlatformStackSignal()) != 0) {
+        const int error = errno;
         gTarget.store(0);
-        return false;
+        return error;
     }
     const timespec deadline = DeadlineAfter(timeoutMs);
     if (!WaitAnswer(&deadline)) {
         int expected = threadId;
         // Not claimed: withdrawn, no handler will write. Claimed meanwhile: its answer is coming.
-        if (gTarget.compare_exchange_strong(expected, 0)) return false;
+        if (gTarget.compare_exchange_strong(expected, 0)) return ETIMEDOUT;
         WaitAnswer(nullptr);
     }
     while (!gSlotFilled.load(std::memory_order_acquire)) {
@@ -135,7 +137,7 @@ bool PlatformCaptureThreadStack(int threadId, std::vector<uint64_t>& frames, uin
         }
     }
     for (int i = first; i < gSlot.count; ++i) frames.push_back(reinterpret_cast<uint64_t>(gSlot.frames[i]));
-    return true;
+    return 0;
 }
 
 std::vector<int> PlatformListThreads() {

@@ -15,9 +15,10 @@ int PlatformStackSignal();
 void PlatformCaptureOwnStack(std::vector<uint64_t>& frames, int skip);
 
 // Another thread's stack, innermost first; the first address is the interrupted instruction
-// itself, the others are return addresses. False when the thread is gone or did not answer
-// within timeoutMs.
-bool PlatformCaptureThreadStack(int threadId, std::vector<uint64_t>& frames, uint32_t timeoutMs);
+// itself, the others are return addresses. 0, else ESRCH when no such thread is in this process
+// (it never was, or it ended), ETIMEDOUT when it did not answer within timeoutMs, ENOSYS when
+// the signal could not be taken.
+int PlatformCaptureThreadStack(int threadId, std::vector<uint64_t>& frames, uint32_t timeoutMs);
 
 // Kernel ids of the process's threads, ascending (/proc/self/task).
 std::vector<int> PlatformListThreads();

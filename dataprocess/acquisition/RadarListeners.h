@@ -3,6 +3,14 @@
 // callback ends with the 64-bit user value given at registration. Callbacks run on a pipeline
 // thread with the producer's dispatcher lock held; what they are handed is valid only during
 // the call. Operations with a body may be left alone; pure ones must be overridden.
+//
+// Lifetime: the library keeps the pointer given at registration, and calls it while the tree
+// runs, until the listener is removed (its Del_ or DelAll_ call, or a null Set), so a listener
+// must outlive its registration. On leaving the process, the exit handler that the first
+// ZOLT_Interface_RadarCtrl_Start registers stops the tree before the destructors of static
+// objects built before that Start, but after those of objects built later (a function-local
+// static first reached from a callback, say): stop the control (ZOLT_Interface_RadarCtrl_Stop) or
+// remove such a listener before leaving main.
 #include <cstdint>
 
 #include "common/base/CPtrCtrl.h"
@@ -114,6 +122,13 @@ public:
     virtual void OnFileRadarReadLoopStart(uint64_t user);
     // No further file could be opened.
     virtual void OnFileRadarReadEnd(uint64_t user);
+    // Appends the paths to replay (char*, in order). Each path added becomes the device's, which
+    // frees it with delete[] when its list is replaced (at the next Start, or the next source's
+    // list) or cleared: allocate each with new char[], e.g.
+    //   char* path = new char[text.size() + 1];
+    //   std::memcpy(path, text.c_str(), text.size() + 1);
+    //   files->AddData(path, -1);
+    // never c_str() of a string the host keeps, a literal, or memory from malloc or strdup.
     virtual void OnFileRadarGetFileList(CPtrCtrl* files);
     // Before each file opens: path (260 characters) and start offset may be changed; non-zero
     // makes the device use the changed path. The default returns 1.

@@ -11,7 +11,9 @@ ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarCtrl_DumpPerformance(const char* 
 ZOLT_DATAPROCESS_CAPI int ZOLT_Interface_RadarCtrl_LoadConfigFromFile(const char* path);
 ZOLT_DATAPROCESS_CAPI int ZOLT_Interface_RadarCtrl_LoadConfigFromBuffer(const char* text, int length);
 ZOLT_DATAPROCESS_CAPI int ZOLT_Interface_RadarCtrl_IsConfigLoad();
-// Null removes it.
+// Null removes it. The listener is kept, and called while the tree runs, until removed: it must
+// outlive its registration (RadarListeners.h: one built after the first Start is removed or the
+// control stopped before main returns).
 ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarCtrl_SetRadarDeviceListener(IRadarDeviceListener* listener,
                                                                           uint64_t user);
 // Builds the tree for the record and starts it; on a started control nothing changes.

@@ -9,7 +9,10 @@
 
 ZOLT_DATAPROCESS_CAPI IRadarDevice* ZOLT_Interface_RadarDevice_File_GetDefault();
 // Stores the source and its user value; with a source, its file list (when it gives one)
-// replaces the device's and the total in MiB is computed again.
+// replaces the device's and the total in MiB is computed again. The paths the source adds become
+// the device's and are freed with delete[] (IFileRadarDataSource::OnFileRadarGetFileList says
+// how to allocate them). The source is called until another (or null) is set: it must outlive
+// that, and one built after the first Start is replaced by null before main returns.
 ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDevice_File_SetFileRadarDataSource(IFileRadarDataSource* source,
                                                                                  uint64_t user);
 ZOLT_DATAPROCESS_CAPI void ZOLT_Interface_RadarDevice_File_SetLoopReadFile(int loop);

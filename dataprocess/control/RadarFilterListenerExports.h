@@ -1,6 +1,9 @@
 #pragma once
 // Exported listener registration on the control object's filters. A listener registered on a
 // filter that is not in the running tree is kept for the next time it takes part.
+// A registered listener is kept, and called while the tree runs, until it is removed: it must
+// outlive its registration, and one built after the first Start is removed (or the control
+// stopped) before main returns (RadarListeners.h says why).
 #include <cstdint>
 
 #include "dataprocess/acquisition/RadarListeners.h"

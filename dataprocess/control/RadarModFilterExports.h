@@ -3,6 +3,9 @@
 // data-process listeners reach both lists of the filter (its own and its detector's); gesture
 // listeners reach the detector's recogniser. A listener registered while the filter is not in
 // the running tree is kept for the next time it takes part.
+// A registered listener is kept, and called while the tree runs, until it is removed: it must
+// outlive its registration, and one built after the first Start is removed (or the control
+// stopped) before main returns (RadarListeners.h says why).
 #include <cstdint>
 
 #include "dataprocess/acquisition/RadarListeners.h"

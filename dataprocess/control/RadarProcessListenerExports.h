@@ -3,6 +3,9 @@
 // bounds. A family whose filter is not built yet traces "Filter<class> not
 // available" and does nothing. A listener registered while its filter is not in the running
 // tree is kept for the next time it takes part; a bound is taken at the filter's next start.
+// A registered listener is kept, and called while the tree runs, until it is removed: it must
+// outlive its registration, and one built after the first Start is removed (or the control
+// stopped) before main returns (RadarListeners.h says why).
 #include <cstdint>
 
 #include "dataprocess/acquisition/RadarListeners.h"

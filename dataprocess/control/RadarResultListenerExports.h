@@ -2,6 +2,9 @@
 // Exported listener registration on the result decoders, the filters that follow the source
 // when the board runs its own algorithm. A listener registered while its decoder is not in the
 // running tree is kept for the next time the decoder takes part.
+// A registered listener is kept, and called while the tree runs, until it is removed: it must
+// outlive its registration, and one built after the first Start is removed (or the control
+// stopped) before main returns (RadarListeners.h says why).
 #include <cstdint>
 
 #include "dataprocess/acquisition/RadarListeners.h"

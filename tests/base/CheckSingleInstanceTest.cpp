@@ -7,6 +7,7 @@
 
 #include "common/base/CheckSingleInstance.h"
 #include "common/platform/named_mutex.h"
+#include "common/platform/process_wide/last_error.h"
 #include "tests/support/TempFolder.h"
 
 TEST(CheckSingleInstance, ZeroWhilePythonHoldsTheNameOneAfterItExits) {
@@ -21,11 +22,18 @@ TEST(CheckSingleInstance, ZeroWhilePythonHoldsTheNameOneAfterItExits) {
     ASSERT_NE(python, nullptr);
     for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i) usleep(10000);
     ASSERT_TRUE(std::filesystem::exists(ready));
+    PlatformSetLastError(ERROR_SUCCESS);
     EXPECT_EQ(CheckSingleInstanceA(name.c_str()), 0);
+    EXPECT_EQ(PlatformGetLastError(), ERROR_ALREADY_EXISTS);
+    PlatformSetLastError(ERROR_SUCCESS);
     EXPECT_EQ(CheckSingleInstanceW(std::wstring(name.begin(), name.end()).c_str()), 0);
+    EXPECT_EQ(PlatformGetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(CheckSingleInstanceA((name + "_other").c_str()), 1);
+    EXPECT_EQ(PlatformGetLastError(), ERROR_SUCCESS);
     pclose(python);  // closes its input and waits for it to exit
+    PlatformSetLastError(ERROR_GEN_FAILURE);
     EXPECT_EQ(CheckSingleInstanceA(name.c_str()), 1);
+    EXPECT_EQ(PlatformGetLastError(), ERROR_SUCCESS);
 }
 
 TEST(CheckSingleInstance, ProbingKeepsNothingAndHeldNamesAreSeen) {

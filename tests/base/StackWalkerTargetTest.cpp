@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/base/StackWalker.h"
@@ -59,6 +61,8 @@ public:
         if (mRead >= 0) close(mRead);
     }
     pid_t Pid() const { return mPid; }
+    // Reaped by the test's own wait.
+    void MarkReaped() { mReaped = true; }
 
     // Reads until count bytes came, the child closed its end, or the time is up.
     std::string Read(size_t count, int timeoutMs) {
@@ -517,4 +521,42 @@ TEST(StackWalkerOtherProcess, AProcessThatEndsDuringItsWalkEndsForItsOwnParent) 
     WalkAndKill(worker);
     status = parent.WaitExit(kLongWaitMs);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(StackWalkerOtherProcess, AThreadWaitingForTheWalkedChildGetsItsExitStatus) {
+    // One thread of this process waits for the child (no WUNTRACED) while another walks it until
+    // it is gone: the waiter gets the exit status every round, never a stop of the walk.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const int code = 10 + round;
+        // Busy for a while, so that many walks stop it while the waiter is in waitpid.
+        const auto busy = std::chrono::milliseconds(20 + (round % 5) * 10);
+        ForkedChild child([&](int fd) {
+            SignalReady(fd);
+            const auto end = std::chrono::steady_clock::now() + busy;
+            while (std::chrono::steady_clock::now() < end) {
+            }
+            _exit(code);
+        });
+        ASSERT_EQ(child.Read(1, kLongWaitMs), "r");
+        int status = 0;
+        pid_t got = 0;
+        std::thread waiter([&] {
+            while ((got = waitpid(child.Pid(), &status, 0)) < 0 && errno == EINTR) {
+            }
+        });
+        {
+            RecordingWalker walker(false, static_cast<DWORD>(child.Pid()));
+            for (int walk = 0; walk < 2000 && walker.ShowCallstack() == 1; ++walk) {
+            }
+        }
+        waiter.join();
+        ASSERT_EQ(got, child.Pid());
+        child.MarkReaped();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == code) << std::hex << status;
+    }
+    // No helper of a walk is left for any wait of this process.
+    int status = 0;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG | __WALL), -1);
+    EXPECT_EQ(errno, ECHILD);
 }

@@ -395,3 +395,38 @@ TEST(DumpAllThreadsStack, RepeatedDumpsWhileThreadsTraceSleepAndPoll) {
     EXPECT_GT(passes.load(), 0);
     for (const auto& [level, line] : trace.Lines()) EXPECT_LT(level, DBG_LEVEL_ERROR) << line;
 }
+
+TEST(StackWalker, AThreadOfThisProcessThatCannotBeWalkedSaysWhyInTheLastError) {
+    std::atomic<int> ended{0};
+    std::thread([&] { ended = PlatformThreadId(); }).join();
+    ParkingGate gate;
+    std::atomic<int> deaf{0};
+    std::thread blocking([&] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, PlatformStackSignal());
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        deaf = PlatformThreadId();
+        gate.Park();
+    });
+    gate.WaitParked(1);
+    struct Case {
+        const char* what;
+        int thread;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"a thread that has ended", ended, ERROR_INVALID_PARAMETER},
+        {"a thread id no thread has", (1 << 22) + 7, ERROR_INVALID_PARAMETER},
+        {"a thread that does not answer", deaf, ERROR_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingWalker walker;
+        PlatformSetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(walker.ShowCallstack(static_cast<DWORD>(c.thread)), 0);
+        EXPECT_EQ(PlatformGetLastError(), c.error);
+    }
+    gate.Open();
+    blocking.join();
+}

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# usage: check_interface_host.sh <build dir> <scratch dir> <extra compiler flags> <protocol|walk> [prefix]
+# usage: check_interface_host.sh <build dir> <scratch dir> <extra compiler flags> <protocol|walk|wait_walk|errors|ownership> [prefix]
 # Builds one host program of interface_hosts/ against the installed copy (find_package(ZOLT)) and
 # runs it. protocol: the protocol host puts the command protocol over a serial device of its own,
 # talking to protocol_board.py on a pseudo-terminal. walk: the walk host walks 200 worker programs
-# as they end, and each exit status must still come to its own waitpid.
+# as they end, and each exit status must still come to its own waitpid. wait_walk: one thread
+# waits for a worker while another walks it. errors: the last error of failing calls. ownership:
+# the installed headers state the ownership rules, and a host that follows them is clean under
+# the sanitizers.
 # Without a prefix the build is first installed into the scratch folder.
 set -euo pipefail
 build=$1 scratch=$2 flags=${3:-} host=$4 prefix=${5:-}
@@ -11,7 +14,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=host_build.sh
 source "$here/host_build.sh"
 fresh_prefix "$build" "$scratch" "$prefix"
-build_host "$here/interface_hosts" "$scratch/host-build" "$flags" "${host}_host"
+# The waiting walk is the walk host's second kind.
+target=${host}_host
+[ "$host" != wait_walk ] || target=walk_host
+build_host "$here/interface_hosts" "$scratch/host-build" "$flags" "$target"
 export LD_LIBRARY_PATH=$prefix/lib
 case $host in
   protocol)
@@ -28,6 +34,35 @@ case $host in
   walk)
     "$scratch/host-build/walk_host" 200 | tee "$scratch/out.txt"
     grep -q "^walk host: ok" "$scratch/out.txt"
+    ;;
+  wait_walk)
+    "$scratch/host-build/walk_host" 200 waiting | tee "$scratch/out.txt"
+    grep -q "^walk host: ok" "$scratch/out.txt"
+    ;;
+  errors)
+    "$scratch/host-build/errors_host" /usr/bin/python3 | tee "$scratch/out.txt"
+    grep -q "^errors host: ok" "$scratch/out.txt"
+    ;;
+  ownership)
+    # The rules stand where a host meets them: beside the file source's list and at every
+    # listener registration.
+    include=$prefix/include/zolt/dataprocess
+    grep -B8 "virtual void OnFileRadarGetFileList" "$include/acquisition/RadarListeners.h" |
+      grep -q "new char\[\]" || { echo "no allocation rule at OnFileRadarGetFileList"; exit 1; }
+    grep -B8 "virtual void OnFileRadarGetFileList" "$include/acquisition/RadarListeners.h" |
+      grep -q "delete\[\]" || { echo "no freeing rule at OnFileRadarGetFileList"; exit 1; }
+    for header in "$include"/control/*Exports.h; do
+      if grep -q "Listener\*\|DataSource\*" "$header" && ! grep -q "outlive" "$header"; then
+        echo "no lifetime rule at the registrations of $(basename "$header")"
+        exit 1
+      fi
+    done
+    "$build/examples/zolt_make_sample_recording" "$scratch/recording" 20 >/dev/null
+    "$scratch/host-build/ownership_host" "$scratch/recording" > "$scratch/out.txt" 2> "$scratch/err.txt" || {
+      cat "$scratch/out.txt"; head -c 20000 "$scratch/err.txt"; exit 1; }
+    cat "$scratch/out.txt"
+    [ ! -s "$scratch/err.txt" ] || { head -c 20000 "$scratch/err.txt"; exit 1; }
+    grep -q "^ownership host: ok" "$scratch/out.txt"
     ;;
   *)
     echo "unknown host: $host"

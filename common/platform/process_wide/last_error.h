@@ -12,17 +12,28 @@ ZOLT_COMMON_API void PlatformSetLastError(DWORD error);
 inline DWORD GetLastError() { return PlatformGetLastError(); }
 inline void SetLastError(DWORD error) { PlatformSetLastError(error); }
 
-// The codes the libraries set, by their Windows names and values.
-constexpr DWORD ERROR_SUCCESS = 0;
-constexpr DWORD ERROR_ACCESS_DENIED = 5;       // a walk that may not attach to the thread
-constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;   // a copy that could not be made
-constexpr DWORD ERROR_GEN_FAILURE = 31;        // a walk that could not take its next step
-constexpr DWORD ERROR_INVALID_PARAMETER = 87;  // a walk of a thread or process that is not there
-constexpr DWORD ERROR_MOD_NOT_FOUND = 126;     // a frame outside every module
-constexpr DWORD ERROR_ALREADY_EXISTS = 183;    // a named object another process holds
-constexpr DWORD ERROR_NO_MORE_ITEMS = 259;     // the end of an enumeration
-constexpr DWORD ERROR_PARTIAL_COPY = 299;      // a stack read that got fewer bytes than asked
-constexpr DWORD ERROR_INVALID_ADDRESS = 487;   // a frame without symbol or line
-constexpr DWORD ERROR_IO_PENDING = 997;        // a transfer still under way
-constexpr DWORD ERROR_DLL_INIT_FAILED = 1114;  // no symbolizer (libdw) for the walk
-constexpr DWORD ERROR_TIMEOUT = 1460;          // a thread that did not stop or answer in time
+// The codes the libraries set as the last error, by their Windows names and values, with the calls
+// that set them. No other code is set.
+constexpr DWORD ERROR_SUCCESS = 0;  // CheckSingleInstanceA/W: nobody holds the name
+// StackWalker::ShowCallstack: another process's thread may not be traced (another user, traced
+// already, not permitted); CheckSingleInstanceA/W: the name may not be probed.
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+// StackWalker::ShowCallstack: the walk could not take its next step, or the thread could not be
+// held for another reason; CheckSingleInstanceA/W: the probe itself failed (result 1).
+constexpr DWORD ERROR_GEN_FAILURE = 31;
+// StackWalker::ShowCallstack: a thread or process that is not there (never was, or ended).
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+// StackWalker::LoadModules (and construction): no module of the process could be listed.
+// StackWalker::OnDbgHelpErr is also handed it for a frame outside every module.
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+// CheckSingleInstanceA/W: another holder has the name.
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+// StackWalker::myReadProcMem: a stack read that got fewer bytes than asked.
+constexpr DWORD ERROR_PARTIAL_COPY = 299;
+// StackWalker (construction, LoadModules, ShowCallstack): no symbolizer or unwinder (libdw).
+constexpr DWORD ERROR_DLL_INIT_FAILED = 1114;
+// StackWalker::ShowCallstack: a thread that did not stop or answer in time.
+constexpr DWORD ERROR_TIMEOUT = 1460;
+
+// A code a walk hands to StackWalker::OnDbgHelpErr for one frame; never set as the last error.
+constexpr DWORD ERROR_INVALID_ADDRESS = 487;  // a frame without symbol or line

@@ -1,7 +1,11 @@
 // A host program built against an installed copy: a watchdog that walks worker programs it started
 // just as they end. Every child's exit status must still come to the host's own waitpid, and a
 // walk that could not attach says why through GetLastError.
-// Argument: the number of rounds (200).
+// With "waiting" after the rounds, one thread of the host waits for each worker with
+// waitpid(child, &status, 0) while another walks it until it is gone: the waiting thread must get
+// the exit status every round, never a stop of the walk, and no helper of a walk may be left for
+// any wait of the host.
+// Arguments: the number of rounds (200), then "waiting" for the second kind of host.
 #include <ZOLT_Common.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace {
 // Counts the walk's lines instead of writing them. No file versions of the modules (option 0x08),
@@ -89,6 +94,69 @@ int WaitFor(pid_t pid) {
     return got == pid ? status : -1;
 }
 
+// A thread in waitpid on the worker while this one walks it, round after round.
+int WaitingRounds(int rounds) {
+    int lost = 0;
+    long walked = 0;  // walks that showed a stack
+    for (int round = 0; round < rounds; ++round) {
+        const int code = 1 + round % 200;
+        Worker worker = StartWorker(code, (round % 8) * 50);
+        if (worker.pid < 0) {
+            std::printf("walk host: the worker did not start: %s\n", std::strerror(errno));
+            return 1;
+        }
+        int status = 0;
+        pid_t got = 0;
+        int waitError = 0;
+        std::thread waiter([&] {
+            while ((got = waitpid(worker.pid, &status, 0)) < 0 && errno == EINTR) {
+            }
+            if (got < 0) waitError = errno;
+        });
+        {
+            CountingWalker walker(worker.pid);
+            // The first walk holds the worker while it still waits for its word.
+            for (int walk = 0; walk < 2000; ++walk) {
+                if (walk == 1) Go(worker);
+                if (walker.ShowCallstack() == 0) break;
+                ++walked;
+            }
+        }
+        waiter.join();
+        if (got != worker.pid) {
+            ++lost;
+            std::printf("walk host: round %d: the waiting thread's waitpid gave %d (%s)\n", round,
+                        static_cast<int>(got), std::strerror(waitError));
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != code) {
+            ++lost;
+            std::printf("walk host: round %d: the waiting thread got status 0x%x, not the exit code %d\n", round,
+                        status, code);
+            // Stopped, not ended: the worker is still there to be reaped.
+            if (!WIFSIGNALED(status)) {
+                kill(worker.pid, SIGKILL);
+                while (waitpid(worker.pid, &status, 0) == worker.pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+                }
+            }
+        }
+        Close(worker);
+    }
+    // Nothing is left for any wait of the host, not even one that takes every kind of child.
+    int status = 0;
+    const pid_t left = waitpid(-1, &status, WNOHANG | __WALL);
+    const int leftError = errno;
+    std::printf("walk host: %d rounds with a waiting thread, %ld walks showed a stack\n", rounds, walked);
+    if (left != -1 || leftError != ECHILD) {
+        std::printf("walk host: a child was left behind (waitpid gave %d)\n", static_cast<int>(left));
+        return 1;
+    }
+    if (lost > 0 || walked == 0) {
+        std::printf("walk host: %d of %d exit statuses did not come to the waiting thread\n", lost, rounds);
+        return 1;
+    }
+    std::printf("walk host: ok\n");
+    return 0;
+}
+
 // The walk of a process that is not there to walk, and the last error it leaves.
 DWORD LastErrorOfRefusedWalk(pid_t pid) {
     CountingWalker walker(pid);
@@ -100,6 +168,7 @@ DWORD LastErrorOfRefusedWalk(pid_t pid) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
+    if (argc > 2 && std::strcmp(argv[2], "waiting") == 0) return WaitingRounds(rounds);
     int walks = 0;
     int lost = 0;
     std::map<DWORD, int> refusals;  // last error -> walks that ended with it
