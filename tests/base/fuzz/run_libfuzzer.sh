@@ -19,10 +19,12 @@ harnesses=("$@")
 [[ ${#harnesses[@]} -gt 0 ]] || harnesses=($(cd "$here" && ls *_fuzz.cc | sed 's/\.cc$//'))
 mkdir -p "$out"
 if [[ -n ${FUZZ_FROM_TARGETS:-} ]]; then
-  # The project's compiler cache, paths hashed relative to the checkout.
+  # The project's compiler cache, paths hashed relative to the checkout. No precompiled headers:
+  # a tree of its own makes a new one each time, and every file that used it would miss the cache.
   source "$root/scripts/ccache_env.sh"
   tree=$out/tree
   cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
     -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS="-O1 -g ${FUZZ_EXTRA_FLAGS:-}" -DCMAKE_C_FLAGS="-O1 -g" \
     -DZOLT_LIBFUZZER=ON -DZOLT_SANITIZE=OFF -DZOLT_BUILD_TESTS=ON -DZOLT_BUILD_BENCH=OFF >"$out/configure.log" 2>&1 ||
     { echo "configuring failed: see $out/configure.log"; exit 1; }
