@@ -178,10 +178,18 @@ function(zolt_add_test_area area)
     include(${CMAKE_CURRENT_SOURCE_DIR}/${area}/extra.cmake)
   endif()
   # Fuzz harnesses (fuzz/*_fuzz.cc): each runs its seed corpus (fuzz/corpus/<name>) as a test;
-  # tests/base/fuzz/run_libfuzzer.sh builds the same harnesses for libFuzzer where clang exists.
+  # tests/base/fuzz/run_libfuzzer.sh builds the same harnesses for libFuzzer where clang exists
+  # (with FUZZ_FROM_TARGETS, as these targets of a ZOLT_LIBFUZZER tree, into its fuzz/ folder).
   file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/*_fuzz.cc)
   foreach(fuzz_source IN LISTS fuzz_sources)
     get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
+    if(ZOLT_LIBFUZZER)
+      add_executable(${fuzz_name} ${fuzz_source})
+      target_link_options(${fuzz_name} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(${fuzz_name} PRIVATE ${support} ${libs} Threads::Threads)
+      set_target_properties(${fuzz_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+      continue()
+    endif()
     if(NOT TARGET zolt_corpus_runner)
       add_library(zolt_corpus_runner OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/base/fuzz/corpus_runner.cc)
       zolt_test_code_options(zolt_corpus_runner)

@@ -13,12 +13,12 @@ echo "Installed into $root/dist"
 bash "$root/tests/install/check_consumer.sh" "$root/build/release" "$root/build/release/consumer-check" \
   "$root/tests/install/consumer" "" "$root/dist"
 
-# The main job: the replay example, built against the installed copy, replays a sample
-# recording that the project's stream generator writes (a person walking past a wall).
+# The main job: the replay example, built against the installed copy, replays the sample
+# recording that the install wrote with the project's stream generator (a person walking past a
+# wall).
 examples=$root/dist/share/zolt/examples
 cmake -S "$examples/replay_report" -B "$root/build/replay-example" -G Ninja \
   -DCMAKE_PREFIX_PATH="$root/dist" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/replay-example"
 install -m 755 "$root/build/replay-example/zolt_replay_report" "$examples/zolt_replay_report"
-"$root/build/release/examples/zolt_make_sample_recording" "$examples/sample-recording" 200
 "$examples/zolt_replay_report" "$examples/sample-recording" --every 20

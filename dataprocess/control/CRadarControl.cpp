@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/control/RadarControlRows_internal.h"
@@ -10,6 +11,7 @@
 #include "dataprocess/acquisition/pipeline_thread_mark_internal.h"
 #include "dataprocess/filters/CRadarDataFilter.h"
 #include "dataprocess/parameter/RadarConfigFile.h"
+#include "dataprocess/parameter/RadarFrameBounds_internal.h"
 #include "dataprocess/parameter/RadarParameter.h"
 
 namespace {
@@ -99,6 +101,14 @@ void CRadarControl::Start() {
     // A second Start would take the running tree apart under the writer.
     if (mSourceFilter.GetState() != 0) {
         DbgOutputA(DBG_LEVEL_INFO, "<%s> Already Start!\r\n", mSourceFilter.GetName());
+        return;
+    }
+    // A data filter sets up its frame at Start: a geometry from elsewhere that no chip makes
+    // would hold the host for minutes and gigabytes, and then decode nothing.
+    std::string beyond;
+    if (static_cast<unsigned>(gRadarParameter.chipConfigInfo.driverType) <= 1 &&
+        !RadarParameter_FrameWithinBounds(gRadarParameter, &beyond)) {
+        DbgOutputA(DBG_LEVEL_WARNING, "Radar Control Start refused: %s\r\n", beyond.c_str());
         return;
     }
     RegisterStopAtExit();

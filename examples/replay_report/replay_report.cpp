@@ -4,6 +4,9 @@
 // detector's decisions, and how fast the library got through the recording.
 //
 // Usage: zolt_replay_report <recording folder> [--realtime] [--every N] | --help
+// Exit status 1, with the reason on standard error, when the replay did not start (a frame
+// geometry the library refuses, for one), decoded no frame, or ended early at a data file it
+// could not read; 2 for arguments it does not take.
 #include <ZOLT_Common.h>
 #include <ZOLT_DataProcess.h>
 
@@ -172,7 +175,8 @@ private:
     int mWithObjects = 0;
 };
 
-// The end of the recording, as the replay device reports it.
+// The end of the recording, as the replay device reports it. The device ends the replay at a
+// data file it cannot open: that file was started but never ended, so the end came early.
 class EndOfRecording : public IFileRadarDataSource {
 public:
     void OnFileRadarReadEnd(uint64_t) override {
@@ -180,15 +184,55 @@ public:
         mEnded = true;
         mChanged.notify_all();
     }
+    int OnFileRadarReadFileStart(char* path, int*, uint64_t) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOpening = path;
+        return 1;
+    }
+    void OnFileRadarReadFileEnd(char*, uint64_t) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOpening.clear();
+    }
     bool WaitEnd(std::chrono::seconds limit) {
         std::unique_lock<std::mutex> lock(mMutex);
         return mChanged.wait_for(lock, limit, [&] { return mEnded; });
+    }
+    // The data file the replay could not read, or empty when it read every file to its end.
+    std::string Unread() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mOpening;
     }
 
 private:
     std::mutex mMutex;
     std::condition_variable mChanged;
     bool mEnded = false;
+    std::string mOpening;
+};
+
+// The library's warnings (trace level 3 and up), kept to explain a replay that did not start or
+// ended early; its trace lines reach the terminal only when asked for (ZOLT_DEBUG_OUTPUT=1).
+class Warnings {
+public:
+    Warnings() { DbgOutputAddCallback(&Warnings::OnLine, this); }
+    ~Warnings() { DbgOutputDelCallback(&Warnings::OnLine); }
+    void Print(FILE* to) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (const std::string& line : mLines) std::fprintf(to, "  %s\n", line.c_str());
+    }
+
+private:
+    static void OnLine(void* user, int level, const char* line, int length) {
+        if (level < DBG_LEVEL_WARNING) return;
+        auto* self = static_cast<Warnings*>(user);
+        std::string text(line, static_cast<size_t>(length));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        std::lock_guard<std::mutex> lock(self->mMutex);
+        if (self->mLines.size() < 20) self->mLines.push_back(std::move(text));
+    }
+
+    std::mutex mMutex;
+    std::vector<std::string> mLines;
 };
 
 // Bytes the device read from the recording, whether or not they made frames.
@@ -273,6 +317,7 @@ int main(int argc, char** argv) {
             return Usage(argv[0]);
     }
 
+    Warnings warnings;
     const std::string config = folder + "/FILE_Radar_Config.ini";
     if (!ZOLT_Interface_RadarCtrl_LoadConfigFromFile(config.c_str())) {
         std::fprintf(stderr, "cannot load %s\n", config.c_str());
@@ -313,7 +358,9 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     ZOLT_Interface_RadarCtrl_Start();
     if (!ZOLT_Interface_RadarCtrl_IsStarted()) {
-        std::fprintf(stderr, "the replay did not start (see the trace above)\n");
+        // A frame geometry beyond what the library sets up is refused here, with the field named.
+        std::fprintf(stderr, "the replay did not start:\n");
+        warnings.Print(stderr);
         return 1;
     }
     const bool ended = end.WaitEnd(std::chrono::seconds(600));
@@ -338,7 +385,14 @@ int main(int argc, char** argv) {
     }
 
     log.Print();
+    const std::string unread = end.Unread();
+    auto reportEarlyEnd = [&] {
+        std::fprintf(stderr, "the recording ended early: %s could not be read, the replay stopped there\n",
+                     unread.c_str());
+        warnings.Print(stderr);
+    };
     if (counter.Frames() == 0) {
+        if (!unread.empty()) reportEarlyEnd();
         std::fprintf(stderr,
                      "decoded no frame: %lld bytes read from %s, none of them a frame of chip type %d with %s data "
                      "(%d chirps of %d bins)\n",
@@ -355,12 +409,19 @@ int main(int argc, char** argv) {
         std::printf("decoded %lld frames (%.1f s of recording) in no measurable time\n",
                     static_cast<long long>(counter.Frames()), recorded);
     // A recording cut short (a copy that stopped, a full disk) ends inside a frame: the bytes
-    // read that the frames did not take, counted by the configuration's frame size.
-    const long long framed = counter.Frames() * static_cast<long long>(std::max(chip.bytesPerFrame, 0));
-    if (chip.bytesPerFrame > 0 && bytes.Bytes() > framed)
+    // read that the frames did not take, counted by the frame the decoder builds from the chirp
+    // geometry (bytesPerFrame of a configuration from elsewhere may say anything).
+    int frameBytes = 0;
+    RadarParameter_CalcDataSize(&record, nullptr, &frameBytes);
+    const long long framed = counter.Frames() * static_cast<long long>(std::max(frameBytes, 0));
+    if (frameBytes > 0 && bytes.Bytes() > framed)
         std::printf("left over: %lld of the bytes read made no whole frame (a frame is %d bytes)\n",
-                    bytes.Bytes() - framed, chip.bytesPerFrame);
+                    bytes.Bytes() - framed, frameBytes);
     std::printf("presence detector: %d decisions; object detector: %d frames, %d with objects\n",
                 presence.Decisions(), objects.Reports(), objects.WithObjects());
+    if (!unread.empty()) {
+        reportEarlyEnd();
+        return 1;
+    }
     return 0;
 }

@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
     // The two receivers give the horizontal angle.
     record->objectDetectInfo.horzAngleRxIndex[0] = 0;
     record->objectDetectInfo.horzAngleRxIndex[1] = 1;
-    std::snprintf(record->dataSaveInfo.dataPath, sizeof record->dataSaveInfo.dataPath, "%s", folder.c_str());
+    // No folder of this machine in the file: the sample is installed and copied elsewhere, and
+    // whoever replays it names its folder (the replay example does).
+    record->dataSaveInfo.dataPath[0] = '\0';
     const std::string configPath = folder + "/FILE_Radar_Config.ini";
     ZOLT_Interface_RadarParameter_SaveToFile(configPath.c_str(), record);
     std::printf("wrote %d frames of a walking person and a wall into %s (frame period %.0f us)\n", frames,

@@ -554,6 +554,68 @@ TEST_F(FileDevice, NothingToReplayReportsTheEndBeforeTheStart) {
     }
 }
 
+// A listed file that cannot be opened ends the replay after the files before it, and a warning
+// names it, so that a host can tell an early end from the end of the recording. A file the data
+// source skips, and the end of the list, say nothing.
+TEST_F(FileDevice, AFileThatCannotBeOpenedEndsTheReplayNamingIt) {
+    struct Case {
+        const char* name;
+        void (*second)(const std::string& path, FileDevice* test);
+        const char* why;  // nullptr: no line
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string& path, FileDevice*) { fs::remove(path); }, "missing or not a file"},
+        {"a folder in its place",
+         [](const std::string& path, FileDevice*) {
+             fs::remove(path);
+             fs::create_directories(path);
+         },
+         "missing or not a file"},
+        {"the source skips it", [](const std::string&, FileDevice* t) { t->source.refuseFiles = true; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(temp.path());
+        fs::create_directories(temp.path());
+        source.Reset();
+        const std::vector<uint8_t> bytes = RecordingBytes(30000);
+        const std::vector<std::string> paths = WriteRecording(bytes, {10000, 10000, 10000}, false);
+        source.list = paths;
+        device.SetFileRadarDataSource(&source, kUser);
+        ASSERT_EQ(device.GetFileCount(), 3);
+        device.Start();
+        c.second(paths[1], this);
+        TraceRecorder traces;
+        EXPECT_EQ(ReadAll(4096), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10000));
+        const std::vector<std::string> lines = traces.Messages("cannot read data file");
+        if (c.why == nullptr) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].rfind("CRadarDevice_File: cannot read data file " + paths[1] + " (" + c.why +
+                                         "), the replay ends",
+                                     0),
+                      0u)
+                << lines[0];
+            EXPECT_EQ(source.Events(),
+                      (std::vector<std::string>{"FileStart RadarData_1.dat 0", "Start", "FileEnd RadarData_1.dat",
+                                                "FileStart RadarData_2.dat 0", "End"}));
+        }
+        device.Stop();
+    }
+    // The last file read to its end: no line.
+    fs::remove_all(temp.path());
+    fs::create_directories(temp.path());
+    source.Reset();
+    source.list = WriteRecording(RecordingBytes(5000), {5000}, false);
+    device.SetFileRadarDataSource(&source, kUser);
+    TraceRecorder traces;
+    device.Start();
+    EXPECT_EQ(ReadAll(4096).size(), 5000u);
+    EXPECT_TRUE(traces.Messages("cannot read data file").empty());
+    device.Stop();
+}
+
 // Offsets past 2 GiB stay 64-bit; the data source sees INT_MAX (a sparse file, no disk used).
 TEST_F(FileDevice, SeekBeyondTwoGiBKeepsTheOffset) {
     const std::string path = temp / "RadarData_1.dat";

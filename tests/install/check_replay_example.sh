@@ -3,7 +3,9 @@
 # Builds the installed replay example against the installed libraries, writes the sample
 # recording with the build's generator and replays it: every frame must come through. Then its
 # edges: --help, refused arguments, a recording without a single frame, one cut inside a frame,
-# and configurations from elsewhere whose frame size is damaged.
+# configurations from elsewhere whose frame size is damaged or whose frame geometry no filter
+# should set up, and a data file it cannot read. And no installed file names the build machine's
+# folders (the sample recording the install writes among them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=host_build.sh
@@ -12,6 +14,25 @@ build=$1 scratch=$2 flags=${3:-} prefix=${4:-}
 fresh_prefix "$build" "$scratch" "$prefix"
 example=$(find "$prefix" -path '*/zolt/examples/replay_report' -type d | head -n 1)
 build_host "$example" "$scratch/example-build" "$flags"
+
+# The installed copy names no folder of this machine's build: neither the source nor the build
+# tree appears in any installed file (debug sections of the libraries aside; the install prefix,
+# which lies inside the build tree here, is the installed copy's own).
+source_dir=$(cd "$here/../.." && pwd)
+[ -f "$prefix/share/zolt/examples/sample-recording/FILE_Radar_Config.ini" ] ||
+  { echo "the install wrote no sample recording"; exit 1; }
+tr -d '\r' < "$prefix/share/zolt/examples/sample-recording/FILE_Radar_Config.ini" | grep -q "^dataPath *= *$"
+while IFS= read -r -d '' file; do
+  text=$file
+  if [ "$(head -c 4 "$file")" = $'\x7fELF' ]; then
+    text=$scratch/stripped.bin
+    objcopy --strip-debug "$file" "$text"
+  fi
+  if LC_ALL=C sed "s|$prefix||g" "$text" | LC_ALL=C grep -aqF -e "$build" -e "$source_dir"; then
+    echo "installed file $file names a build folder"; exit 1
+  fi
+done < <(find "$prefix" -type f -print0)
+rm -f "$scratch/stripped.bin"
 LD_LIBRARY_PATH="$prefix/lib" "$build/examples/zolt_make_sample_recording" "$scratch/recording" 120
 LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/recording" --every 30 \
   | tee "$scratch/report.txt"
@@ -95,3 +116,61 @@ for size in 0 -5 several 2000000000; do
     "$folder.err"
   if grep -q "ERROR: AddressSanitizer" "$folder.err"; then cat "$folder.err"; exit 1; fi
 done
+
+# A configuration from elsewhere whose bytesPerFrame is not the frame the chirps make: every
+# frame still decodes, and none of the bytes counts as left over.
+folder=$scratch/size_mismatch
+mkdir -p "$folder"
+cp "$scratch"/recording/RadarData_* "$folder/"
+sed "s/^bytesPerFrame *= *[0-9]*/bytesPerFrame = 1000/" "$scratch/recording/FILE_Radar_Config.ini" > "$folder/FILE_Radar_Config.ini"
+LD_LIBRARY_PATH="$prefix/lib" timeout 120 "$scratch/example-build/zolt_replay_report" "$folder" --every 0 > "$folder.txt"
+cat "$folder.txt"
+grep -q "^decoded 120 frames" "$folder.txt"
+if grep -q "^left over" "$folder.txt"; then echo "bytesPerFrame 1000: whole frames counted as left over"; exit 1; fi
+
+# Frame geometries no chip makes: Start refuses them at once, naming the field and its bound (or
+# the product and its bound), and the example says so and fails, instead of setting up minutes
+# and gigabytes of filters.
+while IFS='|' read -r name edit expected; do
+  folder=$scratch/geometry_$name
+  mkdir -p "$folder"
+  cp "$scratch"/recording/RadarData_* "$folder/"
+  sed "$edit" "$scratch/recording/FILE_Radar_Config.ini" > "$folder/FILE_Radar_Config.ini"
+  set +e
+  LD_LIBRARY_PATH="$prefix/lib" timeout 120 "$scratch/example-build/zolt_replay_report" "$folder" --every 0 \
+    > "$folder.txt" 2> "$folder.err"
+  status=$?
+  set -e
+  cat "$folder.err"
+  [ "$status" -eq 1 ] || { echo "geometry $name: exit $status"; exit 1; }
+  grep -q "^the replay did not start" "$folder.err"
+  grep -qF "Radar Control Start refused: $expected" "$folder.err" || { echo "geometry $name: no refusal line"; exit 1; }
+done <<'CASES'
+chirps|s/^chirpsPerFrame *= *[0-9]*/chirpsPerFrame = 200000/|chirpsPerFrame(200000) above 4096
+product|s/^chirpsPerFrame *= *[0-9]*/chirpsPerFrame = 4096/;s/^1DFFTOutputCols *= *[0-9]*/1DFFTOutputCols = 4096/|chirpsPerFrame(4096) x samplesPerChirp(4096) x 2 channels above 1048576 values
+CASES
+
+# A data file the replay cannot open (the second, without read permission; as root the example
+# runs as nobody, for whom the mode counts): the replay ends there, as the device does, but the
+# example names the file on standard error, with the device's line, and fails.
+folder=$scratch/unreadable
+mkdir -p "$folder"
+cp "$scratch"/recording/* "$folder/"
+second=$(ls "$folder"/RadarData_* | sort | sed -n 2p)
+[ -n "$second" ]
+chmod 000 "$second"
+as_other=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_other=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
+fi
+set +e
+"${as_other[@]}" env LD_LIBRARY_PATH="$prefix/lib" timeout 120 "$scratch/example-build/zolt_replay_report" "$folder" \
+  --every 0 > "$folder.txt" 2> "$folder.err"
+status=$?
+set -e
+chmod 644 "$second"
+cat "$folder.txt" "$folder.err"
+[ "$status" -eq 1 ] || { echo "unreadable data file: exit $status"; exit 1; }
+grep -q "^decoded [1-9][0-9]* frames" "$folder.txt"
+grep -qF "the recording ended early: $second could not be read" "$folder.err"
+grep -qF "CRadarDevice_File: cannot read data file $second (Permission denied)" "$folder.err"

@@ -1,5 +1,6 @@
 #include "dataprocess/acquisition/devices/CRadarDevice_File.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -65,6 +66,15 @@ uint64_t GzipUncompressedSize(const char* path, uint64_t fileSize) {
 int ClampOffsetForCallback(int64_t offset) {
     if (offset > INT_MAX) return INT_MAX;
     return offset < 0 ? 0 : static_cast<int>(offset);
+}
+
+// The replay ends at a listed file it cannot open; the line names it, so that an early end can
+// be told from the end of the recording. A file the data source skipped (no path) says nothing.
+int CannotRead(const char* path, const char* why) {
+    if (path[0] != '\0')
+        DbgOutputA(DBG_LEVEL_WARNING, "CRadarDevice_File: cannot read data file %s (%s), the replay ends\r\n", path,
+                   why);
+    return 0;
 }
 
 int CompareReplayNames(void* a, void* b) {
@@ -344,16 +354,17 @@ int CRadarDevice_File::OpenFile(int index, int64_t offset) {
     } else {
         CopyPath(mPath, name);
     }
-    if (!IsReplayableFile(mPath, nullptr)) return 0;
+    if (!IsReplayableFile(mPath, nullptr)) return CannotRead(mPath, "missing or not a file");
     if (mCompressed) {
         mGzFile = new ReplayGzipReader();
         if (!mGzFile->Open(mPath)) {
+            const int error = errno;
             CloseFile();
-            return 0;
+            return CannotRead(mPath, std::strerror(error));
         }
     } else {
         mPlainFile = std::fopen(mPath, "rb");
-        if (mPlainFile == nullptr) return 0;
+        if (mPlainFile == nullptr) return CannotRead(mPath, std::strerror(errno));
     }
     if (offset > 0) {
         const bool moved = mGzFile != nullptr ? mGzFile->Skip(offset) : fseeko(mPlainFile, offset, SEEK_SET) == 0;
