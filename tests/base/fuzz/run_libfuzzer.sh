@@ -7,7 +7,9 @@
 # FUZZ_RUNS a number of executions to stop after instead of the time; FUZZ_JOBS how many objects
 # are compiled at once (1). With FUZZ_FROM_TARGETS set, the harnesses are instead built as the
 # build's own targets in a libFuzzer tree (CMake, ZOLT_LIBFUZZER) under the build folder, so they
-# take exactly the sources their targets hold and no list here can fall behind them.
+# take exactly the sources their targets hold and no list here can fall behind them;
+# FUZZ_PLAN_ONLY then stops after configuring that tree and listing the commands that would
+# build each harness.
 set -euo pipefail
 here=${FUZZ_HARNESS_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 root=$(cd "$here/../../.." && pwd)
@@ -28,6 +30,17 @@ if [[ -n ${FUZZ_FROM_TARGETS:-} ]]; then
     -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS="-O1 -g ${FUZZ_EXTRA_FLAGS:-}" -DCMAKE_C_FLAGS="-O1 -g" \
     -DZOLT_LIBFUZZER=ON -DZOLT_SANITIZE=OFF -DZOLT_BUILD_TESTS=ON -DZOLT_BUILD_BENCH=OFF >"$out/configure.log" 2>&1 ||
     { echo "configuring failed: see $out/configure.log"; exit 1; }
+  if [[ -n ${FUZZ_PLAN_ONLY:-} ]]; then
+    # Only what the build would run: every harness is a target of the tree, linked last.
+    for name in "${harnesses[@]}"; do
+      ninja -C "$tree" -t commands "fuzz/$name" >"$out/$name.plan" 2>&1 ||
+        { echo "no plan for $name: see $out/$name.plan"; exit 1; }
+      tail -n 1 "$out/$name.plan" | grep -q -- "-fsanitize=fuzzer .* -o fuzz/$name " ||
+        { echo "$name is not linked for libFuzzer: see $out/$name.plan"; exit 1; }
+    done
+    echo "planned: ${harnesses[*]}"
+    exit 0
+  fi
   cmake --build "$tree" -j "${FUZZ_JOBS:-1}" --target "${harnesses[@]}" >"$out/build.log" 2>&1 ||
     { echo "building failed: see $out/build.log"; tail -n 20 "$out/build.log"; exit 1; }
   for name in "${harnesses[@]}"; do ln -sf "$tree/fuzz/$name" "$out/$name"; done
