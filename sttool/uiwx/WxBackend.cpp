@@ -30,6 +30,7 @@
 #include "sttool/ui/LayerPixels.h"
 #include "sttool/ui/SysColors.h"
 #include "sttool/ui/Window.h"
+#include "sttool/uiwx/ForeignDestroy.h"
 #include "sttool/uiwx/FramedWindows.h"
 #include "sttool/uiwx/WindowSystemWatch.h"
 
@@ -310,6 +311,12 @@ void WxBackend::WindowCreated(Window* window) {
             dialog->ShowContextMenu(POINT{p.x, p.y});
         });
         BindCloseBox(top);
+        // A window another program destroyed is closed as by its close box, and goes whatever
+        // the layer answers: there is nothing left to show.
+        OnDestroyedByOthers(top, [this, top] {
+            if (Window* layer = GetLayer(top)) layer->OnCommand(IDCANCEL, BN_CLICKED);
+            if (Window* layer = GetLayer(top)) layer->DestroyWindow();
+        });
         // The window manager's minimise and restore, its moves and its own hiding reach the
         // layer, which tells the window's pop-ups (a balloon must not stay over the desktop).
         top->Bind(wxEVT_ICONIZE, [this, top](wxIconizeEvent& e) {
