@@ -174,6 +174,21 @@ private:
     std::string mDisplay;
 };
 
+// Both logs of a run that ended early are whole: every byte the sensor sent, one report line per
+// frame (range 57), the report's last line whole.
+void ExpectBothLogsWhole(const TempFolder& folder) {
+    const std::string sent = ReadText(folder / "sent.bin");
+    ASSERT_EQ(sent.size(), static_cast<size_t>(kFrames) * 5);
+    EXPECT_TRUE(ReadText(LogPath(folder.path(), "RadarData_")) == sent) << "the data log differs from the bytes sent";
+    const std::string report = ReadText(LogPath(folder.path(), "Distance_Report_"));
+    int ranges = 0;
+    for (size_t at = report.find("Range = 57 cm, Gesture = 0\r\n"); at != std::string::npos;
+         at = report.find("Range = 57 cm, Gesture = 0\r\n", at + 1))
+        ++ranges;
+    EXPECT_EQ(ranges, kFrames) << report;
+    EXPECT_TRUE(report.size() >= 2 && report.compare(report.size() - 2, 2, "\r\n") == 0) << report;
+}
+
 class ProgramOnScreenTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(ProgramOnScreenTest, LogsWhatTheSensorSentAndShowsItsState) {
@@ -283,16 +298,7 @@ TEST(ProgramDisplayLossTest, KilledXServerLeavesBothLogsWhole) {
     EXPECT_EQ(status, 1) << "the program did not end on the lost display as the toolkit ends it";
     sensor.Kill();
 
-    const std::string sent = ReadText(folder / "sent.bin");
-    ASSERT_EQ(sent.size(), static_cast<size_t>(kFrames) * 5);
-    EXPECT_TRUE(ReadText(LogPath(folder.path(), "RadarData_")) == sent) << "the data log differs from the bytes sent";
-    const std::string report = ReadText(LogPath(folder.path(), "Distance_Report_"));
-    int ranges = 0;
-    for (size_t at = report.find("Range = 57 cm, Gesture = 0\r\n"); at != std::string::npos;
-         at = report.find("Range = 57 cm, Gesture = 0\r\n", at + 1))
-        ++ranges;
-    EXPECT_EQ(ranges, kFrames) << report;
-    EXPECT_TRUE(report.size() >= 2 && report.compare(report.size() - 2, 2, "\r\n") == 0) << report;
+    ExpectBothLogsWhole(folder);
 }
 
 // Another program destroys the dialog's window during a test run: the program ends as the close
@@ -328,16 +334,7 @@ TEST(ProgramWindowDestroyedTest, EndsAsIfClosedWithBothLogsWhole) {
     sensor.Kill();
 
     EXPECT_NE(ReadText(folder / "appConfig.xml").find("ReportTimeMS="), std::string::npos);
-    const std::string sent = ReadText(folder / "sent.bin");
-    ASSERT_EQ(sent.size(), static_cast<size_t>(kFrames) * 5);
-    EXPECT_TRUE(ReadText(LogPath(folder.path(), "RadarData_")) == sent) << "the data log differs from the bytes sent";
-    const std::string report = ReadText(LogPath(folder.path(), "Distance_Report_"));
-    int ranges = 0;
-    for (size_t at = report.find("Range = 57 cm, Gesture = 0\r\n"); at != std::string::npos;
-         at = report.find("Range = 57 cm, Gesture = 0\r\n", at + 1))
-        ++ranges;
-    EXPECT_EQ(ranges, kFrames) << report;
-    EXPECT_TRUE(report.size() >= 2 && report.compare(report.size() - 2, 2, "\r\n") == 0) << report;
+    ExpectBothLogsWhole(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ProgramOnScreenTest, testing::Values("ENG", "CHS"),
