@@ -597,7 +597,7 @@ void WxBackend::WindowShown(Window* window, int how) {
     } else if (auto* top = dynamic_cast<wxTopLevelWindow*>(native); top != nullptr && how == SW_SHOWNOACTIVATE) {
         top->ShowWithoutActivating();
     } else {
-        // A pop-up is override-redirect: showing it never takes the focus.
+        // An unframed pop-up is override-redirect: showing it never takes the focus.
         native->Show();
         // A framed one shown again goes where the layer put it meanwhile, whatever the window
         // manager would choose for a window it takes on afresh.
