@@ -31,6 +31,13 @@ POINT Backend::ClientOrigin(const Window* topLevel) {
     return POINT{r.left, r.top};
 }
 
+RECT Backend::GetWorkArea(POINT) {
+    constexpr int32_t kFar = 1 << 28;
+    return RECT{-kFar, -kFar, kFar, kFar};
+}
+
+RECT Backend::GetFrameMargins(const Window*) { return RECT{0, 0, 0, 0}; }
+
 Backend& GetBackend() {
     if (gBackend == nullptr) {
         static FakeBackend fallback;

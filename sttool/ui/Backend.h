@@ -55,6 +55,12 @@ public:
     virtual int TrackPopupMenu(Window* owner, POINT screen, const std::vector<std::pair<int, std::wstring>>& items);
     // Where a top-level window's client area starts on the screen (a frame may lie around it).
     virtual POINT ClientOrigin(const Window* topLevel);
+    // The part of the screen that windows may use, of the monitor at a screen point (without a
+    // screen: no bounds).
+    virtual RECT GetWorkArea(POINT near);
+    // How far a shown top-level window's frame reaches past its client area on each side (left,
+    // top, right, bottom); zero where no frame is known.
+    virtual RECT GetFrameMargins(const Window* topLevel);
     // Runs the window modally until EndModalLoop (or its destruction) and gives the code; a
     // backend without a display returns at once, with the code ended before or IDCANCEL.
     virtual int RunModalLoop(Window* window);

@@ -150,6 +150,8 @@ void DC::Rectangle(int left, int top, int right, int bottom) {
 
 void DC::Ellipse(int left, int top, int right, int bottom) {
     if (mCairo == nullptr || right - left < 2 || bottom - top < 2) return;
+    // A fresh path: an arc joins the current point (where text was drawn last) with a line.
+    cairo_new_path(mCairo);
     cairo_save(mCairo);
     cairo_translate(mCairo, (left + right) / 2.0, (top + bottom) / 2.0);
     cairo_scale(mCairo, (right - left - 1) / 2.0, (bottom - top - 1) / 2.0);
@@ -319,6 +321,8 @@ void DC::DrawText(const std::wstring& text, const RECT& r, UINT format) {
     SetSource(mTextColor);
     cairo_move_to(mCairo, x, y);
     pango_cairo_show_layout(mCairo, layout);
+    // The text leaves its origin as the current point, which a save does not cover.
+    cairo_new_path(mCairo);
     cairo_restore(mCairo);
     g_object_unref(layout);
 }

@@ -1,5 +1,6 @@
 #include "sttool/ui/TextWindow.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,12 +29,30 @@ public:
             start = end + 1;
         }
     }
-    // A pop-up has no frame to close it by: a click puts it away (it is shown again when raised).
+    // A click puts it away, as its close box does; it is shown again when raised.
     void OnMouse(const ui::MouseEvent& event) override {
         if (event.kind == ui::MOUSE_LEFT_DOWN) ShowWindow(ui::SW_HIDE);
     }
+    bool OnCommand(int id, int code) override {
+        if (id != ui::IDCANCEL) return ui::Window::OnCommand(id, code);
+        ShowWindow(ui::SW_HIDE);
+        return true;
+    }
     std::wstring mBody;
 };
+
+// Where the window opens: at (40, 40) in the owner's client area, moved as little as it takes to
+// lie wholly in the screen's work area with its frame (taken to be as wide as the owner's).
+RECT PlaceOverOwner(ui::Window* owner, int32_t width, int32_t height) {
+    if (owner == nullptr || !owner->IsCreated()) return RECT{0, 0, width, height};
+    const POINT at = owner->ClientToScreen(POINT{40, 40});
+    ui::Backend& backend = ui::GetBackend();
+    const RECT area = backend.GetWorkArea(at);
+    const RECT frame = backend.GetFrameMargins(owner);
+    const int32_t left = std::max(area.left + frame.left, std::min<int32_t>(at.x, area.right - frame.right - width));
+    const int32_t top = std::max(area.top + frame.top, std::min<int32_t>(at.y, area.bottom - frame.bottom - height));
+    return RECT{left, top, left + width, top + height};
+}
 
 // The pop-ups by handle; a pop-up lives until it is destroyed through its handle.
 std::map<HWND, std::unique_ptr<CTextWindow>>& TextWindows() {
@@ -46,11 +65,13 @@ std::map<HWND, std::unique_ptr<CTextWindow>>& TextWindows() {
 HWND ZOLT_UI_CreateTextWindow(HWND owner, const wchar_t* caption, const wchar_t* text) {
     auto window = std::make_unique<CTextWindow>();
     window->mBody = text != nullptr ? text : L"";
-    RECT rect = ui::MapDialogRect(RECT{0, 0, 300, 130});
-    if (ui::Window* parent = ui::Window::FromHandle(owner)) {
-        const POINT at = parent->ClientToScreen(POINT{40, 40});
-        rect = RECT{at.x, at.y, at.x + rect.right, at.y + rect.bottom};
-    }
+    // A framed window of the owner's: the window manager moves, hides and minimises it with the
+    // owner and gives it a title bar.
+    window->SetStyle(ui::WS_CAPTION);
+    ui::Window* parent = ui::Window::FromHandle(owner);
+    if (parent != nullptr) window->SetOwner(parent->GetTopLevel());
+    const RECT size = ui::MapDialogRect(RECT{0, 0, 300, 130});
+    const RECT rect = PlaceOverOwner(window->GetOwner(), size.right, size.bottom);
     if (!window->Create(nullptr, 0, rect, caption != nullptr ? caption : L"", ui::WINDOW_POPUP)) return nullptr;
     window->ShowWindow(ui::SW_SHOW);
     const HWND handle = window->GetSafeHwnd();
@@ -63,8 +84,14 @@ int ZOLT_UI_IsTextWindow(HWND window) { return TextWindows().count(window) != 0 
 void ZOLT_UI_RaiseTextWindow(HWND window) {
     auto found = TextWindows().find(window);
     if (found == TextWindows().end()) return;
-    found->second->ShowWindow(ui::SW_SHOW);
-    ui::GetBackend().BringToTop(found->second.get());
+    CTextWindow& text = *found->second;
+    // Put away, it opens over the owner again, wherever that went meanwhile.
+    if (!text.IsShown()) {
+        const RECT r = text.GetWindowRect();
+        text.MoveWindow(PlaceOverOwner(text.GetOwner(), r.right - r.left, r.bottom - r.top), false);
+    }
+    text.ShowWindow(ui::SW_SHOW);
+    ui::GetBackend().BringToTop(&text);
 }
 
 void ZOLT_UI_DestroyTextWindow(HWND window) {

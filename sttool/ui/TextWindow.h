@@ -1,13 +1,15 @@
 #pragma once
-// Small modeless pop-up windows of a caption and a few lines of text, made on behalf of
-// libraries that the program loads (the about window): they reach the program's window layer
-// through these C functions, which the program exports.
+// Small modeless windows of a caption and a few lines of text, made on behalf of libraries that
+// the program loads (the about window): they reach the program's window layer through these C
+// functions, which the program exports. Each is a framed window of its owner's that the window
+// manager keeps with the owner, opened over it and wholly on screen.
 #include "common/platform/win_types.h"
 #include "sttool/gdiplus/sttool_export.h"
 
-// A shown pop-up over the owner; null when it cannot be made.
+// A shown window over the owner; null when it cannot be made.
 ZOLT_STTOOL_API HWND ZOLT_UI_CreateTextWindow(HWND owner, const wchar_t* caption, const wchar_t* text);
-// 1 while the pop-up exists (a click hides it; raising shows it again).
+// 1 while the window exists (a click or its close box hides it; raising shows it again, over
+// the owner where that is now).
 ZOLT_STTOOL_API int ZOLT_UI_IsTextWindow(HWND window);
 ZOLT_STTOOL_API void ZOLT_UI_RaiseTextWindow(HWND window);
 ZOLT_STTOOL_API void ZOLT_UI_DestroyTextWindow(HWND window);

@@ -42,6 +42,11 @@ struct MouseEvent {
 
 enum eWINDOW_KIND { WINDOW_PLAIN, WINDOW_DIALOG, WINDOW_STATIC, WINDOW_EDIT, WINDOW_BUTTON, WINDOW_POPUP, WINDOW_COMBOBOX };
 
+// A pop-up with a caption is a framed window that the window manager keeps, over its owner (it
+// goes and comes with it); its rectangle is its client area's. Style and owner are set before
+// Create. A pop-up without one floats above everything, unmanaged.
+constexpr DWORD WS_CAPTION = 0x00C00000;
+
 class Window {
 public:
     Window();

@@ -30,6 +30,8 @@
 #include "sttool/ui/LayerPixels.h"
 #include "sttool/ui/SysColors.h"
 #include "sttool/ui/Window.h"
+#include "sttool/uiwx/ForeignDestroy.h"
+#include "sttool/uiwx/FramedWindows.h"
 #include "sttool/uiwx/WindowSystemWatch.h"
 
 namespace ui {
@@ -279,7 +281,13 @@ void WxBackend::WindowCreated(Window* window) {
     wxWindow* native = nullptr;
     bool ownerDrawn = false;
 
-    if (window->GetKind() == WINDOW_POPUP) {
+    if (window->GetKind() == WINDOW_POPUP && (window->GetStyle() & WS_CAPTION) != 0) {
+        wxTopLevelWindow* framed = MakeFramedPopup(window->GetOwner() != nullptr ? GetNative(window->GetOwner()) : nullptr,
+                                                   text, at, size);
+        BindCloseBox(framed);
+        native = framed;
+        ownerDrawn = true;
+    } else if (window->GetKind() == WINDOW_POPUP) {
         wxWindow* owner = mFocus != nullptr ? GetNative(mFocus->GetTopLevel()) : wxTheApp->GetTopWindow();
         native = new LayerPopup(owner);
         // Where and how big the layer made it (screen coordinates): a pop-up has no frame to
@@ -302,14 +310,12 @@ void WxBackend::WindowCreated(Window* window) {
             const wxPoint p = e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition();
             dialog->ShowContextMenu(POINT{p.x, p.y});
         });
-        top->Bind(wxEVT_CLOSE_WINDOW, [this, top](wxCloseEvent& e) {
-            Window* layer = GetLayer(top);
-            if (layer == nullptr) {
-                e.Skip();
-                return;
-            }
-            // The close box is the dialog's Cancel; a window that does not answer it goes.
-            if (!layer->OnCommand(IDCANCEL, BN_CLICKED)) layer->DestroyWindow();
+        BindCloseBox(top);
+        // A window another program destroyed is closed as by its close box, and goes whatever
+        // the layer answers: there is nothing left to show.
+        OnDestroyedByOthers(top, [this, top] {
+            if (Window* layer = GetLayer(top)) layer->OnCommand(IDCANCEL, BN_CLICKED);
+            if (Window* layer = GetLayer(top)) layer->DestroyWindow();
         });
         // The window manager's minimise and restore, its moves and its own hiding reach the
         // layer, which tells the window's pop-ups (a balloon must not stay over the desktop).
@@ -451,6 +457,18 @@ void WxBackend::WindowCreated(Window* window) {
     if (window->GetKind() != WINDOW_POPUP && IsTopLevelKind(window) && window->IsShown()) native->Show();
 }
 
+void WxBackend::BindCloseBox(wxTopLevelWindow* top) {
+    top->Bind(wxEVT_CLOSE_WINDOW, [this, top](wxCloseEvent& e) {
+        Window* layer = GetLayer(top);
+        if (layer == nullptr) {
+            e.Skip();
+            return;
+        }
+        // The close box is the window's Cancel; a window that does not answer it goes.
+        if (!layer->OnCommand(IDCANCEL, BN_CLICKED)) layer->DestroyWindow();
+    });
+}
+
 void WxBackend::CheckWindowSystem() {
     // Copied first: a pop-up that hears of its owner may let itself go.
     std::vector<std::pair<wxWindow*, Window*>> tops;
@@ -507,11 +525,11 @@ void WxBackend::ApplyGeometry(Window* window) {
     const RECT r = window->GetWindowRect();
     // Only this window's echo is ignored: children that its size handler moves still follow.
     mSyncing.push_back(window);
-    if (window->GetKind() == WINDOW_POPUP) {
-        native->SetSize(r.left, r.top, std::max(1, Width(r)), std::max(1, Height(r)));
-    } else if (dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
+    if (dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
         native->SetPosition(wxPoint(r.left, r.top));
         native->SetClientSize(std::max(1, Width(r)), std::max(1, Height(r)));
+    } else if (window->GetKind() == WINDOW_POPUP) {
+        native->SetSize(r.left, r.top, std::max(1, Width(r)), std::max(1, Height(r)));
     } else {
         native->SetSize(r.left, r.top, Width(r), window->GetKind() == WINDOW_COMBOBOX ? -1 : Height(r));
     }
@@ -579,8 +597,14 @@ void WxBackend::WindowShown(Window* window, int how) {
     } else if (auto* top = dynamic_cast<wxTopLevelWindow*>(native); top != nullptr && how == SW_SHOWNOACTIVATE) {
         top->ShowWithoutActivating();
     } else {
-        // A pop-up is override-redirect: showing it never takes the focus.
+        // An unframed pop-up is override-redirect: showing it never takes the focus.
         native->Show();
+        // A framed one shown again goes where the layer put it meanwhile, whatever the window
+        // manager would choose for a window it takes on afresh.
+        if (topLevel != nullptr && window->GetKind() == WINDOW_POPUP) {
+            const RECT r = window->GetWindowRect();
+            MoveFramedPopup(topLevel, wxPoint(r.left, r.top));
+        }
     }
 }
 
@@ -794,5 +818,9 @@ POINT WxBackend::ClientOrigin(const Window* topLevel) {
     const wxPoint origin = native->ClientToScreen(wxPoint(0, 0));
     return POINT{origin.x, origin.y};
 }
+
+RECT WxBackend::GetWorkArea(POINT near) { return WorkAreaAt(near); }
+
+RECT WxBackend::GetFrameMargins(const Window* topLevel) { return FrameMarginsOf(GetNative(topLevel)); }
 
 }  // namespace ui

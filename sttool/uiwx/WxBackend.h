@@ -2,7 +2,8 @@
 // The window layer on screen: wxWidgets (GTK 3). Edits, buttons and labels are native
 // controls; windows that draw themselves paint into our pixels, which are blitted in one copy;
 // a pop-up is an override-redirect window (always on top, never activated) shaped by its
-// region. Everything runs on the thread that opened the toolkit.
+// region, or with a caption a framed dialog transient for its owner. Everything runs on the
+// thread that opened the toolkit.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include "sttool/ui/Backend.h"
 
 class wxWindow;
+class wxTopLevelWindow;
 class wxTimer;
 class wxEventLoopBase;
 
@@ -73,6 +75,8 @@ public:
     void TrackTip(Window* window, const std::wstring& text, POINT screen) override;
     int TrackPopupMenu(Window* owner, POINT screen, const std::vector<std::pair<int, std::wstring>>& items) override;
     POINT ClientOrigin(const Window* topLevel) override;
+    RECT GetWorkArea(POINT near) override;
+    RECT GetFrameMargins(const Window* topLevel) override;
     int RunModalLoop(Window* window) override;
     void EndModalLoop(Window* window, int result) override;
 
@@ -91,6 +95,8 @@ private:
     void ApplyGeometry(Window* window);
     bool IsSyncing(const Window* window) const;
     void ReleaseRegion(Window* window);
+    // The close box asks the layer window's Cancel.
+    void BindCloseBox(wxTopLevelWindow* top);
 
     std::map<const Window*, wxWindow*> mNative;
     std::map<const wxWindow*, Window*> mLayer;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScreenInput.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/PythonPeer.h"
@@ -173,6 +174,21 @@ private:
     std::string mDisplay;
 };
 
+// Both logs of a run that ended early are whole: every byte the sensor sent, one report line per
+// frame (range 57), the report's last line whole.
+void ExpectBothLogsWhole(const TempFolder& folder) {
+    const std::string sent = ReadText(folder / "sent.bin");
+    ASSERT_EQ(sent.size(), static_cast<size_t>(kFrames) * 5);
+    EXPECT_TRUE(ReadText(LogPath(folder.path(), "RadarData_")) == sent) << "the data log differs from the bytes sent";
+    const std::string report = ReadText(LogPath(folder.path(), "Distance_Report_"));
+    int ranges = 0;
+    for (size_t at = report.find("Range = 57 cm, Gesture = 0\r\n"); at != std::string::npos;
+         at = report.find("Range = 57 cm, Gesture = 0\r\n", at + 1))
+        ++ranges;
+    EXPECT_EQ(ranges, kFrames) << report;
+    EXPECT_TRUE(report.size() >= 2 && report.compare(report.size() - 2, 2, "\r\n") == 0) << report;
+}
+
 class ProgramOnScreenTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(ProgramOnScreenTest, LogsWhatTheSensorSentAndShowsItsState) {
@@ -282,16 +298,43 @@ TEST(ProgramDisplayLossTest, KilledXServerLeavesBothLogsWhole) {
     EXPECT_EQ(status, 1) << "the program did not end on the lost display as the toolkit ends it";
     sensor.Kill();
 
-    const std::string sent = ReadText(folder / "sent.bin");
-    ASSERT_EQ(sent.size(), static_cast<size_t>(kFrames) * 5);
-    EXPECT_TRUE(ReadText(LogPath(folder.path(), "RadarData_")) == sent) << "the data log differs from the bytes sent";
-    const std::string report = ReadText(LogPath(folder.path(), "Distance_Report_"));
-    int ranges = 0;
-    for (size_t at = report.find("Range = 57 cm, Gesture = 0\r\n"); at != std::string::npos;
-         at = report.find("Range = 57 cm, Gesture = 0\r\n", at + 1))
-        ++ranges;
-    EXPECT_EQ(ranges, kFrames) << report;
-    EXPECT_TRUE(report.size() >= 2 && report.compare(report.size() - 2, 2, "\r\n") == 0) << report;
+    ExpectBothLogsWhole(folder);
+}
+
+// Another program destroys the dialog's window during a test run: the program ends as the close
+// box ends it (it used to stay on with no window until SIGTERM): its settings saved, both logs
+// whole.
+TEST(ProgramWindowDestroyedTest, EndsAsIfClosedWithBothLogsWhole) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    TempFolder folder;
+    const fs::path program(zolt_test::TestPath("ZOLT_STTOOL_PROGRAM"));
+    fs::copy_file(program, folder / "ZOLT_ZyphK207_STTool");
+    fs::copy(program.parent_path() / "image", folder / "image", fs::copy_options::recursive);
+    WriteText(folder / "appConfig.xml", "<?xml version=\"1.0\"?>\n<AppConfig Language=\"ENG\" />\n");
+    const std::string serial = folder / "serial";
+    zolt_test::PythonPeer sensor((zolt_test::ProjectSourceDir() + "/sttool/sim/sensor_sim.py"),
+                                 {"--com", "7", "--serial-dir", serial, "--range", "57", "--frames",
+                                  std::to_string(kFrames), "--wait-line", "--sent", folder / "sent.bin"},
+                                 folder / "sim.log");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(serial + "/COM7"); }, 10000));
+    ProgramProcess tool(folder.path(), {"--port", "COM7", "--start"}, {"ZOLT_SERIAL_DIR=" + serial});
+    ASSERT_GT(tool.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return HasThread(tool.Pid(), "DataParse"); }, 30000)) << "the reader never ran";
+    ASSERT_TRUE(sensor.SendLine("go"));
+    ASSERT_TRUE(WaitFor([&] { return ReadText(folder / "sim.log").find("done") != std::string::npos; }, 15000));
+    const std::string ready = ReadText(folder / "sim.log");
+    const std::string slave = ready.substr(0, ready.find('\n')).substr(ready.find("/dev/"));
+    ASSERT_TRUE(WaitFor([&] { return SlaveQueuedBytes(slave) == 0; }, 30000)) << slave;
+    // The program's one window, as the X server knows it (the shell it started as execs it).
+    std::vector<unsigned long> windows;
+    ASSERT_TRUE(WaitFor([&] { return (windows = FindXWindowsOfProcess(tool.Pid())).size() == 1; }, 30000))
+        << windows.size();
+    ASSERT_TRUE(DestroyXWindow(windows[0]));
+    EXPECT_EQ(tool.WaitExit(30000), 0) << "the program did not end when its window was destroyed";
+    sensor.Kill();
+
+    EXPECT_NE(ReadText(folder / "appConfig.xml").find("ReportTimeMS="), std::string::npos);
+    ExpectBothLogsWhole(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ProgramOnScreenTest, testing::Values("ENG", "CHS"),

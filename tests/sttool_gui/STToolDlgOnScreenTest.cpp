@@ -4,7 +4,7 @@
 // sensor reports.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <wx/popupwin.h>
+#include <wx/toplevel.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
@@ -94,13 +94,13 @@ protected:
         pointer.MouseClick(button);
         backend->RunFor(100);
     }
-    // The shown pop-ups over the dialog (the About window is one).
+    // The shown windows the dialog owns (the About window is one).
     std::vector<wxWindow*> AboutPopups() {
         std::vector<wxWindow*> found;
         wxWindow* top = dialog ? backend->GetNative(dialog.get()) : nullptr;
         if (top == nullptr) return found;
         for (wxWindow* child : top->GetChildren())
-            if (dynamic_cast<wxPopupWindow*>(child) != nullptr && child->IsShown()) found.push_back(child);
+            if (dynamic_cast<wxTopLevelWindow*>(child) != nullptr && child->IsShown()) found.push_back(child);
         return found;
     }
 

@@ -182,6 +182,50 @@ std::vector<unsigned long> FindXWindowsByName(const std::string& name) {
     return found;
 }
 
+unsigned long TransientForOf(unsigned long window) {
+    Connection c;
+    ::Window owner = 0;
+    if (c.get() == nullptr || XGetTransientForHint(c.get(), window, &owner) == 0) return 0;
+    return owner;
+}
+
+std::vector<unsigned long> FindXWindowsOfProcess(pid_t pid) {
+    std::vector<unsigned long> found;
+    Connection c;
+    if (c.get() == nullptr) return found;
+    std::function<void(::Window, int)> visit = [&](::Window window, int depth) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(c.get(), window, &root, &parent, &children, &count) == 0) return;
+        for (unsigned int i = 0; i < count; ++i) {
+            const std::vector<unsigned long> owner = ReadCardinals(c.get(), children[i], "_NET_WM_PID");
+            XWindowAttributes attributes{};
+            if (!owner.empty() && owner[0] == static_cast<unsigned long>(pid) &&
+                XGetWindowAttributes(c.get(), children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                found.push_back(children[i]);
+            else if (depth < 2)
+                visit(children[i], depth + 1);
+        }
+        if (children != nullptr) XFree(children);
+    };
+    visit(DefaultRootWindow(c.get()), 0);
+    return found;
+}
+
+bool MoveXWindow(unsigned long window, int x, int y) {
+    Connection c;
+    if (c.get() == nullptr) return false;
+    XMoveWindow(c.get(), window, x, y);
+    return true;
+}
+
+bool DestroyXWindow(unsigned long window) {
+    Connection c;
+    if (c.get() == nullptr) return false;
+    XDestroyWindow(c.get(), window);
+    return true;
+}
+
 bool ResizeXWindow(unsigned long window, int width, int height) {
     Connection c;
     if (c.get() == nullptr) return false;

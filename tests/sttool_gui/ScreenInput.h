@@ -45,6 +45,16 @@ bool MapXWindow(unsigned long window);
 // frames): no state of the window changes on the way.
 bool MapXWindowPastWindowManager(unsigned long window);
 
+// The window a top-level window is transient for (its WM_TRANSIENT_FOR), 0 when none.
+unsigned long TransientForOf(unsigned long window);
+// The viewable top-level windows whose _NET_WM_PID is the process's (a window manager's frame
+// holds them one level down).
+std::vector<unsigned long> FindXWindowsOfProcess(pid_t pid);
+// A move asked as a user's tools ask it (a window manager takes it over as it does a drag).
+bool MoveXWindow(unsigned long window, int x, int y);
+// Destroyed by this other client, as a program that kills windows does.
+bool DestroyXWindow(unsigned long window);
+
 // Whether events the X server has sent the toolkit's own connection until now still wait to be
 // read (it asks the server first, so that all of them have arrived).
 bool ToolkitHasUnreadXEvents();
