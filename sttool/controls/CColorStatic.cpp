@@ -61,10 +61,13 @@ CColorStatic::~CColorStatic() {
 void CColorStatic::DescribeFonts() {
     pango_font_description_free(mMeasureFont);
     pango_font_description_free(mTextFont);
-    mMeasureFont = ui::NewFontDescription(mFont);
-    const Gdiplus::Font font = FontFromGdi(mFont);
+    const HFONT shown = IsCreated() && GetFont() != nullptr ? GetFont() : mFont;
+    mMeasureFont = ui::NewFontDescription(shown);
+    const Gdiplus::Font font = FontFromGdi(shown);
     mTextFont = Gdiplus::DescribeFont(&font);
 }
+
+void CColorStatic::OnFontChanged() { DescribeFonts(); }
 
 void CColorStatic::ReplacePicture(Gdiplus::Bitmap* picture) {
     Gdiplus_DeleteBitmap(mPicture);
@@ -90,8 +93,10 @@ void CColorStatic::SetContent(Gdiplus::Bitmap* picture, COLORREF background, con
     mTextRect = RECT{0, 0, 0, 0};
     DeleteObject(mFont);
     mFont = ui::CreateFontW(-ui::MulDiv(pointSize, ui::kScreenDpi, 72), 0, weight, L"黑体");
-    DescribeFonts();
-    if (IsCreated()) SetFont(mFont, true);
+    if (IsCreated())
+        SetFont(mFont, true);
+    else
+        DescribeFonts();
     mFormat.SetAlignment(static_cast<Gdiplus::StringAlignment>(alignment));
     mFormat.SetLineAlignment(Gdiplus::StringAlignmentCenter);
     mFormat.SetFormatFlags(0);

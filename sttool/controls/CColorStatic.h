@@ -57,6 +57,9 @@ public:
     void OnPaint(ui::DC& dc) override;
     void OnTimer(UINT id) override;
     void OnDestroy() override;
+    // The text is drawn with the window's font, as the device context of a drawn item holds it:
+    // a resize that gives the control a scaled font scales the text.
+    void OnFontChanged() override;
 
 private:
     static void LayoutLines(const int* heights, size_t count, double top, double height, int spacing,
@@ -78,7 +81,8 @@ private:
     // size stays: an animation's frames reuse it).
     cairo_surface_t* mPictureSurface = nullptr;
     bool mPictureChanged = true;
-    // mFont as the lines are measured with it and as the text is drawn with it.
+    // The window's font (mFont before it has one) as the lines are measured with it and as the
+    // text is drawn with it.
     PangoFontDescription* mMeasureFont = nullptr;
     PangoFontDescription* mTextFont = nullptr;
     std::string mUtf8;

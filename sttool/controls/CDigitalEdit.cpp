@@ -233,11 +233,8 @@ bool CDigitalEdit::ValidateText(double x) {
     return true;
 }
 
-void CDigitalEdit::OnReflectedKillFocus() {
-    if (mChanged == 0) {
-        if (mSwallowLeave == 0) NotifyParent(ui::EN_KILLFOCUS);
-        return;
-    }
+void CDigitalEdit::CheckTypedValue() {
+    if (mChanged == 0) return;
     mChanged = 0;
     // The leading number of the text, read with "." whatever the locale.
     std::string narrow;
@@ -251,5 +248,13 @@ void CDigitalEdit::OnReflectedKillFocus() {
         NotifyParent(ui::EN_CHANGE);
     }
     mSuppressChange = suppress;
+}
+
+void CDigitalEdit::OnReflectedKillFocus() {
+    if (mChanged == 0) {
+        if (mSwallowLeave == 0) NotifyParent(ui::EN_KILLFOCUS);
+        return;
+    }
+    CheckTypedValue();
     NotifyParent(ui::EN_KILLFOCUS);
 }

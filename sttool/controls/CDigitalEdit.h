@@ -43,6 +43,9 @@ public:
     bool CheckConstraints(int list, double x, std::wstring* message, std::wstring* limitText);
     std::wstring FormatConstraintValue(const tagCONSTRAINT& record) const;
     CBalloonWnd& GetBalloon() { return mBalloon; }
+    // A value typed since the last check is checked now, as leaving the box does (a value
+    // beyond a hard limit becomes the limit); nothing when none was typed.
+    void CheckTypedValue();
 
     int mValueType = DIGITAL_EDIT_INT32;
     int mNotifyOnLeave = 1;

@@ -464,6 +464,9 @@ void CZOLT_ZyphK207_STToolDlg::OnDestroy() {
         ZOLT_EULADlg_Destroy(mEULAHandle);
         mEULAHandle = nullptr;
     }
+    // A box that still has the focus was never left, so its typed value is unchecked: what is
+    // saved must have passed the box's checks.
+    for (CDigitalEdit& box : mLevelEdits) box.CheckTypedValue();
     ReadSettingsFromEdits();
     SaveSettings();
     StopReader();

@@ -84,10 +84,10 @@ const ui::tagSTRINGENTRY kStrings[] = {
 const ui::tagDIALOGTEMPLATE& GetSTToolDlgTemplate() {
     static const std::vector<ui::tagDIALOGITEM> english = MakeItems(false);
     static const std::vector<ui::tagDIALOGITEM> chinese = MakeItems(true);
-    static const ui::tagDIALOGTEMPLATE englishTemplate{kDialogUnits, L"ZyphK207 ST Tool", L"ZyphK207 ST Tool",
-                                                       english.data(), kRowCount};
-    static const ui::tagDIALOGTEMPLATE chineseTemplate{kDialogUnits, L"ZyphK207 ST Tool", L"ZyphK207 ST Tool",
-                                                       chinese.data(), kRowCount};
+    static const ui::tagDIALOGTEMPLATE englishTemplate{
+        kDialogUnits, L"ZyphK207 ST Tool", L"ZyphK207 ST Tool", english.data(), kRowCount, L"黑体", 9};
+    static const ui::tagDIALOGTEMPLATE chineseTemplate{
+        kDialogUnits, L"ZyphK207 ST Tool", L"ZyphK207 ST Tool", chinese.data(), kRowCount, L"黑体", 9};
     return ui::GetInterfaceLanguage() == ui::kLanguageEnglish ? englishTemplate : chineseTemplate;
 }
 

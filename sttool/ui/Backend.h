@@ -24,6 +24,8 @@ public:
     virtual void WindowDestroyed(Window*) {}
     virtual void WindowMoved(Window*) {}
     virtual void WindowTextChanged(Window*) {}
+    // The window was given another font (SetFont).
+    virtual void WindowFontChanged(Window*) {}
     // An edit control's caret or selection was set by the program.
     virtual void SelectionChanged(Window*) {}
     virtual void WindowShown(Window*, int how) { (void)how; }

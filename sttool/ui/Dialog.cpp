@@ -1,5 +1,6 @@
 #include "sttool/ui/Dialog.h"
 
+#include "common/platform/process_wide/gdi_objects.h"
 #include "sttool/ui/Backend.h"
 #include "sttool/ui/ComboBox.h"
 #include "sttool/ui/Edit.h"
@@ -32,13 +33,21 @@ void SetContextMenuHook(ContextMenuHook hook) { gContextMenuHook = std::move(hoo
 
 Dialog::Dialog() = default;
 
-Dialog::~Dialog() { DestroyWindow(); }
+Dialog::~Dialog() {
+    DestroyWindow();
+    // After the items that show it.
+    DeleteObject(mTemplateFont);
+}
 
 void Dialog::SetItemWindow(int id, Window* control) { mCustom[id] = control; }
 
 bool Dialog::CreateFromTemplate(Window* owner, const tagDIALOGTEMPLATE& t) {
     (void)owner;
     if (!Create(nullptr, 0, MapDialogRect(t.dialogUnits), SelectText(t.english, t.chinese), WINDOW_DIALOG)) return false;
+    if (t.fontFace != nullptr && t.fontPoints > 0 && mTemplateFont == nullptr) {
+        mTemplateFont = CreateFontW(-MulDiv(t.fontPoints, kScreenDpi, 72), 0, 400, t.fontFace);
+        SetFont(mTemplateFont, false);
+    }
     for (int i = 0; i < t.count; ++i) {
         const tagDIALOGITEM& item = t.items[i];
         const RECT rect = MapDialogRect(item.dialogUnits);
@@ -53,6 +62,8 @@ bool Dialog::CreateFromTemplate(Window* owner, const tagDIALOGTEMPLATE& t) {
         }
         control->SetStyle(item.style);
         if (!control->Create(this, item.id, rect, text, item.kind)) return false;
+        // As the dialog manager does, every item shows the dialog's font until it is given its own.
+        if (mTemplateFont != nullptr) control->SetFont(mTemplateFont, false);
     }
     if (OnInitDialog()) {
         for (Window* child : GetChildren())

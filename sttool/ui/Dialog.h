@@ -29,6 +29,9 @@ struct tagDIALOGTEMPLATE {
     const wchar_t* chinese;
     const tagDIALOGITEM* items;
     int count;
+    // The dialog's font, which every item is given (none: the items keep the toolkit's).
+    const wchar_t* fontFace = nullptr;
+    int fontPoints = 0;
 };
 
 // Dialog units to pixels for the dialogs' font (base units 6 x 13 at 96 dpi).
@@ -70,6 +73,7 @@ private:
     std::map<int, Window*> mCustom;
     std::vector<std::unique_ptr<Window>> mOwned;
     std::wstring mAboutText;
+    HFONT mTemplateFont = nullptr;
 };
 
 // The context menu's choice: a test hook answers instead of a shown menu (0: none chosen).

@@ -79,7 +79,11 @@ std::wstring Edit::TextAfterKey(wchar_t c, int* caret) const {
 void Edit::DefaultChar(wchar_t c) {
     int caret = 0;
     const std::wstring text = TextAfterKey(c, &caret);
-    if (text == GetWindowText()) return;
+    if (text == GetWindowText()) {
+        // A digit typed over the same digit changes no text, yet the caret still goes past it.
+        if (c >= 32 || c == kBackspace) SetSel(caret, caret);
+        return;
+    }
     SetTextAndSel(text, caret, caret);
     OnReflectedChange();
 }

@@ -140,6 +140,8 @@ void Window::SetWindowText(const std::wstring& text) {
 
 void Window::SetFont(HFONT font, bool redraw) {
     mFont = font;
+    if (mCreated) GetBackend().WindowFontChanged(this);
+    OnFontChanged();
     if (redraw && mCreated) Invalidate(true);
 }
 

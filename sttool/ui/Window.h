@@ -133,6 +133,8 @@ public:
     virtual void OnMessage(const MSG& msg);
     // The owner was moved, shown, hidden, minimised or restored.
     virtual void OnOwnerPositionChanging();
+    // SetFont gave the window another font.
+    virtual void OnFontChanged() {}
 
     // Tells the parent (id, code).
     void NotifyParent(int code);

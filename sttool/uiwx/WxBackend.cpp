@@ -32,6 +32,7 @@
 #include "sttool/ui/Window.h"
 #include "sttool/uiwx/ForeignDestroy.h"
 #include "sttool/uiwx/FramedWindows.h"
+#include "sttool/uiwx/NativeFont.h"
 #include "sttool/uiwx/WindowSystemWatch.h"
 
 namespace ui {
@@ -113,8 +114,7 @@ void FitDialogUnits(wxWindow* native) {
             GtkCssProvider* css = gtk_css_provider_new();
             gtk_css_provider_load_from_data(css,
                                             "combobox#zolt-dlgunit-list button { padding: 0 1px 0 3px; min-height: 0; }"
-                                            "combobox#zolt-dlgunit-list arrow { min-width: 8px; min-height: 8px; }"
-                                            "combobox#zolt-dlgunit-list cellview { font-size: 7pt; }",
+                                            "combobox#zolt-dlgunit-list arrow { min-width: 8px; min-height: 8px; }",
                                             -1, nullptr);
             gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                                       GTK_STYLE_PROVIDER_PRIORITY_USER);
@@ -122,18 +122,33 @@ void FitDialogUnits(wxWindow* native) {
         }();
         (void)narrowListRule;
         gtk_widget_set_name(native->GetHandle(), "zolt-dlgunit-list");
+        native->SetFont(wxFont(wxFontInfo(7)));
         return;
     }
     if (dynamic_cast<wxTextCtrl*>(native) == nullptr) {
+        // A button's caption keeps its box (GTK's padding would take most of a small one).
+        static GtkCssProvider* const narrowButton = [] {
+            GtkCssProvider* css = gtk_css_provider_new();
+            gtk_css_provider_load_from_data(css, "button { padding: 0 2px; min-height: 0; min-width: 0; }", -1, nullptr);
+            return css;
+        }();
+        if (dynamic_cast<wxButton*>(native) != nullptr)
+            gtk_style_context_add_provider(gtk_widget_get_style_context(native->GetHandle()),
+                                           GTK_STYLE_PROVIDER(narrowButton), GTK_STYLE_PROVIDER_PRIORITY_USER);
         native->SetFont(wxFont(wxFontInfo(8)));
         return;
     }
+    // Fonts come from SetFont, which a style rule of the screen's font size would override. An
+    // edit box shows its selection only while it has the focus, as the platform's do.
     static GtkCssProvider* const narrowEntry = [] {
         GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css, "entry { padding-left: 0; padding-right: 0; min-height: 0; font-size: 7pt; }", -1,
-                                        nullptr);
+        gtk_css_provider_load_from_data(css,
+                                        "entry { padding-left: 0; padding-right: 0; min-height: 0; }"
+                                        "entry:not(:focus) selection { background-color: transparent; color: inherit; }",
+                                        -1, nullptr);
         return css;
     }();
+    native->SetFont(wxFont(wxFontInfo(7)));
     gtk_style_context_add_provider(gtk_widget_get_style_context(native->GetHandle()),
                                    GTK_STYLE_PROVIDER(narrowEntry), GTK_STYLE_PROVIDER_PRIORITY_USER);
 }
@@ -386,7 +401,8 @@ void WxBackend::WindowCreated(Window* window) {
         });
         native = button;
     } else if (window->GetKind() == WINDOW_COMBOBOX) {
-        // The template's height holds the dropped list; the closed box keeps its own.
+        // The template's height holds the dropped list; the closed box's own height becomes the
+        // window's (as the system's list reports it), which resizing then scales like any other.
         auto* list = new wxChoice(parent, id, at, wxSize(size.x, -1));
         list->Bind(wxEVT_CHOICE, [this, list](wxCommandEvent& e) {
             if (auto* layer = dynamic_cast<ComboBox*>(GetLayer(list))) layer->SelectByUser(e.GetSelection());
@@ -401,6 +417,12 @@ void WxBackend::WindowCreated(Window* window) {
     }
 
     if (!ownerDrawn) FitDialogUnits(native);
+    if (window->GetKind() == WINDOW_COMBOBOX) {
+        const int closed = native->GetBestSize().y;
+        mSyncing.push_back(window);
+        window->MoveWindow(RECT{r.left, r.top, r.right, r.top + closed}, false);
+        mSyncing.pop_back();
+    }
     if (ownerDrawn) {
         mPixels[window] = std::make_unique<LayerPixels>();
         native->Bind(wxEVT_PAINT, [this, native](wxPaintEvent&) {
@@ -531,7 +553,7 @@ void WxBackend::ApplyGeometry(Window* window) {
     } else if (window->GetKind() == WINDOW_POPUP) {
         native->SetSize(r.left, r.top, std::max(1, Width(r)), std::max(1, Height(r)));
     } else {
-        native->SetSize(r.left, r.top, Width(r), window->GetKind() == WINDOW_COMBOBOX ? -1 : Height(r));
+        native->SetSize(r.left, r.top, Width(r), Height(r));
     }
     mSyncing.pop_back();
 }
@@ -565,6 +587,16 @@ void WxBackend::WindowTextChanged(Window* window) {
     } else if (dynamic_cast<wxControl*>(native) != nullptr || dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
         native->SetLabel(text);
     }
+    // The caption must still fit whole in its box.
+    WindowFontChanged(window);
+}
+
+void WxBackend::WindowFontChanged(Window* window) {
+    wxWindow* native = GetNative(window);
+    // Windows that draw themselves draw with the layer's font.
+    if (native == nullptr || mPixels.count(window) != 0) return;
+    const RECT r = window->GetWindowRect();
+    ApplyLayerFont(native, window->GetFont(), Width(r), Height(r));
 }
 
 void WxBackend::SelectionChanged(Window* window) {
@@ -616,6 +648,8 @@ void WxBackend::ListChanged(Window* window) {
     for (const std::wstring& item : layer->GetItems()) items.Add(ToWx(item));
     if (list->GetStrings() != items) list->Set(items);
     list->SetSelection(layer->GetCurSel() >= 0 ? layer->GetCurSel() : wxNOT_FOUND);
+    // The widest item must fit whole in the closed list.
+    WindowFontChanged(window);
 }
 
 void WxBackend::Invalidate(Window* window, bool erase) {

@@ -54,6 +54,7 @@ public:
     void WindowDestroyed(Window* window) override;
     void WindowMoved(Window* window) override;
     void WindowTextChanged(Window* window) override;
+    void WindowFontChanged(Window* window) override;
     void SelectionChanged(Window* window) override;
     void WindowShown(Window* window, int how) override;
     void WindowEnabled(Window* window) override;

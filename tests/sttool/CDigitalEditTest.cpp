@@ -122,6 +122,10 @@ TEST_F(CDigitalEditTest, KeysGoAtTheCaretAndReplaceTheSelection) {
         {"minus after the start", DIGITAL_EDIT_INT32, L"12", 1, 1, L"-", L"12", 1, L"Invalid character '-'"},
         {"refused letter keeps the selection", DIGITAL_EDIT_UINT32, L"20", 0, -1, L"x", L"20", 2, L"Invalid character 'x'"},
         {"dot before a dot", DIGITAL_EDIT_DOUBLE, L"1.5", 0, 0, L".", L"1.5", 0, L"Invalid character '.'"},
+        // The same digit typed over itself changes no text, yet the caret goes past it.
+        {"same digit over all", DIGITAL_EDIT_UINT32, L"5", 0, -1, L"50", L"50", 2, L""},
+        {"same digit over all, then another", DIGITAL_EDIT_UINT32, L"5", 0, -1, L"57", L"57", 2, L""},
+        {"same digit over the last", DIGITAL_EDIT_UINT32, L"57", 1, 2, L"73", L"573", 3, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

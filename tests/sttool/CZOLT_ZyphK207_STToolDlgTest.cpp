@@ -256,6 +256,29 @@ TEST_F(STToolDlgTest, StartSavesSettingsAnEmptyThresholdAsZero) {
     EXPECT_EQ(Attribute("ReportTimeMS"), "120");
 }
 
+// The close box pressed while the focus is still in a threshold box: what is saved passed the
+// box's checks, as leaving the box would have made it (a value beyond the hard limit becomes 250).
+TEST_F(STToolDlgTest, CloseSavesOnlyCheckedThresholds) {
+    struct Case {
+        const wchar_t* typed;
+        const char* saved;
+    } cases[] = {{L"300", "250"}, {L"240", "240"}, {L"9999", "250"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        Open();
+        ui::Window* box = dialog->GetDlgItem(IDC_EDIT_LEVEL0);
+        box->SetFocus();
+        static_cast<ui::Edit*>(box)->SetSel(0, -1);
+        backend.TypeText(box, c.typed);
+        ASSERT_EQ(box->GetWindowText(), c.typed);
+        ASSERT_EQ(backend.GetFocus(), box);
+        // The close box is the dialog's Cancel; a window that does not answer it goes.
+        if (!dialog->OnCommand(ui::IDCANCEL, ui::BN_CLICKED)) dialog->DestroyWindow();
+        dialog.reset();
+        EXPECT_EQ(Attribute("Level0DistanceCM"), c.saved);
+    }
+}
+
 TEST_F(STToolDlgTest, OddReportPeriodsRun) {
     ASSERT_TRUE(links.Link("COM7", pty.SlavePath()));
     const struct {

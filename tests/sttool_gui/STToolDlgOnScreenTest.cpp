@@ -1,11 +1,16 @@
 // The main dialog on the wx backend driven by real input through the X server: pointer clicks on
-// Start and Stop, thresholds typed at the caret and over a selection, the window resized, About
+// Start and Stop, thresholds typed at the caret and over a selection, the window closed by the
+// window manager, selections of unfocused boxes, the window resized (geometry and fonts), About
 // from a right click, with and without a window manager, and what the screen's paints cost while a
 // sensor reports.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <wx/toplevel.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/popupwin.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
@@ -33,7 +38,9 @@
 #include "sttool/uiwx/WxBackend.h"
 #include "tests/support/DrawnLine.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/PythonPeer.h"
+#include "tests/support/SerialLinkFolder.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -354,6 +361,261 @@ TEST_F(STToolDlgOnScreenTest, DigitsGoAtTheCaretAndReplaceTheSelection) {
     for (const Case& c : cases) EXPECT_EQ(Attribute(c.setting), c.shown) << c.setting;
 }
 
+// A digit typed over a selection that holds the same digit: the caret stands after it, so the
+// next digit follows it; what the boxes show is what closing saves.
+TEST_F(STToolDlgOnScreenTest, ADigitTypedOverItselfLeavesTheCaretAfterIt) {
+    for (int language : {ui::kLanguageEnglish, ui::kLanguageChinese}) {
+        SCOPED_TRACE(language);
+        ui::SetInterfaceLanguage(language);
+        Open();
+        struct Case {
+            int id;
+            const char* setting;
+            const wchar_t* before;
+            const char* select;  // "all": Ctrl+A; "last": End, Shift+Left
+            const char* typed;
+            const char* shown;
+        } cases[] = {
+            {IDC_EDIT_LEVEL0, "Level0DistanceCM", L"5", "all", "50", "50"},
+            {IDC_EDIT_LEVEL1, "Level1DistanceCM", L"5", "all", "57", "57"},
+            {IDC_EDIT_LEVEL2, "Level2DistanceCM", L"12", "last", "23", "123"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.shown);
+            dialog->GetDlgItem(c.id)->SetWindowText(c.before);
+            auto* edit = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(c.id)));
+            ASSERT_NE(edit, nullptr);
+            ClickThroughServer(edit);
+            if (!backend->RunUntil([&] { return wxWindow::FindFocus() == edit; }, 5000))
+                GTEST_SKIP() << "the server gives the window no keyboard focus";
+            if (std::string(c.select) == "all") {
+                ASSERT_TRUE(PressKey("a", true));
+            } else {
+                ASSERT_TRUE(PressKey("End"));
+                ASSERT_TRUE(PressShiftedKey("Left"));
+            }
+            ASSERT_TRUE(TypeKeys(c.typed));
+            EXPECT_TRUE(backend->RunUntil([&] { return edit->GetValue() == c.shown; }, 5000)) << edit->GetValue();
+            ASSERT_TRUE(PressKey("Tab"));
+            EXPECT_TRUE(backend->RunUntil([&] { return wxWindow::FindFocus() != edit; }, 5000));
+        }
+        backend->RunFor(100);
+        dialog.reset();
+        backend->RunFor(50);
+        for (const Case& c : cases) EXPECT_EQ(Attribute(c.setting), c.shown) << c.setting;
+    }
+}
+
+// The window manager's close pressed while a threshold box still holds a value beyond its hard
+// limit: what is saved passed the box's checks (the limit, as leaving the box makes it).
+TEST_F(STToolDlgOnScreenTest, CloseBoxSavesOnlyCheckedThresholds) {
+    TempFolder managerFiles;
+    WindowManager manager(managerFiles.path());
+    ASSERT_TRUE(manager.Ready()) << ReadText(managerFiles / "openbox.log");
+    struct Case {
+        const char* typed;
+        const char* saved;
+    } cases[] = {{"300", "250"}, {"240", "240"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Open();
+        wxWindow* top = backend->GetNative(dialog.get());
+        const unsigned long xid = XWindowOf(top->GetHandle());
+        ASSERT_TRUE(backend->RunUntil([&] { return ReadXWindow(xid).viewable; }, 10000));
+        auto* edit = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(IDC_EDIT_LEVEL0)));
+        ASSERT_NE(edit, nullptr);
+        ClickThroughServer(edit);
+        if (!backend->RunUntil([&] { return wxWindow::FindFocus() == edit; }, 5000))
+            GTEST_SKIP() << "the server gives the window no keyboard focus";
+        ASSERT_TRUE(PressKey("a", true));
+        ASSERT_TRUE(TypeKeys(c.typed));
+        ASSERT_TRUE(backend->RunUntil([&] { return edit->GetValue() == c.typed; }, 5000)) << edit->GetValue();
+        ASSERT_TRUE(CloseXWindow(xid));
+        EXPECT_TRUE(backend->RunUntil([&] { return !dialog->IsCreated(); }, 10000));
+        EXPECT_EQ(Attribute("Level0DistanceCM"), c.saved);
+        dialog.reset();
+        backend->RunFor(50);
+    }
+}
+
+// Pixels of the selection's colour (GTK's selections are strongly blue) in a control on screen.
+int SelectionPixels(wxWindow* native) {
+    const wxRect r = native->GetScreenRect();
+    int count = 0;
+    for (uint32_t c : ScreenPixels(r.x, r.y, r.width, r.height))
+        count += static_cast<int>(c & 0xFF) > static_cast<int>((c >> 16) & 0xFF) + 80;
+    return count;
+}
+
+// All of one box selected, then a click into another: the box that lost the focus keeps its
+// selection but no longer shows it, so no two boxes look selected at once.
+TEST_F(STToolDlgOnScreenTest, OnlyTheFocusedBoxShowsItsSelection) {
+    Open();
+    auto* first = backend->GetNative(dialog->GetDlgItem(IDC_EDIT_BAUD));
+    auto* second = backend->GetNative(dialog->GetDlgItem(IDC_EDIT_REPORT_TIME));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    for (auto [focused, other] : {std::pair{first, second}, std::pair{second, first}}) {
+        ClickThroughServer(focused);
+        if (!backend->RunUntil([&] { return wxWindow::FindFocus() == focused; }, 5000))
+            GTEST_SKIP() << "the server gives the window no keyboard focus";
+        ASSERT_TRUE(PressKey("a", true));
+        // Not vacuous: the focused box shows its selection.
+        EXPECT_TRUE(backend->RunUntil([&] { return SelectionPixels(focused) > 20; }, 5000));
+        ClickThroughServer(other);
+        ASSERT_TRUE(backend->RunUntil([&] { return wxWindow::FindFocus() == other; }, 5000));
+        backend->RunFor(300);
+        long from = 0, to = 0;
+        dynamic_cast<wxTextCtrl*>(focused)->GetSelection(&from, &to);
+        EXPECT_LT(from, to) << "the selection is kept";
+        EXPECT_TRUE(backend->RunUntil([&] { return SelectionPixels(focused) == 0; }, 5000)) << SelectionPixels(focused);
+    }
+}
+
+// The widget that draws a control's caption: a button's and a list's child, else the control.
+GtkWidget* CaptionWidget(wxWindow* native) {
+    auto* widget = static_cast<GtkWidget*>(native->GetHandle());
+    if ((dynamic_cast<wxButton*>(native) != nullptr || dynamic_cast<wxChoice*>(native) != nullptr) && GTK_IS_BIN(widget))
+        if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget))) return child;
+    return widget;
+}
+
+// The pixel size of the font the toolkit draws a caption with (its style's font).
+double FontPixels(GtkWidget* widget) {
+    GtkStyleContext* style = gtk_widget_get_style_context(widget);
+    PangoFontDescription* font = nullptr;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), GTK_STYLE_PROPERTY_FONT, &font, nullptr);
+    if (font == nullptr) return 0;
+    const double size = static_cast<double>(pango_font_description_get_size(font)) / PANGO_SCALE;
+    const bool absolute = pango_font_description_get_size_is_absolute(font);
+    pango_font_description_free(font);
+    return absolute ? size : size * 96 / 72;
+}
+
+// How a caption falls short of whole where the toolkit put it; empty when it shows whole. A
+// list's cell view shows the chosen item.
+std::string CaptionCut(GtkWidget* widget, const wxString& chosen) {
+    GtkAllocation a{};
+    gtk_widget_get_allocation(widget, &a);
+    std::ostringstream cut;
+    int width = 0, height = 0;
+    if (GTK_IS_LABEL(widget)) {
+        PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(widget));
+        pango_layout_get_pixel_size(layout, &width, &height);
+        if (pango_layout_is_ellipsized(layout)) cut << "ellipsized ";
+        if (pango_layout_get_line_count(layout) > 1) cut << "wrapped ";
+    } else if (GTK_IS_ENTRY(widget)) {
+        GdkRectangle area{};
+        gtk_entry_get_text_area(GTK_ENTRY(widget), &area);
+        a.width = area.width;
+        a.height = area.height;
+        pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(widget)), &width, &height);
+    } else {
+        PangoLayout* layout = gtk_widget_create_pango_layout(widget, chosen.utf8_str());
+        pango_layout_get_pixel_size(layout, &width, &height);
+        g_object_unref(layout);
+    }
+    if (width > a.width || height > a.height)
+        cut << width << "x" << height << " in " << a.width << "x" << a.height;
+    return cut.str();
+}
+
+// The height of the dark ink in a control on screen (its border left out).
+int InkHeight(wxWindow* native) {
+    const wxRect r = native->GetScreenRect().Deflate(3);
+    const std::vector<uint32_t> pixels = ScreenPixels(r.x, r.y, r.width, r.height);
+    int top = -1, bottom = -1;
+    for (int row = 0; row < r.height && !pixels.empty(); ++row)
+        for (int col = 0; col < r.width; ++col) {
+            const uint32_t c = pixels[static_cast<size_t>(row) * r.width + col];
+            if (((c >> 16) & 0xFF) < 90 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) < 90) {
+                if (top < 0) top = row;
+                bottom = row;
+                break;
+            }
+        }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The window resized through the X server from half to twice its first size: every native
+// control's font follows the smaller factor (a pixel or two less where its caption would not
+// fit whole), every caption stays whole, and the range read-out's digits grow and shrink with it.
+TEST_F(STToolDlgOnScreenTest, FontsFollowTheWindowAndCaptionsStayWhole) {
+    // A port, so that the list shows a name.
+    zolt_test::PtyPair pty{true};
+    zolt_test::SerialLinkFolder links;
+    ASSERT_TRUE(links.Link("COM7", pty.SlavePath()));
+    for (int language : {ui::kLanguageEnglish, ui::kLanguageChinese}) {
+        SCOPED_TRACE(language);
+        ui::SetInterfaceLanguage(language);
+        Open();
+        auto* ports = dynamic_cast<wxChoice*>(backend->GetNative(dialog->GetDlgItem(IDC_COMBO_PORT)));
+        ASSERT_NE(ports, nullptr);
+        ASSERT_EQ(ports->GetStringSelection(), "COM7");
+        wxWindow* top = backend->GetNative(dialog.get());
+        const unsigned long xid = XWindowOf(top->GetHandle());
+        ASSERT_NE(xid, 0u);
+        const wxSize first = top->GetClientSize();
+        std::vector<std::pair<wxWindow*, double>> recorded;
+        auto readFonts = [&] {
+            std::vector<std::pair<wxWindow*, double>> fonts;
+            for (ui::Window* child : dialog->GetChildren()) {
+                wxWindow* native = backend->GetNative(child);
+                if (dynamic_cast<wxStaticText*>(native) != nullptr || dynamic_cast<wxButton*>(native) != nullptr ||
+                    dynamic_cast<wxTextCtrl*>(native) != nullptr || dynamic_cast<wxChoice*>(native) != nullptr)
+                    fonts.emplace_back(native, FontPixels(CaptionWidget(native)));
+            }
+            return fonts;
+        };
+        // The theme eases style changes in: the fonts are read once they hold still.
+        ASSERT_TRUE(backend->RunUntil(
+            [&] {
+                const auto before = readFonts();
+                backend->RunFor(300);
+                recorded = readFonts();
+                return recorded == before;
+            },
+            10000));
+        ASSERT_EQ(recorded.size(), 20u);
+        wxWindow* readOut = backend->GetNative(&dialog->GetRangeText());
+        ASSERT_NE(readOut, nullptr);
+        int ink = 0;
+        ASSERT_TRUE(backend->RunUntil([&] { return (ink = InkHeight(readOut)) > 5; }, 5000));
+        for (const double scale : {1.5, 0.5, 2.0, 1.0}) {
+            SCOPED_TRACE(scale);
+            const wxSize size(static_cast<int>(first.x * scale), static_cast<int>(first.y * scale));
+            ASSERT_TRUE(ResizeXWindow(xid, size.x, size.y));
+            ASSERT_TRUE(backend->RunUntil([&] { return top->GetClientSize() == size; }, 10000));
+            std::string report;
+            auto fontsFollow = [&] {
+                std::ostringstream wrong;
+                for (const auto& [native, pixels] : recorded) {
+                    GtkWidget* caption = CaptionWidget(native);
+                    const double now = FontPixels(caption);
+                    auto* list = dynamic_cast<wxChoice*>(native);
+                    const std::string cut = CaptionCut(caption, list != nullptr ? list->GetStringSelection() : "");
+                    const bool follows = scale > 1 ? now >= pixels * (1 + (scale - 1) / 2)
+                                         : scale < 1 ? now <= pixels * scale + 1
+                                                     : now == pixels;
+                    if (!follows || !cut.empty())
+                        wrong << native->GetLabel() << " (" << native->GetId() << "): " << now << " px, " << pixels
+                              << " px at first; " << cut << "\n";
+                }
+                report = wrong.str();
+                return report.empty();
+            };
+            EXPECT_TRUE(backend->RunUntil(fontsFollow, 10000)) << report;
+            int now = 0;
+            const double want = ink * scale;
+            EXPECT_TRUE(backend->RunUntil(
+                [&] { return std::abs((now = InkHeight(readOut)) - want) <= std::max(2.0, want * 0.15); }, 10000))
+                << now << " px high for " << want;
+        }
+        dialog.reset();
+        backend->RunFor(50);
+    }
+}
+
 // Where the toolkit put a control in its parent's client area.
 wxRect Allocated(wxWindow* native) {
     GtkAllocation a{};
@@ -379,7 +641,8 @@ TEST_F(STToolDlgOnScreenTest, ResizingMovesAndSizesEveryControl) {
         ASSERT_NE(native, nullptr) << child->GetDlgCtrlID();
         placed.push_back({child, Allocated(native)});
     }
-    for (const wxSize size : {wxSize(1100, 560), wxSize(600, 320)}) {
+    // Back at the first size, every control is where it was, as big as it was.
+    for (const wxSize size : {wxSize(1100, 560), wxSize(600, 320), first}) {
         SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
         ASSERT_TRUE(ResizeXWindow(xid, size.x, size.y));
         ASSERT_TRUE(backend->RunUntil(
@@ -399,11 +662,9 @@ TEST_F(STToolDlgOnScreenTest, ResizingMovesAndSizesEveryControl) {
                                   static_cast<int>(std::trunc((p.at.GetBottom() + 1) * sy)) -
                                       static_cast<int>(std::trunc(p.at.y * sy)));
                 const wxRect got = Allocated(backend->GetNative(p.control));
-                // A closed drop-down list keeps the height its font needs.
-                const bool heightFollows = p.control->GetKind() != ui::WINDOW_COMBOBOX;
+                // The port list's height follows the rule too.
                 const bool follows = std::abs(got.x - want.x) <= 1 && std::abs(got.y - want.y) <= 1 &&
-                                     std::abs(got.width - want.width) <= 1 &&
-                                     (!heightFollows || std::abs(got.height - want.height) <= 1) &&
+                                     std::abs(got.width - want.width) <= 1 && std::abs(got.height - want.height) <= 1 &&
                                      got.GetRight() < size.x && got.GetBottom() < size.y;
                 if (!follows)
                     report << p.control->GetDlgCtrlID() << ": " << got.x << "," << got.y << " " << got.width << "x"

@@ -118,6 +118,20 @@ bool PressKey(const std::string& keyName, bool control) {
     return true;
 }
 
+bool PressShiftedKey(const std::string& keyName) {
+    Connection x;
+    if (!x.HasXTest()) return false;
+    const KeySym symbol = XStringToKeysym(keyName.c_str());
+    const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode(x.get(), symbol) : 0;
+    const KeyCode shift = XKeysymToKeycode(x.get(), XK_Shift_L);
+    if (code == 0 || shift == 0) return false;
+    XTestFakeKeyEvent(x.get(), shift, True, CurrentTime);
+    XTestFakeKeyEvent(x.get(), code, True, CurrentTime);
+    XTestFakeKeyEvent(x.get(), code, False, CurrentTime);
+    XTestFakeKeyEvent(x.get(), shift, False, CurrentTime);
+    return true;
+}
+
 bool TypeKeys(const std::string& text) {
     for (char c : text)
         if (!PressKey(std::string(1, c))) return false;
@@ -251,6 +265,8 @@ bool AskWindowManager(unsigned long window, const char* message, long first, lon
 }  // namespace
 
 bool MinimiseXWindow(unsigned long window) { return AskWindowManager(window, "WM_CHANGE_STATE", IconicState, 0); }
+
+bool CloseXWindow(unsigned long window) { return AskWindowManager(window, "_NET_CLOSE_WINDOW", CurrentTime, 2); }
 
 bool ActivateXWindow(unsigned long window) { return AskWindowManager(window, "_NET_ACTIVE_WINDOW", 2, CurrentTime); }
 

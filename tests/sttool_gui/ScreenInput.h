@@ -12,6 +12,8 @@
 // A key pressed and released by its X name ("a", "3", "Home", "Tab", "BackSpace", "Delete"),
 // Control held around it when asked; false when the server has no such key or no XTest.
 bool PressKey(const std::string& keyName, bool control = false);
+// A key pressed and released with Shift held around it (Shift+Left extends a selection).
+bool PressShiftedKey(const std::string& keyName);
 // ASCII letters and digits typed key by key.
 bool TypeKeys(const std::string& text);
 // The pointer moved to a screen point; a button (1 left, 3 right) pressed and released there.
@@ -37,6 +39,8 @@ std::vector<unsigned long> FindXWindowsByName(const std::string& name);
 // takes it over as it does a drag of the border), minimise and activate (asked of the window
 // manager), unmap and map (by this other client, as xdotool does).
 bool ResizeXWindow(unsigned long window, int width, int height);
+// The window manager asked to close the window, as its close box or a taskbar's close does.
+bool CloseXWindow(unsigned long window);
 bool MinimiseXWindow(unsigned long window);
 bool ActivateXWindow(unsigned long window);
 bool UnmapXWindow(unsigned long window);
