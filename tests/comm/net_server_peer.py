@@ -5,7 +5,8 @@ written from the protocol's message tables alone. Every mode ends by itself with
   silent-server SECONDS       a file server on 127.0.0.1 (its port printed first) that answers
                               open and size but never a read or a digest; serves one connection
                               after another until SECONDS pass
-  queue-close PORT FILE N     opens FILE, sends N reads of 64 MiB at once and closes at once
+  queue-close PORT FILE N     opens FILE, sends N reads of 64 MiB at once and closes as soon as
+                              the first reply begins
   never-read PORT FILE N SEC  the same, but stays SEC seconds without reading a byte
   trickle PORT IP SEC         from IP: announces a 256 MiB packet, then sends a byte a second;
                               prints "dropped after S" once the server ends it, else "held"
@@ -134,8 +135,11 @@ def queue_close(port, path, n):
     s = connect(port)
     handle = open_handle(s, path)
     s.sendall(reads(handle, n))
+    # Gone once the server works on them: the first reply has begun to arrive.
+    s.settimeout(30)
+    first = take(s, 20)
     s.close()
-    print("closed", handle != 0, flush=True)
+    print("closed", handle != 0 and first is not None, flush=True)
 
 
 def never_read(port, path, n, seconds):
