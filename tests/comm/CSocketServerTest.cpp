@@ -365,11 +365,13 @@ TEST_F(SocketServerTest, APartialPacketThatStallsDropsItsClient) {
     EXPECT_TRUE(trace.Has("got nothing for"));
     ASSERT_TRUE(WaitClients(0));
     // Its part is free again for the peers of the same address.
+    // Past the stall bound it keeps coming, faster than the least rate (1 MiB/s): kept.
     RawPeer next(port);
     ASSERT_TRUE(WriteAll(next.fd, header.data(), header.size()));
+    const std::string more(256 << 10, 'm');
     for (int i = 0; i < 12; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ASSERT_TRUE(WriteAll(next.fd, "more", 4));
+        ASSERT_TRUE(WriteAll(next.fd, more.data(), more.size()));
     }
     EXPECT_FALSE(EndedByServer(next.fd, 0)) << "dropped while its packet kept arriving";
     EXPECT_EQ(trace.Count("got nothing for"), 1);
