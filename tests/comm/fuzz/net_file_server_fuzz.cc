@@ -269,7 +269,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     served->KeepLoop();
     if (route == 0) {
         const int length = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
+        // As the dispatch thread calls it, with the client lock held: the running server may
+        // still be on the requests of a client that left, and the locks must be taken in its order.
+        served->server.LockClient();
         served->server.OnServerReceiveData(0, &served->client, data, length);
+        served->server.UnlockClient();
         // Streams opened by this input end with it, as when a client leaves.
         served->server.OnServerCloseClient(0, &served->client);
     } else if (route == 4) {
