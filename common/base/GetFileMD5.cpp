@@ -7,6 +7,7 @@
 
 #include "common/base/MD5.h"
 #include "common/platform/file_system.h"
+#include "common/platform/regular_file.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ int GetFileMD5(const char* path, unsigned char out[16]) {
     if (!path) {
         return 0;
     }
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    // A FIFO would wait for a writer, a device never end.
+    std::unique_ptr<FILE, FileCloser> file(PlatformOpenRegularFile(path, "rb"));
     if (!file) {
         return 0;
     }

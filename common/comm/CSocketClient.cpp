@@ -117,6 +117,8 @@ int CSocketClient::Create(const char* host, uint16_t port, int raw, int checkCod
     return 1;
 }
 
+void CSocketClient::OnClosing() {}
+
 int CSocketClient::StartReceiveThread(const char* name) {
     return mRecvThread.StartThread(name, this, 0, 0, kRecvThreadStackSize, 0);
 }
@@ -157,6 +159,7 @@ void CSocketClient::Close() {
         DbgOutputA(DBG_LEVEL_INFO, "client Close mSocketFD=%d\r\n", static_cast<int>(socket));
         PlatformSocketShutdown(socket);
     }
+    OnClosing();
     mRecvThread.StopThread();
     mReader->Reset();
     CloseTakenSocket(socket);

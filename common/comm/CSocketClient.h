@@ -52,6 +52,10 @@ public:
 protected:
     // Starts the receive thread with this object as its body; 1 when it runs.
     virtual int StartReceiveThread(const char* name);
+    // Called by Close once the connection is taken away, before the receive thread is joined:
+    // the disconnect report never comes for a connection that Close ends, so whoever waits for
+    // a reply must be released here.
+    virtual void OnClosing();
 
 private:
     void RecvClientSocketData(uint64_t socket);

@@ -330,8 +330,7 @@ int CSocketFileClient::OnClientReceiveData(uint64_t, uint64_t, const void* data,
     return 1;
 }
 
-void CSocketFileClient::OnClientDisconnectFromServer(uint64_t, uint64_t socket) {
-    DbgOutputA(DBG_LEVEL_INFO, "Client Socket(%d) Disconnect\r\n", static_cast<int>(socket));
+void CSocketFileClient::WakePending() {
     {
         CAutoBaseLock lock(&mLock);
         for (int i = 0; i < mPendingList.GetCount(); ++i) {
@@ -340,3 +339,11 @@ void CSocketFileClient::OnClientDisconnectFromServer(uint64_t, uint64_t socket) 
     }
     mOpenFileHandle = 0;
 }
+
+void CSocketFileClient::OnClientDisconnectFromServer(uint64_t, uint64_t socket) {
+    DbgOutputA(DBG_LEVEL_INFO, "Client Socket(%d) Disconnect\r\n", static_cast<int>(socket));
+    WakePending();
+}
+
+// A request that sends after this finds no socket, so none can start waiting past it.
+void CSocketFileClient::OnClosing() { WakePending(); }

@@ -48,8 +48,14 @@ public:
     int OnClientReceiveData(uint64_t userData, uint64_t socket, const void* data, int length) override;
     void OnClientDisconnectFromServer(uint64_t userData, uint64_t socket) override;
 
+protected:
+    // Every request still waiting returns at once with its neutral result.
+    void OnClosing() override;
+
 private:
     friend class SocketFolderCopyWalk;
+
+    void WakePending();
 
     // GetFolderList; with ids, the server is asked for the folders' identities too.
     void ListFolder(const char* path, CBaseStringA* folders, CBaseStringA* files, NetFileFolderIds* ids);

@@ -13,6 +13,7 @@
 #include "common/base/file_fully_internal.h"
 #include "common/comm/net_file_protocol_internal.h"
 #include "common/platform/file_system.h"
+#include "common/platform/regular_file.h"
 
 static_assert(sizeof(long) == 8, "file offsets are 64-bit longs");
 
@@ -280,7 +281,8 @@ void CSocketFileServer::OnRequestOpen(uint64_t socket, const void* data, int len
             // longer accept anyone.
             errno = EMFILE;
         } else {
-            file = std::fopen(path.c_str(), request.mode);
+            // A FIFO would hold the dispatch thread, and with it every client, until a writer came.
+            file = PlatformOpenRegularFile(path.c_str(), request.mode);
         }
         if (file == nullptr) {
             DbgOutputA(DBG_LEVEL_INFO, "openfile %s failed:%s\r\n", request.path, std::strerror(errno));

@@ -29,6 +29,9 @@ static constexpr uint32_t kServerSendTimeoutMs = 5000;
 static constexpr uint32_t kAcceptBackoffMs = 100;
 // At most one trace line a second about packets that a server without relay dropped.
 static constexpr uint32_t kDroppedRelayTraceMs = 1000;
+// Messages of one client that one dispatch pass handles before it turns to the next client: a
+// client with many queued requests must not hold all others until its last one is done.
+static constexpr int kDispatchPerClient = 4;
 
 IServerSocketListener::~IServerSocketListener() = default;
 
@@ -52,6 +55,7 @@ CSocketServer::CSocketServer()
       mUserData(0),
       mAcceptStopEvent(nullptr, 1),
       mAcceptFailing(false),
+      mDispatchMore(false),
       mSendBytes(0),
       mSendRate(0),
       mSendRateTime(0),
@@ -80,6 +84,7 @@ int CSocketServer::Create(uint16_t port, int raw, int checkCode, IServerSocketLi
     mRawMode = raw;
     mCheckCode = checkCode;
     mAcceptFailing = false;
+    mDispatchMore = false;
     mpListener = listener;
     mUserData = userData;
     mServerSocketFD = socket;
@@ -204,6 +209,8 @@ int CSocketServer::SendData(uint64_t clientSocket, const void* data, int length)
         if (sent == 0) {
             DbgOutputA(DBG_LEVEL_INFO, "socket %d send data failed\r\n", static_cast<int>(client->socket));
             PlatformSocketShutdown(client->socket);
+            // At once, not at the next poll: its queued requests would each cost another send bound.
+            MarkClosing_Locked(client);
         }
         --client->busy;
     }
@@ -258,10 +265,20 @@ int CSocketServer::AcceptPass() {
         PlatformSocketClose(socket);
         return 1;
     }
-    PlatformSocketSetNonBlocking(socket, true);
     char ip[32] = "";
     const uint16_t port = GetPeerAddrPort(socket, ip, sizeof(ip));
     if (port == 0) ip[0] = '\0';
+    {
+        // Only the accept thread adds clients: the count cannot grow before this one is added.
+        CAutoBaseLock lock(&mClientLock);
+        if (AddressFull_Locked(ip)) {
+            DbgOutputA(DBG_LEVEL_INFO, "%s refused socket %d: %d clients from %s already\r\n",
+                       mAcceptThread.GetThreadName(), static_cast<int>(socket), kMaxSocketServerClientsPerAddress, ip);
+            PlatformSocketClose(socket);
+            return 1;
+        }
+    }
+    PlatformSocketSetNonBlocking(socket, true);
     DbgOutputA(DBG_LEVEL_INFO, "%s Accept, socket is %d, ip is(%s:%d)!\r\n", mAcceptThread.GetThreadName(),
                static_cast<int>(socket), ip, port);
 
@@ -292,13 +309,34 @@ int CSocketServer::AcceptPass() {
     return 1;
 }
 
+bool CSocketServer::AddressFull_Locked(const char* ip) {
+    int count = 0;
+    for (int i = 0; i < mClientList.GetCount(); ++i) {
+        if (std::strcmp(GetClientSocketInfo_Locked(i)->ip.GetString(), ip) == 0) ++count;
+    }
+    return count >= kMaxSocketServerClientsPerAddress;
+}
+
+static bool QueueFull(const tagCLIENTSOCKETINFO* client) {
+    return client->queue.GetCount() >= kMaxSocketServerQueuedPerClient ||
+           client->queuedBytes >= kMaxSocketServerQueuedBytesPerClient;
+}
+
 bool CSocketServer::DropIfStalled_Locked(tagCLIENTSOCKETINFO* client, uint32_t now, uint32_t stallMs) {
-    if (client->reader == nullptr) return false;
+    if (client->reader == nullptr || client->reader->PartialLength() == 0) return false;
     const uint32_t idle = client->reader->PartialIdleMs(now);
-    if (idle < stallMs || client->reader->PartialLength() == 0) return false;
-    // Its share of the budget is given back at once: until then others' large packets fail.
-    DbgOutputA(DBG_LEVEL_INFO, "socket %d: a packet of %u bytes got nothing for %u ms, client dropped\r\n",
-               static_cast<int>(client->socket), client->reader->PartialLength(), idle);
+    if (idle >= stallMs) {
+        // Its share of the budget is given back at once: until then others' large packets fail.
+        DbgOutputA(DBG_LEVEL_INFO, "socket %d: a packet of %u bytes got nothing for %u ms, client dropped\r\n",
+                   static_cast<int>(client->socket), client->reader->PartialLength(), idle);
+    } else if (client->reader->PartialTooSlow(now, stallMs)) {
+        // A byte now and then keeps a packet from stalling, but not from holding its share for ever.
+        DbgOutputA(DBG_LEVEL_INFO, "socket %d: a packet of %u bytes got %u bytes in %u ms, too slow, client dropped\r\n",
+                   static_cast<int>(client->socket), client->reader->PartialLength(),
+                   client->reader->PartialReceived(), client->reader->PartialAgeMs(now));
+    } else {
+        return false;
+    }
     client->reader->Reset();
     PlatformSocketShutdown(client->socket);
     MarkClosing_Locked(client);
@@ -313,7 +351,9 @@ int CSocketServer::RecvPass() {
         const uint32_t stallMs = SocketPartialStallMs();
         for (int i = 0; i < mClientList.GetCount(); ++i) {
             tagCLIENTSOCKETINFO* client = GetClientSocketInfo_Locked(i);
-            if (client->closing == 0 && !DropIfStalled_Locked(client, now, stallMs)) {
+            // A client with a full queue is not read (its packets cannot progress meanwhile, so
+            // they are not judged either) until the dispatch thread has taken some of it.
+            if (client->closing == 0 && !QueueFull(client) && !DropIfStalled_Locked(client, now, stallMs)) {
                 entries.push_back(PlatformPollEntry{client->socket, 0, 0});
             }
         }
@@ -349,6 +389,7 @@ int CSocketServer::RecvPass() {
 void CSocketServer::QueueMessage_Locked(tagCLIENTSOCKETINFO* client, uint64_t destination, unsigned char* data,
                                         int length) {
     client->queue.AddData(new tagCLIENTSOCKETBUFFER{destination, data, length});
+    client->queuedBytes += static_cast<uint64_t>(length);
     UpdateSocketRate(mRecvBytes, mRecvRate, mRecvRateTime, static_cast<uint64_t>(length));
 }
 
@@ -393,20 +434,35 @@ void CSocketServer::RecvClientSocketData(tagCLIENTSOCKETINFO* client) {
     }
 }
 
+tagCLIENTSOCKETBUFFER* CSocketServer::TakeMessage_Locked(tagCLIENTSOCKETINFO* client) {
+    auto* message = static_cast<tagCLIENTSOCKETBUFFER*>(const_cast<void*>(client->queue.DeleteHead()));
+    client->queuedBytes -= static_cast<uint64_t>(message->length);
+    return message;
+}
+
 int CSocketServer::DispatchPass() {
-    mDispatchEvent.Wait(kServerWaitMs);
+    if (!mDispatchMore) mDispatchEvent.Wait(kServerWaitMs);
     std::vector<tagCLIENTSOCKETBUFFER*> done;
+    bool more = false;
+    bool roomMade = false;
     {
         CAutoBaseLock lock(&mClientLock);
         for (int i = 0; i < mClientList.GetCount(); ++i) {
             tagCLIENTSOCKETINFO* client = GetClientSocketInfo_Locked(i);
-            while (!client->queue.IsEmpty()) {
-                auto* message = static_cast<tagCLIENTSOCKETBUFFER*>(const_cast<void*>(client->queue.DeleteHead()));
-                ProcessClientSocketData(client, message);
+            const bool wasFull = QueueFull(client);
+            for (int n = 0; !client->queue.IsEmpty() && (n < kDispatchPerClient || client->closing != 0); ++n) {
+                tagCLIENTSOCKETBUFFER* message = TakeMessage_Locked(client);
+                // A client that left, or whose reply could not be sent, is owed nothing more: its
+                // queued requests would only hold the others.
+                if (client->closing == 0) ProcessClientSocketData(client, message);
                 done.push_back(message);
             }
+            if (!client->queue.IsEmpty()) more = true;
+            if (wasFull && !QueueFull(client)) roomMade = true;
         }
     }
+    mDispatchMore = more;
+    if (roomMade) mRecvIdleEvent.Set();
     // Released after the lock: that must not hold up reception.
     for (tagCLIENTSOCKETBUFFER* message : done) {
         mPayloads->Give(message->data, static_cast<uint32_t>(message->length));

@@ -23,6 +23,12 @@ class SocketPayloadPool;
 
 // Clients one server serves at a time; a connection beyond them is closed at once.
 constexpr int kMaxSocketServerClients = 256;
+// The part of them one peer address may take, so that one host cannot lock all others out.
+constexpr int kMaxSocketServerClientsPerAddress = kMaxSocketServerClients / 4;
+// Received messages one client may have waiting for the dispatch thread; the server reads no
+// more from it (its peer's sends then wait) until the dispatch thread has taken some.
+constexpr int kMaxSocketServerQueuedPerClient = 16;
+constexpr uint64_t kMaxSocketServerQueuedBytesPerClient = 16ull << 20;
 // Bytes one packet-mode server holds, across its clients, for payloads still arriving; a client
 // whose payload would pass it is dropped. Room for two payloads of the largest size.
 constexpr uint64_t kMaxSocketServerPartialBytes = 512ull << 20;
@@ -47,6 +53,7 @@ struct tagCLIENTSOCKETINFO {
     uint64_t userData;  // the listener's own, 0 at accept
     CPtrListCtrl queue;  // of tagCLIENTSOCKETBUFFER*
     SocketPacketReader* reader;  // packet-mode reception, made at the first receive
+    uint64_t queuedBytes;  // the payload bytes in queue
 };
 
 class ZOLT_COMMON_API IServerSocketListener {
@@ -112,6 +119,8 @@ private:
     bool DropIfStalled_Locked(tagCLIENTSOCKETINFO* client, uint32_t now, uint32_t stallMs);
     void CountDroppedRelay();
     void QueueMessage_Locked(tagCLIENTSOCKETINFO* client, uint64_t destination, unsigned char* data, int length);
+    tagCLIENTSOCKETBUFFER* TakeMessage_Locked(tagCLIENTSOCKETINFO* client);
+    bool AddressFull_Locked(const char* ip);
     void ProcessClientSocketData(tagCLIENTSOCKETINFO* sender, tagCLIENTSOCKETBUFFER* message);
     void DestroyClientSocket(tagCLIENTSOCKETINFO* client);
 
@@ -132,6 +141,7 @@ private:
     CBaseThread mRecvThread;
     CBaseEvent mDispatchEvent;
     CBaseThread mDispatchThread;
+    bool mDispatchMore;  // dispatch thread only: messages were left for the next pass
     CBaseEvent mCloseEvent;
     CBaseThread mCloseThread;
     CBaseLock mClientLock;

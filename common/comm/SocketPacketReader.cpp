@@ -26,6 +26,7 @@ SocketPacketReader::SocketPacketReader(SocketPayloadPool* pool, SocketPartialBud
       mPeer(std::move(peer)),
       mBudgetTaken(0),
       mLargeProgress(0),
+      mLargeStart(0),
       mBegin(0), mEnd(0), mLargeDestination(0), mLargeLength(0), mLargeBytes(0), mLastWasLarge(false), mFilledRoom(false) {}
 
 SocketPacketReader::~SocketPacketReader() { GiveBackBudget(); }
@@ -83,6 +84,13 @@ int SocketPacketReader::Fill(uint64_t socket) {
     return 0;
 }
 
+bool SocketPacketReader::PartialTooSlow(uint32_t now, uint32_t graceMs) const {
+    const uint32_t age = PartialAgeMs(now);
+    if (mBudgetTaken == 0 || age <= graceMs) return false;
+    const uint64_t owed = static_cast<uint64_t>(age - graceMs) * kSocketPartialLeastBytesPerSecond / 1000;
+    return mLargeBytes < owed;
+}
+
 int SocketPacketReader::Next(int checkCode, SocketPacketView* out) {
     if (mLarge == nullptr) {
         const size_t held = mEnd - mBegin;
@@ -127,6 +135,7 @@ int SocketPacketReader::Next(int checkCode, SocketPacketView* out) {
         mLargeLength = length;
         mLargeBytes = static_cast<uint32_t>(buffered);
         mLargeProgress = MS_GetTime();
+        mLargeStart = mLargeProgress;
     }
     if (mLargeBytes < mLargeLength) return 0;
     out->destination = mLargeDestination;

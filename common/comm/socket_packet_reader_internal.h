@@ -41,6 +41,11 @@ public:
     // milliseconds since it last grew (by the MS_GetTime of now); 0 when none is arriving.
     uint32_t PartialLength() const { return mBudgetTaken; }
     uint32_t PartialIdleMs(uint32_t now) const { return mBudgetTaken > 0 ? now - mLargeProgress : 0; }
+    // Its bytes so far and the milliseconds since its header came.
+    uint32_t PartialReceived() const { return mBudgetTaken > 0 ? mLargeBytes : 0; }
+    uint32_t PartialAgeMs(uint32_t now) const { return mBudgetTaken > 0 ? now - mLargeStart : 0; }
+    // Whether, graceMs after its header, it has come slower than the least rate since then.
+    bool PartialTooSlow(uint32_t now, uint32_t graceMs) const;
 
     // Receives until the socket is drained, at most readLimit times (so that one busy socket
     // cannot hold its thread for ever), and calls deliver(SocketPacketView&) for every complete
@@ -70,6 +75,7 @@ private:
     std::string mPeer;
     uint32_t mBudgetTaken;  // of mBudget, for the payload now arriving
     uint32_t mLargeProgress;  // MS_GetTime when the large payload last grew
+    uint32_t mLargeStart;  // MS_GetTime when its header came
     std::vector<unsigned char> mBuffer;
     size_t mBegin;
     size_t mEnd;

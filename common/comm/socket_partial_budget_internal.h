@@ -35,3 +35,9 @@ private:
 constexpr uint32_t kSocketPartialStallMs = 30000;
 uint32_t SocketPartialStallMs();
 void SetSocketPartialStallMs(uint32_t ms);
+// A packet that keeps getting a byte now and then never stalls: once the stall bound has passed
+// since its header, it must have come at this least rate on average since then, else its
+// connection is dropped. A packet of n bytes thus holds its part for at most the stall bound plus
+// n at the least rate (256 MiB: 30 s and about 4.3 minutes), and only for a peer that sends
+// that fast all along.
+constexpr uint64_t kSocketPartialLeastBytesPerSecond = 1ull << 20;

@@ -264,13 +264,15 @@ TEST_F(NetOutputFilter, ServersAreMadeOnlyWhenAPortChangesAndAPortInUseFailsClea
     EXPECT_EQ(net.GetCmdClientCount(), 1);
 
     // A port someone else listens on: 0 with the socket layer's line; the next free port works.
-    const uint16_t busy = FreeTcpPort();
-    ASSERT_TRUE(TcpPortBindable(busy));
+    // The holder takes a port the system picks and names it: a port picked here first could be
+    // taken by a third process before the holder binds it.
     PeerProcess holder({Python3(), "-c",
                         "import socket,sys,time\n"
-                        "s=socket.socket(); s.bind(('0.0.0.0'," + std::to_string(busy) + ")); s.listen(1)\n"
-                        "print('listening', flush=True); time.sleep(60)"});
-    ASSERT_EQ(holder.ReadLine(), "listening");
+                        "s=socket.socket(); s.bind(('0.0.0.0',0)); s.listen(1)\n"
+                        "print('listening', s.getsockname()[1], flush=True); time.sleep(60)"});
+    const std::string listening = holder.ReadLine();
+    ASSERT_EQ(listening.rfind("listening ", 0), 0u) << listening;
+    const uint16_t busy = static_cast<uint16_t>(std::stoi(listening.substr(10)));
     TraceRecorder traces;
     EXPECT_EQ(net.CreateServers(busy, servers.CmdPort()), 0);
     EXPECT_EQ(traces.Count(DBG_LEVEL_ERROR, "Create MsgServer Socket Failed"), 1);

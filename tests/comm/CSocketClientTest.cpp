@@ -287,7 +287,8 @@ TEST(CSocketClientTest, CloseEndsASlowConnect) {
 TEST(CSocketClientTest, FailedCreateLeavesNoSocket) {
     CTCPSocketClient client;
     SocketTraceCapture trace;
-    EXPECT_EQ(client.Create("127.0.0.1", ClosedLoopbackPort(), 0, 1, nullptr, 0, "None"), 0);
+    const HeldClosedPort closed;
+    EXPECT_EQ(client.Create("127.0.0.1", closed.Port(), 0, 1, nullptr, 0, "None"), 0);
     EXPECT_EQ(client.Create("", 1, 0, 1, nullptr, 0, "Empty"), 0);
     EXPECT_EQ(client.Create(nullptr, 1, 0, 1, nullptr, 0, "Null"), 0);
     EXPECT_EQ(client.IsConnect(), 0);

@@ -43,8 +43,8 @@ int OpenDescriptorsOn(const std::string& path) {
 class FileServerTest : public testing::Test {
 protected:
     void SetUp() override {
-        port = ClosedLoopbackPort();
-        ASSERT_EQ(server.Create(port, "FileTest"), 1);
+        ASSERT_EQ(server.Create(0, "FileTest"), 1);
+        port = ListeningPort(server.GetServerFd());
     }
     std::string Open(const std::string& path, const std::string& mode) {
         return NetMessage(seq++, 3, 0).Text(path, kPath).Text(mode, 16).Get();
@@ -476,8 +476,8 @@ TEST(FileServerPythonPeer, RepliesMatchTheProtocolTables) {
     SocketTraceCapture trace;
     TempFolder dir;
     CSocketFileServer server;
-    const uint16_t port = ClosedLoopbackPort();
-    ASSERT_EQ(server.Create(port, "PyPeer"), 1);
+    ASSERT_EQ(server.Create(0, "PyPeer"), 1);
+    const uint16_t port = ListeningPort(server.GetServerFd());
     const zolt_test::PeerResult peer = zolt_test::RunPeer(
         {zolt_test::TestSourceDir() + "/net_file_peer.py", zolt_test::PeerArgs(port, dir.path())});
     EXPECT_NE(peer.out.find("ALL OK"), std::string::npos) << peer.Failure() << "\n" << peer.out;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "SocketTestPeer.h"
+#include "tests/support/ProcessDescriptors.h"
 #include "common/comm/CTCPSocketClient.h"
 #include "common/comm/CTCPSocketServer.h"
 #include "common/comm/SocketPacket.h"
@@ -97,8 +99,8 @@ struct RawPeer {
 class SocketServerTest : public testing::Test {
 protected:
     void Create(int raw = 0) {
-        port = ClosedLoopbackPort();
-        ASSERT_EQ(server.Create(port, raw, 1, &events, 9, "Test"), 1);
+        ASSERT_EQ(server.Create(0, raw, 1, &events, 9, "Test"), 1);
+        port = ListeningPort(server.GetServerFd());
     }
     // The server-side record of the client with that handshake id, or of the only client.
     uint64_t SocketOfClientId(uint64_t id) {
@@ -278,8 +280,11 @@ TEST_F(SocketServerTest, ConnectionsBeyondTheClientCapAreClosedAndTheNextIsServe
     SocketTraceCapture trace;
     Create();
     std::vector<std::unique_ptr<RawPeer>> peers;
+    // From as many loopback addresses as it takes: each may hold only its share of the table.
+    static_assert(kMaxSocketServerClients / kMaxSocketServerClientsPerAddress == 4, "four hosts fill the table");
+    const char* hosts[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
     for (int i = 1; i <= kMaxSocketServerClients; ++i) {
-        peers.push_back(std::make_unique<RawPeer>(port));
+        peers.push_back(std::make_unique<RawPeer>(port, hosts[(i - 1) % 4]));
         ASSERT_GE(peers.back()->fd, 0);
         // In steps below the listen backlog: a full backlog costs a connect a second.
         if (i % 8 == 0) {
@@ -287,7 +292,7 @@ TEST_F(SocketServerTest, ConnectionsBeyondTheClientCapAreClosedAndTheNextIsServe
         }
     }
     ASSERT_TRUE(WaitClients(kMaxSocketServerClients));
-    RawPeer extra(port);
+    RawPeer extra(port, "127.0.0.5");
     EXPECT_TRUE(EndedByServer(extra.fd));
     EXPECT_TRUE(trace.Has("refused socket"));
     EXPECT_EQ(server.GetClientCount(), kMaxSocketServerClients);
@@ -360,11 +365,13 @@ TEST_F(SocketServerTest, APartialPacketThatStallsDropsItsClient) {
     EXPECT_TRUE(trace.Has("got nothing for"));
     ASSERT_TRUE(WaitClients(0));
     // Its part is free again for the peers of the same address.
+    // Past the stall bound it keeps coming, faster than the least rate (1 MiB/s): kept.
     RawPeer next(port);
     ASSERT_TRUE(WriteAll(next.fd, header.data(), header.size()));
+    const std::string more(256 << 10, 'm');
     for (int i = 0; i < 12; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ASSERT_TRUE(WriteAll(next.fd, "more", 4));
+        ASSERT_TRUE(WriteAll(next.fd, more.data(), more.size()));
     }
     EXPECT_FALSE(EndedByServer(next.fd, 0)) << "dropped while its packet kept arriving";
     EXPECT_EQ(trace.Count("got nothing for"), 1);
@@ -511,28 +518,34 @@ public:
         if (started != 0) startedThreads.push_back(thread);
         return started;
     }
+    uint64_t SocketCreate(uint16_t port) override {
+        listening = CTCPSocketServer::SocketCreate(port);
+        return listening;
+    }
     std::string failPrefix;
+    uint64_t listening = kInvalidSocket;
     std::vector<CBaseThread*> startedThreads;
 };
 
 class ServerThreadStartFailure : public testing::TestWithParam<const char*> {};
 
 TEST_P(ServerThreadStartFailure, CreateGivesZeroWithEverythingStopped) {
-    const uint16_t port = ClosedLoopbackPort();
     ThreadFailingServer server(GetParam());
     SocketTraceCapture trace;
-    EXPECT_EQ(server.Create(port, 0, 1, nullptr, 0, "Fail"), 0);
+    const int descriptors = zolt_test::ProcessFdCount();
+    // Port 0: a port picked earlier could be taken by another process before the bind.
+    EXPECT_EQ(server.Create(0, 0, 1, nullptr, 0, "Fail"), 0);
     EXPECT_TRUE(trace.Has(std::string("CSocketServer::Create: thread ") + GetParam() + "Fail failed to start\r\n"))
         << trace.All();
     EXPECT_EQ(server.IsCreated(), 0);
     EXPECT_EQ(server.GetServerFd(), kInvalidSocket);
     for (CBaseThread* thread : server.startedThreads) EXPECT_EQ(thread->IsThreadExit(), 1) << thread->GetThreadName();
-    // The listening socket is closed: nothing answers, and the port can be taken again.
-    const int refused = ConnectLoopback(port);
-    EXPECT_LT(refused, 0);
-    if (refused >= 0) ::close(refused);
+    // The listening socket it made is closed again, and nothing else is left open.
+    ASSERT_NE(server.listening, kInvalidSocket);
+    EXPECT_EQ(::fcntl(static_cast<int>(server.listening), F_GETFD), -1);
+    EXPECT_EQ(zolt_test::ProcessFdCount(), descriptors);
     CTCPSocketServer again;
-    EXPECT_EQ(again.Create(port, 0, 1, nullptr, 0, "Again"), 1);
+    EXPECT_EQ(again.Create(0, 0, 1, nullptr, 0, "Again"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachThread, ServerThreadStartFailure,

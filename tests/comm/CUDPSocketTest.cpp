@@ -59,11 +59,11 @@ std::string StreamDatagram(int i) {
 }  // namespace
 
 TEST(CUDPSocket, NullAddressBindsEveryAddressAndDeliversAPythonDatagram) {
-    const uint16_t port = FreeUdpPort();
     SocketTraceCapture trace;
     DatagramLog log;
     CUDPSocket socket;
-    ASSERT_EQ(socket.Create(nullptr, port, &log, 77, "py"), 1);
+    const uint16_t port = CreateAtFreeUdpPort([&](uint16_t p) { return socket.Create(nullptr, p, &log, 77, "py"); });
+    ASSERT_NE(port, 0);
     const std::string bound =
         "CUDPSocket::Bind BindPort(addr=0.0.0.0, port=" + std::to_string(port) + ") Success!\r\n";
     EXPECT_TRUE(trace.Has(bound)) << trace.All();
@@ -82,10 +82,10 @@ TEST(CUDPSocket, NullAddressBindsEveryAddressAndDeliversAPythonDatagram) {
 }
 
 TEST(CUDPSocket, AThousandDatagramsArriveWholeAndInOrder) {
-    const uint16_t port = FreeUdpPort();
     DatagramLog log;
     CUDPSocket socket;
-    ASSERT_EQ(socket.Create("127.0.0.1", port, &log, 0, "stream"), 1);
+    const uint16_t port = CreateAtFreeUdpPort([&](uint16_t p) { return socket.Create("127.0.0.1", p, &log, 0, "stream"); });
+    ASSERT_NE(port, 0);
     const int sender = BoundUdpSocket("127.0.0.2");
     ASSERT_GE(sender, 0);
     for (int batch = 0; batch < 20; ++batch) {
@@ -101,10 +101,10 @@ TEST(CUDPSocket, AThousandDatagramsArriveWholeAndInOrder) {
 }
 
 TEST(CUDPSocket, BoundToOneAddressDropsDatagramsFromItself) {
-    const uint16_t port = FreeUdpPort();
     DatagramLog log;
     CUDPSocket socket;
-    ASSERT_EQ(socket.Create("127.0.0.1", port, &log, 0, "own"), 1);
+    const uint16_t port = CreateAtFreeUdpPort([&](uint16_t p) { return socket.Create("127.0.0.1", p, &log, 0, "own"); });
+    ASSERT_NE(port, 0);
     const int self = BoundUdpSocket("127.0.0.1");
     const int other = BoundUdpSocket("127.0.0.2");
     ASSERT_GE(self, 0);
@@ -119,10 +119,10 @@ TEST(CUDPSocket, BoundToOneAddressDropsDatagramsFromItself) {
 }
 
 TEST(CUDPSocket, AnEmptyDatagramIsSkipped) {
-    const uint16_t port = FreeUdpPort();
     DatagramLog log;
     CUDPSocket socket;
-    ASSERT_EQ(socket.Create(nullptr, port, &log, 0, "empty"), 1);
+    const uint16_t port = CreateAtFreeUdpPort([&](uint16_t p) { return socket.Create(nullptr, p, &log, 0, "empty"); });
+    ASSERT_NE(port, 0);
     const int sender = BoundUdpSocket("127.0.0.1");
     ASSERT_TRUE(SendDatagram(sender, "127.0.0.1", port, ""));
     ASSERT_TRUE(SendDatagram(sender, "127.0.0.1", port, "abc"));
@@ -133,13 +133,16 @@ TEST(CUDPSocket, AnEmptyDatagramIsSkipped) {
 }
 
 TEST(CUDPSocket, APortHeldElsewhereFailsWithoutAThread) {
-    const uint16_t port = FreeUdpPort();
+    // The holder takes a port the system picks and names it: a port picked here first could be
+    // taken by a third process before the holder binds it.
     PythonProcess holder(
         "import socket, time\n"
         "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
-        "s.bind(('0.0.0.0', " +
-        std::to_string(port) + "))\nprint('held')\ntime.sleep(60)\n");
-    ASSERT_EQ(holder.ReadLine(), "held");
+        "s.bind(('0.0.0.0', 0))\n"
+        "print('held', s.getsockname()[1], flush=True)\ntime.sleep(60)\n");
+    const std::string held = holder.ReadLine();
+    ASSERT_EQ(held.rfind("held ", 0), 0u) << held;
+    const uint16_t port = static_cast<uint16_t>(std::stoi(held.substr(5)));
     const int tasks = ThreadCount();
     SocketTraceCapture trace;
     CUDPSocket socket;
@@ -178,10 +181,10 @@ TEST(CUDPSocket, SendDataChecksItsArgumentsAndTheSocket) {
 TEST(CUDPSocket, CloseWhileStreamingCreateTwiceAndDestroyRunning) {
     const int tasks = ThreadCount();
     {
-        const uint16_t port = FreeUdpPort();
         DatagramLog log;
         CUDPSocket socket;
-        ASSERT_EQ(socket.Create(nullptr, port, &log, 0, "busy"), 1);
+        const uint16_t port = CreateAtFreeUdpPort([&](uint16_t p) { return socket.Create(nullptr, p, &log, 0, "busy"); });
+        ASSERT_NE(port, 0);
         std::atomic<bool> stop{false};
         std::thread sender([&] {
             const int fd = BoundUdpSocket("127.0.0.2");

@@ -52,7 +52,8 @@ TEST(SocketConnectTest, ConnectsByHostName) {
 
 TEST(SocketConnectTest, ClosedPortFails) {
     TcpSocket s;
-    EXPECT_EQ(AsyncConnect(s.value(), "127.0.0.1", ClosedLoopbackPort(), 5000, nullptr), 0);
+    const HeldClosedPort closed;
+    EXPECT_EQ(AsyncConnect(s.value(), "127.0.0.1", closed.Port(), 5000, nullptr), 0);
     EXPECT_FALSE(s.NonBlocking());
 }
 

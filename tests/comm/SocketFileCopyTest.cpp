@@ -74,8 +74,8 @@ public:
 class SocketCopyTest : public testing::Test {
 protected:
     void SetUp() override {
-        port = ClosedLoopbackPort();
-        ASSERT_EQ(server.Create(port, "CopyServer"), 1);
+        ASSERT_EQ(server.Create(0, "CopyServer"), 1);
+        port = ListeningPort(server.GetServerFd());
         ASSERT_EQ(client.Create("127.0.0.1", port, "CopyClient"), 1);
         std::filesystem::create_directories(dir / "remote");
         std::filesystem::create_directories(dir / "local");

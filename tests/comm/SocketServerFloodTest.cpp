@@ -36,12 +36,11 @@ constexpr size_t kPath = 260;
 // then reach whoever took it.
 class ChildServer {
 public:
-    ChildServer(uint16_t port, const std::string& root, const std::string& logPath) {
+    ChildServer(const std::string& root, const std::string& logPath) {
         char self[4096] = {};
         if (::readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return;
         // Everything the child needs is made before the fork: it only calls the system after it.
-        std::vector<std::string> env = {"ZOLT_FLOOD_CHILD_PORT=" + std::to_string(port),
-                                        "ZOLT_FLOOD_CHILD_ROOT=" + root};
+        std::vector<std::string> env = {"ZOLT_FLOOD_CHILD_ROOT=" + root};
         for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
@@ -93,13 +92,13 @@ public:
     }
     bool Started() const { return mPid > 0; }
 
-    // The child's word on its server: 'L' listening, 'F' its port was taken; 0 when it said
-    // nothing in time (or ended first).
-    char Listening(int timeoutMs) {
+    // The port the child's server listens on (one the system picked), 0 when it said nothing in
+    // time (or ended first, or could not listen).
+    uint16_t Listening(int timeoutMs) {
         pollfd p{mReport, POLLIN, 0};
-        char word = 0;
-        if (mReport < 0 || ::poll(&p, 1, timeoutMs) <= 0 || ::read(mReport, &word, 1) != 1) return 0;
-        return word;
+        char word[3] = {};
+        if (mReport < 0 || ::poll(&p, 1, timeoutMs) <= 0 || ::read(mReport, word, 3) != 3 || word[0] != 'L') return 0;
+        return static_cast<uint16_t>(static_cast<unsigned char>(word[1]) | static_cast<unsigned char>(word[2]) << 8);
     }
 
 private:
@@ -137,15 +136,10 @@ protected:
         root = dir / "near/root";
         std::filesystem::create_directories(root + "/sub");
         WriteText(root + "/f", "f");
-        // Another port while the one found free was taken before the child could listen on it.
-        char word = 'F';
-        for (int attempt = 0; attempt < 5 && word == 'F'; ++attempt) {
-            port = ClosedLoopbackPort();
-            child = std::make_unique<ChildServer>(port, root, dir / "child.log");
-            ASSERT_TRUE(child->Started());
-            word = child->Listening(20000);
-        }
-        ASSERT_EQ(word, 'L') << ReadText(dir / "child.log");
+        child = std::make_unique<ChildServer>(root, dir / "child.log");
+        ASSERT_TRUE(child->Started());
+        port = child->Listening(20000);
+        ASSERT_NE(port, 0) << ReadText(dir / "child.log");
     }
     void TearDown() override {
         child.reset();
@@ -222,17 +216,17 @@ TEST_F(FloodTest, ClientsWaitingBehindAnOpenFloodAreServedOnceTheFloodLeaves) {
 
 // The served side, run only by ChildServer.
 TEST(FloodedChild, DISABLED_Serve) {
-    const char* port = std::getenv("ZOLT_FLOOD_CHILD_PORT");
     const char* root = std::getenv("ZOLT_FLOOD_CHILD_ROOT");
-    if (port == nullptr || root == nullptr) GTEST_SKIP() << "run by the flood tests";
+    if (root == nullptr) GTEST_SKIP() << "run by the flood tests";
     // The server's trace goes to the log the parent shows on a failure, line by line in case the
     // parent has to kill the child.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     DbgOutputSetDisplayType(1);
     CSocketFileServer server;
     ASSERT_EQ(server.SetServedRoot(root), 1);
-    const uint16_t served = static_cast<uint16_t>(std::atoi(port));
-    const bool listening = server.Create(served, "Flooded") == 1;
+    // Port 0: the system picks one that nobody can take before the server binds it.
+    const bool listening = server.Create(0, "Flooded") == 1;
+    const uint16_t served = listening ? ListeningPort(server.GetServerFd()) : 0;
     if (listening) {
         // The sanitizer's dynamic-type check probes memory through a pipe the first time it
         // meets an object's type, and a process out of descriptors cannot make one: it would
@@ -248,8 +242,8 @@ TEST(FloodedChild, DISABLED_Serve) {
         const rlimit limit{kChildDescriptorLimit, kChildDescriptorLimit};
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
     }
-    const char word = listening ? 'L' : 'F';
-    ASSERT_EQ(::write(3, &word, 1), 1);
+    const char word[3] = {listening ? 'L' : 'F', static_cast<char>(served & 0xFF), static_cast<char>(served >> 8)};
+    ASSERT_EQ(::write(3, word, 3), 3);
     ::close(3);
     ASSERT_TRUE(listening);
     char byte;

@@ -101,13 +101,21 @@ int ConnectLoopbackFrom(uint16_t port, const char* sourceIp) {
     return -1;
 }
 
-uint16_t ClosedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+HeldClosedPort::HeldClosedPort() : mFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), mPort(0) {
     sockaddr_in address = Loopback(0);
+    if (mFd >= 0 && ::bind(mFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        mPort = ListeningPort(static_cast<uint64_t>(mFd));
+    }
+}
+
+HeldClosedPort::~HeldClosedPort() {
+    if (mFd >= 0) ::close(mFd);
+}
+
+uint16_t ListeningPort(uint64_t socket) {
+    sockaddr_in address{};
     socklen_t size = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
+    if (::getsockname(static_cast<int>(socket), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
     return ntohs(address.sin_port);
 }
 
@@ -222,6 +230,14 @@ uint16_t FreeUdpPort() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
     ::close(fd);
     return ntohs(bound.sin_port);
+}
+
+uint16_t CreateAtFreeUdpPort(const std::function<int(uint16_t)>& create) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const uint16_t port = FreeUdpPort();
+        if (port != 0 && create(port) == 1) return port;
+    }
+    return 0;
 }
 
 int BoundUdpSocket(const char* ip) {

@@ -2,6 +2,7 @@
 // What the socket tests stand on: loopback listeners and connections on 127.0.0.1, local
 // socket pairs, raw framing of packets, and a capture of the trace channel.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,8 +51,23 @@ int ConnectLoopback(uint16_t port);
 // The same from another address of the loopback network (127.0.0.2, say), so that the server
 // sees a second host; still nothing leaves this machine.
 int ConnectLoopbackFrom(uint16_t port, const char* sourceIp);
-// A port on 127.0.0.1 where nothing listens (bound, then released).
-uint16_t ClosedLoopbackPort();
+// A port on 127.0.0.1 where nothing listens, held (bound, never listening) while this lives: a
+// port released and used later could be taken by another process meanwhile.
+class HeldClosedPort {
+public:
+    HeldClosedPort();
+    ~HeldClosedPort();
+    HeldClosedPort(const HeldClosedPort&) = delete;
+    HeldClosedPort& operator=(const HeldClosedPort&) = delete;
+    uint16_t Port() const { return mPort; }
+
+private:
+    int mFd;
+    uint16_t mPort;
+};
+// The port a listening socket (a server's GetServerFd) is bound to; servers made at port 0 take
+// one the system picks, so no other process can take it between a pick and the bind.
+uint16_t ListeningPort(uint64_t socket);
 
 // socketpair(AF_UNIX, SOCK_STREAM): [0] the side under test, [1] the peer.
 struct LocalSocketPair {
@@ -105,6 +121,10 @@ private:
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
 uint16_t FreeUdpPort();
+// create(port) with a port that was free a moment ago, again with another while it gives 0
+// (another process may take a port between the look and the bind); the port it took, 0 when
+// ten tries failed.
+uint16_t CreateAtFreeUdpPort(const std::function<int(uint16_t)>& create);
 // A datagram socket bound to the address at any port, or -1.
 int BoundUdpSocket(const char* ip);
 // Sends one datagram to ip:port from the socket; true when it went out whole.

@@ -10,4 +10,8 @@ set_tests_properties(
   SocketCopyTest.RepliesForgedByAnotherClientNeverReachACopy
   SocketCopyTest.StalledPeersOfAnotherAddressLeaveRoomForUploads
   SocketCopyTest.StalledPeersAreDroppedAndUploadsGoThroughAgain
+  ServedFolder.AClosedClientsQueuedReadsAreDroppedAndOthersServedMeanwhile
+  ServedFolder.AClientThatNeverReadsIsDroppedWithItsQueueAtTheFirstFailedSend
+  ServedFolder.TricklingPeersOfOtherAddressesAreDroppedAndUploadsGoThrough
+  ServedFolder.OneAddressCannotTakeEveryClientSlot
   PROPERTIES LABELS "comm;slow" COST 500)

@@ -93,6 +93,19 @@ protected:
         ASSERT_EQ(gRadarParameter.netDataInfo.DataPort, mDataPort);
     }
 
+    // Start, again with fresh ports while another process took one between the pick and the bind.
+    void StartServing() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ZOLT_Interface_RadarCtrl_Start();
+            if (Net()->GetDataPort() == mDataPort && Net()->GetCmdPort() == mCmdPort) return;
+            ZOLT_Interface_RadarCtrl_Stop();
+            mDataPort = FreeTcpPort();
+            mCmdPort = FreeTcpPort();
+            gRadarParameter.netDataInfo.DataPort = mDataPort;
+            gRadarParameter.netDataInfo.CmdPort = mCmdPort;
+        }
+    }
+
     RadarStreamGenerator mGenerator{RadarStreamSettings{}};
     std::string mFolder;
     uint16_t mDataPort = 0;
@@ -119,7 +132,11 @@ TEST_F(NetOutputControl, StartServesOnTheConfiguredPortsOnlyForSourcesThatServe)
         // The loader keeps a known source type; an unknown one can only be set in the record.
         gRadarParameter.chipConfigInfo.sourceType = c.sourceType;
         TraceRecorder traces;
-        ZOLT_Interface_RadarCtrl_Start();
+        if (c.serves) {
+            StartServing();
+        } else {
+            ZOLT_Interface_RadarCtrl_Start();
+        }
         EXPECT_EQ(Net()->GetDataPort() == mDataPort && Net()->GetCmdPort() == mCmdPort, c.serves);
         EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, "Filter<CRadarOutputFilter_Net> not available"), 0);
         ZOLT_Interface_RadarCtrl_Stop();
@@ -141,7 +158,7 @@ TEST_F(NetOutputControl, ReplayedRecordingReachesEveryKindOfClientByteExact) {
                   mFolder.c_str());
     ZOLT_Interface_RadarCtrl_SetReplayFrameSpeed(100);
     // The first start makes the servers; the clients join before the second, which keeps them.
-    ZOLT_Interface_RadarCtrl_Start();
+    StartServing();
     ASSERT_EQ(Net()->GetDataPort(), mDataPort);
     ZOLT_Interface_RadarCtrl_Stop();
 
@@ -186,7 +203,7 @@ TEST_F(NetOutputControl, LiveStreamFromTheSimulatedBoardEqualsWhatTheHostSawAndR
     ZOLT_Interface_RadarSourceFilter_Add_SourceDataListener(&host, 1);
     CBaseStringA error;
     ASSERT_EQ(ZOLT_Interface_RadarCtrl_OpenDevice(&error), 1) << error.GetString();
-    ZOLT_Interface_RadarCtrl_Start();
+    StartServing();
     ASSERT_EQ(Net()->GetDataPort(), mDataPort);
     Clients clients(mDataPort, sent.size(), mFolder + "/socat.bin");
     ASSERT_TRUE(clients.Connected());

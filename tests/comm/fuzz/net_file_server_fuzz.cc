@@ -7,7 +7,10 @@
 // directly), 1 to all clients, 2 to all others, 3 to another client's socket. Those three go as
 // a packet of a real client of the running server, followed by a question to the server: a file
 // server relays nothing, so the sender's next packet must be the answer and the other client
-// must never receive a byte.
+// must never receive a byte. 4: a new client sends the rest as eight requests and leaves at once;
+// 5: a new client announces a large packet (its length from the rest's first bytes) and sends
+// only the rest of the input of it, then stays (the last few such clients stay open). After
+// either, the sender's question must still be answered.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -135,6 +138,7 @@ struct Served {
         before = zolt_test::FolderSnapshot(scratch, root);
     }
     ~Served() {
+        for (int fd : tricklers) ::close(fd);
         if (victim >= 0) ::close(victim);
         if (sender >= 0) ::close(sender);
         server.Close();
@@ -163,7 +167,7 @@ struct Served {
         sockaddr_in address{};
         socklen_t size = sizeof(address);
         ::getsockname(static_cast<int>(server.GetServerFd()), reinterpret_cast<sockaddr*>(&address), &size);
-        const uint16_t port = ntohs(address.sin_port);
+        port = ntohs(address.sin_port);
         victim = Connect(port);
         sender = Connect(port);
         const uint16_t victimPort = LocalPort(victim);
@@ -185,6 +189,42 @@ struct Served {
         // a second small send would wait for the first one's delayed acknowledgement.
         std::vector<unsigned char> packets;
         if (size > 0) AppendPacket(&packets, destination, data, size);
+        Ask(&packets);
+    }
+    // Requests queued by a client that is gone before they are answered.
+    void QueueAndLeave(const uint8_t* data, size_t size) {
+        Listen();
+        const int fd = Connect(port);
+        std::vector<unsigned char> packets;
+        for (int i = 0; i < 8 && size > 0; ++i) AppendPacket(&packets, kSocketDestServer, data, size);
+        SendAll(fd, packets);
+        ::close(fd);
+        std::vector<unsigned char> question;
+        Ask(&question);
+    }
+    // A packet that holds part of the budget for packets still arriving, and comes slowly.
+    void Trickle(const uint8_t* data, size_t size) {
+        Listen();
+        uint32_t extra = 0;
+        for (size_t i = 0; i < 4 && i < size; ++i) extra |= static_cast<uint32_t>(data[i]) << (8 * i);
+        const size_t used = size < 4 ? size : 4;
+        std::vector<unsigned char> start;
+        Put32(&start, kSocketPacketTag);
+        Put32(&start, GetSocketMatchCode());
+        Put64(&start, kSocketDestServer);
+        Put32(&start, (64u << 10) + 1 + extra % (4u << 20));
+        start.insert(start.end(), data + used, data + size);
+        if (tricklers.size() == 4) {
+            ::close(tricklers.front());
+            tricklers.erase(tricklers.begin());
+        }
+        tricklers.push_back(Connect(port));
+        SendAll(tricklers.back(), start);
+        std::vector<unsigned char> question;
+        Ask(&question);
+    }
+    // Appends the folder path question to the packets, sends them and checks the answer.
+    void Ask(std::vector<unsigned char>* packets) {
         const uint32_t sequence = ++questions;
         std::vector<unsigned char> question;
         Put32(&question, 0x10000003);
@@ -192,8 +232,8 @@ struct Served {
         Put32(&question, 1);
         Put64(&question, 0);
         Put32(&question, 0);
-        AppendPacket(&packets, kSocketDestServer, question.data(), question.size());
-        if (!SendAll(sender, packets)) Fail("sender lost");
+        AppendPacket(packets, kSocketDestServer, question.data(), question.size());
+        if (!SendAll(sender, *packets)) Fail("sender lost");
         std::vector<unsigned char> answer;
         if (!ReadPacket(sender, &answer)) Fail("no answer to the sender's question");
         if (answer.size() < 12 || Get32(answer.data() + 4) != sequence || Get32(answer.data() + 8) != 2) {
@@ -210,6 +250,8 @@ struct Served {
     tagCLIENTSOCKETINFO client;
     int victim = -1;
     int sender = -1;
+    uint16_t port = 0;
+    std::vector<int> tricklers;
     uint64_t victimSocket = kInvalidSocket;
     uint32_t questions = 0;
 };
@@ -221,15 +263,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int cleanup = std::atexit([] { delete served; });
     (void)cleanup;
     if (size == 0) return 0;
-    const unsigned char route = data[0] % 4;
+    const unsigned char route = data[0] % 6;
     ++data;
     --size;
     served->KeepLoop();
     if (route == 0) {
         const int length = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
+        // As the dispatch thread calls it, with the client lock held: the running server may
+        // still be on the requests of a client that left, and the locks must be taken in its order.
+        served->server.LockClient();
         served->server.OnServerReceiveData(0, &served->client, data, length);
+        served->server.UnlockClient();
         // Streams opened by this input end with it, as when a client leaves.
         served->server.OnServerCloseClient(0, &served->client);
+    } else if (route == 4) {
+        served->QueueAndLeave(data, size);
+    } else if (route == 5) {
+        served->Trickle(data, size);
     } else {
         served->Relay(route, data, size);
     }

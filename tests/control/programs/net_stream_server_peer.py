@@ -13,6 +13,7 @@
 # "<type> <chip> <address> <value>".
 # Arguments: stream file, log file, data port, command port (0: any), first byte of the stream,
 # seconds over which to send it. It prints "<data> <cmd>" and ends after 60 s or when killed.
+import errno
 import select
 import socket
 import struct
@@ -39,9 +40,20 @@ def error(text):
 
 
 def listener(port):
-    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    s.bind(("127.0.0.1", port))
+    # A restart takes the ports of the first run again: a connection of another process may hold
+    # one for a moment meanwhile, so a taken port is tried again for a while.
+    deadline = time.time() + 10
+    while True:
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            s.bind(("127.0.0.1", port))
+            break
+        except OSError as e:
+            s.close()
+            if e.errno != errno.EADDRINUSE or time.time() > deadline:
+                raise
+            time.sleep(0.1)
     s.listen(4)
     return s
 
