@@ -15,7 +15,8 @@ static bool OpenFlags(const char* mode, int* flags) {
             *flags = plus ? O_RDWR : O_RDONLY;
             return true;
         case 'w':
-            *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+            // "x" (glibc's and C11's): create, never open a file that exists.
+            *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | (std::strchr(mode, 'x') != nullptr ? O_EXCL : 0);
             return true;
         case 'a':
             *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
