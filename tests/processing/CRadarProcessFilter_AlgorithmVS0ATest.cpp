@@ -222,8 +222,9 @@ TEST_F(VS0AFilter, RatesOfABreathingPersonAreHisRates) {
         person.breathPerMin = c.breath;
         person.heartMm = 0.1;
         person.heartPerMin = c.heart;
-        const RadarSceneAdc scene(settings, {SceneTarget::Leakage(6000), SceneTarget::Fixed(2.2, -0.5, 800),
-                                             SceneTarget::Fixed(6.0, 0.1, 1500), person});
+        std::vector<SceneTarget> targets = SceneRoom();
+        targets.push_back(person);
+        const RadarSceneAdc scene(settings, targets);
         scene.ApplyTo(&gRadarParameter);
         VS0ARig rig;
         const int chunks = 1500;

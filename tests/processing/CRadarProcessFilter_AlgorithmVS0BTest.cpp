@@ -422,8 +422,9 @@ TEST_F(VS0BFilter, RatesOfABreathingPersonAreHisRates) {
         person.breathPerMin = c.breath;
         person.heartMm = 0.1;
         person.heartPerMin = c.heart;
-        const RadarSceneAdc scene(settings, {SceneTarget::Leakage(6000), SceneTarget::Fixed(2.2, -0.5, 800),
-                                             SceneTarget::Fixed(6.0, 0.1, 1500), person});
+        std::vector<SceneTarget> targets = SceneRoom();
+        targets.push_back(person);
+        const RadarSceneAdc scene(settings, targets);
         scene.ApplyTo(&gRadarParameter);
         VS0BRig rig;
         const int chunks = 1500;

@@ -38,11 +38,6 @@ SceneSettings ModSceneSettings() {
     return s;
 }
 
-// The board's leakage, a cabinet and a wall.
-std::vector<SceneTarget> ModRoom() {
-    return {SceneTarget::Leakage(6000), SceneTarget::Fixed(2.2, -0.5, 800), SceneTarget::Fixed(6.0, 0.1, 1500)};
-}
-
 // A gesture listener that keeps the codes it hears.
 class GestureCodes : public IRadarGestureRecognizeListener {
 public:
@@ -103,7 +98,7 @@ TEST_F(ModScene, ObjectsLieAtTheWalkingPerson) {
     for (const Case& c : cases)
         for (double centre : {1.5, 3.0, 4.5}) {
             SCOPED_TRACE("type " + std::to_string(c.type) + ", person around " + std::to_string(centre) + " m");
-            std::vector<SceneTarget> targets = ModRoom();
+            std::vector<SceneTarget> targets = SceneRoom();
             targets.push_back(SceneTarget::Walking(centre, 0.4, 8.0, angle, 2000));
             const RadarSceneAdc scene(set, targets);
             constexpr int kFrames = 120, kWarmUp = 20;
@@ -158,7 +153,7 @@ TEST_F(ModScene, HandSwipesAreRecognised) {
         const double side = inSwipe(t, 21);
         return side >= 0 ? std::atan2(-0.35 + 0.7 * side, 0.6) : 0.0;
     };
-    std::vector<SceneTarget> targets = ModRoom();
+    std::vector<SceneTarget> targets = SceneRoom();
     targets.push_back(hand);
     const RadarSceneAdc scene(set, targets);
     constexpr int kFrames = 80;
@@ -188,7 +183,7 @@ TEST_F(ModScene, HandSwipesAreRecognised) {
 TEST_F(ModScene, EmptyRoomReportsNoOne) {
     SceneSettings set = ModSceneSettings();
     set.frameTimeS = 0.032;
-    const RadarSceneAdc scene(set, ModRoom());
+    const RadarSceneAdc scene(set, SceneRoom());
     for (int type : {0, 1}) {
         SCOPED_TRACE("type " + std::to_string(type));
         constexpr int kFrames = 60, kWarmUp = 20;

@@ -62,9 +62,8 @@ TEST_F(MptScenes, TrackedObjectIsTheWalkingPerson) {
     const double angle = 15 * kMptDegree;
     for (double centre : {1.5, 3.0, 4.5}) {
         SCOPED_TRACE("person around " + std::to_string(centre) + " m");
-        std::vector<SceneTarget> targets = {SceneTarget::Leakage(6000), SceneTarget::Fixed(2.2, -0.5, 800),
-                                            SceneTarget::Fixed(6.0, 0.1, 1500),
-                                            SceneTarget::Walking(centre, 0.4, 8.0, angle, 2000)};
+        std::vector<SceneTarget> targets = SceneRoom();
+        targets.push_back(SceneTarget::Walking(centre, 0.4, 8.0, angle, 2000));
         const RadarSceneAdc scene(set, targets);
         constexpr int kFrames = 120, kWarmUp = 20;
         UseScene(scene, set, kFrames);

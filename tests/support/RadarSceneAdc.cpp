@@ -157,4 +157,8 @@ void RadarSceneAdc::ApplyTo(tagRADARPARAMETER* parameter) const {
     parameter->calibrationInfo.antennaSpace = s.antennaSpacing * 1000.0;
 }
 
+std::vector<SceneTarget> SceneRoom() {
+    return {SceneTarget::Leakage(6000), SceneTarget::Fixed(2.2, -0.5, 800), SceneTarget::Fixed(6.0, 0.1, 1500)};
+}
+
 }  // namespace zolt_test

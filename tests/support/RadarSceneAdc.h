@@ -39,6 +39,10 @@ struct SceneTarget {
                                double rangePower = 2.0);
 };
 
+// The room of the filters' scene tests: the board's leakage (6000), a cabinet (800 at 2.2 m) and
+// a wall (1500 at 6 m); a test adds its person.
+std::vector<SceneTarget> SceneRoom();
+
 struct SceneSettings {
     int samples = 256;               // per chirp; also the range FFT's size
     int chirps = 32;                 // per frame
