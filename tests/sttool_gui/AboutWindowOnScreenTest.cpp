@@ -160,6 +160,18 @@ TEST_F(AboutWindowOnScreenTest, OpensOverTheDialogWhereverItIsAndWhollyOnScreen)
     ASSERT_GT(owner.x + 40 + 300, screenWidth) << "the dialog is not in the corner";
     about = OpenAbout();
     ASSERT_NE(about, 0u);
+    // The window manager places the frame, and the window paints, in their own time.
+    const auto seenWidthOf = [&](const tagXWINDOWINFO& w) { return std::max(0, std::min(w.width, screenWidth - w.x)); };
+    const auto seenHeightOf = [&](const tagXWINDOWINFO& w) { return std::max(0, std::min(w.height, screenHeight - w.y)); };
+    backend->RunUntil(
+        [&] {
+            const tagXWINDOWINFO f = ReadXWindow(FrameOfXWindow(about)), w = ReadXWindow(about);
+            if (f.x < 0 || f.y < 0 || f.x + f.width > screenWidth || f.y + f.height > screenHeight) return false;
+            const int sw = seenWidthOf(w), sh = seenHeightOf(w);
+            const std::vector<uint32_t> seen = ScreenPixels(w.x, w.y, sw, sh);
+            return seen.size() == static_cast<size_t>(sw) * sh && zolt_test::ShowsDrawnLine(seen, sw, sh, kAboutLastLine);
+        },
+        10000);
     const tagXWINDOWINFO frame = ReadXWindow(FrameOfXWindow(about)), shown = ReadXWindow(about);
     EXPECT_GE(frame.x, 0);
     EXPECT_GE(frame.y, 0);
@@ -169,8 +181,7 @@ TEST_F(AboutWindowOnScreenTest, OpensOverTheDialogWhereverItIsAndWhollyOnScreen)
     // (room is kept for a frame as wide as the dialog's, whose resize handle it lacks).
     EXPECT_GE(frame.x + frame.width, screenWidth - 8);
     EXPECT_GE(frame.y + frame.height, screenHeight - 8);
-    const int seenWidth = std::max(0, std::min(shown.width, screenWidth - shown.x));
-    const int seenHeight = std::max(0, std::min(shown.height, screenHeight - shown.y));
+    const int seenWidth = seenWidthOf(shown), seenHeight = seenHeightOf(shown);
     const std::vector<uint32_t> pixels = ScreenPixels(shown.x, shown.y, seenWidth, seenHeight);
     ASSERT_EQ(pixels.size(), static_cast<size_t>(seenWidth) * seenHeight);
     EXPECT_TRUE(zolt_test::ShowsDrawnLine(pixels, seenWidth, seenHeight, kAboutLastLine));

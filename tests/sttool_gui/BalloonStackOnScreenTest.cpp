@@ -36,14 +36,30 @@ TEST(BalloonStackOnScreenTest, StackedErrorMessagesLeaveTheGapBesideTheirIconsWh
         ASSERT_NE(popup, nullptr);
         const unsigned long x = XWindowOf(popup->GetHandle());
         ASSERT_TRUE(backend->RunUntil([&] { return ReadXWindow(x).viewable; }, 10000));
+        const std::vector<CBalloonWnd::tagBALLOONMESSAGE> messages = balloon.GetMessages();
+        tagXWINDOWINFO shown{};
+        std::vector<uint32_t> pixels;
+        // Not vacuous: the icons themselves reached the screen (their red fill beside the gap);
+        // a busy machine may take a while to paint them.
+        const auto iconFill = [&](const RECT& r) {
+            return pixels[static_cast<size_t>((r.top + r.bottom) / 2) * shown.width + r.left + 4] & 0xFFFFFF;
+        };
+        EXPECT_TRUE(backend->RunUntil(
+            [&] {
+                shown = ReadXWindow(x);
+                pixels = ScreenPixels(shown.x, shown.y, shown.width, shown.height);
+                if (pixels.size() != static_cast<size_t>(shown.width) * shown.height) return false;
+                for (const CBalloonWnd::tagBALLOONMESSAGE& m : messages)
+                    if (iconFill(m.iconRect) != 0xF03A17u) return false;
+                return true;
+            },
+            10000));
         backend->RunFor(300);
-
-        const tagXWINDOWINFO shown = ReadXWindow(x);
-        const std::vector<uint32_t> pixels = ScreenPixels(shown.x, shown.y, shown.width, shown.height);
+        shown = ReadXWindow(x);
+        pixels = ScreenPixels(shown.x, shown.y, shown.width, shown.height);
         ASSERT_EQ(pixels.size(), static_cast<size_t>(shown.width) * shown.height);
         // From the first icon's top to the last one's bottom, right of the icons (x 14 to 44) and
         // left of the titles and texts (from x 54).
-        const std::vector<CBalloonWnd::tagBALLOONMESSAGE> messages = balloon.GetMessages();
         std::string stray;
         for (int y = messages.front().iconRect.top; y < messages.back().iconRect.bottom; ++y)
             for (int column = 46; column < 53; ++column) {
@@ -51,10 +67,6 @@ TEST(BalloonStackOnScreenTest, StackedErrorMessagesLeaveTheGapBesideTheirIconsWh
                 if (c != 0xFFFFFF && stray.size() < 200) stray += std::to_string(column) + "," + std::to_string(y) + " ";
             }
         EXPECT_TRUE(stray.empty()) << "not white: " << stray;
-        // Not vacuous: the icons themselves reached the screen (their red fill beside the gap).
-        const auto iconFill = [&](const RECT& r) {
-            return pixels[static_cast<size_t>((r.top + r.bottom) / 2) * shown.width + r.left + 4] & 0xFFFFFF;
-        };
         for (const CBalloonWnd::tagBALLOONMESSAGE& m : messages) EXPECT_EQ(iconFill(m.iconRect), 0xF03A17u);
     }
     backend->RunFor(50);

@@ -752,10 +752,15 @@ TEST_F(STToolDlgOnScreenTest, AboutComesUpOverTheDialogAtItsSizeInTheInterfaceLa
         EXPECT_EQ(shown.y, owner.y + 40);
         EXPECT_EQ(shown.width, size.right);
         EXPECT_EQ(shown.height, size.bottom);
-        // Its last line reaches the screen whole, in the interface language.
-        const std::vector<uint32_t> pixels = ScreenPixels(shown.x, shown.y, shown.width, shown.height);
-        ASSERT_EQ(pixels.size(), static_cast<size_t>(shown.width) * shown.height);
-        EXPECT_TRUE(zolt_test::ShowsDrawnLine(pixels, shown.width, shown.height, c.lastLine));
+        // Its last line reaches the screen whole, in the interface language (once the window
+        // painted: a busy machine may take a while).
+        EXPECT_TRUE(backend->RunUntil(
+            [&] {
+                const std::vector<uint32_t> pixels = ScreenPixels(shown.x, shown.y, shown.width, shown.height);
+                return pixels.size() == static_cast<size_t>(shown.width) * shown.height &&
+                       zolt_test::ShowsDrawnLine(pixels, shown.width, shown.height, c.lastLine);
+            },
+            10000));
         dialog.reset();
         backend->RunFor(50);
         EXPECT_TRUE(backend->RunUntil([&] { return !ReadXWindow(about).viewable; }, 5000));
