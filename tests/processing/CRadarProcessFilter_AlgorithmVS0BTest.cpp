@@ -417,13 +417,8 @@ TEST_F(VS0BFilter, RatesOfABreathingPersonAreHisRates) {
         settings.frameTimeS = 0.05;
         settings.noise = 3;
         settings.bins = true;
-        SceneTarget person = SceneTarget::Fixed(1.5, 0.1, 2000 / (1.5 * 1.5));
-        person.breathMm = 1.0;
-        person.breathPerMin = c.breath;
-        person.heartMm = 0.1;
-        person.heartPerMin = c.heart;
         std::vector<SceneTarget> targets = SceneRoom();
-        targets.push_back(person);
+        targets.push_back(SceneTarget::Breathing(1.5, 0.1, c.breath, c.heart));
         const RadarSceneAdc scene(settings, targets);
         scene.ApplyTo(&gRadarParameter);
         VS0BRig rig;

@@ -44,6 +44,15 @@ SceneTarget SceneTarget::Walking(double centre, double swing, double periodS, do
     return t;
 }
 
+SceneTarget SceneTarget::Breathing(double range, double angle, double breathPerMin, double heartPerMin) {
+    SceneTarget t = Fixed(range, angle, 2000 / (range * range));
+    t.breathMm = 1.0;
+    t.breathPerMin = breathPerMin;
+    t.heartMm = 0.1;
+    t.heartPerMin = heartPerMin;
+    return t;
+}
+
 RadarSceneAdc::RadarSceneAdc(const SceneSettings& settings, std::vector<SceneTarget> targets)
     : mSettings(settings), mTargets(std::move(targets)) {}
 

@@ -37,6 +37,9 @@ struct SceneTarget {
     // A person walking to and fro: range centre +- swing metres over periodS, at a fixed angle.
     static SceneTarget Walking(double centre, double swing, double periodS, double angle, double amplitude,
                                double rangePower = 2.0);
+    // A person sitting still (2000 / range^2 counts) whose chest moves 1 mm with each breath and
+    // 0.1 mm with each beat.
+    static SceneTarget Breathing(double range, double angle, double breathPerMin, double heartPerMin);
 };
 
 // The room of the filters' scene tests: the board's leakage (6000), a cabinet (800 at 2.2 m) and
