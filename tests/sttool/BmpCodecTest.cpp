@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
-#include <algorithm>
 #include <vector>
 
 #include "common/imaging/BitmapFile.h"
 #include "sttool/gdiplus/GdiplusLoad.h"
 #include "sttool/gdiplus/GdiplusPixels.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tests/support/PeerRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/sttool/sttool_test_util.h"
@@ -118,7 +120,15 @@ TEST(BmpCodecTest, DamagedFilesAreRefused) {
 // format (run-length coded, core headers, short tables). Every file Pillow reads decodes to
 // Pillow's pixels.
 TEST(BmpCodecTest, EveryFilePillowReadsGivesPillowsPixels) {
-    TempFolder folder;
+    // Our writers, Pillow and ImageMagick write two levels below the scratch folder, and nowhere else.
+    TempFolder scratch;
+    std::filesystem::create_directories(scratch / "kinds/bmp");
+    const std::string before = zolt_test::FolderSnapshot(scratch.path(), scratch / "kinds");
+    struct {
+        std::string dir;
+        std::string operator/(const std::string& name) const { return dir + "/" + name; }
+        const std::string& path() const { return dir; }
+    } const folder{scratch / "kinds/bmp"};
     const int w = 13, h = 5;
     uint32_t seed = 1;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
@@ -157,6 +167,7 @@ TEST(BmpCodecTest, EveryFilePillowReadsGivesPillowsPixels) {
     zolt_test::PeerResult pil =
         zolt_test::RunPeer(zolt_test::PeerRun(zolt_test::ProjectSourceDir() + "/tests/sttool/bmp_variants.py", {folder.path()}));
     ASSERT_TRUE(zolt_test::PeerOk(pil));
+    EXPECT_EQ(zolt_test::FolderSnapshot(scratch.path(), scratch / "kinds"), before);
     std::istringstream lines(pil.out);
     int read = 0;
     for (std::string name, mode; lines >> name >> mode;) {
