@@ -191,7 +191,20 @@ Status Graphics::DrawRectangle(ARGB color, double penWidth, double x, double y, 
     cairo_set_line_width(mCairo, penWidth);
     cairo_set_line_join(mCairo, CAIRO_LINE_JOIN_MITER);
     // Pixel centres lie on whole coordinates for the pen, as in GDI+, half a pixel off cairo's.
-    cairo_rectangle(mCairo, x + 0.5, y + 0.5, width, height);
+    const double left = x + 0.5, top = y + 0.5, right = left + width, bottom = top + height;
+    // The pen reaches less than its width from the outline: a mitred right-angle corner
+    // penWidth / sqrt(2), a side of length 0 (bevelled where it turns back) penWidth / 2.
+    const OutlineRuns outline = CutOutlineToSurface({{left, top}, {right, top}, {right, bottom}, {left, bottom}}, true,
+                                                    penWidth, mTarget->GetWidth(), mTarget->GetHeight());
+    if (outline.runs.empty()) return Ok;
+    if (outline.closed) {
+        cairo_rectangle(mCairo, left, top, width, height);
+    } else {
+        for (const std::vector<ClipPoint>& run : outline.runs) {
+            cairo_move_to(mCairo, run[0].x, run[0].y);
+            for (size_t k = 1; k < run.size(); ++k) cairo_line_to(mCairo, run[k].x, run[k].y);
+        }
+    }
     cairo_stroke(mCairo);
     StoreBack();
     return SetStatus(StatusOf(mCairo));

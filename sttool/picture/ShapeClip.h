@@ -18,4 +18,15 @@ bool ClipRectangleToSurface(double& x, double& y, double& width, double& height,
 // outside the surface, so the even-odd fill inside is the uncut polygon's.
 std::vector<ClipPoint> ClipPolygonToSurface(std::vector<ClipPoint> polygon, int surfaceWidth, int surfaceHeight);
 
+// An outline to be stroked, cut segment by segment to a frame that lies reach (how far the pen,
+// its joins and caps go from the outline) beyond the frame of the fills: a polygon cut would add
+// edges along the cut, which a stroke would draw. Segments that meet at a point inside the frame
+// stay one run, so their join is drawn as on the uncut outline; runs end on the frame.
+struct OutlineRuns {
+    std::vector<std::vector<ClipPoint>> runs;
+    bool closed = false;  // one run: the whole closed outline, its last point joined to its first
+};
+OutlineRuns CutOutlineToSurface(const std::vector<ClipPoint>& outline, bool closed, double reach, int surfaceWidth,
+                                int surfaceHeight);
+
 }  // namespace Gdiplus

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <memory>
 #include <vector>
@@ -277,6 +278,86 @@ TEST(GdiplusDrawTest, FarShapesPaintWhatLiesOnTheBitmapOnly) {
         Gdiplus_FillPolygon(b.graphics.get(), pairs[k].second, counts[k], &red);
         EXPECT_EQ(ArgbPixels(a.bitmap.get()), ArgbPixels(b.bitmap.get())) << k;
         EXPECT_NE(Ink(a.bitmap.get(), 0xFF0000FF).right, -1) << k;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The bitmap as one character a pixel, row by row: 'x' red, '.' blue, '?' anything else.
+std::string RedOnBlue(Bitmap* b) {
+    std::string picture;
+    for (uint32_t pixel : ArgbPixels(b)) picture += pixel == 0xFFFF0000 ? 'x' : pixel == 0xFF0000FF ? '.' : '?';
+    return picture;
+}
+
+std::string Rows(const std::string& picture, int width) {
+    std::string rows;
+    for (size_t at = 0; at < picture.size(); at += static_cast<size_t>(width)) rows += "\n" + picture.substr(at, width);
+    return rows;
+}
+
+// Outlines whose corners lie far outside a 64x48 bitmap, where cairo's 24.8 fixed point would
+// wrap them round: each draws what Pillow draws of it cut to the bitmap, as the same outline
+// with its far coordinates brought near (still off the bitmap) does.
+TEST(GdiplusDrawTest, FarOutlinesDrawWhatTheSameOutlineDrawsNear) {
+    constexpr int kW = 64, kH = 48, kMin = INT32_MIN, kMax = INT32_MAX, k30 = 1 << 30;
+    struct Case {
+        const char* what;
+        RECT shape;
+        int pen;  // odd: the pen's edges fall between pixel centres
+    } cases[] = {
+        {"top and left sides, the corner far right below 2^23", {10, 10, 8388000, 8388000}, 3},
+        {"top and left sides, the corner far right past 2^23", {10, 10, 9000000, 9000000}, 3},
+        {"top and bottom sides from far left to far right", {-k30, 5, k30, 20}, 1},
+        {"left and right sides from far above to far below", {20, -k30, 40, k30}, 5},
+        {"the right side only", {kMin, kMin, 30, kMax}, 3},
+        {"a corner on the bitmap, the others far above and left", {-9000000, -9000000, 40, 30}, 3},
+        {"a corner on the bitmap, the others far below and right", {25, 20, 900000000, 900000000}, 7},
+        {"no width: a line from far above to far below", {12, -k30, 13, k30}, 1},
+        {"no height: a thick line from far left to far right", {kMin, 24, kMax, 27}, 3},
+        {"round the whole plane", {kMin, kMin, kMax, kMax}, 1},
+        {"far right", {16777216, 4, 16777216 + 40, 44}, 1},
+        {"far below", {10, 900000000, 50, 900000040}, 1},
+        {"the bitmap's border", {0, 0, kW, kH}, 1},
+        {"on the bitmap", {5, 6, 30, 20}, 3},
+    };
+    // GDI+'s pen is centred on the outline from (left, top), of width right - left - pen and
+    // height bottom - top - pen, with pixel centres on whole coordinates: for an odd pen 2k + 1
+    // that is the box (left - k, top - k) .. (right - k - 1, bottom - k - 1), pixels included,
+    // with a border pen pixels wide inside it. Cut to the bitmap, a far side lies beyond it.
+    std::string script = "from PIL import Image, ImageDraw\n"
+                         "W, H = " + std::to_string(kW) + ", " + std::to_string(kH) + "\n"
+                         "for l, t, r, b, p in [\n";
+    for (const Case& c : cases)
+        script += "    (" + std::to_string(c.shape.left) + ", " + std::to_string(c.shape.top) + ", " +
+                  std::to_string(c.shape.right) + ", " + std::to_string(c.shape.bottom) + ", " +
+                  std::to_string(c.pen) + "),\n";
+    script += "]:\n"
+              "    im = Image.new('RGB', (W, H), (0, 0, 255))\n"
+              "    k = (p - 1) // 2\n"
+              "    cut = lambda v, most: min(max(v, -p - 1), most + p)\n"
+              "    box = [cut(l - k, W), cut(t - k, H), cut(r - k - 1, W), cut(b - k - 1, H)]\n"
+              "    ImageDraw.Draw(im).rectangle(box, outline=(255, 0, 0), width=p)\n"
+              "    print(''.join('x' if px == (255, 0, 0) else '.' if px == (0, 0, 255) else '?'\n"
+              "                  for px in im.getdata()))\n";
+    std::istringstream pillow(zolt_test::RunPythonPeer(script, "far_outlines_" + std::to_string(getpid())));
+    // Brought near: 40 pixels beyond the bitmap is past every pen's reach here.
+    auto near = [](int v, int most) { return std::clamp(v, -40, most + 40); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string expected;
+        ASSERT_TRUE(std::getline(pillow, expected));
+        ASSERT_EQ(expected.size(), size_t{kW} * kH);
+        Canvas far(kW, kH, 0xFF0000FF), close(kW, kH, 0xFF0000FF);
+        Gdiplus_DrawRect(far.graphics.get(), &c.shape, 0xFFFF0000, float(c.pen));
+        EXPECT_EQ(far.graphics->GetLastStatus(), Ok);
+        const RECT nearShape{near(c.shape.left, kW), near(c.shape.top, kH), near(c.shape.right, kW),
+                             near(c.shape.bottom, kH)};
+        Gdiplus_DrawRect(close.graphics.get(), &nearShape, 0xFFFF0000, float(c.pen));
+        EXPECT_EQ(Rows(RedOnBlue(far.bitmap.get()), kW), Rows(expected, kW)) << "far";
+        EXPECT_EQ(Rows(RedOnBlue(close.bitmap.get()), kW), Rows(expected, kW)) << "near";
     }
 }
 
