@@ -124,7 +124,7 @@ TEST_P(SlowLink, APacketThatKeepsMovingIsSentWholeHoweverLongItTakes) {
     for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 131 + i / 7919);
 
     const auto start = Clock::now();
-    EXPECT_EQ(client.SendData(kSocketDestServer, payload.data(), static_cast<int>(payload.size())), 1);
+    ASSERT_EQ(client.SendData(kSocketDestServer, payload.data(), static_cast<int>(payload.size())), 1);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     // The case is only a case when the send outlasted the bound.
     EXPECT_GT(took, kIdleMs);
