@@ -62,9 +62,10 @@ private:
     FILE* FindClientFile_Locked(int socket, uint64_t handle);
     int CountClientFiles_Locked(int socket);
     void RememberCreatedFile_Locked(int socket, const std::string& path, FILE* file);
-    // Forgets created files whose entry no longer names them, and those of a client that renamed
-    // them; the count of the client's files still remembered.
+    // Forgets the client's created files that their name no longer holds (deleted, say); the
+    // count of those still remembered.
     int CountCreatedFiles_Locked(int socket);
+    // Forgets the created file that a rename moved to path: it is kept.
     void ForgetRenamedFile_Locked(const std::string& path);
     // Deletes the files created for the client (-1: every client) that still bear their name.
     void RemoveCreatedFiles(int socket);
