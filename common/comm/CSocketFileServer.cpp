@@ -23,6 +23,13 @@ struct CSocketFileServer::tagOPENFILE {
     uint64_t handle;
 };
 
+struct CSocketFileServer::tagCREATEDFILE {
+    int socket;
+    std::string path;
+    uint64_t device;
+    uint64_t inode;
+};
+
 IServerFolderPathInterface::~IServerFolderPathInterface() = default;
 
 void IServerFolderPathInterface::OnGetFolderPath(int, char out[260], uint64_t) {
@@ -78,6 +85,7 @@ CSocketFileServer::~CSocketFileServer() {
     // No handler may run once the members below are gone.
     Close();
     CloseAllClientOpenFile(-1);
+    RemoveCreatedFiles(-1);
 }
 
 int CSocketFileServer::Create(uint16_t port, const char* name) {
@@ -180,6 +188,66 @@ int CSocketFileServer::CountClientFiles_Locked(int socket) {
     return count;
 }
 
+// Whether the path still names the file that was created there (not a link put in its place).
+static bool StillNames(const std::string& path, uint64_t device, uint64_t inode) {
+    uint64_t nowDevice = 0;
+    uint64_t nowInode = 0;
+    return !PlatformIsSymbolicLink(path.c_str()) && PlatformGetFileIdentity(path.c_str(), &nowDevice, &nowInode) &&
+           nowDevice == device && nowInode == inode;
+}
+
+void CSocketFileServer::RememberCreatedFile_Locked(int socket, const std::string& path, FILE* file) {
+    tagCREATEDFILE created{socket, path, 0, 0};
+    if (!PlatformGetOpenFileIdentity(file, &created.device, &created.inode)) return;
+    // Absolute: the process's current folder may change before the client leaves.
+    std::string absolute;
+    if (PlatformCanonicalPath(path.c_str(), &absolute)) created.path = absolute;
+    mCreatedFiles.push_back(created);
+}
+
+int CSocketFileServer::CountCreatedFiles_Locked(int socket) {
+    int count = 0;
+    for (auto it = mCreatedFiles.begin(); it != mCreatedFiles.end();) {
+        if (it->socket != socket) {
+            ++it;
+        } else if (!StillNames(it->path, it->device, it->inode)) {
+            it = mCreatedFiles.erase(it);
+        } else {
+            ++count;
+            ++it;
+        }
+    }
+    return count;
+}
+
+void CSocketFileServer::ForgetRenamedFile_Locked(const std::string& path) {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    if (!PlatformGetFileIdentity(path.c_str(), &device, &inode)) return;
+    mCreatedFiles.erase(std::remove_if(mCreatedFiles.begin(), mCreatedFiles.end(),
+                                       [&](const tagCREATEDFILE& created) {
+                                           return created.device == device && created.inode == inode;
+                                       }),
+                        mCreatedFiles.end());
+}
+
+void CSocketFileServer::RemoveCreatedFiles(int socket) {
+    CAutoBaseLock lock(&mLock);
+    for (auto it = mCreatedFiles.begin(); it != mCreatedFiles.end();) {
+        if (socket != -1 && it->socket != socket) {
+            ++it;
+            continue;
+        }
+        // An upload cut off before its rename: nobody else knows the name, and the client that
+        // would have removed it can no longer ask.
+        if (StillNames(it->path, it->device, it->inode) && PlatformDeleteFile(it->path.c_str())) {
+            DbgOutputA(DBG_LEVEL_INFO, "CSocketFileServer: removed %s, left unfinished by its client\r\n",
+                       it->path.c_str());
+        }
+        it = mCreatedFiles.erase(it);
+    }
+}
+
 int CSocketFileServer::OnServerReceiveData(uint64_t, tagCLIENTSOCKETINFO* client, const void* data,
                                            int length) {
     tagNETFILEHEADER header;
@@ -236,6 +304,7 @@ int CSocketFileServer::OnServerReceiveData(uint64_t, tagCLIENTSOCKETINFO* client
 
 void CSocketFileServer::OnServerCloseClient(uint64_t, tagCLIENTSOCKETINFO* client) {
     CloseAllClientOpenFile(static_cast<int>(client->socket));
+    RemoveCreatedFiles(static_cast<int>(client->socket));
 }
 
 // The reply's header: the request's sequence and cookie, the reply type.
@@ -274,11 +343,15 @@ void CSocketFileServer::OnRequestOpen(uint64_t socket, const void* data, int len
     std::string path;
     if (ResolvePath(request.path, &path)) {
         FILE* file = nullptr;
+        const bool exclusive = std::strchr(request.mode, 'x') != nullptr;
         if (!IsPlainOpenMode(request.mode)) {
             errno = EINVAL;
         } else if (CountClientFiles_Locked(static_cast<int>(socket)) >= kMaxSocketFileServerOpenFiles) {
             // One client must not take every descriptor of the process: the server could no
             // longer accept anyone.
+            errno = EMFILE;
+        } else if (exclusive && CountCreatedFiles_Locked(static_cast<int>(socket)) >= kMaxSocketFileServerCreatedFiles) {
+            // Each is remembered until it is renamed: one client must not grow that list for ever.
             errno = EMFILE;
         } else {
             // A FIFO would hold the dispatch thread, and with it every client, until a writer came.
@@ -289,6 +362,7 @@ void CSocketFileServer::OnRequestOpen(uint64_t socket, const void* data, int len
         } else {
             handle = ++mNextHandle;
             AddClientOpenFileToList(static_cast<int>(socket), file, handle);
+            if (exclusive) RememberCreatedFile_Locked(static_cast<int>(socket), path, file);
         }
     }
     tagSOCKETFILERESOPEN reply;
@@ -324,8 +398,10 @@ void CSocketFileServer::OnRequestRename(uint64_t socket, const void* data, int l
     TerminateNetFileText(request.newPath);
     std::string from;
     std::string to;
-    if (ResolveMovablePath(request.path, &from) && ResolvePath(request.newPath, &to)) {
-        PlatformRenameNoReplace(from.c_str(), to.c_str());
+    if (ResolveMovablePath(request.path, &from) && ResolvePath(request.newPath, &to) &&
+        PlatformRenameNoReplace(from.c_str(), to.c_str())) {
+        // A file created for an upload that took its name is the client's result, kept.
+        ForgetRenamedFile_Locked(to);
     }
     ReplyResult(socket, data, NETFILE_RES_RENAME, 1);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/base/CBaseLock.h"
 #include "common/base/CPtrListCtrl.h"
@@ -18,6 +19,9 @@
 
 // Streams one client may hold open at a time; a further open gets handle 0.
 constexpr int kMaxSocketFileServerOpenFiles = 32;
+// Files one client may have created exclusively (mode "x") and not yet renamed; a further
+// exclusive open gets handle 0.
+constexpr int kMaxSocketFileServerCreatedFiles = 32;
 
 // Tells clients which folder the server offers under an index.
 class ZOLT_COMMON_API IServerFolderPathInterface {
@@ -49,12 +53,22 @@ public:
 
 private:
     struct tagOPENFILE;
+    // A file created exclusively for a client: its temporary file until it renames it.
+    struct tagCREATEDFILE;
 
     void AddClientOpenFileToList(int socket, FILE* file, uint64_t handle);
     void DelClientOpenFileFromList(int socket, FILE* file);
     void CloseAllClientOpenFile(int socket);
     FILE* FindClientFile_Locked(int socket, uint64_t handle);
     int CountClientFiles_Locked(int socket);
+    void RememberCreatedFile_Locked(int socket, const std::string& path, FILE* file);
+    // Forgets the client's created files that their name no longer holds (deleted, say); the
+    // count of those still remembered.
+    int CountCreatedFiles_Locked(int socket);
+    // Forgets the created file that a rename moved to path: it is kept.
+    void ForgetRenamedFile_Locked(const std::string& path);
+    // Deletes the files created for the client (-1: every client) that still bear their name.
+    void RemoveCreatedFiles(int socket);
     // The local path a request names; false when it names nothing this server serves.
     bool ResolvePath(const char* wirePath, std::string* local);
     // The same for an entry to delete or move away: never the served folder itself.
@@ -77,6 +91,7 @@ private:
 
     CBaseLock mLock;
     CPtrListCtrl mOpenFileList;
+    std::vector<tagCREATEDFILE> mCreatedFiles;
     uint64_t mNextHandle;
     std::string mServedRoot;  // canonical; empty: no confinement
 };

@@ -1,5 +1,6 @@
 #include "common/comm/SocketPacket.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -12,6 +13,7 @@
 
 // Set once at start-up, before any socket exists; read by every sender and receiver.
 static uint32_t sMatchCode = 0;
+static std::atomic<uint32_t> sSendIdleMs{kSocketSendIdleMs};
 
 uint32_t SocketPacketTag(const tagSOCKETPACKETRECV* state) { return GetLE32(state->header); }
 uint32_t SocketPacketCode(const tagSOCKETPACKETRECV* state) { return GetLE32(state->header + 4); }
@@ -27,7 +29,11 @@ void SetSocketMatchCode(uint32_t code) { sMatchCode = code; }
 
 uint32_t GetSocketMatchCode() { return sMatchCode; }
 
-int SendTCPPacketWithin(uint64_t socket, uint64_t destination, const void* data, int length, uint32_t timeoutMs) {
+uint32_t SocketSendIdleMs() { return sSendIdleMs.load(); }
+
+void SetSocketSendIdleMs(uint32_t ms) { sSendIdleMs = ms; }
+
+int SendTCPPacketWithin(uint64_t socket, uint64_t destination, const void* data, int length, uint32_t idleMs) {
     if (data == nullptr || length <= 0) return 0;
     unsigned char header[kSocketPacketHeaderSize];
     PutLE32(header, kSocketPacketTag);
@@ -37,13 +43,13 @@ int SendTCPPacketWithin(uint64_t socket, uint64_t destination, const void* data,
     // Header and payload leave in one gathered send: no joined copy of the payload is made.
     const uint64_t total = kSocketPacketHeaderSize + static_cast<uint64_t>(length);
     const uint64_t sent = PlatformSocketSendAll2(socket, header, kSocketPacketHeaderSize, data,
-                                                 static_cast<uint64_t>(length), timeoutMs);
+                                                 static_cast<uint64_t>(length), idleMs);
     if (sent != total) DbgOutputA(DBG_LEVEL_INFO, "SendTCPPacket failed, error(%d) ----\r\n", PlatformSocketError());
     return sent == total ? 1 : 0;
 }
 
 int SendTCPPacket(uint64_t socket, uint64_t destination, const void* data, int length) {
-    return SendTCPPacketWithin(socket, destination, data, length, kSocketSendTimeoutMs);
+    return SendTCPPacketWithin(socket, destination, data, length, SocketSendIdleMs());
 }
 
 // One receive of at most want bytes; the count, or 0 (with the line) when the socket gives none.

@@ -12,9 +12,9 @@
 
 static constexpr uint32_t kSliceSize = 8192;
 
-int SendTCPRawWithin(uint64_t socket, const char* data, int length, uint32_t timeoutMs) {
+int SendTCPRawWithin(uint64_t socket, const char* data, int length, uint32_t idleMs) {
     if (data == nullptr || length <= 0) return 0;
-    const uint64_t sent = PlatformSocketSendAll(socket, data, static_cast<uint64_t>(length), timeoutMs);
+    const uint64_t sent = PlatformSocketSendAll(socket, data, static_cast<uint64_t>(length), idleMs);
     if (sent != static_cast<uint64_t>(length)) {
         const int error = PlatformSocketError();
         DbgOutputA(DBG_LEVEL_INFO, "send failed, error(%d):%s ----\r\n", error, std::strerror(error));
@@ -24,7 +24,7 @@ int SendTCPRawWithin(uint64_t socket, const char* data, int length, uint32_t tim
 }
 
 int SendTCPRaw(uint64_t socket, const char* data, int length) {
-    return SendTCPRawWithin(socket, data, length, kSocketSendTimeoutMs);
+    return SendTCPRawWithin(socket, data, length, SocketSendIdleMs());
 }
 
 namespace {

@@ -28,6 +28,14 @@ bool PlatformGetFileIdentity(const char* path, uint64_t* device, uint64_t* inode
     return true;
 }
 
+bool PlatformGetOpenFileIdentity(std::FILE* file, uint64_t* device, uint64_t* inode) {
+    struct stat st;
+    if (file == nullptr || fstat(fileno(file), &st) != 0) return false;
+    *device = static_cast<uint64_t>(st.st_dev);
+    *inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
 bool PlatformCreateFolder(const char* path) { return mkdir(path, 0777) == 0; }
 
 bool PlatformRemoveFolder(const char* path) { return rmdir(path) == 0; }

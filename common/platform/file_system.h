@@ -13,6 +13,8 @@ PlatformPathKind PlatformGetPathKind(const char* path);
 PlatformPathKind PlatformGetOpenFileKind(std::FILE* file);
 // Device and inode of the entry the path names (links followed).
 bool PlatformGetFileIdentity(const char* path, uint64_t* device, uint64_t* inode);
+// The same for an open file.
+bool PlatformGetOpenFileIdentity(std::FILE* file, uint64_t* device, uint64_t* inode);
 bool PlatformCreateFolder(const char* path);
 bool PlatformRemoveFolder(const char* path);
 // Removes a file or a symbolic link itself (never what a link points to).

@@ -1,6 +1,9 @@
 #include "common/platform/socket_posix.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -95,13 +98,22 @@ int PlatformSocketClosed(uint64_t socket) {
     return rc > 0 && (revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0 ? 1 : 0;
 }
 
+// Bytes still in the socket's send queue (sent but not yet taken by the peer); -1 when unknown.
+static int64_t QueuedToSend(int fd) {
+    int queued = 0;
+    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
 uint64_t PlatformSocketSendAll2(uint64_t socket, const void* head, uint64_t headLength, const void* body,
-                                uint64_t bodyLength, uint32_t timeoutMs) {
+                                uint64_t bodyLength, uint32_t idleMs) {
     using Clock = std::chrono::steady_clock;
+    // Writability comes back only once a third of a full send buffer has drained, which on a
+    // slow link can take longer than the bound: the queue shrinking counts as progress too.
+    constexpr int kProgressLookMs = 100;
     const int fd = PlatformSocketFd(socket);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     const uint64_t length = headLength + bodyLength;
     uint64_t sent = 0;
+    auto lastProgress = Clock::now();
     while (sent < length) {
         iovec parts[2];
         int count = 0;
@@ -118,6 +130,7 @@ uint64_t PlatformSocketSendAll2(uint64_t socket, const void* head, uint64_t head
         const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<uint64_t>(n);
+            lastProgress = Clock::now();
             // A short send means the buffer is full: wait for room rather than ask again.
             if (sent == length) break;
         } else if (n < 0 && errno == EINTR) {
@@ -125,25 +138,33 @@ uint64_t PlatformSocketSendAll2(uint64_t socket, const void* head, uint64_t head
         } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
             return sent;
         }
-        // Wait for room, but never past the call's deadline.
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            errno = ETIMEDOUT;
-            return sent;
-        }
-        short revents = 0;
-        const int rc = PollOne(fd, POLLOUT, static_cast<int>(left), &revents);
-        if (rc < 0 && errno != EINTR) return sent;
-        if (rc > 0 && (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (revents & POLLOUT) == 0) {
-            errno = (revents & POLLNVAL) != 0 ? EBADF : EPIPE;
-            return sent;
+        // Wait for room while the peer keeps taking bytes; give up after idleMs without any.
+        int64_t queued = QueuedToSend(fd);
+        for (;;) {
+            const int64_t left = static_cast<int64_t>(idleMs) -
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress).count();
+            if (left <= 0) {
+                errno = ETIMEDOUT;
+                return sent;
+            }
+            short revents = 0;
+            const int rc = PollOne(fd, POLLOUT, static_cast<int>(std::min<int64_t>(left, kProgressLookMs)), &revents);
+            if (rc < 0 && errno != EINTR) return sent;
+            if (rc > 0 && (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (revents & POLLOUT) == 0) {
+                errno = (revents & POLLNVAL) != 0 ? EBADF : EPIPE;
+                return sent;
+            }
+            if (rc > 0) break;
+            const int64_t now = QueuedToSend(fd);
+            if (now >= 0 && queued >= 0 && now < queued) lastProgress = Clock::now();
+            queued = now;
         }
     }
     return sent;
 }
 
-uint64_t PlatformSocketSendAll(uint64_t socket, const void* data, uint64_t length, uint32_t timeoutMs) {
-    return PlatformSocketSendAll2(socket, data, length, nullptr, 0, timeoutMs);
+uint64_t PlatformSocketSendAll(uint64_t socket, const void* data, uint64_t length, uint32_t idleMs) {
+    return PlatformSocketSendAll2(socket, data, length, nullptr, 0, idleMs);
 }
 
 int64_t PlatformSocketSendTo(uint64_t socket, const void* data, uint32_t length, const sockaddr* to,

@@ -30,12 +30,14 @@ int PlatformSocketReadable(uint64_t socket);
 // 1 when the peer's close, a hang-up or an error is already signalled.
 int PlatformSocketClosed(uint64_t socket);
 
-// Sends every byte, waiting for room when the buffer is full, until timeoutMs have passed since
-// the call began. Returns the bytes sent; on a shortfall errno tells why (ETIMEDOUT for time).
-uint64_t PlatformSocketSendAll(uint64_t socket, const void* data, uint64_t length, uint32_t timeoutMs);
+// Sends every byte, waiting for room when the buffer is full, as long as the send makes progress:
+// it gives up once idleMs pass with no byte accepted by the socket and none taken by the peer
+// from its send queue (0: never waits), however long the whole send takes. Returns the bytes
+// sent; on a shortfall errno tells why (ETIMEDOUT when the send stalled).
+uint64_t PlatformSocketSendAll(uint64_t socket, const void* data, uint64_t length, uint32_t idleMs);
 // The same for a header and a body sent back to back as one stream, without joining them.
 uint64_t PlatformSocketSendAll2(uint64_t socket, const void* head, uint64_t headLength, const void* body,
-                                uint64_t bodyLength, uint32_t timeoutMs);
+                                uint64_t bodyLength, uint32_t idleMs);
 // One datagram to the given address; the bytes sent or -1.
 int64_t PlatformSocketSendTo(uint64_t socket, const void* data, uint32_t length, const sockaddr* to,
                              uint32_t toLength);

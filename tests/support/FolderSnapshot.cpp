@@ -38,4 +38,10 @@ std::string FolderSnapshot(const std::string& folder, const std::string& skip) {
     return text;
 }
 
+std::string FolderEntriesSnapshot(const std::string& folder) {
+    const std::string all = FolderSnapshot(folder);
+    const size_t ownEnd = all.find('\n');
+    return ownEnd == std::string::npos ? all : all.substr(ownEnd + 1);
+}
+
 }  // namespace zolt_test
