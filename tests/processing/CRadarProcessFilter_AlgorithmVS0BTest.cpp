@@ -39,6 +39,36 @@ void ExpectAllFinite(VitalSignListenerFake& listener) {
     }
 }
 
+// The vital-sign scenes' chip: two receivers at 60 GHz, bins of 0.15 m, 50-chirp chunks 50 ms
+// apart; range bins (1-D FFT data) or raw chirps of samples samples.
+SceneSettings VitalSignSettings(int samples, bool bins) {
+    SceneSettings settings;
+    settings.samples = samples;
+    settings.chirps = 50;
+    settings.receivers = 2;
+    settings.rangeResolution = 0.15;
+    settings.carrierHz = 60e9;
+    settings.antennaSpacing = 0.0025;
+    settings.chirpPeriodS = 0.001;
+    settings.frameTimeS = 0.05;
+    settings.noise = 3;
+    settings.bins = bins;
+    return settings;
+}
+
+// Chunks 1..chunks of the scene through the rig; false when they were not all processed.
+bool PlayScene(const RadarSceneAdc& scene, VS0BRig& rig, int chunks) {
+    for (int n = 1; n <= chunks; ++n) {
+        const std::vector<std::vector<int16_t>> planes = scene.Planes(n);
+        VS0BChunk chunk;
+        for (int p = 0; p < 4; ++p) chunk.planes[p] = planes[static_cast<size_t>(p)];
+        rig.Push(static_cast<uint64_t>(n), chunk);
+    }
+    const bool processed = rig.WaitProcessed(chunks);
+    rig.Stop();
+    return processed;
+}
+
 }  // namespace
 
 TEST_F(VS0BFilter, ReportTimelineOfABreathingPerson) {
@@ -406,31 +436,13 @@ TEST_F(VS0BFilter, RatesOfABreathingPersonAreHisRates) {
         VS0BSetup setup;
         setup.bgRemove = 1;
         Configure(setup);
-        SceneSettings settings;
-        settings.samples = 64;
-        settings.chirps = 50;
-        settings.receivers = 2;
-        settings.rangeResolution = 0.15;
-        settings.carrierHz = 60e9;
-        settings.antennaSpacing = 0.0025;
-        settings.chirpPeriodS = 0.001;
-        settings.frameTimeS = 0.05;
-        settings.noise = 3;
-        settings.bins = true;
         std::vector<SceneTarget> targets = SceneRoom();
         targets.push_back(SceneTarget::Breathing(1.5, 0.1, c.breath, c.heart));
-        const RadarSceneAdc scene(settings, targets);
+        const RadarSceneAdc scene(VitalSignSettings(64, true), targets);
         scene.ApplyTo(&gRadarParameter);
         VS0BRig rig;
         const int chunks = 1500;
-        for (int n = 1; n <= chunks; ++n) {
-            const std::vector<std::vector<int16_t>> planes = scene.Planes(n);
-            VS0BChunk chunk;
-            for (int p = 0; p < 4; ++p) chunk.planes[p] = planes[static_cast<size_t>(p)];
-            rig.Push(static_cast<uint64_t>(n), chunk);
-        }
-        ASSERT_TRUE(rig.WaitProcessed(chunks));
-        rig.Stop();
+        ASSERT_TRUE(PlayScene(scene, rig, chunks));
         constexpr double kBin = 4.0;
         const vs0b::RateHistory h = rig.filter.GetRateHistory();
         const int count = vs0b::kEstimateCount;
@@ -471,33 +483,16 @@ TEST_F(VS0BFilter, RatesOfABreathingPersonOnRawData) {
         setup.bgRemove = 1;
         setup.rangeScale = 1;
         Configure(setup);
-        SceneSettings settings;
-        settings.samples = 256;
-        settings.chirps = 50;
-        settings.receivers = 2;
-        settings.rangeResolution = 0.15;
-        settings.carrierHz = 60e9;
-        settings.antennaSpacing = 0.0025;
-        settings.chirpPeriodS = 0.001;
-        settings.frameTimeS = 0.05;
-        settings.noise = 3;
         std::vector<SceneTarget> targets = SceneRoom();
         targets.push_back(SceneTarget::Breathing(c.range, 0.1, c.breath, 72));
         targets.back().amplitude /= 8;
-        const RadarSceneAdc scene(settings, targets);
+        const RadarSceneAdc scene(VitalSignSettings(256, false), targets);
         scene.ApplyTo(&gRadarParameter);
         ASSERT_EQ(gRadarParameter.chipConfigInfo.dataType, 0);
         ASSERT_EQ(gRadarParameter.chipConfigInfo._1DFFTCalcSize, 256);
         VS0BRig rig;
         const int chunks = 1200;
-        for (int n = 1; n <= chunks; ++n) {
-            const std::vector<std::vector<int16_t>> planes = scene.Planes(n);
-            VS0BChunk chunk;
-            for (int p = 0; p < 4; ++p) chunk.planes[p] = planes[static_cast<size_t>(p)];
-            rig.Push(static_cast<uint64_t>(n), chunk);
-        }
-        ASSERT_TRUE(rig.WaitProcessed(chunks));
-        rig.Stop();
+        ASSERT_TRUE(PlayScene(scene, rig, chunks));
         const auto rates = rig.listener.CallsOf('R');
         ASSERT_EQ(rates.size(), static_cast<size_t>(chunks / 20));
         int checked = 0, near = 0;

@@ -19,6 +19,21 @@ namespace {
 
 constexpr double kMptDegree = M_PI / 180;
 
+// 256 samples of 0.1 m bins, 32-chirp frames 50 ms apart, eight receivers.
+SceneSettings EightReceivers() {
+    SceneSettings set;
+    set.samples = 256;
+    set.chirps = 32;
+    set.receivers = 8;
+    set.rangeResolution = 0.1;
+    set.carrierHz = 24.125e9;
+    set.antennaSpacing = 0.55 * 3e8 / set.carrierHz;
+    set.chirpPeriodS = 0.001;
+    set.frameTimeS = 0.05;
+    set.noise = 3;
+    return set;
+}
+
 class MptScenes : public MptFilterFixture {
 protected:
     // The record's defaults for detection and background (gates 5..63, detection every 4th
@@ -49,16 +64,7 @@ protected:
 // least 80 % of the periods must report an object, and 80 % of those lie within 0.6 m and 6
 // degrees of the person (the object angle mirrored, as the filter reports it).
 TEST_F(MptScenes, TrackedObjectIsTheWalkingPerson) {
-    SceneSettings set;
-    set.samples = 256;
-    set.chirps = 32;
-    set.receivers = 8;
-    set.rangeResolution = 0.1;
-    set.carrierHz = 24.125e9;
-    set.antennaSpacing = 0.55 * 3e8 / set.carrierHz;
-    set.chirpPeriodS = 0.001;
-    set.frameTimeS = 0.05;
-    set.noise = 3;
+    const SceneSettings set = EightReceivers();
     const double angle = 15 * kMptDegree;
     for (double centre : {1.5, 3.0, 4.5}) {
         SCOPED_TRACE("person around " + std::to_string(centre) + " m");
@@ -91,17 +97,9 @@ TEST_F(MptScenes, TrackedObjectIsTheWalkingPerson) {
 // second chirp (2 ms apart), so of a plane's 32 chirp rows the first 16 carry chirps and the
 // rest stay 0.
 SceneSettings TakingTurns() {
-    SceneSettings set;
-    set.samples = 256;
-    set.chirps = 32;
+    SceneSettings set = EightReceivers();
     set.filledChirps = 16;
-    set.receivers = 8;
-    set.rangeResolution = 0.1;
-    set.carrierHz = 24.125e9;
-    set.antennaSpacing = 0.55 * 3e8 / set.carrierHz;
     set.chirpPeriodS = 0.002;
-    set.frameTimeS = 0.05;
-    set.noise = 3;
     return set;
 }
 
