@@ -219,8 +219,9 @@ def frame(n, planes):
     global state0, z, tracks
     raw = (planes[:, 0] + 1j * planes[:, 1]) * rwin
     a = np.fft.fft(raw, axis=2)[:, :, :w]
-    mm = a - state0[:, None, :]
-    state0 = a.mean(axis=1)
+    mm = np.zeros_like(a)
+    mm[:, :m] = a[:, :m] - state0[:, None, :]
+    state0 = a[:, :m].mean(axis=1)
     mm[:, :m] *= dwin[None, :, None]
     x = np.fft.fftshift(np.fft.fft(mm, axis=1), axes=1)
     mag = np.abs(x).mean(axis=0)

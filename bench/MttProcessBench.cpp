@@ -178,7 +178,8 @@ void BM_MttReport(benchmark::State& state) {
     double row = 0, col = 0, value = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int k = 0; k < 3; ++k) tracker.Process(chunks[next++ % chunks.size()]);
+        // The gate window starts at bin 5, as in the filter.
+        for (int k = 0; k < 3; ++k) tracker.Process(chunks[next++ % chunks.size()], 5);
         state.ResumeTiming();
         tracker.LocatePeak(&row, &col, &value);
         benchmark::DoNotOptimize(value);
@@ -229,7 +230,7 @@ bg = np.zeros((2, cols), complex); s1 = np.zeros((2, cols), complex); s2 = np.ze
 dmean = np.zeros((2, rows, cols), complex)
 state = {"map": np.zeros((200, 140)), "hist": [np.zeros((200, 140)) for _ in range(4)],
          "win": [0, 200, 0, 140], "k": [[0.0001, 1.0], [0.0001, 1.0]], "range": 0.0}
-ii, cc = np.meshgrid(np.arange(rows), np.arange(g1 - g0 + 1), indexing="ij")
+ii, cc = np.meshgrid(np.arange(rows), np.arange(g0, g1 + 1), indexing="ij")
 turn = np.exp(1j * (ii - rows * 0.5) / rows * 4.6)
 def box(m, a, b):
     return ndimage.uniform_filter(m, (b, a), mode="constant") * (a * b) / \
@@ -262,7 +263,7 @@ def chunk(planes):
     dd = s - 2.5 * box(s, 1, 10)
     dd[dd < 0] = 0
     col, row, v = centroid(dd, 0, dd.shape[0], 0, dd.shape[1])
-    state["range"] = col * rr - 0.09 if v > 50000 else -1.0
+    state["range"] = (col + g0) * rr - 0.09 if v > 50000 else -1.0
     sel = np.zeros(dd.shape, bool); sel[4:rows - 4, 2:-2] = True; sel &= dd > 0
     z = x[sel] * turn[sel]
     p = np.where((np.abs(z.real) > 1e-16) & (np.abs(z.imag) > 1e-16), np.angle(z), 0)

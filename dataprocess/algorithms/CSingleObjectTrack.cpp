@@ -134,7 +134,7 @@ void CSingleObjectTrack::GetWindow(int* rowStart, int* rowEnd, int* colStart, in
     if (colEnd != nullptr) *colEnd = mWindowColEnd;
 }
 
-void CSingleObjectTrack::Process(const CComplexMat& crossProducts) {
+void CSingleObjectTrack::Process(const CComplexMat& crossProducts, int firstColumn) {
     const int rows = crossProducts.nRows, cols = crossProducts.nCols;
     if (rows <= 0 || cols <= 0 || CellsOf(crossProducts) == nullptr) {
         mRange = -1.0;
@@ -152,11 +152,13 @@ void CSingleObjectTrack::Process(const CComplexMat& crossProducts) {
         const double re = s[i].re - mClutterFactor * n[i].re;
         d[i] = tagComplex{re < 0.0 ? 0.0 : re, 0.0};
     }
-    FindRangeAndVelocity(rows);
-    Project(crossProducts);
+    // A person's range is his distance from the sensor, whichever bin the gate starts at.
+    const int first = std::max(firstColumn, 0);
+    FindRangeAndVelocity(rows, first);
+    Project(crossProducts, first);
 }
 
-void CSingleObjectTrack::FindRangeAndVelocity(int rows) {
+void CSingleObjectTrack::FindRangeAndVelocity(int rows, int firstColumn) {
     double column = 0.0, row = 0.0, value = 0.0;
     FindPeakCentroid(mClean, 0, -1, 0, -1, &column, &row, &value);
     if (!(value > mEnergyThreshold)) {
@@ -164,7 +166,7 @@ void CSingleObjectTrack::FindRangeAndVelocity(int rows) {
         mVelocity = 0.0;
         return;
     }
-    double range = column * mRangeResolution - mRangeOffset;
+    double range = (column + firstColumn) * mRangeResolution - mRangeOffset;
     double velocity = (row - rows * 0.5) * mVelocityResolution - mVelocityOffset;
     if (mRange > 0.0) {
         velocity = kNewWeight * velocity + kHeldWeight * mVelocity;
@@ -174,7 +176,7 @@ void CSingleObjectTrack::FindRangeAndVelocity(int rows) {
     mVelocity = velocity;
 }
 
-void CSingleObjectTrack::Project(const CComplexMat& crossProducts) {
+void CSingleObjectTrack::Project(const CComplexMat& crossProducts, int firstColumn) {
     const int rows = crossProducts.nRows, cols = crossProducts.nCols;
     const tagComplex* x = CellsOf(crossProducts);
     const tagComplex* d = CellsOf(mClean);
@@ -191,7 +193,7 @@ void CSingleObjectTrack::Project(const CComplexMat& crossProducts) {
             const double im = (x[at].re * sw + x[at].im * cw) / turn;
             const double phase = std::fabs(re) > kPhaseFloor && std::fabs(im) > kPhaseFloor ? std::atan2(im, re) : 0.0;
             const double sine = std::clamp(phase * mWaveLength * 0.5 / M_PI / kReceiverSpacing, -1.0, 1.0);
-            AddToMap(std::asin(sine), c, v);
+            AddToMap(std::asin(sine), c + firstColumn, v);
         }
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Follows one target (a person) in front of a two-receiver radar. Once per chunk the owner hands
 // it a range-Doppler matrix of receiver cross products (receiver 0 times the conjugate of
-// receiver 1, zero Doppler in the middle row, one column per range bin of the gate window): it
+// receiver 1, zero Doppler in the middle row, one column per range bin of the gate window, which
+// starts firstColumn bins from the sensor): it
 // takes the strongest moving reflection as range and velocity, and projects every significant
 // cell through the phase of its cross product into a top view of the floor, where energy adds up
 // between reports. Once per report period GetTrackInfo scores that map against the last four,
@@ -34,8 +35,10 @@ public:
     void Init(double waveLength, double rangeResolution, double velocityResolution, const POINT* points, int count);
     // At the owner's stop: the mask and the result history go; Init makes them again.
     void Free();
-    // One chunk of cross products; an empty matrix finds no peak and projects nothing.
-    void Process(const CComplexMat& crossProducts);
+    // One chunk of cross products whose column 0 is range bin firstColumn (the gate's start):
+    // ranges and map cells count from the sensor. An empty matrix finds no peak and projects
+    // nothing.
+    void Process(const CComplexMat& crossProducts, int firstColumn = 0);
     // One report; every output is written (y is -1 without four consecutive targets).
     void GetTrackInfo(double* x, double* y, double* range, double* angle, double* velocity);
     // The scoring step of GetTrackInfo: consumes the accumulated map into the history and moves
@@ -59,8 +62,8 @@ public:
 
 private:
     void BuildDetectMask(const POINT* points, int count);
-    void FindRangeAndVelocity(int rows);
-    void Project(const CComplexMat& crossProducts);
+    void FindRangeAndVelocity(int rows, int firstColumn);
+    void Project(const CComplexMat& crossProducts, int firstColumn);
     void AddToMap(double angle, int column, double value);
     // The 5 x 5 box mean of the map's real parts into mSmoothedMap.
     void SmoothMap();

@@ -254,7 +254,8 @@ void CRadarProcessFilter_AlgorithmMPT::ProcessFrame(int64_t frameNumber, int16_t
             std::copy(from, from + bins, a2 + static_cast<size_t>(row) * g.outCols);
         }
     }
-    ApplyMTIFilter(mA.data(), g.mtiType, g.alpha, g.beta, mState0, mState1, mState2, mM.data());
+    // Only the first dopplerChirps rows carry this channel's chirps; the rest stay empty.
+    ApplyMTIFilter(mA.data(), g.dopplerChirps, g.mtiType, g.alpha, g.beta, mState0, mState1, mState2, mM.data());
     DopplerTransforms();
     MeanMagnitude();
     CPtrListCtrl peaks;

@@ -342,7 +342,7 @@ void CRadarProcessFilter_AlgorithmMTT::TrackAndReport(int64_t frameNumber) {
             std::memcpy(static_cast<void*>(Cells(mGateCopy) + static_cast<size_t>(row) * cols),
                         Cells(mCrossProducts) + static_cast<size_t>(row) * g.outCols + mGateStart,
                         sizeof(tagComplex) * static_cast<size_t>(cols));
-        mTracker->Process(mGateCopy);
+        mTracker->Process(mGateCopy, mGateStart);
     } else {
         // Gates that select no column: the tracker sees an empty matrix.
         mTracker->Process(CComplexMat());

@@ -13,6 +13,8 @@ namespace {
 constexpr int kEstimationFromSecond = 15;
 constexpr int kFirstUsefulBin = 3;  // bins 0 to 2 hold the leakage of the transmitter
 constexpr double kRateScale = 500000;
+// The sensor's range FFT divides by 1DFFTCalcSize x 0.0625.
+constexpr double kRangeScaleStep = 0.0625;
 // Beyond this a chunk matrix would ask for hundreds of megabytes.
 constexpr int64_t kMaxChunkCells = int64_t{1} << 22;
 constexpr int kMaxGateCount = 4096;
@@ -109,6 +111,7 @@ double CRadarProcessFilter_AlgorithmVS0B::NextTargetPosition(double position, in
 const char* CRadarProcessFilter_AlgorithmVS0B::CheckOwnValues() {
     const tagRADARPARAMETER& p = gRadarParameter;
     Geometry& g = mGeometry;
+    g.rangeScale = p.chipConfigInfo._1DFFTScaleEnable;
     g.gateCount = p.objectDetectInfo.rangeGateCount;
     g.bgRemove = p.bgRemoveInfo.BGRemoveEnable;
     g.bgUpdate = p.bgRemoveInfo.BGUpdateEnable;
@@ -205,6 +208,9 @@ void CRadarProcessFilter_AlgorithmVS0B::RawProfiles(int16_t* const* planes, int 
         const int16_t* q = planes[2 * r + 1] + from;
         for (int j = 0; j < taken; ++j) row[j] = tagComplex{i[j] * w[j], q[j] * w[j]};
         mRangeFFT[r].ExecuteRowPlan();
+        // Scaled as the 1-D FFT data the sensor sends: the breath estimate's absolute limit
+        // then means the same on both data kinds (the wave grows with the echo's square).
+        if (g.rangeScale != 0) mProfile[r] /= static_cast<double>(g.fftSize) * kRangeScaleStep;
     }
 }
 

@@ -49,6 +49,7 @@ protected:
 
 private:
     struct Geometry : ChunkGeometry {
+        int rangeScale;  // 1DFFTScaleEnable: raw range transforms scaled as the sensor's FFT
         int gateCount;
         int bgRemove;
         int bgUpdate;

@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "MptTestMaps.h"
@@ -26,7 +27,7 @@ struct MtiBench {
             for (int k = 0; k < x.Size(); ++k) x.buffer.GetArray()[k] = tagComplex{n(random), n(random)};
     }
     void Run(int type, double alpha = 0.95, double beta = 0.9) {
-        ApplyMTIFilter(a.data(), type, alpha, beta, s0, s1, s2, m.data());
+        ApplyMTIFilter(a.data(), kRows, type, alpha, beta, s0, s1, s2, m.data());
     }
 };
 
@@ -83,7 +84,7 @@ TEST(ApplyMTIFilter, InPlaceEqualsSeparateAndChannelsKeepTheirOwnState) {
             separate.NewFrame();
             for (int j = 0; j < 8; ++j) inPlace.a[j] = separate.a[j].Copy();
             separate.Run(type);
-            ApplyMTIFilter(inPlace.a.data(), type, 0.95, 0.9, inPlace.s0, inPlace.s1, inPlace.s2, inPlace.a.data());
+            ApplyMTIFilter(inPlace.a.data(), MtiBench::kRows, type, 0.95, 0.9, inPlace.s0, inPlace.s1, inPlace.s2, inPlace.a.data());
             for (int j = 0; j < 8; ++j)
                 for (int k = 0; k < separate.m[j].Size(); ++k) {
                     const tagComplex x = separate.m[j].buffer.GetArray()[k], y = inPlace.a[j].buffer.GetArray()[k];
@@ -106,9 +107,40 @@ TEST(ApplyMTIFilter, SmallStatesAndMatricesAreNotOverrun) {
     bench.NewFrame();
     CComplexMat small(3, 2, 1), empty;
     bench.m[2] = CComplexMat(2, 3, 1, 7.0, 7.0);
-    ApplyMTIFilter(bench.a.data(), 1, 0.9, 0.9, small, small, small, bench.m.data());
-    ApplyMTIFilter(bench.a.data(), 0, 0.9, 0.9, small, empty, empty, bench.m.data());
+    ApplyMTIFilter(bench.a.data(), MtiBench::kRows, 1, 0.9, 0.9, small, small, small, bench.m.data());
+    ApplyMTIFilter(bench.a.data(), MtiBench::kRows, 0, 0.9, 0.9, small, empty, empty, bench.m.data());
     EXPECT_EQ(7.0, bench.m[2].GetOneValue(0, 2).re);  // beyond the states' two columns
     EXPECT_EQ(0.0, bench.m[5].GetOneValue(0, 0).re);  // no state row for channel 5
-    ApplyMTIFilter(nullptr, 0, 0.9, 0.9, small, small, small, bench.m.data());
+    ApplyMTIFilter(nullptr, MtiBench::kRows, 0, 0.9, 0.9, small, small, small, bench.m.data());
+}
+
+// Transmitters taking turns fill only the first rows of a channel's matrix. A still echo there
+// must leave nothing: the mean is of the filled rows, the exponential filter runs over them only,
+// and the empty rows stay 0 (an echo's image there would be a step across the Doppler rows).
+TEST(ApplyMTIFilter, OnlyTheRowsThatCarryChirps) {
+    constexpr int kFilled = 3;
+    for (int type : {0, 1}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        MtiBench still;
+        for (CComplexMat& x : still.a) {
+            x.Init(MtiBench::kRows, MtiBench::kCols, 1);
+            for (int r = 0; r < kFilled; ++r)
+                for (int c = 0; c < MtiBench::kCols; ++c) x.SetOneValue(r, c, 300.0 + c, -200.0);
+        }
+        const int frames = type == 0 ? 2 : 200;
+        for (int frame = 0; frame < frames; ++frame)
+            ApplyMTIFilter(still.a.data(), kFilled, type, 0.95, 0.9, still.s0, still.s1, still.s2, still.m.data());
+        for (int j = 0; j < 8; ++j)
+            for (int r = 0; r < MtiBench::kRows; ++r)
+                for (int c = 0; c < MtiBench::kCols; ++c) {
+                    const double left = std::abs(At(still.m[j], r, c));
+                    // The exponential filter's residue after 600 steps of 0.95 is far below 1e-6.
+                    if (r < kFilled) {
+                        EXPECT_NEAR(0.0, left, 1e-6) << j << " " << r << " " << c;
+                    } else {
+                        EXPECT_EQ(0.0, left) << j << " " << r << " " << c;
+                    }
+                }
+        if (type == 0) EXPECT_EQ(300.0, still.s0.GetOneValue(4, 0).re);
+    }
 }

@@ -200,6 +200,35 @@ TEST_F(SingleObjectTrack, WalkingTargetMatchesThePeer) {
 
 // Chunks whose peak stays below 50000 still fill the map: once four reports in a row hold a
 // target, the range comes from the map position.
+// A gate window that starts 10 bins out sees the same person as the whole matrix: his range
+// and his place on the map count from the sensor, not from the window's first column.
+TEST_F(SingleObjectTrack, RangesCountFromTheSensorWhateverTheGateStart) {
+    constexpr int kGateStart = 10;
+    CSingleObjectTrack gated;
+    gated.Init(kWave, kRangeResolution, kVelocityResolution, nullptr, 0);
+    Report whole{}, window{};
+    for (int period = 0; period < 6; ++period) {
+        for (int k = 0; k < 3; ++k) {
+            const CComplexMat full = Chunk({8, 30, 2e6, 0.2}, ++mSeed, kWave, kRows, kCols + kGateStart);
+            CComplexMat cut(kRows, kCols, 1);
+            for (int i = 0; i < kRows; ++i)
+                for (int c = 0; c < kCols; ++c) cut.SetOneValue(i, c, full.GetOneValue(i, c + kGateStart));
+            mTrack.Process(full);
+            gated.Process(cut, kGateStart);
+            // The peak lies far from both matrices' edges: the same centroid, the same range.
+            EXPECT_DOUBLE_EQ(gated.GetRange(), mTrack.GetRange());
+        }
+        whole = TrackInfo();
+        gated.GetTrackInfo(&window.x, &window.y, &window.range, &window.angle, &window.velocity);
+    }
+    // Column 30 of 0.05 m bins less the 0.09 m offset.
+    EXPECT_NEAR(window.range, 30 * kRangeResolution - 0.09, kRangeResolution);
+    // Noise cells the window leaves out move the map's centroid by a fraction of a cell.
+    ASSERT_GE(whole.y, 0.0);
+    EXPECT_NEAR(window.y, whole.y, kRangeResolution);
+    EXPECT_NEAR(window.x, whole.x, kRangeResolution);
+}
+
 TEST_F(SingleObjectTrack, WeakPeakTakesTheRangeFromTheMap) {
     const Blob weak{8, 30, 3e4, 0.1};
     Report r{};

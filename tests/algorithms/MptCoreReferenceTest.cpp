@@ -206,7 +206,7 @@ TEST_F(MptCoreReference, MtiOutputsAndStates) {
             CComplexMat s0(8, cols, 1), s1(8, cols, 1), s2(8, cols, 1);
             for (int frame = 0; frame < 3; ++frame) {
                 FillMtiFrame(a, rows, cols, frame);
-                ApplyMTIFilter(a.data(), f.kind, f.alpha, f.beta, s0, s1, s2, m.data());
+                ApplyMTIFilter(a.data(), rows, f.kind, f.alpha, f.beta, s0, s1, s2, m.data());
             }
             const std::string name = prefix + f.name;
             EXPECT_TRUE(SameMap(Get(name + "M0").matrix, m[0])) << name;

@@ -90,21 +90,22 @@ def main():
             a = np.zeros((rows, w), dtype=complex)
             cols = min(w, size)
             a[:, :cols] = spectrum[:, :cols]
-            # Moving-target indication, state kept per channel and range bin.
-            m = np.empty_like(a)
+            # Moving-target indication over the rows that carry chirps (the first m_rows), state
+            # kept per channel and range bin; the other rows stay 0.
+            m = np.zeros_like(a)
             if c["mti"] != 0:
                 alpha, beta = c["alpha"], c["beta"]
-                for row in range(rows):
+                for row in range(m_rows):
                     state1[v] = alpha * state1[v] + (1 - alpha) * a[row]
                     e = a[row] - state1[v]
                     state2[v] = beta * state2[v] + (1 - beta) * e
                     m[row] = e - state2[v]
             else:
-                m = a - state0[v]
+                m[:m_rows] = a[:m_rows] - state0[v]
                 total = np.zeros(w, dtype=complex)
-                for row in range(rows):
+                for row in range(m_rows):
                     total = total + a[row]
-                state0[v] = total / rows
+                state0[v] = total / m_rows
             m[:m_rows] *= dwin[:, None]
             x[v] = np.fft.fftshift(np.fft.fft(m, axis=0), axes=0)
         magnitude = np.zeros((rows, w))

@@ -112,7 +112,9 @@ class Tracker:
         self.rx, self.ry, self.rv = [0.0] * 4, [0.0] * 4, [0.0] * 4
         self.results = [(0.0,) * 5 for _ in range(HISTORY)]
 
-    def process(self, x):
+    def process(self, x, first=0):
+        # first: the range bin of column 0 (the gate's start); ranges and map cells count from
+        # the sensor.
         rows, cols = x.shape
         if rows == 0 or cols == 0:
             self.range, self.velocity = -1.0, 0.0
@@ -123,7 +125,7 @@ class Tracker:
         d[d < 0] = 0.0
         col, row, value = peak_centroid(d, 0, -1, 0, -1)
         if value > 50000:
-            rng = col * self.rr - 0.09
+            rng = (col + first) * self.rr - 0.09
             vel = (row - rows * 0.5) * self.vr - 0
             if self.range > 0:
                 vel = 0.2 * vel + 0.8 * self.velocity
@@ -135,12 +137,13 @@ class Tracker:
         ratio = 0.95 / math.tan(1.2217304763960306)
         sel = np.zeros_like(d, dtype=bool)
         sel[4:rows - 4, 2:cols - 2] = True
-        for i, c in zip(*np.nonzero(sel & (d > 0))):
-            i, c = int(i), int(c)
-            v = float(d[i, c])
+        for i, k in zip(*np.nonzero(sel & (d > 0))):
+            i, k = int(i), int(k)
+            v = float(d[i, k])
             w = (i - rows * 0.5) / rows * 4.6
             turn = complex(math.cos(w), math.sin(w))
-            z = complex(x[i, c]) * turn / abs(turn)
+            z = complex(x[i, k]) * turn / abs(turn)
+            c = k + first
             p = math.atan2(z.imag, z.real) if abs(z.real) > 1e-16 and abs(z.imag) > 1e-16 else 0.0
             a = math.asin(min(max(p * self.wave * 0.5 / math.pi / 0.00625, -1.0), 1.0))
             if not (abs(a) < 1.4660765716752366 or c < near):
@@ -305,7 +308,10 @@ def run_filter(c, data, at, out):
             spectra.append(d - mean[rx])
         cross = np.conj(spectra[1]) * spectra[0] * scale
         span = gate(c["gateMin"], c["gateMax"], out_cols)
-        t.process(cross[:, span[0]:span[1] + 1] if span else np.zeros((calc, 0), dtype=complex))
+        if span:
+            t.process(cross[:, span[0]:span[1] + 1], span[0])
+        else:
+            t.process(np.zeros((calc, 0), dtype=complex))
         out.append("K %d 1" % chunk)
         # Without a listener (before listenFrom) the map keeps accumulating.
         if chunk % period != 0 or chunk < c.get("listenFrom", 0):

@@ -148,7 +148,11 @@ class Filter:
                 n = min(c["rawSamples"], c["samples"])
                 row = np.zeros(max(c["rawSamples"], c["fftSize"]), complex)
                 row[:n] = (i[:n] + 1j * q[:n]) * self.win[:n]
-                out.append(np.fft.fft(row[:c["fftSize"]], c["fftSize"]))
+                f = np.fft.fft(row[:c["fftSize"]], c["fftSize"])
+                # 1DFFTScaleEnable: scaled as the sensor's own range FFT.
+                if c.get("rangeScale", 0):
+                    f = f / (c["fftSize"] * 0.0625)
+                out.append(f)
             else:
                 p = np.zeros(c["fftSize"], complex)
                 n = min(self.G, c["samples"], c["fftSize"])

@@ -41,12 +41,7 @@ protected:
         if (held != nullptr) *held = h;
         // The records lie on the person, not on the wall behind.
         const int near = RecordsAtPersonRange(
-            calls,
-            [&](uint64_t chunk) {
-                return WalkingPersonRange(chunk, chip._2DFFTCalcSize, GetRangeResolution(&gRadarParameter),
-                                          gRadarParameter.objectDetectInfo.rangeGateMin);
-            },
-            0.6);
+            calls, [&](uint64_t chunk) { return WalkingPersonRange(chunk, chip._2DFFTCalcSize); }, 0.6);
         EXPECT_GE(near, 0.8 * h) << near << " of " << h << " records at the person's range";
         for (const ObjectListenerFake::Call& c : calls) EXPECT_EQ(c.user, 7u);
         return calls;

@@ -39,6 +39,36 @@ void ExpectAllFinite(VitalSignListenerFake& listener) {
     }
 }
 
+// The vital-sign scenes' chip: two receivers at 60 GHz, bins of 0.15 m, 50-chirp chunks 50 ms
+// apart; range bins (1-D FFT data) or raw chirps of samples samples.
+SceneSettings VitalSignSettings(int samples, bool bins) {
+    SceneSettings settings;
+    settings.samples = samples;
+    settings.chirps = 50;
+    settings.receivers = 2;
+    settings.rangeResolution = 0.15;
+    settings.carrierHz = 60e9;
+    settings.antennaSpacing = 0.0025;
+    settings.chirpPeriodS = 0.001;
+    settings.frameTimeS = 0.05;
+    settings.noise = 3;
+    settings.bins = bins;
+    return settings;
+}
+
+// Chunks 1..chunks of the scene through the rig; false when they were not all processed.
+bool PlayScene(const RadarSceneAdc& scene, VS0BRig& rig, int chunks) {
+    for (int n = 1; n <= chunks; ++n) {
+        const std::vector<std::vector<int16_t>> planes = scene.Planes(n);
+        VS0BChunk chunk;
+        for (int p = 0; p < 4; ++p) chunk.planes[p] = planes[static_cast<size_t>(p)];
+        rig.Push(static_cast<uint64_t>(n), chunk);
+    }
+    const bool processed = rig.WaitProcessed(chunks);
+    rig.Stop();
+    return processed;
+}
+
 }  // namespace
 
 TEST_F(VS0BFilter, ReportTimelineOfABreathingPerson) {
@@ -406,31 +436,13 @@ TEST_F(VS0BFilter, RatesOfABreathingPersonAreHisRates) {
         VS0BSetup setup;
         setup.bgRemove = 1;
         Configure(setup);
-        SceneSettings settings;
-        settings.samples = 64;
-        settings.chirps = 50;
-        settings.receivers = 2;
-        settings.rangeResolution = 0.15;
-        settings.carrierHz = 60e9;
-        settings.antennaSpacing = 0.0025;
-        settings.chirpPeriodS = 0.001;
-        settings.frameTimeS = 0.05;
-        settings.noise = 3;
-        settings.bins = true;
         std::vector<SceneTarget> targets = SceneRoom();
         targets.push_back(SceneTarget::Breathing(1.5, 0.1, c.breath, c.heart));
-        const RadarSceneAdc scene(settings, targets);
+        const RadarSceneAdc scene(VitalSignSettings(64, true), targets);
         scene.ApplyTo(&gRadarParameter);
         VS0BRig rig;
         const int chunks = 1500;
-        for (int n = 1; n <= chunks; ++n) {
-            const std::vector<std::vector<int16_t>> planes = scene.Planes(n);
-            VS0BChunk chunk;
-            for (int p = 0; p < 4; ++p) chunk.planes[p] = planes[static_cast<size_t>(p)];
-            rig.Push(static_cast<uint64_t>(n), chunk);
-        }
-        ASSERT_TRUE(rig.WaitProcessed(chunks));
-        rig.Stop();
+        ASSERT_TRUE(PlayScene(scene, rig, chunks));
         constexpr double kBin = 4.0;
         const vs0b::RateHistory h = rig.filter.GetRateHistory();
         const int count = vs0b::kEstimateCount;
@@ -447,5 +459,51 @@ TEST_F(VS0BFilter, RatesOfABreathingPersonAreHisRates) {
         }
         // The distance, within the bin width.
         EXPECT_NEAR(rates.back().a, 1.5, 0.15 + 1e-9);
+    }
+}
+
+// Raw chirps of a person sitting at 1.0 and 1.5 m, with the record's range scaling on: the raw
+// range transform is scaled as the sensor's FFT, so the breath wave keeps below the estimate's
+// absolute limit and the rates are his. Unscaled, the wave (growing with the echo's square)
+// passed it and restarted the estimate every second. The person is the one of the 1-D FFT
+// scenes: the sensor's FFT of 256 samples under a Hanning window (gain 0.5 x 256) divided by
+// 256 x 0.0625 gives 8 times the raw amplitude, so his raw echo is an eighth of those scenes'.
+// The breath rates lie on bins of the 15 s wave's spectrum (4 per minute a bin); the estimate,
+// a centroid of its peak's three bins, must then lie within half a bin: 2 a minute. Reports
+// count from second 20 (the mean of the newest five estimates).
+TEST_F(VS0BFilter, RatesOfABreathingPersonOnRawData) {
+    struct Case {
+        double range, breath;
+    };
+    const Case cases[] = {{1.0, 16}, {1.5, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.range) + " m, " + std::to_string(c.breath) + " breaths per minute");
+        VS0BSetup setup;
+        setup.dataType = 0;
+        setup.bgRemove = 1;
+        setup.rangeScale = 1;
+        Configure(setup);
+        std::vector<SceneTarget> targets = SceneRoom();
+        targets.push_back(SceneTarget::Breathing(c.range, 0.1, c.breath, 72));
+        targets.back().amplitude /= 8;
+        const RadarSceneAdc scene(VitalSignSettings(256, false), targets);
+        scene.ApplyTo(&gRadarParameter);
+        ASSERT_EQ(gRadarParameter.chipConfigInfo.dataType, 0);
+        ASSERT_EQ(gRadarParameter.chipConfigInfo._1DFFTCalcSize, 256);
+        VS0BRig rig;
+        const int chunks = 1200;
+        ASSERT_TRUE(PlayScene(scene, rig, chunks));
+        const auto rates = rig.listener.CallsOf('R');
+        ASSERT_EQ(rates.size(), static_cast<size_t>(chunks / 20));
+        int checked = 0, near = 0;
+        std::string away;
+        for (size_t k = 19; k < rates.size(); ++k) {
+            ++checked;
+            if (std::fabs(rates[k].b - c.breath) <= 2.0)
+                ++near;
+            else if (away.size() < 200)
+                away += " " + std::to_string(k + 1) + " s: " + std::to_string(rates[k].b);
+        }
+        EXPECT_EQ(near, checked) << near << " of " << checked << " rate reports near; away:" << away;
     }
 }

@@ -67,11 +67,10 @@ inline MttSampleFunc WalkingPerson(int chirps, bool bins, int samples, double ra
     };
 }
 
-// WalkingPerson's range at the end of chunk chunk of calc chirps as the filter reports it
-// (counted from the first gate).
-inline double WalkingPersonRange(uint64_t chunk, int calc, double rangeResolution, int gateMin) {
+// WalkingPerson's distance from the sensor at the end of chunk chunk of calc chirps.
+inline double WalkingPersonRange(uint64_t chunk, int calc) {
     const double t = (static_cast<double>(chunk) * calc - 1) / 1000.0;
-    return 3.0 - std::cos(2 * M_PI * t / 5.0) - gateMin * rangeResolution;
+    return 3.0 - std::cos(2 * M_PI * t / 5.0);
 }
 
 // Records within metres of the range truth gives the person at the report's chunk. (The scene's

@@ -96,10 +96,7 @@ TEST_F(MttReplay, RecordingThroughTheExportsMatchesThePeer) {
     const int held = ExpectPeerAgrees(PeerSettings(2 * kFrames, 0), mPeerData, calls);
     EXPECT_GT(held, 10);
     // On the person, not on the wall behind.
-    const double rr = GetRangeResolution(&gRadarParameter);
-    const int near = RecordsAtPersonRange(
-        calls, [&](uint64_t chunk) { return WalkingPersonRange(chunk, 16, rr, gRadarParameter.objectDetectInfo.rangeGateMin); },
-        0.6);
+    const int near = RecordsAtPersonRange(calls, [](uint64_t chunk) { return WalkingPersonRange(chunk, 16); }, 0.6);
     EXPECT_GE(near, 0.8 * held) << near << " of " << held << " records at the person's range";
     // Lists are empty until four reports in a row held the person.
     ASSERT_GE(calls.size(), 3u);

@@ -47,6 +47,7 @@ struct Scene {
     int gateMin = 5;
     int gateMax = 63;
     std::string extra = "";  // more key=value lines for the script
+    int rangeScale = 0;      // 1DFFTScaleEnable
 };
 
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
@@ -79,6 +80,7 @@ protected:
              << "\ngateMin=" << setup.gateMin << "\ngateMax=" << setup.gateMax
              << "\nBGRemoveEnable=" << setup.bgRemove << "\nBGUpdateEnable=" << setup.bgUpdate
              << "\nBGStaticTimeMS=" << setup.bgStaticMs << "\nBGMixCoef=" << setup.mixCoef
+             << "\nrangeScale=" << setup.rangeScale
              << "\nidleFreq=59.5e9\ntopFreq=60.5e9\nantennaSpace=6.25\nbin=" << s.bin
              << "\namplitude=1000\nbreathMm=1.0\nheartMm=0.05\nrxOffset=0.3\nbreath=" << s.breath
              << "\nheart=" << s.heart << "\nnoise=" << s.noise << "\nseed=38\nchunks=" << s.chunks
@@ -137,6 +139,7 @@ TEST_P(VS0BReference, ReportsAndTracesEqualTheScripts) {
     setup.bgUpdate = s.bgUpdate;
     setup.gateMin = s.gateMin;
     setup.gateMax = s.gateMax;
+    setup.rangeScale = s.rangeScale;
     Configure(setup);
     ASSERT_TRUE(RunScript(s, setup));
     TraceRecorder traces;
@@ -232,6 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
               "amplitude=32\n"},
         Scene{"has_raw_18_78_quiet_updated_background", 5, 18, 78, 0, 1, 1, 600, Expect::kPersonsRates, 0, 10, 5,
               63, "amplitude=32\n"},
+        // Scaled as the sensor's FFT (divided by 64 x 0.0625 = 4): four times the amplitude and
+        // the noise give the same profiles.
+        Scene{"raw_scaled_12_60_noisy_updated_background", 0, 12, 60, 32, 1, 1, 600, Expect::kPersonsRates, 8, 10,
+              5, 63, "amplitude=128\n", 1},
         Scene{"fft_18_78_noisy_no_background", 1, 18, 78, 50, 0, 0, 600, Expect::kPersonsRates, 0},
         // The gate settles on the first or the last bin of the range: the missing neighbour is
         // zeros, and no column beyond the range is read.

@@ -6,8 +6,10 @@ set_tests_properties(
   PROPERTIES LABELS "processing;slow" COST 1000)
 set_tests_properties(
   MptScenes.TrackedObjectIsTheWalkingPerson
+  MptScenes.StillRoomIsNoTarget
   ModScene.ObjectsLieAtTheWalkingPerson
   VS0AFilter.RatesOfABreathingPersonAreHisRates
   VS0BFilter.RatesOfABreathingPersonAreHisRates
+  VS0BFilter.RatesOfABreathingPersonOnRawData
   AbdFilter.PresenceIsOnWithAPersonAndOffInAnEmptyRoom
   PROPERTIES LABELS "processing;slow" COST 1000)

@@ -120,7 +120,7 @@ std::vector<std::vector<int16_t>> RadarSceneAdc::Planes(int frame) const {
     const size_t cells = static_cast<size_t>(s.chirps) * static_cast<size_t>(s.samples);
     std::vector<std::vector<int16_t>> planes(static_cast<size_t>(2 * s.receivers), std::vector<int16_t>(cells));
     for (int rx = 0; rx < s.receivers; ++rx)
-        for (int chirp = 0; chirp < s.chirps; ++chirp) {
+        for (int chirp = 0; chirp < FilledChirps(); ++chirp) {
             const std::vector<Tone> tones = Tones(frame, rx, chirp);
             for (int k = 0; k < s.samples; ++k) {
                 const std::pair<double, double> v = Value(tones, k);
@@ -133,9 +133,14 @@ std::vector<std::vector<int16_t>> RadarSceneAdc::Planes(int frame) const {
 }
 
 std::pair<int16_t, int16_t> RadarSceneAdc::Sample(int frame, int rx, int chirp, int sample) const {
+    if (chirp >= FilledChirps()) return {0, 0};
     const std::pair<double, double> v = Value(Tones(frame, rx, chirp), sample);
     return {Saturate(v.first + Noise(frame, rx, chirp, sample, 0)),
             Saturate(v.second + Noise(frame, rx, chirp, sample, 1))};
+}
+
+int RadarSceneAdc::FilledChirps() const {
+    return mSettings.filledChirps > 0 ? std::min(mSettings.filledChirps, mSettings.chirps) : mSettings.chirps;
 }
 
 void RadarSceneAdc::ApplyTo(tagRADARPARAMETER* parameter) const {
@@ -168,6 +173,12 @@ void RadarSceneAdc::ApplyTo(tagRADARPARAMETER* parameter) const {
 
 std::vector<SceneTarget> SceneRoom() {
     return {SceneTarget::Leakage(6000), SceneTarget::Fixed(2.2, -0.5, 800), SceneTarget::Fixed(6.0, 0.1, 1500)};
+}
+
+std::vector<SceneTarget> SceneFurnishedRoom() {
+    std::vector<SceneTarget> room = SceneRoom();
+    room.push_back(SceneTarget::Fixed(1.2, 20 * M_PI / 180, 700, 0.9));
+    return room;
 }
 
 }  // namespace zolt_test

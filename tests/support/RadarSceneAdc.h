@@ -45,6 +45,8 @@ struct SceneTarget {
 // The room of the filters' scene tests: the board's leakage (6000), a cabinet (800 at 2.2 m) and
 // a wall (1500 at 6 m); a test adds its person.
 std::vector<SceneTarget> SceneRoom();
+// The same room with a chair (700 at 1.2 m, 20 degrees to receiver 0's side) in it.
+std::vector<SceneTarget> SceneFurnishedRoom();
 
 struct SceneSettings {
     int samples = 256;               // per chirp; also the range FFT's size
@@ -64,6 +66,10 @@ struct SceneSettings {
     // True: range bins (the DFT of the chirp without a window, a tone on a bin gives its
     // amplitude), as boards sending 1-D FFT data do; false: raw ADC samples.
     bool bins = false;
+    // Chirp rows of a plane that carry chirps; the rows after stay 0 (no noise either), as the
+    // decoder leaves them when transmitters take turns and each virtual receiver gets every Tx
+    // count-th chirp (chirpPeriodS is then the time between that receiver's chirps). 0: all.
+    int filledChirps = 0;
 };
 
 class RadarSceneAdc {
@@ -95,6 +101,7 @@ private:
         double amplitude;
         double phase;  // at sample 0
     };
+    int FilledChirps() const;
     std::vector<Tone> Tones(int frame, int rx, int chirp) const;
     std::pair<double, double> Value(const std::vector<Tone>& tones, int sample) const;
     double Noise(int frame, int rx, int chirp, int sample, int part) const;

@@ -21,6 +21,7 @@ void VS0BFixture::Configure(const VS0BSetup& s) {
     base.gateMax = s.gateMax;
     VS0AFixture::Configure(base);
     gRadarParameter.objectDetectInfo.rangeGateCount = s.gateCount;
+    gRadarParameter.chipConfigInfo._1DFFTScaleEnable = s.rangeScale;
     tagRADAR_BGREMOVE_INFO& bg = gRadarParameter.bgRemoveInfo;
     bg.BGRemoveEnable = s.bgRemove;
     bg.BGUpdateEnable = s.bgUpdate;

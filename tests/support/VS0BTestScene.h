@@ -25,6 +25,7 @@ struct VS0BSetup {
     int bgUpdate = 0;
     int bgStaticMs = 2000;
     double mixCoef = 0.01;
+    int rangeScale = 0;  // 1DFFTScaleEnable
 };
 
 class VS0BFixture : public VS0AFixture {

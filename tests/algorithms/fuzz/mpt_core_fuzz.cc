@@ -127,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     CComplexMat s0(in.Byte() % 10, cols, 1), s1(8, in.Byte() % 50, 1), s2(8, cols, 1);
-    ApplyMTIFilter(x.data(), in.Byte() & 1, 0.9, 0.8, s0, s1, s2, x.data());
+    // Fewer, all or more chirp rows than the channels hold.
+    const int chirpRows = in.Byte() % (rows + 2);
+    ApplyMTIFilter(x.data(), chirpRows, in.Byte() & 1, 0.9, 0.8, s0, s1, s2, x.data());
     return 0;
 }
