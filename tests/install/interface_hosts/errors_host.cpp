@@ -75,8 +75,14 @@ Holder Hold(const char* python, const std::string& name) {
     close(in[0]);
     close(out[1]);
     holder.input = in[1];
-    char word[5] = {};
-    if (holder.pid > 0 && read(out[0], word, 4) != 4) holder.pid = -1;
+    // The whole line: unbuffered (PYTHONUNBUFFERED), python writes its end apart, and a pipe
+    // closed before that write would end python with the name still to be probed.
+    char line[5];
+    for (size_t got = 0; holder.pid > 0 && got < sizeof line;) {
+        const ssize_t n = read(out[0], line + got, sizeof line - got);
+        if (n <= 0) holder.pid = -1;
+        else got += static_cast<size_t>(n);
+    }
     close(out[0]);
     return holder;
 }
