@@ -25,7 +25,8 @@
 namespace {
 int failures = 0;
 
-void Expect(bool ok, const char* what, DWORD got) {
+// got by reference: read once the check, which sets it, has run (arguments have no order).
+void Expect(bool ok, const char* what, const DWORD& got) {
     std::printf("errors host: %s: %s (last error %u)\n", what, ok ? "ok" : "FAILED", got);
     if (!ok) ++failures;
 }
