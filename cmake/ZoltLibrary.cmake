@@ -178,15 +178,20 @@ function(zolt_add_test_area area)
     include(${CMAKE_CURRENT_SOURCE_DIR}/${area}/extra.cmake)
   endif()
   # Fuzz harnesses (fuzz/*_fuzz.cc): each runs its seed corpus (fuzz/corpus/<name>) as a test;
-  # tests/base/fuzz/run_libfuzzer.sh builds the same harnesses for libFuzzer where clang exists
-  # (with FUZZ_FROM_TARGETS, as these targets of a ZOLT_LIBFUZZER tree, into its fuzz/ folder).
+  # the areas' fuzz scripts build the same harnesses for libFuzzer where clang exists, as these
+  # targets of a ZOLT_LIBFUZZER tree, into its fuzz/ folder. They link the test support and every
+  # library unless the area's extra.cmake names fewer (area_fuzz_libs): then a libFuzzer tree
+  # builds them from fewer sources.
+  if(NOT DEFINED area_fuzz_libs)
+    set(area_fuzz_libs ${support} ${libs})
+  endif()
   file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/*_fuzz.cc)
   foreach(fuzz_source IN LISTS fuzz_sources)
     get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
     if(ZOLT_LIBFUZZER)
       add_executable(${fuzz_name} ${fuzz_source})
       target_link_options(${fuzz_name} PRIVATE -fsanitize=fuzzer)
-      target_link_libraries(${fuzz_name} PRIVATE ${support} ${libs} Threads::Threads)
+      target_link_libraries(${fuzz_name} PRIVATE ${area_fuzz_libs} Threads::Threads)
       set_target_properties(${fuzz_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
       continue()
     endif()
@@ -201,7 +206,7 @@ function(zolt_add_test_area area)
     if(ZOLT_SANITIZE)
       target_link_options(${fuzz_name} PRIVATE "LINKER:--export-dynamic-symbol=__asan_default_options")
     endif()
-    target_link_libraries(${fuzz_name} PRIVATE ${support} ${libs} Threads::Threads)
+    target_link_libraries(${fuzz_name} PRIVATE ${area_fuzz_libs} Threads::Threads)
     add_test(NAME ${fuzz_name}.corpus
       COMMAND ${fuzz_name} ${CMAKE_CURRENT_SOURCE_DIR}/${area}/fuzz/corpus/${fuzz_name})
     set_tests_properties(${fuzz_name}.corpus PROPERTIES LABELS ${area} TIMEOUT 300)

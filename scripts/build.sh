@@ -17,8 +17,9 @@ bash "$root/tests/install/check_consumer.sh" "$root/build/release" "$root/build/
 # recording that the install wrote with the project's stream generator (a person walking past a
 # wall).
 examples=$root/dist/share/zolt/examples
+# Installed beside its source, it finds the libraries relative to itself: the install can move.
 cmake -S "$examples/replay_report" -B "$root/build/replay-example" -G Ninja \
-  -DCMAKE_PREFIX_PATH="$root/dist" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DCMAKE_PREFIX_PATH="$root/dist" -DCMAKE_INSTALL_PREFIX="$root/dist" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/replay-example"
-install -m 755 "$root/build/replay-example/zolt_replay_report" "$examples/zolt_replay_report"
+cmake --install "$root/build/replay-example" >/dev/null
 "$examples/zolt_replay_report" "$examples/sample-recording" --every 20

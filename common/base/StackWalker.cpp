@@ -111,6 +111,12 @@ uint64_t VersionAsNumber(const char* text) {
 struct StackWalkerInternal {
     PlatformSymbolizer* symbolizer = nullptr;
     std::string searchPath;
+    // Registered once, also by an attempt that failed for want of libdw: a repeated call must
+    // not hand the same modules to OnLoadModule again.
+    bool modulesRegistered = false;
+
+    // Hands every module of the walked process to OnLoadModule; false when none could be listed.
+    static bool RegisterModules(StackWalker& walker);
 
     // Names the frames and hands them to the walker's callbacks.
     // A walk that ended before the end of the stack is reported with endError.
@@ -189,16 +195,33 @@ int StackWalker::LoadModules() {
         OnSymInit(path.c_str(), kSymbolOptions, PlatformUserName().c_str());
     }
 
+    if (!mpInternal->modulesRegistered && !StackWalkerInternal::RegisterModules(*this)) {
+        // No module could be listed: the process is gone, or its maps may not be read.
+        PlatformSetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    // Without libdw this process's threads are still walked by the dynamic symbol table, but
+    // there is no file and line, no saved context and no other process: not ready.
+    if (!PlatformSymbolizerHasLines(mpInternal->symbolizer)) {
+        OnDbgHelpErr("Error while initializing dbghelp.dll", 0, 0);
+        PlatformSetLastError(ERROR_DLL_INIT_FAILED);
+        return 0;
+    }
+    mModulesLoaded = 1;
+    return 1;
+}
+
+bool StackWalkerInternal::RegisterModules(StackWalker& walker) {
     struct Visit {
         StackWalker* walker;
         int count;
-    } visit{this, 0};
+    } visit{&walker, 0};
     PlatformSymbolizerModules(
-        mpInternal->symbolizer,
+        walker.mpInternal->symbolizer,
         [](const PlatformModule& module, void* context) {
             auto* v = static_cast<Visit*>(context);
             uint64_t version = 0;
-            if (v->walker->mOptions & kOptionFileVersion) {
+            if (v->walker->mOptions & StackWalker::kOptionFileVersion) {
                 char text[64];
                 if (GetFileVersionA(module.path.c_str(), text, sizeof text)) version = VersionAsNumber(text);
             }
@@ -207,10 +230,8 @@ int StackWalker::LoadModules() {
             ++v->count;
         },
         &visit);
-    if (visit.count > 0) mModulesLoaded = 1;
-    // No module could be listed: the process is gone, or its maps may not be read.
-    else PlatformSetLastError(ERROR_MOD_NOT_FOUND);
-    return mModulesLoaded;
+    walker.mpInternal->modulesRegistered = visit.count > 0;
+    return walker.mpInternal->modulesRegistered;
 }
 
 int StackWalker::ShowCallstack(DWORD threadId, const CONTEXT* context,

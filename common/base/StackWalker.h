@@ -54,9 +54,10 @@ public:
     StackWalker(const StackWalker&) = delete;
     StackWalker& operator=(const StackWalker&) = delete;
 
-    // 1 when the symbolizer is ready and the modules are registered; else 0 with the last error
-    // ERROR_DLL_INIT_FAILED, or ERROR_MOD_NOT_FOUND when no module of the process could be listed
-    // (it is gone, or its maps may not be read).
+    // 1 when the symbolizer is ready (libdw loaded) and the modules are registered; else 0 with the
+    // last error ERROR_DLL_INIT_FAILED, or ERROR_MOD_NOT_FOUND when no module of the process could
+    // be listed (it is gone, or its maps may not be read). Without libdw the modules are still
+    // registered, once, and this process's threads are still walked by the dynamic symbol table.
     int LoadModules();
     // threadId 0 is the calling thread, or another process's main thread. A non-null context is
     // walked instead of the thread's own registers (the thread id then only names the dump).

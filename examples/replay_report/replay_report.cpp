@@ -5,8 +5,8 @@
 //
 // Usage: zolt_replay_report <recording folder> [--realtime] [--every N] | --help
 // Exit status 1, with the reason on standard error, when the replay did not start (a frame
-// geometry the library refuses, for one), decoded no frame, or ended early at a data file it
-// could not read; 2 for arguments it does not take.
+// geometry the library refuses, for one), decoded no frame, ended early at a data file it could
+// not read, or its filters hung on to frames; 2 for arguments it does not take.
 #include <ZOLT_Common.h>
 #include <ZOLT_DataProcess.h>
 
@@ -116,7 +116,7 @@ private:
     FrameLog& mLog;
     int mEvery;
     int mBins = 0;
-    int mFrames = 0;
+    std::atomic<int> mFrames{0};
     std::vector<int16_t> mI;
     std::vector<double> mPreviousRe, mPreviousIm;
 };
@@ -141,7 +141,7 @@ public:
 private:
     FrameLog& mLog;
     int mLast = -1;
-    int mDecisions = 0;
+    std::atomic<int> mDecisions{0};
 };
 
 // The object detector's targets (range in metres, horizontal angle), every few frames.
@@ -171,8 +171,8 @@ public:
 private:
     FrameLog& mLog;
     int mEvery;
-    int mReports = 0;
-    int mWithObjects = 0;
+    std::atomic<int> mReports{0};
+    std::atomic<int> mWithObjects{0};
 };
 
 // The end of the recording, as the replay device reports it. The device ends the replay at a
@@ -263,6 +263,27 @@ private:
     std::atomic<int64_t> mFrames{0};
     std::atomic<int64_t> mLastFrameNs{0};
 };
+
+// Stop drops what the filters still hold. Once the device has read the whole recording, the
+// frames still queued or in hand anywhere in the tree (decoder, outputs, process filters) are
+// waited for, so that every filter listened to reports the last frame. Only a tree that keeps data
+// and whose listeners all stand still for `still` (a filter that hangs) ends the wait early: false.
+template <class Progress>
+bool WaitUntilDrained(Progress progress, std::chrono::milliseconds still) {
+    long long seen = progress();
+    auto changed = std::chrono::steady_clock::now();
+    while (ZOLT_Interface_RadarCtrl_HasIncompleteData()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const long long now = progress();
+        if (now != seen) {
+            seen = now;
+            changed = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - changed >= still) {
+            return false;
+        }
+    }
+    return true;
+}
 
 const char* DataTypeName(int type) {
     static const char* const kNames[] = {"raw ADC",        "1-D FFT",   "1-D FFT padded", "2-D FFT",
@@ -364,12 +385,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool ended = end.WaitEnd(std::chrono::seconds(600));
-    // The device has read everything; let the pipeline drain what it holds.
-    int64_t seen = -1;
-    while (seen != counter.Frames()) {
-        seen = counter.Frames();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::chrono::seconds still(10);
+    const bool drained = WaitUntilDrained(
+        [&] {
+            return counter.Frames() + frames.Frames() + presence.Decisions() + objects.Reports() + bytes.Bytes();
+        },
+        still);
     // Measured to the last frame; never below zero, even when no frame came.
     const double seconds = std::max(0.0, std::chrono::duration<double>(counter.LastFrameTime() - start).count());
     ZOLT_Interface_RadarCtrl_Stop();
@@ -383,6 +404,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the recording did not end within 10 minutes\n");
         return 1;
     }
+    if (!drained)
+        std::fprintf(stderr, "the filters still held data after %lld s without a result: their last frames are lost\n",
+                     static_cast<long long>(still.count()));
 
     log.Print();
     const std::string unread = end.Unread();
@@ -423,5 +447,5 @@ int main(int argc, char** argv) {
         reportEarlyEnd();
         return 1;
     }
-    return 0;
+    return drained ? 0 : 1;
 }

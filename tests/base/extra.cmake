@@ -7,3 +7,6 @@ target_compile_definitions(${target} PRIVATE ZOLT_EXPECTED_FILE_VERSION="${zolt_
 # the program, and its functions in the dynamic symbol table.
 target_compile_options(${target} PRIVATE -g)
 set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+
+# The fuzz harnesses drive the common library alone.
+set(area_fuzz_libs ZOLT_Common_internal)

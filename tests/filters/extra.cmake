@@ -2,8 +2,10 @@
 include(${PROJECT_SOURCE_DIR}/tests/support/failing_malloc.cmake)
 zolt_use_failing_malloc(${target})
 
-# Both decoder fuzz scripts from an empty build folder: they configure the libFuzzer tree of
-# their own and plan the harness targets (a configure of the whole project, so "slow").
+# Every fuzz script from an empty build folder: the first configures the libFuzzer tree, each
+# plans its harness targets, and one harness of the common library is built and run for real (a
+# configure of the whole project and, on a cold compiler cache, the common library compiled with
+# clang: "slow").
 find_program(ZOLT_FUZZ_CLANGXX clang++)
 if(ZOLT_FUZZ_CLANGXX)
   add_test(NAME filters.fuzz_scripts_from_empty_folder

@@ -19,3 +19,10 @@ pcdir=$(dirname "$(find "$prefix" -name zolt-common.pc | head -n 1)")
 g++ $flags -o "$scratch/consumer-pc" "$source/main.cpp" \
   $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs zolt-common zolt-dataprocess)
 LD_LIBRARY_PATH="$prefix/lib" "$scratch/consumer-pc" "$scratch"
+
+echo "== pkg-config, a C++20 host with the run path"
+# shellcheck disable=SC2046,SC2086
+g++ -std=c++20 $flags -o "$scratch/cxx20-host" "$source/cxx20_host.cpp" \
+  $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs zolt-dataprocess) -Wl,-rpath,"$prefix/lib"
+env -u LD_LIBRARY_PATH "$scratch/cxx20-host" | tee "$scratch/cxx20-host.txt"
+grep -q "^C++20 host: ok" "$scratch/cxx20-host.txt"

@@ -4,9 +4,9 @@
 # runs it. protocol: the protocol host puts the command protocol over a serial device of its own,
 # talking to protocol_board.py on a pseudo-terminal. walk: the walk host walks 200 worker programs
 # as they end, and each exit status must still come to its own waitpid. wait_walk: one thread
-# waits for a worker while another walks it. errors: the last error of failing calls. ownership:
-# the installed headers state the ownership rules, and a host that follows them is clean under
-# the sanitizers.
+# waits for a worker while another walks it. errors: the last error of failing calls, also with
+# libdw hidden from the loader. ownership: the installed headers state the ownership rules, and a
+# host that follows them is clean under the sanitizers.
 # Without a prefix the build is first installed into the scratch folder.
 set -euo pipefail
 build=$1 scratch=$2 flags=${3:-} host=$4 prefix=${5:-}
@@ -41,6 +41,12 @@ case $host in
     ;;
   errors)
     "$scratch/host-build/errors_host" /usr/bin/python3 | tee "$scratch/out.txt"
+    grep -q "^errors host: ok" "$scratch/out.txt"
+    # libdw hidden from the loader: a file of its name that is no library, found first.
+    mkdir -p "$scratch/no-libdw"
+    : > "$scratch/no-libdw/libdw.so.1"
+    LD_LIBRARY_PATH=$scratch/no-libdw:$LD_LIBRARY_PATH "$scratch/host-build/errors_host" /usr/bin/python3 \
+      --without-libdw | tee "$scratch/out.txt"
     grep -q "^errors host: ok" "$scratch/out.txt"
     ;;
   ownership)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # usage: check_replay_example.sh <build dir> <scratch dir> <extra compiler flags> [prefix]
-# Builds the installed replay example against the installed libraries, writes the sample
-# recording with the build's generator and replays it: every frame must come through. Then its
-# edges: --help, refused arguments, a recording without a single frame, one cut inside a frame,
+# Builds the installed replay example against the installed libraries and installs it there, as
+# scripts/build.sh does, writes the sample recording with the build's generator and replays it:
+# every frame must come through, also when the object detector is far slower than the decoder.
+# A copy of the install runs on its own once the original is gone. Then its edges: --help, refused arguments, a recording without a single frame, one cut inside a frame,
 # configurations from elsewhere whose frame size is damaged or whose frame geometry no filter
 # should set up, and a data file it cannot read. And no installed file names the build machine's
 # folders (the sample recording the install writes among them).
@@ -13,7 +14,12 @@ source "$here/host_build.sh"
 build=$1 scratch=$2 flags=${3:-} prefix=${4:-}
 fresh_prefix "$build" "$scratch" "$prefix"
 example=$(find "$prefix" -path '*/zolt/examples/replay_report' -type d | head -n 1)
-build_host "$example" "$scratch/example-build" "$flags"
+cmake -S "$example" -B "$scratch/example-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$scratch/example-build" >/dev/null
+cmake --install "$scratch/example-build" >/dev/null
+program=$prefix/share/zolt/examples/zolt_replay_report
+[ -x "$program" ] || { echo "the example was not installed beside its source"; exit 1; }
 
 # The installed copy names no folder of this machine's build: neither the source nor the build
 # tree appears in any installed file (debug sections of the libraries aside; the install prefix,
@@ -34,22 +40,52 @@ while IFS= read -r -d '' file; do
 done < <(find "$prefix" -type f -print0)
 rm -f "$scratch/stripped.bin"
 LD_LIBRARY_PATH="$prefix/lib" "$build/examples/zolt_make_sample_recording" "$scratch/recording" 120
-LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/recording" --every 30 \
+LD_LIBRARY_PATH="$prefix/lib" "$program" "$scratch/recording" --every 30 \
   | tee "$scratch/report.txt"
 grep -q "^decoded 120 frames" "$scratch/report.txt"
 grep -q "^frame " "$scratch/report.txt"
 grep -q "objects:  #0 at" "$scratch/report.txt"
 
+# An object detector far slower than the decoder (its listener sleeps on every frame): the example
+# waits for it, so it still reports every frame, and the presence detector its last decision.
+g++ -std=c++17 $flags -shared -fPIC -o "$scratch/slow_object_listener.so" "$here/slow_object_listener.cpp" \
+  -I"$prefix/include/zolt" -L"$prefix/lib" -lZOLT_DataProcess -lZOLT_Common -Wl,-rpath,"$prefix/lib" -ldl
+# The preloaded library comes before the sanitizer's runtime, which the example loads itself.
+timeout 120 env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  LD_PRELOAD="$scratch/slow_object_listener.so" "$program" "$scratch/recording" --every 0 > "$scratch/slow.txt"
+cat "$scratch/slow.txt"
+grep -q "^decoded 120 frames" "$scratch/slow.txt"
+grep -q "object detector: 120 frames" "$scratch/slow.txt"
+[ "$(grep "^presence detector" "$scratch/slow.txt")" = "$(grep "^presence detector" "$scratch/report.txt")" ]
+
+# A copy of the install, with the original out of the way, runs on the copy's libraries: the
+# example's run path is relative to the program. The original is put back whatever happens.
+moved=$scratch/moved
+cp -a "$prefix" "$moved"
+mv "$prefix" "$prefix.away"
+trap 'mv "$prefix.away" "$prefix"' EXIT
+set +e
+env -u LD_LIBRARY_PATH "$moved/share/zolt/examples/zolt_replay_report" "$moved/share/zolt/examples/sample-recording" \
+  --every 0 > "$scratch/moved.txt" 2>&1
+status=$?
+set -e
+mv "$prefix.away" "$prefix"
+trap - EXIT
+cat "$scratch/moved.txt"
+[ "$status" -eq 0 ] || { echo "the moved install's example: exit $status"; exit 1; }
+grep -q "^decoded 200 frames" "$scratch/moved.txt"
+rm -rf "$moved"
+
 # --help prints the usage and loads nothing.
-LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" --help > "$scratch/help.txt"
+LD_LIBRARY_PATH="$prefix/lib" "$program" --help > "$scratch/help.txt"
 grep -q "^usage: " "$scratch/help.txt"
-LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/recording" -h > "$scratch/help.txt"
+LD_LIBRARY_PATH="$prefix/lib" "$program" "$scratch/recording" -h > "$scratch/help.txt"
 grep -q "^usage: " "$scratch/help.txt"
 
 # An --every that is no count is refused with the usage (exit 2), before anything is loaded.
 for every in abc -3 2x "" 99999999999; do
   set +e
-  LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/recording" --every "$every" \
+  LD_LIBRARY_PATH="$prefix/lib" "$program" "$scratch/recording" --every "$every" \
     > "$scratch/every.txt" 2> "$scratch/every.err"
   status=$?
   set -e
@@ -67,7 +103,7 @@ for data in "$scratch"/recording/RadarData_*; do
   head -c 3000 /dev/zero > "$scratch/noframes/$(basename "$data" .gz)"
 done
 set +e
-LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/noframes" \
+LD_LIBRARY_PATH="$prefix/lib" "$program" "$scratch/noframes" \
   > "$scratch/noframes.txt" 2> "$scratch/noframes.err"
 status=$?
 set -e
@@ -86,7 +122,7 @@ frame_bytes=$(sed -n 's/^bytesPerFrame *= *\([0-9]*\).*/\1/p' "$scratch/recordin
 mkdir -p "$scratch/truncated"
 cp "$scratch/recording/FILE_Radar_Config.ini" "$scratch/truncated/"
 head -c $((59 * frame_bytes + frame_bytes / 2)) "$scratch/recording/RadarData_1.dat" > "$scratch/truncated/RadarData_1.dat"
-LD_LIBRARY_PATH="$prefix/lib" "$scratch/example-build/zolt_replay_report" "$scratch/truncated" --every 0 \
+LD_LIBRARY_PATH="$prefix/lib" "$program" "$scratch/truncated" --every 0 \
   > "$scratch/truncated.txt"
 cat "$scratch/truncated.txt"
 grep -q "^decoded 59 frames" "$scratch/truncated.txt"
@@ -106,7 +142,7 @@ for size in 0 -5 several 2000000000; do
   set +e
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1:max_allocation_size_mb=1024" \
     ZOLT_DEBUG_OUTPUT=1 LD_LIBRARY_PATH="$prefix/lib" timeout 120 \
-    "$scratch/example-build/zolt_replay_report" "$folder" --every 0 > "$folder.txt" 2> "$folder.err"
+    "$program" "$folder" --every 0 > "$folder.txt" 2> "$folder.err"
   status=$?
   set -e
   cat "$folder.txt"
@@ -123,7 +159,7 @@ folder=$scratch/size_mismatch
 mkdir -p "$folder"
 cp "$scratch"/recording/RadarData_* "$folder/"
 sed "s/^bytesPerFrame *= *[0-9]*/bytesPerFrame = 1000/" "$scratch/recording/FILE_Radar_Config.ini" > "$folder/FILE_Radar_Config.ini"
-LD_LIBRARY_PATH="$prefix/lib" timeout 120 "$scratch/example-build/zolt_replay_report" "$folder" --every 0 > "$folder.txt"
+LD_LIBRARY_PATH="$prefix/lib" timeout 120 "$program" "$folder" --every 0 > "$folder.txt"
 cat "$folder.txt"
 grep -q "^decoded 120 frames" "$folder.txt"
 if grep -q "^left over" "$folder.txt"; then echo "bytesPerFrame 1000: whole frames counted as left over"; exit 1; fi
@@ -137,7 +173,7 @@ while IFS='|' read -r name edit expected; do
   cp "$scratch"/recording/RadarData_* "$folder/"
   sed "$edit" "$scratch/recording/FILE_Radar_Config.ini" > "$folder/FILE_Radar_Config.ini"
   set +e
-  LD_LIBRARY_PATH="$prefix/lib" timeout 120 "$scratch/example-build/zolt_replay_report" "$folder" --every 0 \
+  LD_LIBRARY_PATH="$prefix/lib" timeout 120 "$program" "$folder" --every 0 \
     > "$folder.txt" 2> "$folder.err"
   status=$?
   set -e
@@ -164,7 +200,7 @@ if [ "$(id -u)" -eq 0 ]; then
   as_other=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
 fi
 set +e
-"${as_other[@]}" env LD_LIBRARY_PATH="$prefix/lib" timeout 120 "$scratch/example-build/zolt_replay_report" "$folder" \
+"${as_other[@]}" env LD_LIBRARY_PATH="$prefix/lib" timeout 120 "$program" "$folder" \
   --every 0 > "$folder.txt" 2> "$folder.err"
 status=$?
 set -e

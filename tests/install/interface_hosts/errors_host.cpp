@@ -4,7 +4,10 @@
 //   ERROR_INVALID_PARAMETER; on a thread that blocks every signal: ERROR_TIMEOUT.
 // - CheckSingleInstanceA on a name another process (python3) holds: 0 and ERROR_ALREADY_EXISTS;
 //   on a free name: 1 and ERROR_SUCCESS.
-// Argument: the path of python3.
+// - LoadModules: 1 with libdw; with libdw hidden from the loader (second argument
+//   --without-libdw), 0 and ERROR_DLL_INIT_FAILED for this process and for another one, whose
+//   walk fails the same way, while the calling thread is still walked.
+// Arguments: the path of python3 [--without-libdw].
 #include <ZOLT_Common.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,7 +25,8 @@
 namespace {
 int failures = 0;
 
-void Expect(bool ok, const char* what, DWORD got) {
+// got by reference: read once the check, which sets it, has run (arguments have no order).
+void Expect(bool ok, const char* what, const DWORD& got) {
     std::printf("errors host: %s: %s (last error %u)\n", what, ok ? "ok" : "FAILED", got);
     if (!ok) ++failures;
 }
@@ -72,16 +76,68 @@ Holder Hold(const char* python, const std::string& name) {
     close(in[0]);
     close(out[1]);
     holder.input = in[1];
-    char word[5] = {};
-    if (holder.pid > 0 && read(out[0], word, 4) != 4) holder.pid = -1;
+    // The whole line: unbuffered (PYTHONUNBUFFERED), python writes its end apart, and a pipe
+    // closed before that write would end python with the name still to be probed.
+    char line[5];
+    for (size_t got = 0; holder.pid > 0 && got < sizeof line;) {
+        const ssize_t n = read(out[0], line + got, sizeof line - got);
+        if (n <= 0) holder.pid = -1;
+        else got += static_cast<size_t>(n);
+    }
     close(out[0]);
     return holder;
+}
+
+void Release(const Holder& holder) {
+    close(holder.input);
+    int status = 0;
+    waitpid(holder.pid, &status, 0);
+}
+
+// LoadModules once more on a built walker (the constructor's own attempt ran already): its result
+// and the last error it left.
+int LoadAgain(StackWalker& walker, DWORD* error) {
+    SetLastError(ERROR_SUCCESS);
+    const int result = walker.LoadModules();
+    *error = GetLastError();
+    return result;
+}
+
+int CheckWithoutLibdw(const char* python) {
+    DWORD error = 0;
+    QuietWalker own;
+    Expect(LoadAgain(own, &error) == 0 && error == ERROR_DLL_INIT_FAILED, "modules of this process without libdw",
+           error);
+    Expect(Walk(ThreadId(), &error) == 1, "walk of the calling thread without libdw", error);
+    const Holder holder = Hold(python, "errors_host_other_" + std::to_string(getpid()));
+    if (holder.pid < 0) {
+        std::printf("errors host: python did not start\n");
+        return 1;
+    }
+    {
+        StackWalker other(0, nullptr, nullptr, static_cast<DWORD>(holder.pid), nullptr);
+        Expect(LoadAgain(other, &error) == 0 && error == ERROR_DLL_INIT_FAILED,
+               "modules of another process without libdw", error);
+        SetLastError(ERROR_SUCCESS);
+        const int walked = other.ShowCallstack();
+        error = GetLastError();
+        Expect(walked == 0 && error == ERROR_DLL_INIT_FAILED, "walk of another process without libdw", error);
+    }
+    Release(holder);
+    if (failures > 0) return 1;
+    std::printf("errors host: ok\n");
+    return 0;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* python = argc > 1 ? argv[1] : "/usr/bin/python3";
+    if (argc > 2 && std::string(argv[2]) == "--without-libdw") return CheckWithoutLibdw(python);
     DWORD error = 0;
+    {
+        QuietWalker walker;
+        Expect(LoadAgain(walker, &error) == 1 && error == ERROR_SUCCESS, "modules of this process", error);
+    }
 
     // A thread that has ended.
     std::atomic<int> endedId{0};
@@ -133,9 +189,7 @@ int main(int argc, char** argv) {
     const int heldWide = CheckSingleInstanceW(std::wstring(name.begin(), name.end()).c_str());
     error = GetLastError();
     Expect(heldWide == 0 && error == ERROR_ALREADY_EXISTS, "wide single instance on a held name", error);
-    close(holder.input);
-    int status = 0;
-    waitpid(holder.pid, &status, 0);
+    Release(holder);
 
     if (failures > 0) return 1;
     std::printf("errors host: ok\n");
