@@ -22,6 +22,7 @@
 #include "common/comm/CSocketFileClient.h"
 #include "common/comm/CSocketFileServer.h"
 #include "common/comm/SocketFileCopy.h"
+#include "common/comm/socket_partial_budget_internal.h"
 #include "tests/support/FolderSnapshot.h"
 #include "tests/support/PeerRun.h"
 #include "tests/support/PythonPeer.h"
@@ -179,19 +180,29 @@ TEST_F(ServedFolder, AClientThatReadsSlowlyHoldsNoOtherClient) {
     EXPECT_TRUE(got == content);
 }
 
-// An upload through a link that passes 10 KB/s: its one block of 70 000 bytes (a packet large
-// enough to hold part of the server's budget for packets still arriving) takes about 7 s, well
-// past the stall bound (lowered to 2 s here), and arrives whole: it never stopped coming.
+// An upload through a link that passes 10 KB/s, in one block (a packet large enough to hold part
+// of the server's budget for packets still arriving) that takes longer than the stall bound plus
+// a second: with the bound lowered to 2 s, 70 000 bytes (7 s); with the real 30 s, 320 000 bytes
+// (32 s, where the uploads were dropped at 30.3 s). It never stopped coming, so it
+// arrives whole.
 TEST_F(ServedFolder, AnUploadThatKeepsComingSlowlyIsNotDropped) {
-    const PartialStallBound bound(2000);
-    const std::string content = Pattern(70000);
-    std::ofstream(root + "/up.bin", std::ios::binary) << content;
-    SlowLink link(port, 10000, 0);
-    ASSERT_NE(link.Port(), 0);
-    CSocketFileClient client;
-    ASSERT_EQ(client.Create("127.0.0.1", link.Port(), "SlowUploader"), 1);
-    EXPECT_EQ(SocketFileCopyToServer(&client, (root + "/up.bin").c_str(), "copied.bin", 0, nullptr, 0), 1);
-    EXPECT_TRUE(ReadBytes(root + "/copied.bin") == content);
+    const struct {
+        uint32_t stallMs;
+        size_t bytes;
+    } cases[] = {{2000, 70000}, {kSocketPartialStallMs, 320000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stallMs);
+        const PartialStallBound bound(c.stallMs);
+        const std::string content = Pattern(c.bytes);
+        std::ofstream(root + "/up.bin", std::ios::binary) << content;
+        SlowLink link(port, 10000, 0);
+        ASSERT_NE(link.Port(), 0);
+        CSocketFileClient client;
+        ASSERT_EQ(client.Create("127.0.0.1", link.Port(), "SlowUploader"), 1);
+        EXPECT_EQ(SocketFileCopyToServer(&client, (root + "/up.bin").c_str(), "copied.bin", 0, nullptr, 0), 1);
+        EXPECT_TRUE(ReadBytes(root + "/copied.bin") == content);
+        std::filesystem::remove(root + "/copied.bin");
+    }
     EXPECT_FALSE(trace.Has("client dropped")) << trace.All();
 }
 
