@@ -30,8 +30,9 @@ constexpr int kMaxSocketServerClientsPerAddress = kMaxSocketServerClients / 4;
 // more from it (its peer's sends then wait) until the dispatch thread has taken some.
 constexpr int kMaxSocketServerQueuedPerClient = 16;
 constexpr uint64_t kMaxSocketServerQueuedBytesPerClient = 16ull << 20;
-// Bytes one packet-mode server holds, across its clients, for payloads still arriving; a client
-// whose payload would pass it is dropped. Room for two payloads of the largest size.
+// Bytes one packet-mode server holds, across its clients, for payloads still arriving: a payload
+// holds what has come of it (its buffer grows with its bytes), and a client whose payload would
+// pass the bound is dropped. Room for two payloads of the largest size.
 constexpr uint64_t kMaxSocketServerPartialBytes = 512ull << 20;
 // The part of it that the clients of one peer address share: one payload of the largest size.
 constexpr uint64_t kMaxSocketServerPartialBytesPerAddress = kMaxSocketServerPartialBytes / 2;
