@@ -9,20 +9,24 @@
 #include "common/base/little_endian_internal.h"
 #include "common/comm/SocketConnect.h"
 #include "common/comm/SocketRaw.h"
+#include "common/comm/socket_output_queue_internal.h"
+#include "common/comm/socket_packet_internal.h"
 #include "common/comm/socket_packet_reader_internal.h"
 #include "common/comm/socket_partial_budget_internal.h"
 #include "common/comm/socket_payload_pool_internal.h"
 #include "common/comm/socket_rate_internal.h"
 #include "common/comm/socket_send_internal.h"
 #include "common/comm/socket_thread_guard_internal.h"
+#include "common/platform/poll_wake_posix.h"
 #include "common/platform/socket_posix.h"
 
 static constexpr uint32_t kServerWaitMs = 100;
 static constexpr int kServerThreadStackSize = 0x400000;
 // Receives of one client in one pass at most: a fast sender cannot starve the others.
 static constexpr int kReadsPerPass = 16;
-// Sends run under the client lock: a client that stops reading is dropped after this long
-// instead of stalling the relay and Close.
+// Sends from other threads (which wait until their bytes have left) run under the client lock: a
+// client that stops reading is dropped after this long instead of stalling the server's threads
+// and Close. The server's own threads never wait: see SocketServerSendStallMs.
 static constexpr uint32_t kServerSendTimeoutMs = 5000;
 // After an accept that failed for want of descriptors, buffers or memory: the wait before the
 // next try, so that a shortage neither spins the thread nor ends it.
@@ -63,7 +67,10 @@ CSocketServer::CSocketServer()
       mRecvRate(0),
       mRecvRateTime(0),
       mPayloads(new SocketPayloadPool),
-      mPartialBudget(new SocketPartialBudget(kMaxSocketServerPartialBytes, kMaxSocketServerPartialBytesPerAddress)) {}
+      mPartialBudget(new SocketPartialBudget(kMaxSocketServerPartialBytes, kMaxSocketServerPartialBytesPerAddress)),
+      mOwed(new SocketPartialBudget(kMaxSocketServerOwedBytes, kMaxSocketServerOwedBytesPerAddress)),
+      mPollWake(kInvalidSocket),
+      mDispatchHeld(false) {}
 
 CSocketServer::~CSocketServer() { Close(); }
 
@@ -81,6 +88,15 @@ int CSocketServer::Create(uint16_t port, int raw, int checkCode, IServerSocketLi
         Close();
         return 0;
     }
+    mPollWake = PlatformPollWakeCreate();
+    if (mPollWake == kInvalidSocket) {
+        DbgOutputA(DBG_LEVEL_ERROR, "Create MsgServer Socket Failed, error=%d!\r\n", PlatformSocketError());
+        PlatformSocketClose(socket);
+        Close();
+        return 0;
+    }
+    // No client, so no reader, holds part of the old one.
+    mPartialBudget.reset(new SocketPartialBudget(SocketPartialBudgetBytes(), SocketPartialBudgetBytes() / 2));
     mRawMode = raw;
     mCheckCode = checkCode;
     mAcceptFailing = false;
@@ -148,6 +164,9 @@ void CSocketServer::Close() {
         mClientList.DeleteAll();
         mClientCount = 0;
     }
+    if (mPollWake != kInvalidSocket) PlatformPollWakeClose(mPollWake);
+    mPollWake = kInvalidSocket;
+    mDispatchHeld = false;
     mpListener = nullptr;
     mUserData = 0;
 }
@@ -200,22 +219,121 @@ int CSocketServer::SendData(uint64_t clientSocket, const void* data, int length)
     CAutoBaseLock lock(&mClientLock);
     int sent = 0;
     tagCLIENTSOCKETINFO* client = FindClient_Locked(clientSocket);
-    if (client != nullptr) {
-        ++client->busy;
-        // The receiver gets its own socket value as the destination.
-        sent = mRawMode != 0
-                   ? SendTCPRawWithin(client->socket, static_cast<const char*>(data), length, kServerSendTimeoutMs)
-                   : SendTCPPacketWithin(client->socket, client->socket, data, length, kServerSendTimeoutMs);
-        if (sent == 0) {
-            DbgOutputA(DBG_LEVEL_INFO, "socket %d send data failed\r\n", static_cast<int>(client->socket));
-            PlatformSocketShutdown(client->socket);
-            // At once, not at the next poll: its queued requests would each cost another send bound.
-            MarkClosing_Locked(client);
+    if (client != nullptr && client->closing == 0) {
+        if (SocketThreadScope::IsInside(this)) {
+            // The receiver gets its own socket value as the destination.
+            unsigned char header[kSocketPacketHeaderSize];
+            ComposeSocketPacketHeader(header, client->socket, static_cast<uint32_t>(length));
+            sent = SendOrOwe_Locked(client, header, mRawMode != 0 ? 0 : kSocketPacketHeaderSize, data, length);
+        } else {
+            ++client->busy;
+            if (SendOwedWaiting_Locked(client)) {
+                sent = mRawMode != 0 ? SendTCPRawWithin(client->socket, static_cast<const char*>(data), length,
+                                                        kServerSendTimeoutMs)
+                                     : SendTCPPacketWithin(client->socket, client->socket, data, length,
+                                                           kServerSendTimeoutMs);
+            }
+            if (sent == 0 && client->closing == 0) {
+                DbgOutputA(DBG_LEVEL_INFO, "socket %d send data failed\r\n", static_cast<int>(client->socket));
+                DropForSend_Locked(client);
+            }
+            --client->busy;
         }
-        --client->busy;
     }
     UpdateSocketRate(mSendBytes, mSendRate, mSendRateTime, static_cast<uint64_t>(length));
     return sent;
+}
+
+void CSocketServer::DropForSend_Locked(tagCLIENTSOCKETINFO* client) {
+    PlatformSocketShutdown(client->socket);
+    // At once, not at the next poll: its queued requests would each cost another send.
+    MarkClosing_Locked(client);
+}
+
+static uint64_t OwedBy(const tagCLIENTSOCKETINFO* client) {
+    return client->output != nullptr ? client->output->Bytes() : 0;
+}
+
+int CSocketServer::SendOrOwe_Locked(tagCLIENTSOCKETINFO* client, const unsigned char* head, uint32_t headLength,
+                                    const void* data, int length) {
+    const uint64_t total = headLength + static_cast<uint64_t>(length);
+    uint64_t sentNow = 0;
+    // Behind bytes it owes already, nothing may go first.
+    if (OwedBy(client) == 0) {
+        const int64_t n = PlatformSocketSendNow2(client->socket, head, headLength, data, static_cast<uint64_t>(length));
+        if (n < 0) {
+            DbgOutputA(DBG_LEVEL_INFO, "socket %d send data failed, error=%d\r\n", static_cast<int>(client->socket),
+                       PlatformSocketError());
+            DropForSend_Locked(client);
+            return 0;
+        }
+        sentNow = static_cast<uint64_t>(n);
+        if (sentNow == total) return 1;
+    }
+    // Waiting for a reader that owes this much already would let it hold the server's memory.
+    if (OwedBy(client) >= kMaxSocketServerOwedBytesPerClient || mOwed->Held() >= 2 * kMaxSocketServerOwedBytes) {
+        DbgOutputA(DBG_LEVEL_INFO, "socket %d send data failed, it owes %llu bytes already (all clients %llu)\r\n",
+                   static_cast<int>(client->socket), static_cast<unsigned long long>(OwedBy(client)),
+                   static_cast<unsigned long long>(mOwed->Held()));
+        DropForSend_Locked(client);
+        return 0;
+    }
+    if (client->output == nullptr) client->output = new SocketOutputQueue;
+    const uint64_t headSent = sentNow < headLength ? sentNow : headLength;
+    const uint64_t bodySent = sentNow - headSent;
+    client->output->Append(head + headSent, headLength - headSent, static_cast<const unsigned char*>(data) + bodySent,
+                           static_cast<uint64_t>(length) - bodySent, MS_GetTime());
+    mOwed->Add(client->ip.GetString(), total - sentNow);
+    // The receive thread sends the rest as the socket takes it.
+    PlatformPollWakeSignal(mPollWake);
+    mRecvIdleEvent.Set();
+    return 1;
+}
+
+void CSocketServer::SendOwed_Locked(tagCLIENTSOCKETINFO* client, uint32_t now) {
+    if (OwedBy(client) == 0) return;
+    uint64_t sent = 0;
+    const bool alive = client->output->SendSome(client->socket, now, &sent);
+    if (sent > 0) {
+        mOwed->Give(client->ip.GetString(), sent);
+        if (mDispatchHeld.load()) mDispatchEvent.Set();
+    }
+    if (!alive) {
+        DbgOutputA(DBG_LEVEL_INFO, "socket %d send data failed, error=%d\r\n", static_cast<int>(client->socket),
+                   PlatformSocketError());
+        DropForSend_Locked(client);
+    }
+}
+
+bool CSocketServer::SendOwedWaiting_Locked(tagCLIENTSOCKETINFO* client) {
+    uint32_t progress = MS_GetTime();
+    while (OwedBy(client) > 0 && client->closing == 0) {
+        const uint32_t now = MS_GetTime();
+        const uint64_t before = OwedBy(client);
+        SendOwed_Locked(client, now);
+        if (OwedBy(client) < before) {
+            progress = now;
+        } else if (now - progress >= kServerSendTimeoutMs) {
+            return false;
+        } else {
+            PlatformSocketWaitWritable(client->socket, kServerWaitMs);
+        }
+    }
+    return client->closing == 0;
+}
+
+uint64_t CSocketServer::ForgetOwed(tagCLIENTSOCKETINFO* client) {
+    if (client->output == nullptr) return 0;
+    const uint64_t owed = client->output->Clear();
+    mOwed->Give(client->ip.GetString(), owed);
+    delete client->output;
+    client->output = nullptr;
+    if (owed > 0 && mDispatchHeld.load()) mDispatchEvent.Set();
+    return owed;
+}
+
+bool CSocketServer::MayDispatch_Locked(const tagCLIENTSOCKETINFO* client) {
+    return OwedBy(client) < kMaxSocketServerOwedBytesPerClient && mOwed->Below(client->ip.GetString());
 }
 
 void CSocketServer::BroadcastData(uint64_t exceptSocket, const void* data, int length) {
@@ -325,21 +443,24 @@ static bool QueueFull(const tagCLIENTSOCKETINFO* client) {
 bool CSocketServer::DropIfStalled_Locked(tagCLIENTSOCKETINFO* client, uint32_t now, uint32_t stallMs) {
     if (client->reader == nullptr || client->reader->PartialLength() == 0) return false;
     const uint32_t idle = client->reader->PartialIdleMs(now);
-    if (idle >= stallMs) {
-        // Its share of the budget is given back at once: until then others' large packets fail.
-        DbgOutputA(DBG_LEVEL_INFO, "socket %d: a packet of %u bytes got nothing for %u ms, client dropped\r\n",
-                   static_cast<int>(client->socket), client->reader->PartialLength(), idle);
-    } else if (client->reader->PartialTooSlow(now, stallMs)) {
-        // A byte now and then keeps a packet from stalling, but not from holding its share for ever.
-        DbgOutputA(DBG_LEVEL_INFO, "socket %d: a packet of %u bytes got %u bytes in %u ms, too slow, client dropped\r\n",
-                   static_cast<int>(client->socket), client->reader->PartialLength(),
-                   client->reader->PartialReceived(), client->reader->PartialAgeMs(now));
-    } else {
-        return false;
-    }
+    // A packet that keeps coming is kept however slowly it comes: it holds only what it sent.
+    if (idle < stallMs) return false;
+    // Its share of the budget is given back at once: until then others' large packets may fail.
+    DbgOutputA(DBG_LEVEL_INFO, "socket %d: a packet of %u bytes (%u held) got nothing for %u ms, client dropped\r\n",
+               static_cast<int>(client->socket), client->reader->PartialLength(), client->reader->PartialHeld(), idle);
     client->reader->Reset();
     PlatformSocketShutdown(client->socket);
     MarkClosing_Locked(client);
+    return true;
+}
+
+bool CSocketServer::DropIfSendStalled_Locked(tagCLIENTSOCKETINFO* client, uint32_t now, uint32_t stallMs) {
+    const uint32_t idle = client->output != nullptr ? client->output->IdleMs(now) : 0;
+    if (OwedBy(client) == 0 || idle < stallMs) return false;
+    // However slowly a client reads, it keeps what it is owed; one that takes nothing is gone.
+    DbgOutputA(DBG_LEVEL_INFO, "socket %d send data failed, %llu bytes owed and none taken for %u ms\r\n",
+               static_cast<int>(client->socket), static_cast<unsigned long long>(OwedBy(client)), idle);
+    DropForSend_Locked(client);
     return true;
 }
 
@@ -349,39 +470,46 @@ int CSocketServer::RecvPass() {
         CAutoBaseLock lock(&mClientLock);
         const uint32_t now = MS_GetTime();
         const uint32_t stallMs = SocketPartialStallMs();
+        const uint32_t sendStallMs = SocketServerSendStallMs();
         for (int i = 0; i < mClientList.GetCount(); ++i) {
             tagCLIENTSOCKETINFO* client = GetClientSocketInfo_Locked(i);
+            if (client->closing != 0 || DropIfSendStalled_Locked(client, now, sendStallMs)) continue;
+            uint32_t wanted = OwedBy(client) > 0 ? kPollWritable : 0;
             // A client with a full queue is not read (its packets cannot progress meanwhile, so
             // they are not judged either) until the dispatch thread has taken some of it.
-            if (client->closing == 0 && !QueueFull(client) && !DropIfStalled_Locked(client, now, stallMs)) {
-                entries.push_back(PlatformPollEntry{client->socket, 0, 0});
+            if (!QueueFull(client)) {
+                if (DropIfStalled_Locked(client, now, stallMs)) continue;
+                wanted |= kPollReadable;
             }
+            if (wanted != 0) entries.push_back(PlatformPollEntry{client->socket, 0, 0, wanted});
         }
     }
     if (entries.empty()) {
         mRecvIdleEvent.Wait(kServerWaitMs);
         return 1;
     }
+    // Last: a client that owes new bytes ends the wait, so that they leave at once.
+    entries.push_back(PlatformPollEntry{mPollWake, 0, 0, kPollReadable});
     const int polled = PlatformSocketPoll(entries.data(), static_cast<int>(entries.size()), kServerWaitMs);
     if (polled == 0) return 1;
     if (polled < 0) {
         DbgOutputA(DBG_LEVEL_INFO, "%s WSAPoll error=%d\r\n", mRecvThread.GetThreadName(), PlatformSocketError());
         return 1;
     }
+    entries.pop_back();
+    PlatformPollWakeClear(mPollWake);
     CAutoBaseLock lock(&mClientLock);
+    const uint32_t now = MS_GetTime();
     for (const PlatformPollEntry& entry : entries) {
-        if ((entry.events & kPollReadable) != 0) {
-            tagCLIENTSOCKETINFO* client = FindClient_Locked(entry.socket);
-            if (client != nullptr) {
-                RecvClientSocketData(client);
-            } else {
-                DbgOutputA(DBG_LEVEL_INFO, "cannot find client socket by fd:%d\r\n", static_cast<int>(entry.socket));
-            }
+        if (entry.events == 0) continue;
+        tagCLIENTSOCKETINFO* client = FindClient_Locked(entry.socket);
+        if (client == nullptr) {
+            DbgOutputA(DBG_LEVEL_INFO, "cannot find client socket by fd:%d\r\n", static_cast<int>(entry.socket));
+            continue;
         }
-        if ((entry.events & kPollBroken) != 0) {
-            tagCLIENTSOCKETINFO* client = FindClient_Locked(entry.socket);
-            if (client != nullptr) MarkClosing_Locked(client);
-        }
+        if ((entry.events & kPollWritable) != 0) SendOwed_Locked(client, now);
+        if ((entry.events & kPollReadable) != 0) RecvClientSocketData(client);
+        if ((entry.events & kPollBroken) != 0) MarkClosing_Locked(client);
     }
     return 1;
 }
@@ -444,22 +572,31 @@ int CSocketServer::DispatchPass() {
     if (!mDispatchMore) mDispatchEvent.Wait(kServerWaitMs);
     std::vector<tagCLIENTSOCKETBUFFER*> done;
     bool more = false;
+    bool held = false;
     bool roomMade = false;
     {
         CAutoBaseLock lock(&mClientLock);
         for (int i = 0; i < mClientList.GetCount(); ++i) {
             tagCLIENTSOCKETINFO* client = GetClientSocketInfo_Locked(i);
             const bool wasFull = QueueFull(client);
-            for (int n = 0; !client->queue.IsEmpty() && (n < kDispatchPerClient || client->closing != 0); ++n) {
+            for (int n = 0; !client->queue.IsEmpty() && (client->closing != 0 || n < kDispatchPerClient); ++n) {
+                // A client that owes much waits until its reader has taken some: its replies must
+                // not pile up in memory. The others go on meanwhile.
+                if (client->closing == 0 && !MayDispatch_Locked(client)) {
+                    held = true;
+                    break;
+                }
                 tagCLIENTSOCKETBUFFER* message = TakeMessage_Locked(client);
                 // A client that left, or whose reply could not be sent, is owed nothing more: its
                 // queued requests would only hold the others.
                 if (client->closing == 0) ProcessClientSocketData(client, message);
                 done.push_back(message);
             }
-            if (!client->queue.IsEmpty()) more = true;
+            if (!client->queue.IsEmpty() && (client->closing != 0 || MayDispatch_Locked(client))) more = true;
             if (wasFull && !QueueFull(client)) roomMade = true;
         }
+        // Bytes taken from now on wake the next pass (they are taken under the client lock).
+        mDispatchHeld = held;
     }
     mDispatchMore = more;
     if (roomMade) mRecvIdleEvent.Set();
@@ -537,6 +674,7 @@ void CSocketServer::DestroyClientSocket(tagCLIENTSOCKETINFO* client) {
     }
     delete client->reader;
     client->reader = nullptr;
+    ForgetOwed(client);
     PlatformSocketShutdown(client->socket);
     PlatformSocketClose(client->socket);
 }

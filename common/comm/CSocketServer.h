@@ -17,6 +17,7 @@
 #include "common/comm/SocketPacket.h"
 #include "common/platform/zolt_common_export.h"
 
+class SocketOutputQueue;
 class SocketPacketReader;
 class SocketPartialBudget;
 class SocketPayloadPool;
@@ -29,11 +30,21 @@ constexpr int kMaxSocketServerClientsPerAddress = kMaxSocketServerClients / 4;
 // more from it (its peer's sends then wait) until the dispatch thread has taken some.
 constexpr int kMaxSocketServerQueuedPerClient = 16;
 constexpr uint64_t kMaxSocketServerQueuedBytesPerClient = 16ull << 20;
-// Bytes one packet-mode server holds, across its clients, for payloads still arriving; a client
-// whose payload would pass it is dropped. Room for two payloads of the largest size.
+// Bytes one packet-mode server holds, across its clients, for payloads still arriving: a payload
+// holds what has come of it (its buffer grows with its bytes), and a client whose payload would
+// pass the bound is dropped. Room for two payloads of the largest size.
 constexpr uint64_t kMaxSocketServerPartialBytes = 512ull << 20;
 // The part of it that the clients of one peer address share: one payload of the largest size.
 constexpr uint64_t kMaxSocketServerPartialBytesPerAddress = kMaxSocketServerPartialBytes / 2;
+// Bytes sent on the server's own threads that a client's socket did not take at once wait for
+// it, and leave as it reads. A client's further messages are not dispatched while it owes this
+// much, and a packet for it (a relay, a broadcast) then drops it instead of waiting.
+constexpr uint64_t kMaxSocketServerOwedBytesPerClient = 4ull << 20;
+// What all clients owe together: no client's messages are dispatched while they owe this much,
+// nor those of one peer address while its clients owe half of it; a packet that finds twice this
+// much owed drops its receiver.
+constexpr uint64_t kMaxSocketServerOwedBytes = 256ull << 20;
+constexpr uint64_t kMaxSocketServerOwedBytesPerAddress = kMaxSocketServerOwedBytes / 2;
 
 // One received message waiting for the dispatch thread.
 struct tagCLIENTSOCKETBUFFER {
@@ -54,6 +65,7 @@ struct tagCLIENTSOCKETINFO {
     CPtrListCtrl queue;  // of tagCLIENTSOCKETBUFFER*
     SocketPacketReader* reader;  // packet-mode reception, made at the first receive
     uint64_t queuedBytes;  // the payload bytes in queue
+    SocketOutputQueue* output;  // what its socket did not take at once, made at the first such send
 };
 
 class ZOLT_COMMON_API IServerSocketListener {
@@ -94,6 +106,10 @@ public:
     // Shuts that client down; it is then removed the normal way.
     void CloseClient(uint64_t socket);
     // One packet (whose destination is the receiver's own socket) or raw bytes to one client.
+    // From another thread: 1 once every byte has left. From the server's own threads (listener
+    // callbacks, the relay), which never wait for a client's socket: 1 once the bytes have left
+    // or wait, in order, for the client to read them (it gets them whole unless it is dropped:
+    // nothing left for the send stall bound, or it owes too much already).
     int SendData(uint64_t clientSocket, const void* data, int length);
     // SendData to every client but exceptSocket (kInvalidSocket: to every client).
     void BroadcastData(uint64_t exceptSocket, const void* data, int length);
@@ -117,6 +133,14 @@ private:
     void MarkClosing_Locked(tagCLIENTSOCKETINFO* client);
     void RecvClientSocketData(tagCLIENTSOCKETINFO* client);
     bool DropIfStalled_Locked(tagCLIENTSOCKETINFO* client, uint32_t now, uint32_t stallMs);
+    bool DropIfSendStalled_Locked(tagCLIENTSOCKETINFO* client, uint32_t now, uint32_t stallMs);
+    void DropForSend_Locked(tagCLIENTSOCKETINFO* client);
+    int SendOrOwe_Locked(tagCLIENTSOCKETINFO* client, const unsigned char* head, uint32_t headLength,
+                         const void* data, int length);
+    bool SendOwedWaiting_Locked(tagCLIENTSOCKETINFO* client);
+    void SendOwed_Locked(tagCLIENTSOCKETINFO* client, uint32_t now);
+    bool MayDispatch_Locked(const tagCLIENTSOCKETINFO* client);
+    uint64_t ForgetOwed(tagCLIENTSOCKETINFO* client);
     void CountDroppedRelay();
     void QueueMessage_Locked(tagCLIENTSOCKETINFO* client, uint64_t destination, unsigned char* data, int length);
     tagCLIENTSOCKETBUFFER* TakeMessage_Locked(tagCLIENTSOCKETINFO* client);
@@ -154,4 +178,7 @@ private:
     std::atomic<uint32_t> mRecvRateTime;
     std::unique_ptr<SocketPayloadPool> mPayloads;  // payloads go back here once dispatched
     std::unique_ptr<SocketPartialBudget> mPartialBudget;  // shared by the readers of all clients
+    std::unique_ptr<SocketPartialBudget> mOwed;  // what clients owe, by address
+    uint64_t mPollWake;  // ends the receive thread's poll when a client owes new bytes
+    std::atomic<bool> mDispatchHeld;  // messages wait for clients to take what they owe
 };

@@ -33,13 +33,17 @@ uint32_t SocketSendIdleMs() { return sSendIdleMs.load(); }
 
 void SetSocketSendIdleMs(uint32_t ms) { sSendIdleMs = ms; }
 
-int SendTCPPacketWithin(uint64_t socket, uint64_t destination, const void* data, int length, uint32_t idleMs) {
-    if (data == nullptr || length <= 0) return 0;
-    unsigned char header[kSocketPacketHeaderSize];
+void ComposeSocketPacketHeader(unsigned char* header, uint64_t destination, uint32_t length) {
     PutLE32(header, kSocketPacketTag);
     PutLE32(header + 4, sMatchCode);
     PutLE64(header + 8, destination);
-    PutLE32(header + 16, static_cast<uint32_t>(length));
+    PutLE32(header + 16, length);
+}
+
+int SendTCPPacketWithin(uint64_t socket, uint64_t destination, const void* data, int length, uint32_t idleMs) {
+    if (data == nullptr || length <= 0) return 0;
+    unsigned char header[kSocketPacketHeaderSize];
+    ComposeSocketPacketHeader(header, destination, static_cast<uint32_t>(length));
     // Header and payload leave in one gathered send: no joined copy of the payload is made.
     const uint64_t total = kSocketPacketHeaderSize + static_cast<uint64_t>(length);
     const uint64_t sent = PlatformSocketSendAll2(socket, header, kSocketPacketHeaderSize, data,

@@ -19,6 +19,8 @@
 static constexpr uint32_t kLargePayload = 64u << 10;
 static constexpr size_t kReadSize = 64u << 10;
 static constexpr size_t kReadBufferSize = kSocketPacketHeaderSize + kLargePayload + kReadSize;
+// The first buffer of a large payload under a budget; it doubles as the bytes come.
+static constexpr uint32_t kLargeFirstCapacity = 256u << 10;
 
 SocketPacketReader::SocketPacketReader(SocketPayloadPool* pool, SocketPartialBudget* budget, std::string peer)
     : mPool(pool),
@@ -26,8 +28,14 @@ SocketPacketReader::SocketPacketReader(SocketPayloadPool* pool, SocketPartialBud
       mPeer(std::move(peer)),
       mBudgetTaken(0),
       mLargeProgress(0),
-      mLargeStart(0),
-      mBegin(0), mEnd(0), mLargeDestination(0), mLargeLength(0), mLargeBytes(0), mLastWasLarge(false), mFilledRoom(false) {}
+      mBegin(0),
+      mEnd(0),
+      mLargeDestination(0),
+      mLargeLength(0),
+      mLargeBytes(0),
+      mLargeCapacity(0),
+      mLastWasLarge(false),
+      mFilledRoom(false) {}
 
 SocketPacketReader::~SocketPacketReader() { GiveBackBudget(); }
 
@@ -40,16 +48,48 @@ void SocketPacketReader::Reset() {
     mBegin = mEnd = 0;
     GiveBackBudget();
     mLarge.reset();
-    mLargeLength = mLargeBytes = 0;
+    mLargeLength = mLargeBytes = mLargeCapacity = 0;
     mLastWasLarge = false;
+}
+
+bool SocketPacketReader::TakeBudget(uint32_t bytes) {
+    if (mBudget == nullptr) return true;
+    if (!mBudget->Take(mPeer, bytes)) {
+        DbgOutputA(DBG_LEVEL_INFO,
+                   "RecvOnePackage: a packet of %u bytes, %u of them in, passes the %llu held for partial packets "
+                   "(%llu for one address)\r\n",
+                   mLargeLength, mLargeBytes, static_cast<unsigned long long>(mBudget->Limit()),
+                   static_cast<unsigned long long>(mBudget->PeerLimit()));
+        return false;
+    }
+    mBudgetTaken += bytes;
+    return true;
+}
+
+bool SocketPacketReader::GrowLarge() {
+    // Doubling keeps the copies to about the payload's length in all.
+    const uint32_t capacity =
+        static_cast<uint32_t>(std::min<uint64_t>(mLargeLength, static_cast<uint64_t>(mLargeCapacity) * 2));
+    if (!TakeBudget(capacity - mLargeCapacity)) return false;
+    unsigned char* grown = capacity == mLargeLength && mPool != nullptr ? mPool->Take(capacity)
+                                                                         : new (std::nothrow) unsigned char[capacity];
+    if (grown == nullptr) {
+        DbgOutputA(DBG_LEVEL_INFO, "RecvOnePackage: cannot allocate %u bytes\r\n", capacity);
+        return false;
+    }
+    std::memcpy(grown, mLarge.get(), mLargeBytes);
+    mLarge.reset(grown);
+    mLargeCapacity = capacity;
+    return true;
 }
 
 int SocketPacketReader::Fill(uint64_t socket) {
     unsigned char* to;
     size_t room;
     if (mLarge != nullptr) {
+        if (mLargeBytes == mLargeCapacity && !GrowLarge()) return 0;
         to = mLarge.get() + mLargeBytes;
-        room = mLargeLength - mLargeBytes;
+        room = mLargeCapacity - mLargeBytes;
     } else {
         if (mBuffer.empty()) mBuffer.resize(kReadBufferSize);
         if (mBegin > 0) {  // what is left is the start of one packet
@@ -84,13 +124,6 @@ int SocketPacketReader::Fill(uint64_t socket) {
     return 0;
 }
 
-bool SocketPacketReader::PartialTooSlow(uint32_t now, uint32_t graceMs) const {
-    const uint32_t age = PartialAgeMs(now);
-    if (mBudgetTaken == 0 || age <= graceMs) return false;
-    const uint64_t owed = static_cast<uint64_t>(age - graceMs) * kSocketPartialLeastBytesPerSecond / 1000;
-    return mLargeBytes < owed;
-}
-
 int SocketPacketReader::Next(int checkCode, SocketPacketView* out) {
     if (mLarge == nullptr) {
         const size_t held = mEnd - mBegin;
@@ -110,32 +143,30 @@ int SocketPacketReader::Next(int checkCode, SocketPacketView* out) {
             if (mBegin == mEnd) mBegin = mEnd = 0;
             return 1;
         }
-        if (mBudget != nullptr) {
-            if (!mBudget->Take(mPeer, length)) {
-                DbgOutputA(DBG_LEVEL_INFO,
-                           "RecvOnePackage: %u bytes pass the %llu held for partial packets (%llu for one address)\r\n",
-                           length, static_cast<unsigned long long>(mBudget->Limit()),
-                           static_cast<unsigned long long>(mBudget->PeerLimit()));
-                return -1;
-            }
-            mBudgetTaken = length;
-        }
-        mLarge.reset(mPool != nullptr ? mPool->Take(length) : new (std::nothrow) unsigned char[length]);
+        const size_t buffered = held - kSocketPacketHeaderSize < length ? held - kSocketPacketHeaderSize : length;
+        // Under a budget the buffer starts small and grows with what arrives; without one it is
+        // the whole payload at once.
+        const uint32_t capacity =
+            mBudget != nullptr
+                ? static_cast<uint32_t>(std::min<uint64_t>(length, std::max<uint64_t>(kLargeFirstCapacity, buffered)))
+                : length;
+        mLargeLength = length;
+        mLargeBytes = static_cast<uint32_t>(buffered);
+        if (!TakeBudget(capacity)) return -1;
+        mLarge.reset(capacity == length && mPool != nullptr ? mPool->Take(length)
+                                                            : new (std::nothrow) unsigned char[capacity]);
         if (mLarge == nullptr) {
             GiveBackBudget();
-            DbgOutputA(DBG_LEVEL_INFO, "RecvOnePackage: cannot allocate %u bytes\r\n", length);
+            DbgOutputA(DBG_LEVEL_INFO, "RecvOnePackage: cannot allocate %u bytes\r\n", capacity);
             return -1;
         }
         // The buffered start of the payload moves over; the rest is received in place.
-        const size_t buffered = held - kSocketPacketHeaderSize < length ? held - kSocketPacketHeaderSize : length;
         std::memcpy(mLarge.get(), header + kSocketPacketHeaderSize, buffered);
         mBegin += kSocketPacketHeaderSize + buffered;
         if (mBegin == mEnd) mBegin = mEnd = 0;
         mLargeDestination = destination;
-        mLargeLength = length;
-        mLargeBytes = static_cast<uint32_t>(buffered);
+        mLargeCapacity = capacity;
         mLargeProgress = MS_GetTime();
-        mLargeStart = mLargeProgress;
     }
     if (mLargeBytes < mLargeLength) return 0;
     out->destination = mLargeDestination;
@@ -143,7 +174,7 @@ int SocketPacketReader::Next(int checkCode, SocketPacketView* out) {
     out->length = mLargeLength;
     out->owned = std::move(mLarge);
     GiveBackBudget();  // complete: no longer partial
-    mLargeLength = mLargeBytes = 0;
+    mLargeLength = mLargeBytes = mLargeCapacity = 0;
     mLastWasLarge = true;
     return 1;
 }

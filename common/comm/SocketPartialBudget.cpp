@@ -1,8 +1,14 @@
 #include <atomic>
 
+#include "common/comm/CSocketServer.h"
 #include "common/comm/socket_partial_budget_internal.h"
 
 static std::atomic<uint32_t> gStallMs{kSocketPartialStallMs};
+static std::atomic<uint64_t> gBudgetBytes{kMaxSocketServerPartialBytes};
+
+uint64_t SocketPartialBudgetBytes() { return gBudgetBytes.load(); }
+
+void SetSocketPartialBudgetBytes(uint64_t bytes) { gBudgetBytes = bytes; }
 
 uint32_t SocketPartialStallMs() { return gStallMs.load(); }
 
@@ -21,7 +27,21 @@ bool SocketPartialBudget::Take(const std::string& peer, uint64_t bytes) {
     return true;
 }
 
+void SocketPartialBudget::Add(const std::string& peer, uint64_t bytes) {
+    if (bytes == 0) return;
+    std::lock_guard<std::mutex> lock(mMutex);
+    mHeld += bytes;
+    mHeldByPeer[peer] += bytes;
+}
+
+bool SocketPartialBudget::Below(const std::string& peer) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto found = mHeldByPeer.find(peer);
+    return mHeld < mLimit && (found == mHeldByPeer.end() || found->second < mPeerLimit);
+}
+
 void SocketPartialBudget::Give(const std::string& peer, uint64_t bytes) {
+    if (bytes == 0) return;
     std::lock_guard<std::mutex> lock(mMutex);
     mHeld -= bytes;
     const auto found = mHeldByPeer.find(peer);

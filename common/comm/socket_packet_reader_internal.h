@@ -2,7 +2,8 @@
 // Packet-mode reception for the socket classes: one large read into a reused buffer, then every
 // complete packet is cut from it, so a stream of small packets costs one receive per buffer
 // rather than two per packet. A payload too large for the buffer is received straight into an
-// allocation of its own size, which the caller then owns.
+// allocation of its own, which the caller then owns. With a budget, that allocation grows as the
+// bytes come, so a peer holds memory for what it has sent, not for the length it announced.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,15 +38,12 @@ public:
     int Next(int checkCode, SocketPacketView* out);
     // Drops everything received so far.
     void Reset();
-    // The length of the payload that holds part of the budget while it arrives, and the
-    // milliseconds since it last grew (by the MS_GetTime of now); 0 when none is arriving.
-    uint32_t PartialLength() const { return mBudgetTaken; }
+    // The length of the payload that holds part of the budget while it arrives, the bytes it
+    // holds (what has come, rounded up to its buffer), and the milliseconds since it last grew
+    // (by the MS_GetTime of now); 0 when none is arriving.
+    uint32_t PartialLength() const { return mBudgetTaken > 0 ? mLargeLength : 0; }
+    uint32_t PartialHeld() const { return mBudgetTaken; }
     uint32_t PartialIdleMs(uint32_t now) const { return mBudgetTaken > 0 ? now - mLargeProgress : 0; }
-    // Its bytes so far and the milliseconds since its header came.
-    uint32_t PartialReceived() const { return mBudgetTaken > 0 ? mLargeBytes : 0; }
-    uint32_t PartialAgeMs(uint32_t now) const { return mBudgetTaken > 0 ? now - mLargeStart : 0; }
-    // Whether, graceMs after its header, it has come slower than the least rate since then.
-    bool PartialTooSlow(uint32_t now, uint32_t graceMs) const;
 
     // Receives until the socket is drained, at most readLimit times (so that one busy socket
     // cannot hold its thread for ever), and calls deliver(SocketPacketView&) for every complete
@@ -69,13 +67,17 @@ public:
 
 private:
     void GiveBackBudget();
+    // Takes the bytes for this peer; false (with its trace line) when the budget refuses them.
+    bool TakeBudget(uint32_t bytes);
+    // Room for more of the large payload: its buffer doubles, up to its length, while the budget
+    // allows. False (with its trace line) when it does not, or memory runs short.
+    bool GrowLarge();
 
     SocketPayloadPool* mPool;
     SocketPartialBudget* mBudget;
     std::string mPeer;
     uint32_t mBudgetTaken;  // of mBudget, for the payload now arriving
     uint32_t mLargeProgress;  // MS_GetTime when the large payload last grew
-    uint32_t mLargeStart;  // MS_GetTime when its header came
     std::vector<unsigned char> mBuffer;
     size_t mBegin;
     size_t mEnd;
@@ -83,6 +85,7 @@ private:
     uint64_t mLargeDestination;
     uint32_t mLargeLength;
     uint32_t mLargeBytes;
+    uint32_t mLargeCapacity;  // of mLarge; the length once every byte has room
     bool mLastWasLarge;
     bool mFilledRoom;
 };

@@ -1,8 +1,8 @@
 #pragma once
-// The bytes one server holds for packets still arriving, across all its connections. Each
-// payload is allocated whole once its header is in, so without a bound N peers that announce a
-// large payload and then send it slowly, or never, would hold N times the largest payload.
-// Connections from one peer address share a part of it, so that one host cannot take it all.
+// Bytes one server holds for its peers, across all its connections, with a limit and a part of
+// it that the connections of one peer address share, so that one host cannot take it all. Used
+// for packets still arriving (each payload's buffer grows as its bytes come, and holds its part
+// while it does) and for replies that clients have not taken yet.
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -17,7 +17,11 @@ public:
     // Takes the bytes for the peer; false, with nothing taken, when they would pass the limit or
     // the peer's part of it.
     bool Take(const std::string& peer, uint64_t bytes);
+    // Counts the bytes for the peer whatever the limits; the caller bounds them another way.
+    void Add(const std::string& peer, uint64_t bytes);
     void Give(const std::string& peer, uint64_t bytes);
+    // Whether everyone together, and the peer's address, hold less than their limits.
+    bool Below(const std::string& peer) const;
     uint64_t Held() const;
     uint64_t Limit() const { return mLimit; }
     uint64_t PeerLimit() const { return mPeerLimit; }
@@ -31,13 +35,12 @@ private:
 };
 
 // How long a packet that holds part of the budget may go without a byte before its connection
-// is dropped, in milliseconds. Process-wide; tests lower it.
+// is dropped, in milliseconds. A packet that keeps coming, however slowly, is never dropped for
+// that: it holds only what it has sent. Process-wide; tests lower it.
 constexpr uint32_t kSocketPartialStallMs = 30000;
 uint32_t SocketPartialStallMs();
 void SetSocketPartialStallMs(uint32_t ms);
-// A packet that keeps getting a byte now and then never stalls: once the stall bound has passed
-// since its header, it must have come at this least rate on average since then, else its
-// connection is dropped. A packet of n bytes thus holds its part for at most the stall bound plus
-// n at the least rate (256 MiB: 30 s and about 4.3 minutes), and only for a peer that sends
-// that fast all along.
-constexpr uint64_t kSocketPartialLeastBytesPerSecond = 1ull << 20;
+// What a server made from now on holds for packets still arriving (the clients of one address
+// half of it). Process-wide; tests lower it.
+uint64_t SocketPartialBudgetBytes();
+void SetSocketPartialBudgetBytes(uint64_t bytes);

@@ -294,14 +294,38 @@ bool PlatformSocketAcceptEnded(int error) {
 
 int PlatformSocketPoll(PlatformPollEntry* entries, int count, uint32_t milliseconds) {
     std::vector<pollfd> fds(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) fds[i] = pollfd{PlatformSocketFd(entries[i].socket), POLLIN | POLLPRI, 0};
+    for (int i = 0; i < count; ++i) {
+        const uint32_t wanted = entries[i].wanted;
+        const short events = static_cast<short>(((wanted & kPollReadable) != 0 ? POLLIN | POLLPRI : 0) |
+                                                 ((wanted & kPollWritable) != 0 ? POLLOUT : 0));
+        fds[i] = pollfd{PlatformSocketFd(entries[i].socket), events, 0};
+    }
     const int rc = ::poll(fds.data(), fds.size(), static_cast<int>(milliseconds));
     if (rc < 0) return errno == EINTR ? 0 : -1;
     for (int i = 0; i < count; ++i) {
         const short r = fds[i].revents;
         entries[i].rawEvents = static_cast<uint16_t>(r);
         entries[i].events = ((r & (POLLIN | POLLPRI)) != 0 ? kPollReadable : 0) |
-                            ((r & (POLLERR | POLLHUP | POLLNVAL)) != 0 ? kPollBroken : 0);
+                            ((r & (POLLERR | POLLHUP | POLLNVAL)) != 0 ? kPollBroken : 0) |
+                            ((r & POLLOUT) != 0 ? kPollWritable : 0);
     }
     return rc;
+}
+
+int64_t PlatformSocketSendNow2(uint64_t socket, const void* head, uint64_t headLength, const void* body,
+                               uint64_t bodyLength) {
+    iovec parts[2];
+    int count = 0;
+    if (headLength > 0) parts[count++] = iovec{const_cast<void*>(head), headLength};
+    if (bodyLength > 0) parts[count++] = iovec{const_cast<void*>(body), bodyLength};
+    if (count == 0) return 0;
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<size_t>(count);
+    ssize_t n;
+    do {
+        n = ::sendmsg(PlatformSocketFd(socket), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    return n;
 }

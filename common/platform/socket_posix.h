@@ -76,10 +76,18 @@ bool PlatformSocketAcceptEnded(int error);
 // Events of one poll entry.
 constexpr uint32_t kPollReadable = 1;
 constexpr uint32_t kPollBroken = 2;  // error, hang-up or no such socket
+constexpr uint32_t kPollWritable = 4;
 struct PlatformPollEntry {
     uint64_t socket;
     uint32_t events;  // what was found
     uint32_t rawEvents;  // the platform's bits, for traces
+    uint32_t wanted = kPollReadable;  // readable, writable or both
 };
-// Polls the sockets for readability; the count that had events, 0 on time-out, -1 on failure.
+// Polls the sockets for what each entry wants; the count that had events, 0 on time-out, -1 on
+// failure.
 int PlatformSocketPoll(PlatformPollEntry* entries, int count, uint32_t milliseconds);
+
+// One send of a header and a body back to back that never waits: the bytes the socket took (0
+// when its buffer is full), -1 on failure (errno tells why).
+int64_t PlatformSocketSendNow2(uint64_t socket, const void* head, uint64_t headLength, const void* body,
+                               uint64_t bodyLength);

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -304,22 +306,38 @@ TEST_F(SocketServerTest, ConnectionsBeyondTheClientCapAreClosedAndTheNextIsServe
     EXPECT_TRUE(WaitFor([&] { return events.ReceivedText() == "served"; }));
 }
 
-// Peers that announce the largest payload and stall hold at most the server's budget between them,
-// and the peers of one address at most that address's part of it: the one that would pass either
-// is dropped, the others and small packets are still served, and a payload that left frees its
-// share. The other addresses are those of the loopback network.
-TEST_F(SocketServerTest, StalledLargePayloadsAcrossClientsStayWithinTheServerBudget) {
+// Whether every byte a peer wrote has been read by the server: none waits in the peer's send
+// queue, nor in the server's receive queue of its socket (this test's own process).
+bool ServerTookAll(int peerFd, uint64_t serverSocket) {
+    int unsent = 0;
+    int unread = 0;
+    return ::ioctl(peerFd, SIOCOUTQ, &unsent) == 0 && unsent == 0 &&
+           ::ioctl(static_cast<int>(serverSocket), FIONREAD, &unread) == 0 && unread == 0;
+}
+
+// Peers that announce the largest payload hold the server's budget (lowered here to 8 MiB, 4 MiB
+// for one address) for what they sent, not for what they announced: a payload's buffer starts at
+// 256 KiB and doubles as its bytes come, so 3 MiB in hold 4 MiB. A peer whose buffer would pass
+// the budget or its address's part is dropped, the others and small packets are still served,
+// and a payload that left frees its part. The other addresses are those of the loopback network.
+TEST_F(SocketServerTest, LargePayloadsHoldTheServerBudgetForWhatArrived) {
     SocketTraceCapture trace;
+    const PartialBudgetBound budget(8u << 20);
     Create();
-    const uint32_t largest = kMaxSocketPacketPayload;
-    ASSERT_EQ(kMaxSocketServerPartialBytesPerAddress / largest, 1u);
-    ASSERT_EQ(kMaxSocketServerPartialBytes / largest, 2u);
     RawPeer small(port);
-    const std::vector<uint8_t> header = FrameHeader(kSocketPacketTag, 0, kSocketDestServer, largest);
+    const std::vector<uint8_t> header = FrameHeader(kSocketPacketTag, 0, kSocketDestServer, kMaxSocketPacketPayload);
+    const std::string some(3u << 20, 'p');
     const struct {
         const char* from;
+        size_t bytes;
         bool dropped;
-    } cases[] = {{"127.0.0.1", false}, {"127.0.0.1", true}, {"127.0.0.2", false}, {"127.0.0.3", true}};
+    } cases[] = {
+        {"127.0.0.1", some.size(), false},  // the address's whole part
+        {"127.0.0.1", 5, true},  // its first 256 KiB would pass that part
+        {"127.0.0.2", some.size(), false},  // the rest of the budget
+        {"127.0.0.3", 5, true},  // nothing left
+    };
+    ASSERT_TRUE(WaitClients(1));
     std::vector<std::unique_ptr<RawPeer>> stalled;
     int clients = 1;
     int drops = 0;
@@ -327,16 +345,22 @@ TEST_F(SocketServerTest, StalledLargePayloadsAcrossClientsStayWithinTheServerBud
         SCOPED_TRACE(c.from);
         stalled.push_back(std::make_unique<RawPeer>(port, c.from));
         ASSERT_GE(stalled.back()->fd, 0);
+        ASSERT_TRUE(WaitClients(clients + 1));
+        server.LockClient();
+        const uint64_t serverSide = server.GetClientSocketInfo_Locked(clients)->socket;
+        server.UnlockClient();
         ASSERT_TRUE(WriteAll(stalled.back()->fd, header.data(), header.size()));
-        ASSERT_TRUE(WriteAll(stalled.back()->fd, "start", 5));
+        ASSERT_TRUE(WriteAll(stalled.back()->fd, some.data(), c.bytes));
         if (c.dropped) {
             EXPECT_TRUE(EndedByServer(stalled.back()->fd));
             EXPECT_EQ(trace.Count("held for partial packets"), ++drops);
             stalled.pop_back();
+            ASSERT_TRUE(WaitClients(clients));
         } else {
             ++clients;
+            // The next peer finds this one's bytes taken, whatever order the server reads in.
+            ASSERT_TRUE(WaitFor([&] { return ServerTookAll(stalled.back()->fd, serverSide); }, 20000));
         }
-        ASSERT_TRUE(WaitClients(clients));
     }
     small.Send(kSocketDestServer, "small");
     EXPECT_TRUE(WaitFor([&] { return events.ReceivedText() == "small"; }));
@@ -345,6 +369,7 @@ TEST_F(SocketServerTest, StalledLargePayloadsAcrossClientsStayWithinTheServerBud
     ASSERT_TRUE(WaitClients(--clients));
     RawPeer again(port);
     ASSERT_TRUE(WriteAll(again.fd, header.data(), header.size()));
+    ASSERT_TRUE(WriteAll(again.fd, some.data(), some.size()));
     small.Send(kSocketDestServer, "!");
     EXPECT_TRUE(WaitFor([&] { return events.ReceivedText() == "small!"; }));
     EXPECT_FALSE(EndedByServer(again.fd, 200));
@@ -412,9 +437,9 @@ TEST_F(SocketServerTest, SendDataChecks) {
     EXPECT_EQ(server.SendData(socket, "gone", 4), 0);
 }
 
-TEST_F(SocketServerTest, ClientThatStopsReadingIsDropped) {
-    Create();
-    // A peer with a small receive buffer that never reads.
+// A connection to the server with a small receive buffer, for a peer that never reads; -1 when
+// it cannot be made.
+int SmallBufferPeer(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int small = 4096;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
@@ -422,7 +447,15 @@ TEST_F(SocketServerTest, ClientThatStopsReadingIsDropped) {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+TEST_F(SocketServerTest, ClientThatStopsReadingIsDropped) {
+    Create();
+    const int fd = SmallBufferPeer(port);
+    ASSERT_GE(fd, 0);
     ASSERT_TRUE(WaitClients(1));
     server.LockClient();
     const uint64_t socket = server.GetClientSocketInfo_Locked(0)->socket;
@@ -434,6 +467,30 @@ TEST_F(SocketServerTest, ClientThatStopsReadingIsDropped) {
     EXPECT_TRUE(trace.Has("socket " + std::to_string(socket) + " send data failed\r\n")) << trace.All();
     EXPECT_TRUE(WaitClients(0));
     ::close(fd);
+}
+
+// Packets relayed to a client that never reads wait for it, but only up to what one client may
+// owe: the packet that finds it owing that much drops it instead of waiting. A receiver that
+// reads each packet before the next is sent gets every one, in order, without delay.
+TEST_F(SocketServerTest, ARelayToAClientThatNeverReadsDropsItOnceItOwesTooMuch) {
+    SocketTraceCapture trace;
+    Create();
+    const int stalled = SmallBufferPeer(port);
+    ASSERT_GE(stalled, 0);
+    RawPeer sender(port);
+    RawPeer receiver(port);
+    ASSERT_TRUE(WaitClients(3));
+    // The kernel takes some 4 MiB off the server at once; 4 MiB more are owed before the drop.
+    const int count = 2 * static_cast<int>((kMaxSocketServerOwedBytesPerClient >> 20) + 4);
+    for (int i = 0; i < count; ++i) {
+        const std::string payload(1u << 20, static_cast<char>('a' + i));
+        sender.Send(kSocketDestOthers, payload);
+        // Well within the 5 s that a relay waiting for the stalled client would take.
+        EXPECT_TRUE(receiver.Next(20000).second == payload) << i;
+    }
+    EXPECT_TRUE(WaitClients(2));
+    EXPECT_TRUE(trace.Has("send data failed, it owes")) << trace.All();
+    ::close(stalled);
 }
 
 TEST_F(SocketServerTest, CloseClientRemovesIt) {

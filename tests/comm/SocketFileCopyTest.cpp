@@ -394,19 +394,19 @@ bool EndedByPeer(int fd, int timeoutMs) {
     return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
 }
 
-// Stalled peers of another address take at most their address's part of what the server holds
-// for partial packets: the second is dropped at once, and an upload (512 KiB packets) goes
-// through while the first still stalls.
-TEST_F(SocketCopyTest, StalledPeersOfAnotherAddressLeaveRoomForUploads) {
+// Stalled peers of another address that announced the largest packet hold only what they sent
+// (a first buffer of 256 KiB each), not the length they announced: neither is dropped, and an
+// upload (512 KiB packets) goes through while both still stall.
+TEST_F(SocketCopyTest, StalledPeersOfAnotherAddressHoldOnlyWhatTheySent) {
     std::vector<int> stalled;
     StallTwoPeers(port, "127.0.0.2", &stalled);
-    EXPECT_TRUE(EndedByPeer(stalled[1], 10000));
     WriteText(dir / "local/up.bin", Pattern(2 * 524288 + 5, 11));
     EXPECT_EQ(SocketFileCopyToServer(&client, (dir / "local/up.bin").c_str(), (dir / "remote/up.bin").c_str(), 0,
                                      nullptr, 0),
               1);
     EXPECT_TRUE(Same(dir / "local/up.bin", dir / "remote/up.bin"));
-    EXPECT_FALSE(EndedByPeer(stalled[0], 0));
+    for (int fd : stalled) EXPECT_FALSE(EndedByPeer(fd, 0));
+    EXPECT_FALSE(trace.Has("held for partial packets")) << trace.All();
     for (int fd : stalled) ::close(fd);
 }
 

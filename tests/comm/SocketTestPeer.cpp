@@ -14,6 +14,8 @@
 #include <cstdlib>
 
 #include "common/base/DbgOutput.h"
+#include "common/comm/CSocketServer.h"
+#include "common/comm/socket_output_queue_internal.h"
 #include "common/comm/socket_partial_budget_internal.h"
 
 SocketTraceCapture::SocketTraceCapture() { DbgOutputAddCallback(&SocketTraceCapture::OnLine, this); }
@@ -287,3 +289,11 @@ int ThreadCount() {
 PartialStallBound::PartialStallBound(uint32_t ms) { SetSocketPartialStallMs(ms); }
 
 PartialStallBound::~PartialStallBound() { SetSocketPartialStallMs(kSocketPartialStallMs); }
+
+SendStallBound::SendStallBound(uint32_t ms) { SetSocketServerSendStallMs(ms); }
+
+SendStallBound::~SendStallBound() { SetSocketServerSendStallMs(kSocketServerSendStallMs); }
+
+PartialBudgetBound::PartialBudgetBound(uint64_t bytes) { SetSocketPartialBudgetBytes(bytes); }
+
+PartialBudgetBound::~PartialBudgetBound() { SetSocketPartialBudgetBytes(kMaxSocketServerPartialBytes); }

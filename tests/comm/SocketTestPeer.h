@@ -147,3 +147,22 @@ public:
     PartialStallBound(const PartialStallBound&) = delete;
     PartialStallBound& operator=(const PartialStallBound&) = delete;
 };
+
+// Lowers how long a socket server lets the bytes a client owes go without one of them leaving,
+// for the life of the object.
+class SendStallBound {
+public:
+    explicit SendStallBound(uint32_t ms);
+    ~SendStallBound();
+    SendStallBound(const SendStallBound&) = delete;
+    SendStallBound& operator=(const SendStallBound&) = delete;
+};
+
+// Lowers what socket servers created while it lives hold for packets still arriving.
+class PartialBudgetBound {
+public:
+    explicit PartialBudgetBound(uint64_t bytes);
+    ~PartialBudgetBound();
+    PartialBudgetBound(const PartialBudgetBound&) = delete;
+    PartialBudgetBound& operator=(const PartialBudgetBound&) = delete;
+};
