@@ -123,12 +123,12 @@ uint64_t CRadarProcessFilter_AlgorithmMPT::StartBytes(const tagRADARPARAMETER& p
     const double range = chip._1DFFTCalcSize;
     const double cols = chip._1DFFTOutputCols;
     const double mapCols = 2.0 * RangeAngleMapHalfWidth(chip._1DFFTOutputCols) + 1;
-    // Per channel: R, F and five maps; then a map per channel and five more, the range-angle
-    // maps, the states, the XY map and the two masks.
+    // Per channel: R, F, five maps and the channel map; then five more maps, the range-angle
+    // maps, the states, the XY map, the accumulator's four and the two masks.
     const double perChannel =
         RadarMatrixBytes(rows, std::max(raw, range)) + RadarMatrixBytes(rows, range) + 6 * RadarMatrixBytes(rows, cols);
     const double shared = 5 * RadarMatrixBytes(rows, cols) + 4 * RadarMatrixBytes(cols, mapCols) +
-                          3 * RadarMatrixBytes(kChannels, cols) + RadarMatrixBytes(cols, 2 * cols) +
+                          3 * RadarMatrixBytes(kChannels, cols) + 5 * RadarMatrixBytes(cols, 2 * cols) +
                           cols * mapCols + cols * 2 * cols;
     return work + RadarSaturatedBytes(kChannels * perChannel + shared + (raw + rows) * sizeof(double));
 }

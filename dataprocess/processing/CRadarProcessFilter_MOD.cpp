@@ -106,8 +106,9 @@ uint64_t CRadarProcessFilter_MOD::StartBytes(const tagRADARPARAMETER& parameter)
     // Per channel: R, F, five maps of the output columns and three rows of them.
     const double perChannel = RadarMatrixBytes(rows, std::max(raw, range)) + RadarMatrixBytes(rows, range) +
                               5 * RadarMatrixBytes(rows, cols) + 3 * RadarMatrixBytes(1, cols);
-    // The detector: a map per channel, four more, the XY map and its mask.
-    const double detector = (channels + 4) * RadarMatrixBytes(rows, cols) + RadarMatrixBytes(cols, 2 * cols) +
+    // The detector: a map per channel, four more, the XY map, its mask and the accumulator's
+    // four XY maps.
+    const double detector = (channels + 4) * RadarMatrixBytes(rows, cols) + 5 * RadarMatrixBytes(cols, 2 * cols) +
                             cols * 2 * cols;
     return RadarProcessFilter_WorkBytes(descriptor, parameter) +
            RadarSaturatedBytes(channels * perChannel + detector + (raw + rows) * sizeof(double));

@@ -125,6 +125,53 @@ TEST_F(RadarStartMemory, RegisterLimitGeometriesStartAndSetUpWhatIsCounted) {
     }
 }
 
+// The process filters count their matrices and the work buffers their thread takes when it
+// starts: the heap grows by what is counted once that thread has set up.
+TEST_F(RadarStartMemory, ProcessFiltersSetUpWhatIsCounted) {
+    const struct {
+        const char* name;
+        int objectDetect;
+        int detectType;  // 0: MOD, 2: MPT, 3: MTT
+        int chips;       // MPT takes 8 virtual channels
+        int abd;
+    } cases[] = {
+        {"object detector", 1, 0, 1, 0},
+        {"point cloud (MPT)", 1, 2, 4, 0},
+        {"tracker (MTT)", 1, 3, 1, 0},
+        {"presence (ABD)", 0, 0, 1, 1},
+    };
+    // The transform plans and the threads' records: a few hundred kilobytes at these sizes.
+    constexpr int64_t kBesideTheMatrices = int64_t(2) << 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        ReplayEmptyPath();
+        Chip().dataType = 1;
+        Chip().dspOutputType = 0;
+        Chip().sourceType = 0;
+        Chip().chirpsPerFrame = 256;
+        Chip().samplesPerChirp = 512;
+        Chip()._2DFFTCalcSize = 256;
+        Chip()._1DFFTCalcSize = 512;
+        Chip()._1DFFTOutputCols = 512;
+        Chip().chipCount = c.chips;
+        gRadarParameter.objectDetectInfo.objectDetectType = c.detectType;
+        ZOLT_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(c.objectDetect);
+        ZOLT_Interface_RadarCtrl_EnableProcessFilter_AlgorithmABD(c.abd);
+        const int64_t counted = static_cast<int64_t>(RadarControl_Get()->GetStartBytes(nullptr));
+        const int64_t before = HeapInUseBytes();
+        TraceRecorder traces;
+        ZOLT_Interface_RadarCtrl_Start();
+        EXPECT_EQ(traces.Count(DBG_LEVEL_INFO, "Radar Control Start Complete"), 1);
+        EXPECT_EQ(LinesWith(traces, "invalid configuration"), 0);
+        // The work buffers come when the process thread starts: wait for them, then compare.
+        EXPECT_TRUE(WaitUntil([&] { return HeapInUseBytes() - before >= counted - kBesideTheMatrices; }, 60000));
+        EXPECT_NEAR(static_cast<double>(HeapInUseBytes() - before), static_cast<double>(counted),
+                    static_cast<double>(kBesideTheMatrices));
+        ZOLT_Interface_RadarCtrl_Stop();
+    }
+}
+
 // Beyond a field's bound, or beyond the bytes Start may set up, Start refuses at once with the
 // field or the filter and its figure, and builds nothing. Result decoders take no frame
 // geometry: their Start goes on.
