@@ -103,11 +103,11 @@ void CRadarControl::Start() {
         DbgOutputA(DBG_LEVEL_INFO, "<%s> Already Start!\r\n", mSourceFilter.GetName());
         return;
     }
-    // A data filter sets up its frame at Start: a geometry from elsewhere that no chip makes
-    // would hold the host for minutes and gigabytes, and then decode nothing.
+    // The filters set up their planes and matrices at Start: a geometry from elsewhere that no
+    // chip makes would hold the host for minutes and gigabytes, and then decode nothing.
     std::string beyond;
     if (static_cast<unsigned>(gRadarParameter.chipConfigInfo.driverType) <= 1 &&
-        !RadarParameter_FrameWithinBounds(gRadarParameter, &beyond)) {
+        (!RadarParameter_FrameWithinBounds(gRadarParameter, &beyond) || !StartFitsMemory(&beyond))) {
         DbgOutputA(DBG_LEVEL_WARNING, "Radar Control Start refused: %s\r\n", beyond.c_str());
         return;
     }
@@ -199,23 +199,29 @@ void CRadarControl::ConnectPipeline() {
             return;
         }
         mSourceFilter.AddOutput(filter);
-        if (mObjectDetectEnable != 0) {
-            switch (gRadarParameter.objectDetectInfo.objectDetectType) {
-                case 0:
-                case 1: AddProcessFilterTo(filter, RADAR_CONTROL_PROCESS_MOD); break;
-                case 2: AddProcessFilterTo(filter, RADAR_CONTROL_PROCESS_MPT); break;
-                case 3: AddProcessFilterTo(filter, RADAR_CONTROL_PROCESS_MTT); break;
-                default: break;
-            }
-        }
-        if (mAlgorithmABDEnable != 0) AddProcessFilterTo(filter, RADAR_CONTROL_PROCESS_ABD);
-        if (mAlgorithmVSEnable != 0)
-            AddProcessFilterTo(filter, gRadarParameter.vitalSignInfo.version == 1 ? RADAR_CONTROL_PROCESS_VS0B
-                                                                                  : RADAR_CONTROL_PROCESS_VS0A);
+        for (int row : SelectProcessFilterRows()) AddProcessFilterTo(filter, row);
         if (mChirpOutputFilter.GetChannelDataListenerCount() > 0) filter->AddOutput(&mChirpOutputFilter);
     } else if (IsResultDriver(driverType)) {
         AddDataFilterTo(&mSourceFilter, SelectDataFilterRow());
     }
+}
+
+std::vector<int> CRadarControl::SelectProcessFilterRows() const {
+    std::vector<int> rows;
+    if (mObjectDetectEnable != 0) {
+        switch (gRadarParameter.objectDetectInfo.objectDetectType) {
+            case 0:
+            case 1: rows.push_back(RADAR_CONTROL_PROCESS_MOD); break;
+            case 2: rows.push_back(RADAR_CONTROL_PROCESS_MPT); break;
+            case 3: rows.push_back(RADAR_CONTROL_PROCESS_MTT); break;
+            default: break;
+        }
+    }
+    if (mAlgorithmABDEnable != 0) rows.push_back(RADAR_CONTROL_PROCESS_ABD);
+    if (mAlgorithmVSEnable != 0)
+        rows.push_back(gRadarParameter.vitalSignInfo.version == 1 ? RADAR_CONTROL_PROCESS_VS0B
+                                                                  : RADAR_CONTROL_PROCESS_VS0A);
+    return rows;
 }
 
 void CRadarControl::AddDataFilterTo(IBaseDataFollowFilter* parent, int row) {

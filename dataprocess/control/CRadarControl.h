@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "common/base/CBaseStringA.h"
 #include "common/base/CPtrArrayCtrl.h"
@@ -84,6 +86,12 @@ public:
     CRadarDataFilter* GetCurrentDataFilter();
     // The selection table's row (eRADAR_CONTROL_DATA_FILTER) for the record as it is now.
     static int SelectDataFilterRow();
+    // The process filter rows (eRADAR_CONTROL_PROCESS_FILTER) the record and the enable flags put
+    // under a data filter, in wiring order.
+    std::vector<int> SelectProcessFilterRows() const;
+    // Bytes the filters the record selects set up at Start (RadarStartMemory.cpp); *largest
+    // (when given) names the filter that takes most.
+    uint64_t GetStartBytes(std::string* largest) const;
 
     CRadarSourceFilter* GetSourceFilter() { return &mSourceFilter; }
     // Members by row; null for a class that is not built yet.
@@ -106,6 +114,9 @@ private:
     // One kind of register list (eRADAR_REGISTER_LIST_KIND) over the chips, last chip first.
     int WriteChipRegisterLists(int kind, bool* anyWritten);
     void RegisterStopAtExit();
+    // Whether GetStartBytes is within RADAR_START_MAX_BYTES; otherwise *reason says by how much,
+    // naming the frame geometry and the filter that takes most.
+    bool StartFitsMemory(std::string* reason) const;
     // Rebuilds the tree under the source from the record and the enable flags.
     void ConnectPipeline();
     void AddDataFilterTo(IBaseDataFollowFilter* parent, int row);

@@ -2,9 +2,14 @@
 // The control object's selection table: one row per data filter, process filter and device the
 // control object may wire in. A row without a maker names a class that is not built yet;
 // selecting it traces "Filter<class> not available" (or "Device<class> ...") and the tree is
-// built without it. Building a class means giving its row a maker, nothing else.
+// built without it. Building a class means giving its row a maker, nothing else. A filter's
+// row also says how many bytes its Start sets up for a record (null: nothing that grows with
+// the frame, as the result decoders).
+#include <cstdint>
+
 #include "dataprocess/acquisition/CBaseDataFollowPushOutput.h"
 #include "dataprocess/acquisition/devices/IRadarDevice.h"
+#include "dataprocess/parameter/RadarParameter.h"
 
 class CRadarDataFilter;
 
@@ -55,12 +60,14 @@ struct tagRADAR_CONTROL_DATA_FILTER_ROW {
     const char* filterName;
     const char* className;
     CRadarDataFilter* (*create)();  // null: not built yet
+    uint64_t (*startBytes)(const tagRADARPARAMETER& parameter);
 };
 
 struct tagRADAR_CONTROL_NODE_ROW {
     const char* filterName;
     const char* className;
     CBaseDataFollowPushOutput* (*create)();
+    uint64_t (*startBytes)(const tagRADARPARAMETER& parameter);
 };
 
 struct tagRADAR_CONTROL_DEVICE_ROW {

@@ -49,6 +49,11 @@ CRadarDataFilter_Bist::~CRadarDataFilter_Bist() {
 
 int CRadarDataFilter_Bist::HasUnprocessedData() { return mBusy.load(); }
 
+uint64_t CRadarDataFilter_Bist::StartBytes(const tagRADARPARAMETER& parameter) {
+    // Frames are cut into blocks of their own as they come: only the cache's first reserve.
+    return InitialReserve(parameter.chipConfigInfo);
+}
+
 void CRadarDataFilter_Bist::OnStart() {
     mCache.Delete();
     DropHeld();
@@ -80,6 +85,8 @@ void CRadarDataFilter_Bist::OnStart() {
 void CRadarDataFilter_Bist::OnStop() {
     mCache.Delete();
     DropHeld();
+    // A fresh pool: the idle frames go now, and the next geometry's are not made at this size.
+    mPlanePool = ReadBlockPool::Create();
     mCanDecode = false;
 }
 

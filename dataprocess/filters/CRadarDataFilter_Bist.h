@@ -9,6 +9,7 @@
 #include "common/base/CBaseBuffer.h"
 #include "dataprocess/acquisition/DataFollowBuffer.h"
 #include "dataprocess/filters/CRadarDataFilter.h"
+#include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
 class ReadBlockPool;
@@ -17,6 +18,9 @@ class ZOLT_DATAPROCESS_API CRadarDataFilter_Bist : public CRadarDataFilter {
 public:
     CRadarDataFilter_Bist();
     ~CRadarDataFilter_Bist() override;
+    // Bytes OnStart sets up for this record (planes, tables, reserves); 0 when it would decode
+    // nothing.
+    static uint64_t StartBytes(const tagRADARPARAMETER& parameter);
 
     int HasUnprocessedData() override;
     void OnStart() override;

@@ -77,6 +77,14 @@ CRadarDataFilter_Quillet_1DFFT::CRadarDataFilter_Quillet_1DFFT()
 CRadarDataFilter_Quillet_1DFFT::~CRadarDataFilter_Quillet_1DFFT() { StopForDestruction(); }
 
 int CRadarDataFilter_Quillet_1DFFT::HasUnprocessedData() { return CRadarStreamDecoder::HasUnprocessedData(); }
+uint64_t CRadarDataFilter_Quillet_1DFFT::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    tagRADAR_DECODER_GEOMETRY g;
+    if (RadarDecoder_ReadGeometry(&parameter, nullptr, chip.chirpsPerFrame, chip.samplesPerChirp, &g) == 0) return 0;
+    return CRadarDecoderFrame::AllocationBytes(g.txCount, g.rxTotal, g.chirps, g.bins,
+                                               RadarDecoder_BackgroundAverageCount(&parameter));
+}
+
 void CRadarDataFilter_Quillet_1DFFT::OnStart() { CRadarStreamDecoder::OnStart(); }
 void CRadarDataFilter_Quillet_1DFFT::OnStop() { CRadarStreamDecoder::OnStop(); }
 void CRadarDataFilter_Quillet_1DFFT::OnResetData() { CRadarStreamDecoder::OnResetData(); }

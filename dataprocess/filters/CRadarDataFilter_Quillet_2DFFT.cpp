@@ -41,6 +41,17 @@ CRadarDataFilter_Quillet_2DFFT::CRadarDataFilter_Quillet_2DFFT()
 CRadarDataFilter_Quillet_2DFFT::~CRadarDataFilter_Quillet_2DFFT() { StopForDestruction(); }
 
 int CRadarDataFilter_Quillet_2DFFT::HasUnprocessedData() { return CRadarMapDecoder::HasUnprocessedData(); }
+uint64_t CRadarDataFilter_Quillet_2DFFT::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    tagRADAR_DECODER_GEOMETRY g;
+    if (RadarDecoder_ReadGeometry(&parameter, nullptr, chip._2DFFTCalcSize, chip.samplesPerChirp, &g) == 0 ||
+        RadarDecoder_CheckMapGeometry(nullptr, chip._2DFFTCalcSize, chip.samplesPerChirp, chip._2DFFTOutputRows,
+                                      chip._2DFFTOutputCols) == 0)
+        return 0;
+    return CRadarRangeDopplerPlanes::AllocationBytes(g.rxTotal, g.chirps, g.bins,
+                                                     RadarDecoder_BackgroundAverageCount(&parameter));
+}
+
 void CRadarDataFilter_Quillet_2DFFT::OnStart() { CRadarMapDecoder::OnStart(); }
 void CRadarDataFilter_Quillet_2DFFT::OnStop() { CRadarMapDecoder::OnStop(); }
 void CRadarDataFilter_Quillet_2DFFT::OnResetData() { CRadarMapDecoder::OnResetData(); }

@@ -56,6 +56,17 @@ CRadarDataFilter_Quillet_2DFFTPeak::CRadarDataFilter_Quillet_2DFFTPeak()
 CRadarDataFilter_Quillet_2DFFTPeak::~CRadarDataFilter_Quillet_2DFFTPeak() { StopForDestruction(); }
 
 int CRadarDataFilter_Quillet_2DFFTPeak::HasUnprocessedData() { return CRadarStreamDecoder::HasUnprocessedData(); }
+uint64_t CRadarDataFilter_Quillet_2DFFTPeak::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    const int64_t columns = static_cast<int64_t>(chip._2DFFTOutputStartCol) + chip._2DFFTOutputCols;
+    const int planeColumns = columns >= 1 && columns <= (int64_t(1) << 24) ? static_cast<int>(columns) : 0;
+    tagRADAR_DECODER_GEOMETRY g;
+    if (RadarDecoder_CheckMapGeometry(nullptr, chip._2DFFTCalcSize, planeColumns, 1, 1) == 0 ||
+        RadarDecoder_ReadGeometry(&parameter, nullptr, chip._2DFFTCalcSize, planeColumns, &g) == 0)
+        return 0;
+    return CRadarRangeDopplerPlanes::AllocationBytes(2 * g.chipCount, chip._2DFFTCalcSize, planeColumns, 0);
+}
+
 void CRadarDataFilter_Quillet_2DFFTPeak::OnStart() { CRadarStreamDecoder::OnStart(); }
 void CRadarDataFilter_Quillet_2DFFTPeak::OnStop() { CRadarStreamDecoder::OnStop(); }
 void CRadarDataFilter_Quillet_2DFFTPeak::OnResetData() { CRadarStreamDecoder::OnResetData(); }

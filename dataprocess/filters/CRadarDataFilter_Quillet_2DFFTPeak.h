@@ -7,6 +7,7 @@
 
 #include "dataprocess/filters/CRadarRangeDopplerPlanes.h"
 #include "dataprocess/filters/CRadarStreamDecoder.h"
+#include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
 class ZOLT_DATAPROCESS_API CRadarDataFilter_Quillet_2DFFTPeak : public CRadarStreamDecoder {
@@ -15,6 +16,9 @@ public:
 
     CRadarDataFilter_Quillet_2DFFTPeak();
     ~CRadarDataFilter_Quillet_2DFFTPeak() override;
+    // Bytes OnStart sets up for this record (planes, tables, reserves); 0 when it would decode
+    // nothing.
+    static uint64_t StartBytes(const tagRADARPARAMETER& parameter);
 
     // The decoder's own entry points in the export table; the steps are its base's.
     int HasUnprocessedData() override;

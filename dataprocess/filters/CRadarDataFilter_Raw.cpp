@@ -56,6 +56,27 @@ void CRadarDataFilter_Raw::FreeChannelBuffers() {
     std::vector<CBaseBuffer*>().swap(mPlanes);
     std::vector<int16_t>().swap(mAverages);
     std::vector<uint8_t>().swap(mRowStored);
+    // A fresh pool: the idle planes go now, and the next geometry's are not made at this size.
+    mPlanePool = ReadBlockPool::Create();
+}
+
+uint64_t CRadarDataFilter_Raw::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    tagRADAR_DECODER_GEOMETRY g;
+    tagRADAR_RAW_RECORD_LAYOUT layout;
+    if (RadarDecoder_ReadGeometry(&parameter, nullptr, chip.chirpsPerFrame, chip.samplesPerChirp, &g) == 0 ||
+        RadarRawRecord_ReadLayout(&parameter, nullptr, &layout) == 0)
+        return 0;
+    const uint64_t planes = uint64_t(g.txCount) * uint64_t(g.planesPerRow);
+    const uint64_t planeBytes = g.planeSize * sizeof(int16_t);
+    uint32_t minimumSpacing = 0;
+    uint32_t maximumSpacing = 0;
+    RadarRawRecord_SpacingWindow(&parameter, static_cast<int>(layout.wordPlanes.size()), &minimumSpacing,
+                                 &maximumSpacing);
+    // The planes (and their averages), the stored-row table and the cache's first reserve.
+    return planes * planeBytes * (RadarDecoder_BackgroundAverageCount(&parameter) > 0 ? 2 : 1) +
+           planes * sizeof(CBaseBuffer*) + uint64_t(g.txCount) * uint64_t(g.chirps) +
+           std::min(maximumSpacing, kMaxInitialReserve);
 }
 
 void CRadarDataFilter_Raw::OnStart() {

@@ -11,6 +11,7 @@
 #include "dataprocess/filters/CRadarDataFilter.h"
 #include "dataprocess/filters/RadarDecoderGeometry.h"
 #include "dataprocess/filters/RadarRawRecordLayout.h"
+#include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
 class ReadBlockPool;
@@ -19,6 +20,9 @@ class ZOLT_DATAPROCESS_API CRadarDataFilter_Raw : public CRadarDataFilter {
 public:
     CRadarDataFilter_Raw();
     ~CRadarDataFilter_Raw() override;
+    // Bytes OnStart sets up for this record (planes, tables, reserves); 0 when it would decode
+    // nothing.
+    static uint64_t StartBytes(const tagRADARPARAMETER& parameter);
 
     int HasUnprocessedData() override;
     void OnStart() override;

@@ -61,6 +61,16 @@ void CRadarDataFilter_Sarvo::ResetTables() {
     }
 }
 
+uint64_t CRadarDataFilter_Sarvo::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    if (chip.dataType != RADAR_DATA_RAW && chip.dataType != RADAR_DATA_HAS_RAW && chip.dataType != RADAR_DATA_HAS_FFT)
+        return 0;
+    tagRADAR_DECODER_GEOMETRY g;
+    if (RadarDecoder_ReadGeometry(&parameter, nullptr, chip.chirpsPerFrame, chip.samplesPerChirp, &g) == 0) return 0;
+    return CRadarDecoderFrame::AllocationBytes(g.txCount, g.rxTotal, g.chirps, g.bins,
+                                               RadarDecoder_BackgroundAverageCount(&parameter));
+}
+
 void CRadarDataFilter_Sarvo::OnStart() {
     FreeBuffers();
     ResetTables();

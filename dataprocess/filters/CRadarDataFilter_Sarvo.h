@@ -11,6 +11,7 @@
 #include "dataprocess/filters/CRadarDecoderStreams.h"
 #include "dataprocess/filters/CRadarDecoderThrottle.h"
 #include "dataprocess/filters/RadarDecoderGeometry.h"
+#include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
 class ZOLT_DATAPROCESS_API CRadarDataFilter_Sarvo : public CRadarDataFilter, private IRadarPacketParser {
@@ -19,6 +20,9 @@ public:
 
     CRadarDataFilter_Sarvo();
     ~CRadarDataFilter_Sarvo() override;
+    // Bytes OnStart sets up for this record (planes, tables, reserves); 0 when it would decode
+    // nothing.
+    static uint64_t StartBytes(const tagRADARPARAMETER& parameter);
 
     int HasUnprocessedData() override;
     void OnStart() override;

@@ -137,6 +137,8 @@ void CRadarDataFilter_Vorn::FreeBuffers() {
     std::vector<int16_t>().swap(mMapPlanes);
     std::vector<int16_t>().swap(mMapAverages);
     DeleteMapOutput();
+    // A fresh pool: the idle planes go now, and the next geometry's are not made at this size.
+    mMapPool = ReadBlockPool::Create();
 }
 
 void CRadarDataFilter_Vorn::DeleteMapOutput() {
@@ -150,6 +152,21 @@ void CRadarDataFilter_Vorn::ResetRowState() {
         mDone[t] = kNoDone;
     }
     for (uint32_t& scanned : mScanned) scanned = 0;
+}
+
+uint64_t CRadarDataFilter_Vorn::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    const bool map = chip.dataType == RADAR_DATA_HAS_RDM;
+    if (chip.dataType != RADAR_DATA_RAW && chip.dataType != RADAR_DATA_HAS_RAW && chip.dataType != RADAR_DATA_HAS_FFT &&
+        !map)
+        return 0;
+    tagRADAR_DECODER_GEOMETRY g;
+    if (RadarDecoder_ReadGeometry(&parameter, nullptr, chip.chirpsPerFrame, chip.samplesPerChirp, &g) == 0) return 0;
+    const int averageCount = RadarDecoder_BackgroundAverageCount(&parameter);
+    if (!map) return CRadarDecoderFrame::AllocationBytes(g.txCount, g.rxTotal, g.chirps, g.bins, averageCount);
+    // The map planes in one block (and their averages), and one output slot per plane.
+    const uint64_t planes = uint64_t(g.txCount) * uint64_t(g.planesPerRow);
+    return planes * g.planeSize * sizeof(int16_t) * (averageCount > 0 ? 2 : 1) + planes * sizeof(CBaseBuffer*);
 }
 
 void CRadarDataFilter_Vorn::OnStart() {

@@ -11,6 +11,7 @@
 #include "dataprocess/filters/CRadarDecoderFrame.h"
 #include "dataprocess/filters/CRadarDecoderStreams.h"
 #include "dataprocess/filters/RadarDecoderGeometry.h"
+#include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
 class ReadBlockPool;
@@ -21,6 +22,9 @@ public:
 
     CRadarDataFilter_Vorn();
     ~CRadarDataFilter_Vorn() override;
+    // Bytes OnStart sets up for this record (planes, tables, reserves); 0 when it would decode
+    // nothing.
+    static uint64_t StartBytes(const tagRADARPARAMETER& parameter);
 
     int HasUnprocessedData() override;
     void OnStart() override;

@@ -45,6 +45,17 @@ CRadarDataFilter_VornV_1DFFT::CRadarDataFilter_VornV_1DFFT()
 CRadarDataFilter_VornV_1DFFT::~CRadarDataFilter_VornV_1DFFT() { StopForDestruction(); }
 
 int CRadarDataFilter_VornV_1DFFT::HasUnprocessedData() { return CRadarStreamDecoder::HasUnprocessedData(); }
+uint64_t CRadarDataFilter_VornV_1DFFT::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    tagRADAR_VORNV_CHANNELS channels;
+    RadarDecoder_ReadVornVChannels(&parameter, &channels);
+    const int chirps = chip.chirpsPerFrame;
+    const int bins = chip.samplesPerChirp;
+    if (chirps < 1 || bins < 1 || static_cast<uint64_t>(chirps) * bins > RADAR_DECODER_MAX_PLANE_VALUES) return 0;
+    return CRadarDecoderFrame::AllocationBytes(channels.txRows, channels.rxCount, chirps, bins,
+                                               RadarDecoder_BackgroundAverageCount(&parameter));
+}
+
 void CRadarDataFilter_VornV_1DFFT::OnStart() { CRadarStreamDecoder::OnStart(); }
 void CRadarDataFilter_VornV_1DFFT::OnStop() { CRadarStreamDecoder::OnStop(); }
 void CRadarDataFilter_VornV_1DFFT::OnResetData() { CRadarStreamDecoder::OnResetData(); }

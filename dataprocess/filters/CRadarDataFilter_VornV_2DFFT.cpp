@@ -19,6 +19,17 @@ CRadarDataFilter_VornV_2DFFT::CRadarDataFilter_VornV_2DFFT() : CRadarMapDecoder(
 CRadarDataFilter_VornV_2DFFT::~CRadarDataFilter_VornV_2DFFT() { StopForDestruction(); }
 
 int CRadarDataFilter_VornV_2DFFT::HasUnprocessedData() { return CRadarMapDecoder::HasUnprocessedData(); }
+uint64_t CRadarDataFilter_VornV_2DFFT::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    tagRADAR_VORNV_CHANNELS channels;
+    RadarDecoder_ReadVornVChannels(&parameter, &channels);
+    if (RadarDecoder_CheckMapGeometry(nullptr, chip._2DFFTCalcSize, chip.samplesPerChirp, chip._2DFFTOutputRows,
+                                      chip._2DFFTOutputCols) == 0)
+        return 0;
+    return CRadarRangeDopplerPlanes::AllocationBytes(channels.rxCount, chip._2DFFTCalcSize, chip.samplesPerChirp,
+                                                     RadarDecoder_BackgroundAverageCount(&parameter));
+}
+
 void CRadarDataFilter_VornV_2DFFT::OnStart() { CRadarMapDecoder::OnStart(); }
 void CRadarDataFilter_VornV_2DFFT::OnStop() { CRadarMapDecoder::OnStop(); }
 void CRadarDataFilter_VornV_2DFFT::OnResetData() { CRadarMapDecoder::OnResetData(); }

@@ -6,12 +6,16 @@
 
 #include "dataprocess/filters/CRadarMapDecoder.h"
 #include "dataprocess/filters/RadarVornVChannels.h"
+#include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/zolt_dataprocess_export.h"
 
 class ZOLT_DATAPROCESS_API CRadarDataFilter_VornV_2DFFT : public CRadarMapDecoder {
 public:
     CRadarDataFilter_VornV_2DFFT();
     ~CRadarDataFilter_VornV_2DFFT() override;
+    // Bytes OnStart sets up for this record (planes, tables, reserves); 0 when it would decode
+    // nothing.
+    static uint64_t StartBytes(const tagRADARPARAMETER& parameter);
 
     // The decoder's own entry points in the export table; the steps are its base's.
     int HasUnprocessedData() override;

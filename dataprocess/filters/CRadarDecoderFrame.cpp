@@ -72,8 +72,21 @@ bool CRadarDecoderFrame::Allocate(int rows, int rxTotal, int planeRows, int plan
     return true;
 }
 
+uint64_t CRadarDecoderFrame::AllocationBytes(int rows, int rxTotal, int planeRows, int planeColumns,
+                                             int averageCount) {
+    if (rows < 1 || rxTotal < 1 || planeRows < 1 || planeColumns < 1) return 0;
+    const uint64_t planes = uint64_t(rows) * 2 * uint64_t(rxTotal);
+    const uint64_t planeBytes = uint64_t(planeRows) * uint64_t(planeColumns) * sizeof(int16_t);
+    const uint64_t channels = uint64_t(rows) * uint64_t(rxTotal);
+    // Working and output planes, the averages, the two row tables and the per-channel entries.
+    return planes * planeBytes * (averageCount > 0 ? 3 : 2) + channels * uint64_t(planeRows) * 2 +
+           channels * (sizeof(uint8_t) + sizeof(int64_t)) + planes * (2 * sizeof(CBaseBuffer*) + sizeof(int16_t*));
+}
+
 void CRadarDecoderFrame::Free() {
     DeletePlanes();
+    // A fresh pool: the idle planes go now, and the next geometry's are not made at this size.
+    mPlanePool = ReadBlockPool::Create();
     std::vector<int16_t>().swap(mAverages);
     std::vector<uint8_t>().swap(mRowWritten);
     std::vector<uint8_t>().swap(mOutputRows);

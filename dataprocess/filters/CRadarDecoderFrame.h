@@ -45,6 +45,8 @@ public:
     // turns background averaging on with that count. False (holding nothing) when memory runs
     // out.
     bool Allocate(int rows, int rxTotal, int planeRows, int planeColumns, int averageCount);
+    // Bytes Allocate takes for these sizes (0 when it would refuse them).
+    static uint64_t AllocationBytes(int rows, int rxTotal, int planeRows, int planeColumns, int averageCount);
     void Free();
     // Planes, averages and outputs zeroed; every channel unfinished.
     void Reset();

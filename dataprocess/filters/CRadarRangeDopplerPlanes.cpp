@@ -75,8 +75,19 @@ bool CRadarRangeDopplerPlanes::Allocate(int rxCount, int planeRows, int planeCol
     return true;
 }
 
+uint64_t CRadarRangeDopplerPlanes::AllocationBytes(int rxCount, int planeRows, int planeColumns, int averageCount) {
+    if (rxCount < 1 || planeRows < 1 || planeColumns < 1) return 0;
+    const uint64_t planes = 2 * uint64_t(rxCount);
+    const uint64_t planeBytes = uint64_t(planeRows) * uint64_t(planeColumns) * sizeof(int16_t);
+    // The planes, their averages and the per-channel entries.
+    return planes * planeBytes * (averageCount > 0 ? 2 : 1) + planes * sizeof(CBaseBuffer*) +
+           uint64_t(rxCount) * (sizeof(int64_t) + sizeof(uint8_t) + sizeof(std::vector<uint32_t>));
+}
+
 void CRadarRangeDopplerPlanes::Free() {
     DeletePlanes();
+    // A fresh pool: the idle planes go now, and the next geometry's are not made at this size.
+    mPool = ReadBlockPool::Create();
     std::vector<std::vector<int16_t>>().swap(mAverages);
     std::vector<int64_t>().swap(mDone);
     std::vector<uint8_t>().swap(mPaintedOnly);

@@ -32,6 +32,8 @@ public:
     // rxCount channels of zeroed planes; averageCount > 0 turns background averaging on. False
     // (holding nothing) when memory runs out.
     bool Allocate(int rxCount, int planeRows, int planeColumns, int averageCount);
+    // Bytes Allocate takes for these sizes (0 when it would refuse them).
+    static uint64_t AllocationBytes(int rxCount, int planeRows, int planeColumns, int averageCount);
     void Free();
     // Planes and averages zeroed, nothing delivered.
     void Reset();

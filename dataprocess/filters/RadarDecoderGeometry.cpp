@@ -23,17 +23,18 @@ int RadarDecoder_ReadGeometry(const tagRADARPARAMETER* parameter, const char* fi
     for (int r = 0; r < g.rxTotal && r < 32; ++r) {
         if ((chip.RxChannelBit[r / g.rxPerChip] >> (r % g.rxPerChip)) & 1) g.rxEnabledMask |= 1u << r;
     }
-    const char* name = filterName != nullptr ? filterName : "";
     if (chirps < 1 || bins < 1) {
-        DbgOutputA(DBG_LEVEL_WARNING, "%s: invalid geometry, chirps=%d, bins=%d\r\n", name, chirps, bins);
+        if (filterName != nullptr)
+            DbgOutputA(DBG_LEVEL_WARNING, "%s: invalid geometry, chirps=%d, bins=%d\r\n", filterName, chirps, bins);
         return 0;
     }
     g.planeSize = static_cast<uint64_t>(chirps) * static_cast<uint64_t>(bins);
     const uint64_t frameValues = g.planeSize * static_cast<uint64_t>(g.txCount) * g.planesPerRow;
     if (g.planeSize > RADAR_DECODER_MAX_PLANE_VALUES || g.txCount > RADAR_DECODER_MAX_ROWS ||
         g.rxTotal > RADAR_DECODER_MAX_RX || frameValues > RADAR_DECODER_MAX_FRAME_VALUES) {
-        DbgOutputA(DBG_LEVEL_WARNING, "%s: geometry too large, chirps=%d, bins=%d, rows=%d, rx=%d\r\n", name,
-                   chirps, bins, g.txCount, g.rxTotal);
+        if (filterName != nullptr)
+            DbgOutputA(DBG_LEVEL_WARNING, "%s: geometry too large, chirps=%d, bins=%d, rows=%d, rx=%d\r\n",
+                       filterName, chirps, bins, g.txCount, g.rxTotal);
         return 0;
     }
     *geometry = g;
@@ -55,4 +56,10 @@ int RadarDecoder_RemapRx(const tagRADARPARAMETER* parameter, int rx, int rxTotal
     if (detect.RxNeedRemap == 0) return rx;
     const int mapped = detect.remapRxIndex[rx];
     return mapped >= 0 && mapped < rxTotal ? mapped : rx;
+}
+
+int RadarDecoder_BackgroundAverageCount(const tagRADARPARAMETER* parameter) {
+    if (parameter == nullptr) return 0;
+    const tagRADAR_BGREMOVE_INFO& bg = parameter->bgRemoveInfo;
+    return bg.BGChirpAccAvgEnable != 0 ? std::max(bg.BGAccAvgCount, 1) : 0;
 }

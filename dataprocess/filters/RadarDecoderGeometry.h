@@ -28,11 +28,14 @@ struct tagRADAR_DECODER_GEOMETRY {
 };
 
 // Fills the geometry for a decoder whose planes are chirps x bins. Returns 1 when it can be
-// decoded; otherwise traces one level-3 line with the filter's name and returns 0 (chirps or
-// bins below 1, a plane above 2^24 values, more than 16 rows or Rx channels, or all planes
-// together above 2^27 values).
+// decoded; otherwise traces one level-3 line with the filter's name (none for a null name, as
+// when sizing a Start beforehand) and returns 0 (chirps or bins below 1, a plane above 2^24
+// values, more than 16 rows or Rx channels, or all planes together above 2^27 values).
 ZOLT_DATAPROCESS_API int RadarDecoder_ReadGeometry(const tagRADARPARAMETER* parameter, const char* filterName,
                                                   int chirps, int bins, tagRADAR_DECODER_GEOMETRY* geometry);
+
+// The averaging count of the decoders' background removal: 0 when off, else at least 1.
+ZOLT_DATAPROCESS_API int RadarDecoder_BackgroundAverageCount(const tagRADARPARAMETER* parameter);
 
 // The output window of chirp rows: start limited to 0..chirps-1, count to 1..chirps-start.
 ZOLT_DATAPROCESS_API void RadarDecoder_ClampOutputWindow(int chirps, int startRow, int rowCount, int* windowStart,

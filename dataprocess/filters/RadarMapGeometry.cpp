@@ -10,7 +10,8 @@ int RadarDecoder_CheckMapGeometry(const char* filterName, int planeRows, int pla
         static_cast<uint64_t>(planeRows) * static_cast<uint64_t>(planeColumns) <= RADAR_DECODER_MAX_PLANE_VALUES &&
         static_cast<uint64_t>(windowRows) * static_cast<uint64_t>(windowColumns) <= RADAR_DECODER_MAX_PLANE_VALUES)
         return 1;
-    DbgOutputA(DBG_LEVEL_WARNING, "%s: invalid map geometry, plane %d x %d, window %d x %d\r\n",
-               filterName != nullptr ? filterName : "", planeRows, planeColumns, windowRows, windowColumns);
+    if (filterName != nullptr)
+        DbgOutputA(DBG_LEVEL_WARNING, "%s: invalid map geometry, plane %d x %d, window %d x %d\r\n", filterName,
+                   planeRows, planeColumns, windowRows, windowColumns);
     return 0;
 }

@@ -29,7 +29,6 @@ int RadarRawRecord_ReadLayout(const tagRADARPARAMETER* parameter, const char* fi
                               tagRADAR_RAW_RECORD_LAYOUT* layout) {
     if (parameter == nullptr || layout == nullptr) return 0;
     const tagRADAR_CHIPCONFIG_INFO& chip = parameter->chipConfigInfo;
-    const char* name = filterName != nullptr ? filterName : "";
     tagRADAR_RAW_RECORD_LAYOUT l;
     const int rate = std::max(chip.rawSampleRate, 1);
     if (IsVornChip(chip.chipType)) {
@@ -57,16 +56,18 @@ int RadarRawRecord_ReadLayout(const tagRADARPARAMETER* parameter, const char* fi
         }
     }
     if (l.sampleCount < 1 || l.sampleOffset < 0 || l.wordPlanes.empty()) {
-        DbgOutputA(DBG_LEVEL_WARNING, "%s: invalid raw record, size=%d, offset=%d, words=%d\r\n", name,
-                   l.sampleCount, l.sampleOffset, static_cast<int>(l.wordPlanes.size()));
+        if (filterName != nullptr)
+            DbgOutputA(DBG_LEVEL_WARNING, "%s: invalid raw record, size=%d, offset=%d, words=%d\r\n", filterName,
+                       l.sampleCount, l.sampleOffset, static_cast<int>(l.wordPlanes.size()));
         return 0;
     }
     const uint64_t sampleTimes = static_cast<uint64_t>(l.sampleRate) * static_cast<uint64_t>(l.sampleCount) +
                                  static_cast<uint64_t>(l.sampleOffset);
     l.recordBytes = sampleTimes * l.wordPlanes.size() * 2 + RADAR_RAW_RECORD_HEADER_BYTES;
     if (l.recordBytes > RADAR_RAW_RECORD_MAX_BYTES) {
-        DbgOutputA(DBG_LEVEL_WARNING, "%s: raw record too large, %llu bytes\r\n", name,
-                   static_cast<unsigned long long>(l.recordBytes));
+        if (filterName != nullptr)
+            DbgOutputA(DBG_LEVEL_WARNING, "%s: raw record too large, %llu bytes\r\n", filterName,
+                       static_cast<unsigned long long>(l.recordBytes));
         return 0;
     }
     *layout = std::move(l);

@@ -26,7 +26,7 @@ struct tagRADAR_RAW_RECORD_LAYOUT {
 };
 
 // Fills the layout. Returns 1 when records can be decoded; otherwise traces one level-3 line
-// with the filter's name and returns 0 (a sample count below 1, a negative offset, no word per
+// with the filter's name (none for a null name) and returns 0 (a sample count below 1, a negative offset, no word per
 // sample time, a record above RADAR_RAW_RECORD_MAX_BYTES). A sample rate below 1 counts as 1.
 ZOLT_DATAPROCESS_API int RadarRawRecord_ReadLayout(const tagRADARPARAMETER* parameter, const char* filterName,
                                                   tagRADAR_RAW_RECORD_LAYOUT* layout);

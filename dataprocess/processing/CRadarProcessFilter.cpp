@@ -2,21 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/acquisition/pipeline_thread_mark_internal.h"
 #include "dataprocess/filters/IRadarVitalSignFilter.h"
-#include "dataprocess/parameter/RadarChannelCount.h"
 
 namespace {
 constexpr int kProcessThreadStack = 0x400000;
-constexpr int kMaxChannels = 16;
-
-int ClampChannels(int64_t count) { return static_cast<int>(std::clamp<int64_t>(count, 1, kMaxChannels)); }
-
-bool ValidPlaneBytes(int64_t bytes) { return bytes >= 1 && bytes <= std::numeric_limits<int32_t>::max(); }
 }  // namespace
 
 template <class TBase>
@@ -57,21 +50,12 @@ void CRadarProcessFilterFrame<TBase>::StopBeforeDestruction() {
 
 template <class TBase>
 void CRadarProcessFilterFrame<TBase>::ComputeFrameGeometry() {
-    const tagRADARPARAMETER& parameter = gRadarParameter;
-    if (mDescriptor.queuesByChannels) {
-        mTxCount = ClampChannels(RadarParameter_GetTxChannelCount(&parameter));
-        mRxCount = ClampChannels(static_cast<int64_t>(parameter.chipConfigInfo.chipCount) *
-                                 RadarParameter_GetRxChannelCountPerChip(&parameter));
-        mUsedQueueCount = std::min(mTxCount * mRxCount * 2, mDescriptor.queueCapacity);
-    } else {
-        mTxCount = 0;
-        mRxCount = 0;
-        mUsedQueueCount = mDescriptor.queueCapacity;
-    }
-    const int64_t plane = RadarPlaneBytes(parameter, mDescriptor.planeRows);
-    const int64_t pop = RadarPlaneBytes(parameter, mDescriptor.popRows);
-    mPlaneSize = ValidPlaneBytes(plane) ? static_cast<int>(plane) : 0;
-    mPopSize = ValidPlaneBytes(pop) ? static_cast<int>(pop) : 0;
+    const tagRADAR_PROCESS_FRAME_GEOMETRY g = RadarProcessFilter_FrameGeometry(mDescriptor, gRadarParameter);
+    mTxCount = g.txCount;
+    mRxCount = g.rxCount;
+    mUsedQueueCount = g.usedQueueCount;
+    mPlaneSize = g.planeSize;
+    mPopSize = g.popSize;
 }
 
 template <class TBase>

@@ -42,6 +42,19 @@ void CRadarProcessFilter_AlgorithmABD::DelAllListener() { mListeners.DelAllListe
 
 int CRadarProcessFilter_AlgorithmABD::GetListenerCount() { return mListeners.GetCount(); }
 
+uint64_t CRadarProcessFilter_AlgorithmABD::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    if (chip._1DFFTCalcSize < CPresenceDetector::kBinCount || chip.samplesPerChirp < CPresenceDetector::kBinCount)
+        return 0;
+    const double chirps = chip.chirpsPerFrame;
+    const double raw = std::max(chip.rawSampleSize, 0);
+    const double fft = chip._1DFFTCalcSize;
+    // The transform's input and its spectrum, a row per chirp.
+    const double matrices = RadarMatrixBytes(chirps, std::max(raw, fft)) + RadarMatrixBytes(chirps, fft);
+    return RadarProcessFilter_WorkBytes(GetRadarProcessFilterDescriptor(eRADAR_PROCESS_FILTER_ABD), parameter) +
+           RadarSaturatedBytes(matrices + raw * sizeof(double));
+}
+
 const char* CRadarProcessFilter_AlgorithmABD::OnComputeDerivedValues() {
     const tagRADAR_CHIPCONFIG_INFO& chip = gRadarParameter.chipConfigInfo;
     // The detector reads seven bins of every chirp.

@@ -7,6 +7,7 @@
 #include "dataprocess/acquisition/CRadarListenerDispatcher.h"
 #include "dataprocess/acquisition/RadarListeners.h"
 #include "dataprocess/algorithms/CPresenceDetector.h"
+#include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/processing/CRadarProcessFilter.h"
 #include "dataprocess/math/CComplexMat.h"
 #include "dataprocess/math/CFFTW3Matrix.h"
@@ -15,6 +16,9 @@ class CRadarProcessFilter_AlgorithmABD : public CRadarProcessFilter {
 public:
     CRadarProcessFilter_AlgorithmABD();
     ~CRadarProcessFilter_AlgorithmABD() override;
+    // Bytes OnStart sets up for this record: the work buffers of the frame and the matrices of
+    // the algorithm (0 when the filter would stay idle).
+    static uint64_t StartBytes(const tagRADARPARAMETER& parameter);
 
     void AddListener(IRadarABDResultListener* listener, uint64_t user);
     void DelListener(IRadarABDResultListener* listener);

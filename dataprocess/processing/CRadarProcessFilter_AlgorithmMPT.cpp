@@ -109,6 +109,30 @@ int CRadarProcessFilter_AlgorithmMPT::XYMaskAt(int row, int column) const {
     return mXYMask[static_cast<size_t>(row) * static_cast<size_t>(2 * w) + static_cast<size_t>(column)];
 }
 
+uint64_t CRadarProcessFilter_AlgorithmMPT::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    if (chip._1DFFTOutputCols <= 0 || chip._1DFFTOutputCols > kMaxOutputCols || chip._1DFFTCalcSize <= 0 ||
+        chip._1DFFTCalcSize > kMaxRangeSize || chip.rawSampleSize > kMaxRangeSize)
+        return 0;
+    const tagRADAR_PROCESS_FILTER_DESCRIPTOR& descriptor = GetRadarProcessFilterDescriptor(eRADAR_PROCESS_FILTER_MPT);
+    // Nothing is queued nor built for another channel count.
+    const uint64_t work = RadarProcessFilter_WorkBytes(descriptor, parameter);
+    if (work == 0) return 0;
+    const double rows = chip._2DFFTCalcSize;
+    const double raw = std::max(chip.rawSampleSize, 0);
+    const double range = chip._1DFFTCalcSize;
+    const double cols = chip._1DFFTOutputCols;
+    const double mapCols = 2.0 * RangeAngleMapHalfWidth(chip._1DFFTOutputCols) + 1;
+    // Per channel: R, F, five maps and the channel map; then five more maps, the range-angle
+    // maps, the states, the XY map, the accumulator's four and the two masks.
+    const double perChannel =
+        RadarMatrixBytes(rows, std::max(raw, range)) + RadarMatrixBytes(rows, range) + 6 * RadarMatrixBytes(rows, cols);
+    const double shared = 5 * RadarMatrixBytes(rows, cols) + 4 * RadarMatrixBytes(cols, mapCols) +
+                          3 * RadarMatrixBytes(kChannels, cols) + 5 * RadarMatrixBytes(cols, 2 * cols) +
+                          cols * mapCols + cols * 2 * cols;
+    return work + RadarSaturatedBytes(kChannels * perChannel + shared + (raw + rows) * sizeof(double));
+}
+
 const char* CRadarProcessFilter_AlgorithmMPT::OnComputeDerivedValues() {
     const tagRADARPARAMETER& p = gRadarParameter;
     const tagRADAR_CHIPCONFIG_INFO& chip = p.chipConfigInfo;

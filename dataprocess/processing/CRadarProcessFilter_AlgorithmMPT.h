@@ -12,6 +12,7 @@
 #include "common/platform/win_types.h"
 #include "dataprocess/acquisition/CRadarListenerDispatcher.h"
 #include "dataprocess/acquisition/RadarListeners.h"
+#include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/processing/CRadarDetectBound.h"
 #include "dataprocess/processing/CRadarProcessFilter.h"
 #include "dataprocess/math/CComplexMat.h"
@@ -25,6 +26,9 @@ class CRadarProcessFilter_AlgorithmMPT : public CRadarProcessFilter, public CRad
 public:
     CRadarProcessFilter_AlgorithmMPT();
     ~CRadarProcessFilter_AlgorithmMPT() override;
+    // Bytes OnStart sets up for this record: the work buffers of the frame and the matrices of
+    // the algorithm (0 when the filter would stay idle).
+    static uint64_t StartBytes(const tagRADARPARAMETER& parameter);
 
     void AddObjectDetectListener(IRadarObjectDetectListener* listener, uint64_t user);
     void DelObjectDetectListener(IRadarObjectDetectListener* listener);

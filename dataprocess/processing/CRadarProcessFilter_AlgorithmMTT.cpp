@@ -88,6 +88,26 @@ const char* CRadarProcessFilter_AlgorithmMTT::CheckResolutions() {
     return nullptr;
 }
 
+uint64_t CRadarProcessFilter_AlgorithmMTT::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    if (chip._1DFFTOutputCols <= 0 || chip._1DFFTOutputCols > kMaxOutputCols || chip._1DFFTCalcSize > kMaxRangeSize ||
+        chip.rawSampleSize > kMaxRangeSize)
+        return 0;
+    const int64_t widest = std::max({chip._1DFFTOutputCols, chip._1DFFTCalcSize, chip.rawSampleSize});
+    if (static_cast<int64_t>(chip._2DFFTCalcSize) * widest > kMaxChunkCells) return 0;
+    const double rows = chip._2DFFTCalcSize;
+    const double raw = std::max(chip.rawSampleSize, 0);
+    const double range = std::max(chip._1DFFTCalcSize, 0);
+    const double cols = chip._1DFFTOutputCols;
+    // Two receivers: input, spectrum, three maps and three rows; then the cross products and
+    // the gate copy (at most all columns).
+    const double perReceiver = RadarMatrixBytes(rows, std::max(raw, range)) + RadarMatrixBytes(rows, range) +
+                               3 * RadarMatrixBytes(rows, cols) + 3 * RadarMatrixBytes(1, cols);
+    const double shared = 2 * RadarMatrixBytes(rows, cols) + RadarMatrixBytes(1, range);
+    return RadarProcessFilter_WorkBytes(GetRadarProcessFilterDescriptor(eRADAR_PROCESS_FILTER_MTT), parameter) +
+           RadarSaturatedBytes(2 * perReceiver + shared + (raw + rows) * sizeof(double));
+}
+
 const char* CRadarProcessFilter_AlgorithmMTT::OnComputeDerivedValues() {
     const tagRADARPARAMETER& p = gRadarParameter;
     const tagRADAR_CHIPCONFIG_INFO& chip = p.chipConfigInfo;

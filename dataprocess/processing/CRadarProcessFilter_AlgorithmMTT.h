@@ -10,6 +10,7 @@
 
 #include "dataprocess/acquisition/CRadarListenerDispatcher.h"
 #include "dataprocess/acquisition/RadarListeners.h"
+#include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/processing/CRadarDetectBound.h"
 #include "dataprocess/processing/CRadarProcessFilter.h"
 #include "dataprocess/math/CComplexMat.h"
@@ -21,6 +22,9 @@ class CRadarProcessFilter_AlgorithmMTT : public CRadarProcessFilter, public CRad
 public:
     CRadarProcessFilter_AlgorithmMTT();
     ~CRadarProcessFilter_AlgorithmMTT() override;
+    // Bytes OnStart sets up for this record: the work buffers of the frame and the matrices of
+    // the algorithm (0 when the filter would stay idle).
+    static uint64_t StartBytes(const tagRADARPARAMETER& parameter);
 
     void AddObjectDetectListener(IRadarObjectDetectListener* listener, uint64_t user);
     void DelObjectDetectListener(IRadarObjectDetectListener* listener);

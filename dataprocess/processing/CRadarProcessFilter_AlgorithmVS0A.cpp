@@ -68,6 +68,20 @@ std::vector<double> CRadarProcessFilter_AlgorithmVS0A::GetHeartEstimates() {
     return std::vector<double>(std::begin(mHeartEstimates), std::end(mHeartEstimates));
 }
 
+uint64_t CRadarProcessFilter_AlgorithmVS0A::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    const double raw = IsRawType(chip.dataType) ? std::max(chip.rawSampleSize, 0) : 0;
+    const double fft = std::max(chip._1DFFTCalcSize, 0);
+    const double cols = std::max(chip._1DFFTOutputCols, 0);
+    // The chunk row and its profile, three rows of the output columns, the magnitude and phase
+    // histories and the rows beside them.
+    const double bytes = RadarMatrixBytes(1, std::max(raw, fft)) + RadarMatrixBytes(1, fft) +
+                         3 * RadarMatrixBytes(1, cols) + (kMagnitudeRows + vs0a::kPhaseRows) * cols * sizeof(double) +
+                         cols * (sizeof(double) + 2 * sizeof(int32_t)) + raw * sizeof(double);
+    return RadarProcessFilter_WorkBytes(GetRadarProcessFilterDescriptor(eRADAR_PROCESS_FILTER_VS0A), parameter) +
+           RadarSaturatedBytes(bytes);
+}
+
 const char* CRadarProcessFilter_AlgorithmVS0A::CheckOwnValues() {
     Geometry& g = mGeometry;
     g.alpha = gRadarParameter.bgRemoveInfo.BGClusterAlpha;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/processing/CRadarVitalSignProcessFilter.h"
 #include "dataprocess/processing/RollingRows.h"
 #include "dataprocess/algorithms/VS0AVitalSignEstimation.h"
@@ -20,6 +21,9 @@ public:
 
     CRadarProcessFilter_AlgorithmVS0A();
     ~CRadarProcessFilter_AlgorithmVS0A() override;
+    // Bytes OnStart sets up for this record: the work buffers of the frame and the matrices of
+    // the algorithm (0 when the filter would stay idle).
+    static uint64_t StartBytes(const tagRADARPARAMETER& parameter);
 
     // For tests and tools; read under the processing lock.
     int GetSampleCount();

@@ -108,6 +108,25 @@ double CRadarProcessFilter_AlgorithmVS0B::NextTargetPosition(double position, in
     return position;
 }
 
+uint64_t CRadarProcessFilter_AlgorithmVS0B::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    const int gates = parameter.objectDetectInfo.rangeGateCount;
+    const double chunkChirps = chip.chirpsPerSecond / kChunksPerSecond;
+    // The filter stays idle beyond these (see CheckOwnValues).
+    if (gates < 1 || gates > kMaxGateCount || static_cast<int64_t>(gates) * chunkChirps > kMaxChunkCells) return 0;
+    const double raw = IsRawType(chip.dataType) ? std::max(chip.rawSampleSize, 0) : 0;
+    const double fft = std::max(chip._1DFFTCalcSize, 0);
+    const double cols = std::max(chip._1DFFTOutputCols, 0);
+    // Per receiver: chirp row, profile, the chunk, three gate rows and the phase-rate history.
+    const double perReceiver = RadarMatrixBytes(1, std::max(raw, fft)) + RadarMatrixBytes(1, fft) +
+                               RadarMatrixBytes(chunkChirps, gates) + 3 * RadarMatrixBytes(1, gates) +
+                               vs0b::kWaveLength * cols * sizeof(double);
+    const double bytes = kReceivers * perReceiver + gates * (sizeof(tagComplex) + sizeof(double)) +
+                         cols * sizeof(double) + raw * sizeof(double);
+    return RadarProcessFilter_WorkBytes(GetRadarProcessFilterDescriptor(eRADAR_PROCESS_FILTER_VS0B), parameter) +
+           RadarSaturatedBytes(bytes);
+}
+
 const char* CRadarProcessFilter_AlgorithmVS0B::CheckOwnValues() {
     const tagRADARPARAMETER& p = gRadarParameter;
     Geometry& g = mGeometry;

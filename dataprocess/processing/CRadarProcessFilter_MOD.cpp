@@ -90,6 +90,30 @@ int CRadarProcessFilter_MOD::GetGestureRecognizeListenerCount() {
     return mDetect->GetGestureRecognize().GetListenerCount();
 }
 
+uint64_t CRadarProcessFilter_MOD::StartBytes(const tagRADARPARAMETER& parameter) {
+    const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
+    if (chip._1DFFTOutputCols <= 0 || chip._1DFFTOutputCols > kMaxOutputCols ||
+        (IsRawType(chip.dataType) && (chip._1DFFTCalcSize <= 0 || chip._1DFFTCalcSize > kMaxRangeSize)) ||
+        chip.rawSampleSize > kMaxRangeSize)
+        return 0;
+    const tagRADAR_PROCESS_FILTER_DESCRIPTOR& descriptor = GetRadarProcessFilterDescriptor(eRADAR_PROCESS_FILTER_MOD);
+    const tagRADAR_PROCESS_FRAME_GEOMETRY frame = RadarProcessFilter_FrameGeometry(descriptor, parameter);
+    const double channels = double(frame.txCount) * frame.rxCount;
+    const double rows = chip._2DFFTCalcSize;
+    const double raw = std::max(chip.rawSampleSize, 0);
+    const double range = std::max(chip._1DFFTCalcSize, 0);
+    const double cols = chip._1DFFTOutputCols;
+    // Per channel: R, F, five maps of the output columns and three rows of them.
+    const double perChannel = RadarMatrixBytes(rows, std::max(raw, range)) + RadarMatrixBytes(rows, range) +
+                              5 * RadarMatrixBytes(rows, cols) + 3 * RadarMatrixBytes(1, cols);
+    // The detector: a map per channel, four more, the XY map, its mask and the accumulator's
+    // four XY maps.
+    const double detector = (channels + 4) * RadarMatrixBytes(rows, cols) + 5 * RadarMatrixBytes(cols, 2 * cols) +
+                            cols * 2 * cols;
+    return RadarProcessFilter_WorkBytes(descriptor, parameter) +
+           RadarSaturatedBytes(channels * perChannel + detector + (raw + rows) * sizeof(double));
+}
+
 const char* CRadarProcessFilter_MOD::OnComputeDerivedValues() {
     const tagRADARPARAMETER& p = gRadarParameter;
     const tagRADAR_CHIPCONFIG_INFO& chip = p.chipConfigInfo;

@@ -12,6 +12,7 @@
 #include "common/platform/win_types.h"
 #include "dataprocess/acquisition/CRadarListenerDispatcher.h"
 #include "dataprocess/acquisition/RadarListeners.h"
+#include "dataprocess/parameter/RadarParameter.h"
 #include "dataprocess/processing/CRadarDetectBound.h"
 #include "dataprocess/processing/CRadarProcessFilter.h"
 #include "dataprocess/math/CComplexMat.h"
@@ -23,6 +24,9 @@ class CRadarProcessFilter_MOD : public CRadarProcessFilter, public CRadarDetectB
 public:
     CRadarProcessFilter_MOD();
     ~CRadarProcessFilter_MOD() override;
+    // Bytes OnStart sets up for this record: the work buffers of the frame and the matrices of
+    // the algorithm (0 when the filter would stay idle).
+    static uint64_t StartBytes(const tagRADARPARAMETER& parameter);
 
     // Object-detect and data-process listeners go to this filter's list and the detector's;
     // gesture listeners to the detector's recogniser.

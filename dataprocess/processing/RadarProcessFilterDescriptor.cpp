@@ -1,5 +1,11 @@
 #include "dataprocess/processing/RadarProcessFilterDescriptor.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "dataprocess/math/MatrixTypes.h"
+#include "dataprocess/parameter/RadarChannelCount.h"
+
 namespace {
 
 // clang-format off
@@ -39,6 +45,12 @@ int64_t PlaneRowCount(const tagRADAR_CHIPCONFIG_INFO& chip, eRADAR_PLANE_ROWS ro
     return 0;
 }
 
+constexpr int kMaxChannels = 16;
+
+int ClampChannels(int64_t count) { return static_cast<int>(std::clamp<int64_t>(count, 1, kMaxChannels)); }
+
+bool ValidPlaneBytes(int64_t bytes) { return bytes >= 1 && bytes <= std::numeric_limits<int32_t>::max(); }
+
 }  // namespace
 
 const tagRADAR_PROCESS_FILTER_DESCRIPTOR& GetRadarProcessFilterDescriptor(eRADAR_PROCESS_FILTER_KIND kind) {
@@ -61,4 +73,42 @@ const char* RadarPlaneRowsKey(eRADAR_PLANE_ROWS rows) {
 int64_t RadarPlaneBytes(const tagRADARPARAMETER& parameter, eRADAR_PLANE_ROWS rows) {
     const tagRADAR_CHIPCONFIG_INFO& chip = parameter.chipConfigInfo;
     return static_cast<int64_t>(chip.samplesPerChirp) * PlaneRowCount(chip, rows) * 2;
+}
+
+tagRADAR_PROCESS_FRAME_GEOMETRY RadarProcessFilter_FrameGeometry(const tagRADAR_PROCESS_FILTER_DESCRIPTOR& descriptor,
+                                                                 const tagRADARPARAMETER& parameter) {
+    tagRADAR_PROCESS_FRAME_GEOMETRY g;
+    if (descriptor.queuesByChannels) {
+        g.txCount = ClampChannels(RadarParameter_GetTxChannelCount(&parameter));
+        g.rxCount = ClampChannels(static_cast<int64_t>(parameter.chipConfigInfo.chipCount) *
+                                  RadarParameter_GetRxChannelCountPerChip(&parameter));
+        g.usedQueueCount = std::min(g.txCount * g.rxCount * 2, descriptor.queueCapacity);
+    } else {
+        g.usedQueueCount = descriptor.queueCapacity;
+    }
+    const int64_t plane = RadarPlaneBytes(parameter, descriptor.planeRows);
+    const int64_t pop = RadarPlaneBytes(parameter, descriptor.popRows);
+    g.planeSize = ValidPlaneBytes(plane) ? static_cast<int>(plane) : 0;
+    g.popSize = ValidPlaneBytes(pop) ? static_cast<int>(pop) : 0;
+    return g;
+}
+
+uint64_t RadarProcessFilter_WorkBytes(const tagRADAR_PROCESS_FILTER_DESCRIPTOR& descriptor,
+                                      const tagRADARPARAMETER& parameter) {
+    const tagRADAR_PROCESS_FRAME_GEOMETRY g = RadarProcessFilter_FrameGeometry(descriptor, parameter);
+    const bool virtualChannelsFit =
+        descriptor.requiredVirtualChannels == 0 || g.txCount * g.rxCount == descriptor.requiredVirtualChannels;
+    if (parameter.chipConfigInfo.samplesPerChirp <= 0 || g.planeSize == 0 || g.popSize == 0 || !virtualChannelsFit)
+        return 0;
+    return uint64_t(g.usedQueueCount) * uint64_t(g.popSize);
+}
+
+double RadarMatrixBytes(double rows, double cols) {
+    return rows >= 1 && cols >= 1 ? rows * cols * sizeof(tagComplex) : 0.0;
+}
+
+uint64_t RadarSaturatedBytes(double bytes) {
+    if (!(bytes > 0.0)) return 0;
+    // 2^64 is the first double beyond the range.
+    return bytes >= 18446744073709551616.0 ? UINT64_MAX : static_cast<uint64_t>(bytes);
 }

@@ -53,3 +53,25 @@ const char* RadarPlaneRowsKey(eRADAR_PLANE_ROWS rows);
 
 // Bytes of a plane of the given rows, in 64 bits so that no product overflows.
 int64_t RadarPlaneBytes(const tagRADARPARAMETER& parameter, eRADAR_PLANE_ROWS rows);
+
+// The channels, queues and buffer sizes the shared frame takes at Start.
+struct tagRADAR_PROCESS_FRAME_GEOMETRY {
+    int txCount = 0;  // 0 for a filter that does not queue by channels
+    int rxCount = 0;
+    int usedQueueCount = 0;
+    int planeSize = 0;  // bytes; 0 when not in 1..INT32_MAX
+    int popSize = 0;
+};
+
+tagRADAR_PROCESS_FRAME_GEOMETRY RadarProcessFilter_FrameGeometry(const tagRADAR_PROCESS_FILTER_DESCRIPTOR& descriptor,
+                                                                 const tagRADARPARAMETER& parameter);
+
+// Bytes of the work buffers the process thread takes at Start (one pop per used queue), 0 when
+// the frame would queue nothing.
+uint64_t RadarProcessFilter_WorkBytes(const tagRADAR_PROCESS_FILTER_DESCRIPTOR& descriptor,
+                                      const tagRADARPARAMETER& parameter);
+
+// Bytes of a complex matrix of rows x cols cells (none for a size below 1). Worked in double so
+// that no product of configured sizes wraps; RadarSaturatedBytes brings a sum back.
+double RadarMatrixBytes(double rows, double cols);
+uint64_t RadarSaturatedBytes(double bytes);

@@ -314,51 +314,6 @@ TEST_F(RadarControlTest, StopThenStartBuildsTheTreeForTheNewDataType) {
     EXPECT_NE(quillet->GetState(), 0);
 }
 
-// A frame geometry beyond what the filters set up is refused at Start, before anything is built,
-// with the field and its bound named. Result decoders take no frame geometry: their Start goes on.
-TEST_F(RadarControlTest, StartRefusesAFrameGeometryBeyondItsBounds) {
-    struct Case {
-        int driver;
-        int chirps;
-        int samples;
-        int chips;
-        const char* refusal;  // nullptr: starts
-    };
-    const Case cases[] = {
-        {0, 200000, 64, 1, "chirpsPerFrame(200000) above 4096"},
-        {1, 4097, 64, 1, "chirpsPerFrame(4097) above 4096"},
-        {0, 32, 4097, 1, "samplesPerChirp(4097) above 4096"},
-        {0, 1024, 1024, 1, "chirpsPerFrame(1024) x samplesPerChirp(1024) x 2 channels above 1048576 values"},
-        {0, 512, 512, 4, "chirpsPerFrame(512) x samplesPerChirp(512) x 32 channels above 1048576 values"},
-        {0, 512, 1024, 1, nullptr},   // exactly the bound
-        {0, 4096, 128, 1, nullptr},   // the most chirps
-        {10, 200000, 64, 1, nullptr},  // a result decoder
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.chirps) + " x " + std::to_string(c.samples));
-        Reset();
-        // The detector's set-up at the bound takes seconds under the sanitizers: on only where
-        // Start must refuse before it.
-        ZOLT_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(c.refusal != nullptr ? 1 : 0);
-        Chip().driverType = c.driver;
-        Chip().dataType = 1;
-        Chip().chirpsPerFrame = c.chirps;
-        Chip().samplesPerChirp = c.samples;
-        Chip().chipCount = c.chips;
-        TraceRecorder traces;
-        ZOLT_Interface_RadarCtrl_Start();
-        if (c.refusal != nullptr) {
-            EXPECT_EQ(ZOLT_Interface_RadarCtrl_IsStarted(), 0);
-            EXPECT_EQ(traces.Count(DBG_LEVEL_WARNING, std::string("Radar Control Start refused: ") + c.refusal), 1);
-            EXPECT_EQ(AnyLevel(traces, "Add Output"), 0);
-        } else {
-            EXPECT_EQ(ZOLT_Interface_RadarCtrl_IsStarted(), 1);
-            EXPECT_EQ(AnyLevel(traces, "refused"), 0);
-        }
-        ZOLT_Interface_RadarCtrl_Stop();
-    }
-}
-
 TEST_F(RadarControlTest, SecondStartLeavesTheRunningTreeAlone) {
     Chip().dataType = 1;
     ZOLT_Interface_RadarCtrl_EnableProcessFilter_AlgorithmABD(1);

@@ -165,8 +165,8 @@ grep -q "^decoded 120 frames" "$folder.txt"
 if grep -q "^left over" "$folder.txt"; then echo "bytesPerFrame 1000: whole frames counted as left over"; exit 1; fi
 
 # Frame geometries no chip makes: Start refuses them at once, naming the field and its bound (or
-# the product and its bound), and the example says so and fails, instead of setting up minutes
-# and gigabytes of filters.
+# the bytes the filters would set up, above the bound), and the example says so and fails,
+# instead of setting up minutes and gigabytes of filters.
 while IFS='|' read -r name edit expected; do
   folder=$scratch/geometry_$name
   mkdir -p "$folder"
@@ -183,7 +183,7 @@ while IFS='|' read -r name edit expected; do
   grep -qF "Radar Control Start refused: $expected" "$folder.err" || { echo "geometry $name: no refusal line"; exit 1; }
 done <<'CASES'
 chirps|s/^chirpsPerFrame *= *[0-9]*/chirpsPerFrame = 200000/|chirpsPerFrame(200000) above 4096
-product|s/^chirpsPerFrame *= *[0-9]*/chirpsPerFrame = 4096/;s/^1DFFTOutputCols *= *[0-9]*/1DFFTOutputCols = 4096/|chirpsPerFrame(4096) x samplesPerChirp(4096) x 2 channels above 1048576 values
+memory|s/^chirpsPerFrame *= *[0-9]*/chirpsPerFrame = 4096/;s/^1DFFTOutputCols *= *[0-9]*/1DFFTOutputCols = 4096/|chirpsPerFrame(4096) x samplesPerChirp(4096): the filters would set up
 CASES
 
 # A data file the replay cannot open (the second, without read permission; as root the example

@@ -16,7 +16,7 @@
 #include "dataprocess/parameter/RadarConfigKeys_internal.h"
 #include "dataprocess/parameter/RadarDefaultProfile.h"
 #include "radar_config_test_util.h"
-#include "radar_profile_cases.h"
+#include "tests/support/RadarProfileCases.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "dataprocess/parameter/RadarDefaultProfile.h"
 #include "dataprocess/parameter/RadarGainTable.h"
 #include "radar_config_test_util.h"
-#include "radar_profile_cases.h"
+#include "tests/support/RadarProfileCases.h"
 
 namespace {
 
