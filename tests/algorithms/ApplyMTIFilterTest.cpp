@@ -141,6 +141,8 @@ TEST(ApplyMTIFilter, OnlyTheRowsThatCarryChirps) {
                         EXPECT_EQ(0.0, left) << j << " " << r << " " << c;
                     }
                 }
-        if (type == 0) EXPECT_EQ(300.0, still.s0.GetOneValue(4, 0).re);
+        if (type == 0) {
+            EXPECT_EQ(300.0, still.s0.GetOneValue(4, 0).re);
+        }
     }
 }
