@@ -549,7 +549,11 @@ void WxBackend::ApplyGeometry(Window* window) {
     mSyncing.push_back(window);
     if (dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
         native->SetPosition(wxPoint(r.left, r.top));
-        native->SetClientSize(std::max(1, Width(r)), std::max(1, Height(r)));
+        // Only a new size: the toolkit sizes a window that has been shown and is hidden again by
+        // a client width it last knew before the frame came (0), so the same size set again
+        // there would leave it a pixel wide.
+        const wxSize client(std::max(1, Width(r)), std::max(1, Height(r)));
+        if (native->GetClientSize() != client) native->SetClientSize(client);
     } else if (window->GetKind() == WINDOW_POPUP) {
         native->SetSize(r.left, r.top, std::max(1, Width(r)), std::max(1, Height(r)));
     } else {
