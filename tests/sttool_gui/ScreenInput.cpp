@@ -240,6 +240,55 @@ bool DestroyXWindow(unsigned long window) {
     return true;
 }
 
+bool HasKeyboardFocus(unsigned long window) {
+    Connection c;
+    if (c.get() == nullptr) return false;
+    ::Window at = 0;
+    int revert = 0;
+    XGetInputFocus(c.get(), &at, &revert);
+    for (int depth = 0; depth < 16 && at != None && at != PointerRoot; ++depth) {
+        if (at == window) return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(c.get(), at, &root, &parent, &children, &count) == 0) return false;
+        if (children != nullptr) XFree(children);
+        at = parent;
+    }
+    return false;
+}
+
+bool PingXWindow(unsigned long window, int timeoutMs) {
+    Connection c;
+    if (c.get() == nullptr) return false;
+    Display* display = c.get();
+    const ::Window root = DefaultRootWindow(display);
+    // The answer is sent to the root window, where anyone may listen for it.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    static long serial = 0;
+    const long mark = 0x5A000000L + ++serial;
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False), ping = XInternAtom(display, "_NET_WM_PING", False);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = protocols;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = static_cast<long>(ping);
+    request.xclient.data.l[1] = mark;
+    request.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, window, False, NoEventMask, &request);
+    XFlush(display);
+    return WaitUntil(
+        [&] {
+            XEvent answer{};
+            while (XCheckTypedWindowEvent(display, root, ClientMessage, &answer))
+                if (answer.xclient.message_type == protocols && answer.xclient.data.l[0] == static_cast<long>(ping) &&
+                    answer.xclient.data.l[1] == mark)
+                    return true;
+            return false;
+        },
+        timeoutMs);
+}
+
 bool ResizeXWindow(unsigned long window, int width, int height) {
     Connection c;
     if (c.get() == nullptr) return false;
