@@ -382,9 +382,6 @@ std::string Attribute(const std::string& xml, const std::string& name) {
 // is gone (it used to die of a BadWindow error, exit 1, with no threshold saved).
 TEST(ProgramWindowDestroyedTest, TextNotYetCheckedIsCheckedAndSaved) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    TempFolder managerFiles;
-    WindowManager manager(managerFiles.path());
-    ASSERT_TRUE(manager.Ready()) << ReadText(managerFiles / "openbox.log");
     struct Case {
         const char* name;
         bool pointerOnBox;
@@ -398,6 +395,10 @@ TEST(ProgramWindowDestroyedTest, TextNotYetCheckedIsCheckedAndSaved) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A window manager of the case's own, which has not seen the window of the case before.
+        TempFolder managerFiles;
+        WindowManager manager(managerFiles.path());
+        ASSERT_TRUE(manager.Ready()) << ReadText(managerFiles / "openbox.log");
         // The program's folder two levels below the scratch folder; nothing beside it may change.
         TempFolder scratch;
         const std::string run = scratch / "run", folder = run + "/tool";
