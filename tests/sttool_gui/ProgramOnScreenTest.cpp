@@ -418,16 +418,11 @@ TEST(ProgramWindowDestroyedTest, TextNotYetCheckedIsCheckedAndSaved) {
         ASSERT_TRUE(WaitFor([&] { return BoxDrawn(window, IDC_EDIT_LEVEL0) && BoxDrawn(window, IDC_EDIT_LEVEL2); }, 30000));
         // A click into the first box; keys typed once the window has the keyboard.
         const POINT first = BoxMiddle(window, IDC_EDIT_LEVEL0), third = BoxMiddle(window, IDC_EDIT_LEVEL2);
+        // The window manager gives a new window the keyboard; the program has read that before
+        // it is clicked and typed at.
+        ASSERT_TRUE(WaitFor([&] { return HasKeyboardFocus(window); }, 30000));
+        ASSERT_TRUE(PingXWindow(window, 30000)) << "the program did not answer";
         ASSERT_TRUE(MovePointer(first.x, first.y) && ClickButton(1));
-        // (Asked of the window manager too: it may keep the focus from a window that came while
-        // none had it.)
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                if (HasKeyboardFocus(window)) return true;
-                ActivateXWindow(window);
-                return false;
-            },
-            30000));
         ASSERT_TRUE(PressKey("a", true) && TypeKeys("33") && PressKey("Tab"));
         ASSERT_TRUE(MovePointer(third.x, third.y) && ClickButton(1));
         ASSERT_TRUE(PressKey("a", true) && TypeKeys(c.typed));
