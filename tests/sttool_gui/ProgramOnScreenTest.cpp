@@ -422,10 +422,18 @@ TEST(ProgramWindowDestroyedTest, TextNotYetCheckedIsCheckedAndSaved) {
         // it is clicked and typed at.
         ASSERT_TRUE(WaitFor([&] { return HasKeyboardFocus(window); }, 30000));
         ASSERT_TRUE(PingXWindow(window, 30000)) << "the program did not answer";
+        // Each box emptied from its end rather than through a selection, which the box left
+        // behind may take back.
+        const auto clearBox = [] {
+            if (!PressKey("End")) return false;
+            for (int i = 0; i < 4; ++i)
+                if (!PressKey("BackSpace")) return false;
+            return true;
+        };
         ASSERT_TRUE(MovePointer(first.x, first.y) && ClickButton(1));
-        ASSERT_TRUE(PressKey("a", true) && TypeKeys("33") && PressKey("Tab"));
+        ASSERT_TRUE(clearBox() && TypeKeys("33") && PressKey("Tab"));
         ASSERT_TRUE(MovePointer(third.x, third.y) && ClickButton(1));
-        ASSERT_TRUE(PressKey("a", true) && TypeKeys(c.typed));
+        ASSERT_TRUE(clearBox() && TypeKeys(c.typed));
         if (!c.pointerOnBox) {
             // The dialog's own background right of the lid picture.
             const tagXWINDOWINFO shown = ReadXWindow(window);
