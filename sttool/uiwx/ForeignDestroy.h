@@ -9,7 +9,9 @@ class wxTopLevelWindow;
 namespace ui {
 
 // Calls then() on the interface thread when the window's X window is destroyed by someone else;
-// the toolkit's window object stays (with no X window) until the program destroys it.
+// the toolkit's window object stays (with no X window) until the program destroys it. The events
+// the destroy itself brings before it (focus and pointer taken out, the window unmapped) are not
+// handled: their handlers would ask the server things of a window it no longer has.
 void OnDestroyedByOthers(wxTopLevelWindow* top, std::function<void()> then);
 
 }  // namespace ui

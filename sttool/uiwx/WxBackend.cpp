@@ -549,7 +549,11 @@ void WxBackend::ApplyGeometry(Window* window) {
     mSyncing.push_back(window);
     if (dynamic_cast<wxTopLevelWindow*>(native) != nullptr) {
         native->SetPosition(wxPoint(r.left, r.top));
-        native->SetClientSize(std::max(1, Width(r)), std::max(1, Height(r)));
+        // Only a new size: the toolkit sizes a window that has been shown and is hidden again by
+        // a client width it last knew before the frame came (0), so the same size set again
+        // there would leave it a pixel wide.
+        const wxSize client(std::max(1, Width(r)), std::max(1, Height(r)));
+        if (native->GetClientSize() != client) native->SetClientSize(client);
     } else if (window->GetKind() == WINDOW_POPUP) {
         native->SetSize(r.left, r.top, std::max(1, Width(r)), std::max(1, Height(r)));
     } else {
@@ -819,6 +823,10 @@ void WxBackend::TrackTip(Window* window, const std::wstring& text, POINT screen)
 int WxBackend::TrackPopupMenu(Window* owner, POINT screen, const std::vector<std::pair<int, std::wstring>>& items) {
     wxWindow* native = owner != nullptr ? GetNative(owner) : nullptr;
     if (native == nullptr || items.empty()) return 0;
+    // The menu takes the pointer: the window that follows it with a tip hears that it left (the
+    // toolkit passes no leave that a grab causes), so the tip goes and stays away.
+    if (mTipOwner != nullptr) mTipOwner->OnMouse(MouseEvent{MOUSE_LEAVE, 0, 0, false, 0});
+    if (mTip != nullptr) mTip->Hide();
     wxMenu menu;
     for (const auto& [id, text] : items) menu.Append(id, ToWx(text));
     const int chosen = native->GetPopupMenuSelectionFromUser(menu, native->ScreenToClient(wxPoint(screen.x, screen.y)));

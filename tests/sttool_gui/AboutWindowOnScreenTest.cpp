@@ -187,4 +187,63 @@ TEST_F(AboutWindowOnScreenTest, OpensOverTheDialogWhereverItIsAndWhollyOnScreen)
     EXPECT_TRUE(zolt_test::ShowsDrawnLine(pixels, seenWidth, seenHeight, kAboutLastLine));
 }
 
+// Put away by a click or by its close box and opened again, with the dialog somewhere else each
+// time: the same window comes back at its first size, framed with its title bar, over the dialog
+// and wholly on screen, its last line shown (a second opening used to be 1 pixel wide with no
+// title bar).
+TEST_F(AboutWindowOnScreenTest, ComesBackWholeEveryTimeItIsOpened) {
+    const unsigned long about = OpenAbout();
+    ASSERT_NE(about, 0u);
+    const tagXWINDOWINFO first = ReadXWindow(about);
+    const RECT designed = ui::MapDialogRect(RECT{0, 0, 300, 130});
+    ASSERT_EQ(first.width, designed.right);
+    ASSERT_EQ(first.height, designed.bottom);
+    const int screenWidth = wxSystemSettings::GetMetric(wxSYS_SCREEN_X), screenHeight = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+    struct Case {
+        const char* name;
+        bool byCloseBox;
+        int dialogX, dialogY;
+    } cases[] = {
+        {"a click, dialog moved", false, 60, 90},    {"close box, dialog moved", true, 300, 200},
+        {"a click, dialog moved again", false, 520, 130}, {"close box, dialog moved again", true, 140, 420},
+        {"a click, dialog kept", false, 140, 420},   {"close box, dialog kept", true, 140, 420},
+    };
+    wxPoint placed(-1, -1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.byCloseBox) {
+            ASSERT_TRUE(CloseXWindow(about));
+            ASSERT_TRUE(backend->RunUntil([&] { return !ReadXWindow(about).viewable; }, 10000));
+        } else {
+            CloseAbout(about);
+        }
+        if (c.dialogX != placed.x || c.dialogY != placed.y) MoveDialog(c.dialogX, c.dialogY);
+        placed = wxPoint(c.dialogX, c.dialogY);
+        ASSERT_EQ(OpenAbout(), about) << "not the same window";
+        // The window manager frames it in its own time; the window paints in its own.
+        backend->RunUntil(
+            [&] {
+                const tagXWINDOWINFO w = ReadXWindow(about), f = ReadXWindow(FrameOfXWindow(about));
+                if (w.width != first.width || f.y >= w.y) return false;
+                const std::vector<uint32_t> seen = ScreenPixels(w.x, w.y, w.width, w.height);
+                return seen.size() == static_cast<size_t>(w.width) * w.height &&
+                       zolt_test::ShowsDrawnLine(seen, w.width, w.height, kAboutLastLine);
+            },
+            10000);
+        const tagXWINDOWINFO shown = ReadXWindow(about), frame = ReadXWindow(FrameOfXWindow(about));
+        EXPECT_EQ(shown.width, first.width);
+        EXPECT_EQ(shown.height, first.height);
+        ExpectOverTheDialog(about);
+        // A title bar: the frame reaches well above the client area (more than a border's width).
+        EXPECT_GE(shown.y - frame.y, 10);
+        EXPECT_GE(frame.x, 0);
+        EXPECT_GE(frame.y, 0);
+        EXPECT_LE(frame.x + frame.width, screenWidth);
+        EXPECT_LE(frame.y + frame.height, screenHeight);
+        const std::vector<uint32_t> pixels = ScreenPixels(shown.x, shown.y, shown.width, shown.height);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(shown.width) * shown.height);
+        EXPECT_TRUE(zolt_test::ShowsDrawnLine(pixels, shown.width, shown.height, kAboutLastLine));
+    }
+}
+
 }  // namespace

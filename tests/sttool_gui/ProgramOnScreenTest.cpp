@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,10 @@
 #include <vector>
 
 #include "ScreenInput.h"
+#include "ScreenPixels.h"
+#include "sttool/dialog/STToolDlgTemplate.h"
+#include "sttool/ui/Dialog.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/PythonPeer.h"
@@ -85,10 +90,14 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
 // The program started in its folder; SIGTERM and a reaped exit code, killed if it hangs.
 class ProgramProcess {
 public:
-    // env: variables set for the program ("DISPLAY=:5"), the rest as the test's.
+    // env: variables set for the program ("DISPLAY=:5"), the rest as the test's; its error
+    // stream goes to stderr.txt in its folder when asked.
     ProgramProcess(const std::string& folder, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env = {}) {
-        std::vector<std::string> words = {"/bin/sh", "-c", "cd \"$0\" && exec ./ZOLT_ZyphK207_STTool \"$@\"", folder};
+                   const std::vector<std::string>& env = {}, bool errorsToFile = false) {
+        std::vector<std::string> words = {"/bin/sh", "-c",
+                                          std::string("cd \"$0\" && exec ./ZOLT_ZyphK207_STTool \"$@\"") +
+                                              (errorsToFile ? " 2>stderr.txt" : ""),
+                                          folder};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<std::string> environment = EnvironmentWith(env);
         if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, Pointers(words).data(), Pointers(environment).data()) != 0)
@@ -335,6 +344,113 @@ TEST(ProgramWindowDestroyedTest, EndsAsIfClosedWithBothLogsWhole) {
 
     EXPECT_NE(ReadText(folder / "appConfig.xml").find("ReportTimeMS="), std::string::npos);
     ExpectBothLogsWhole(folder);
+}
+
+// A threshold box's middle on the screen: its place in the dialog template, in the client area
+// of the program's window as the X server has it.
+POINT BoxMiddle(unsigned long window, int id) {
+    const ui::tagDIALOGTEMPLATE& dialog = GetSTToolDlgTemplate();
+    for (int i = 0; i < dialog.count; ++i)
+        if (dialog.items[i].id == id) {
+            const RECT r = ui::MapDialogRect(dialog.items[i].dialogUnits);
+            const tagXWINDOWINFO client = ReadXWindow(window);
+            return POINT{client.x + (r.left + r.right) / 2, client.y + (r.top + r.bottom) / 2};
+        }
+    return POINT{-1, -1};
+}
+
+// Whether a threshold box is drawn on the screen (white above its text, inside its border): the
+// program has laid its window out, so a click there reaches the box.
+bool BoxDrawn(unsigned long window, int id) {
+    const POINT middle = BoxMiddle(window, id);
+    constexpr int kHalfWidth = 8, kRowsAboveMiddle = 7;
+    const std::vector<uint32_t> pixels = ScreenPixels(middle.x - kHalfWidth, middle.y - kRowsAboveMiddle, 2 * kHalfWidth, 2);
+    return !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [](uint32_t c) { return c == 0xFFFFFFu; });
+}
+
+std::string Attribute(const std::string& xml, const std::string& name) {
+    const std::string key = name + "=\"";
+    const size_t at = xml.find(key);
+    if (at == std::string::npos) return "<none>";
+    return xml.substr(at + key.size(), xml.find('"', at + key.size()) - at - key.size());
+}
+
+// Another program destroys the dialog's window while a threshold box holds text typed but not yet
+// checked (no Tab after it), with the pointer on that box and away from it. The program ends as
+// the close box ends it: the typed text is checked (past the limit it becomes the limit) and
+// saved with the threshold checked before, exit 0, and no request of its own on the window that
+// is gone (it used to die of a BadWindow error, exit 1, with no threshold saved).
+TEST(ProgramWindowDestroyedTest, TextNotYetCheckedIsCheckedAndSaved) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    struct Case {
+        const char* name;
+        bool pointerOnBox;
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {"pointer on the box", true, "99", "99"},
+        {"pointer away", false, "99", "99"},
+        {"pointer on the box, past the limit", true, "999", "250"},
+        {"pointer away, past the limit", false, "999", "250"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A window manager of the case's own, which has not seen the window of the case before.
+        TempFolder managerFiles;
+        WindowManager manager(managerFiles.path());
+        ASSERT_TRUE(manager.Ready()) << ReadText(managerFiles / "openbox.log");
+        // The program's folder two levels below the scratch folder; nothing beside it may change.
+        TempFolder scratch;
+        const std::string run = scratch / "run", folder = run + "/tool";
+        const fs::path program(zolt_test::TestPath("ZOLT_STTOOL_PROGRAM"));
+        fs::create_directories(folder);
+        fs::copy_file(program, folder + "/ZOLT_ZyphK207_STTool");
+        fs::copy(program.parent_path() / "image", folder + "/image", fs::copy_options::recursive);
+        WriteText(folder + "/appConfig.xml", "<?xml version=\"1.0\"?>\n<AppConfig Language=\"ENG\" />\n");
+        const std::string before = zolt_test::FolderSnapshot(scratch.path(), run);
+
+        ProgramProcess tool(folder, {}, {}, true);
+        ASSERT_GT(tool.Pid(), 0);
+        std::vector<unsigned long> windows;
+        ASSERT_TRUE(WaitFor([&] { return (windows = FindXWindowsOfProcess(tool.Pid())).size() == 1; }, 30000))
+            << windows.size();
+        const unsigned long window = windows[0];
+        ASSERT_TRUE(WaitFor([&] { return BoxDrawn(window, IDC_EDIT_LEVEL0) && BoxDrawn(window, IDC_EDIT_LEVEL2); }, 30000));
+        // A click into the first box; keys typed once the window has the keyboard.
+        const POINT first = BoxMiddle(window, IDC_EDIT_LEVEL0), third = BoxMiddle(window, IDC_EDIT_LEVEL2);
+        // The window manager gives a new window the keyboard; the program has read that before
+        // it is clicked and typed at.
+        ASSERT_TRUE(WaitFor([&] { return HasKeyboardFocus(window); }, 30000));
+        ASSERT_TRUE(PingXWindow(window, 30000)) << "the program did not answer";
+        // Each box emptied from its end rather than through a selection, which the box left
+        // behind may take back.
+        const auto clearBox = [] {
+            if (!PressKey("End")) return false;
+            for (int i = 0; i < 4; ++i)
+                if (!PressKey("BackSpace")) return false;
+            return true;
+        };
+        ASSERT_TRUE(MovePointer(first.x, first.y) && ClickButton(1));
+        ASSERT_TRUE(clearBox() && TypeKeys("33") && PressKey("Tab"));
+        ASSERT_TRUE(MovePointer(third.x, third.y) && ClickButton(1));
+        ASSERT_TRUE(clearBox() && TypeKeys(c.typed));
+        if (!c.pointerOnBox) {
+            // The dialog's own background right of the lid picture.
+            const tagXWINDOWINFO shown = ReadXWindow(window);
+            ASSERT_TRUE(MovePointer(shown.x + shown.width - 3, shown.y + shown.height / 2));
+        }
+        // Taken by the program, as a user's keys are before anything destroys the window.
+        ASSERT_TRUE(PingXWindow(window, 30000)) << "the program did not answer";
+        ASSERT_TRUE(DestroyXWindow(window));
+        const int status = tool.WaitExit(30000);
+        const std::string errors = ReadText(folder + "/stderr.txt");
+        EXPECT_EQ(status, 0) << "the program did not end as after its close box\n" << errors;
+        EXPECT_EQ(errors.find("X Window System error"), std::string::npos) << errors;
+        const std::string settings = ReadText(folder + "/appConfig.xml");
+        EXPECT_EQ(Attribute(settings, "Level0DistanceCM"), "33") << settings;
+        EXPECT_EQ(Attribute(settings, "Level2DistanceCM"), c.saved) << settings;
+        EXPECT_EQ(zolt_test::FolderSnapshot(scratch.path(), run), before) << "the program wrote outside its folder";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ProgramOnScreenTest, testing::Values("ENG", "CHS"),

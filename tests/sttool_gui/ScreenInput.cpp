@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -240,6 +241,55 @@ bool DestroyXWindow(unsigned long window) {
     return true;
 }
 
+bool HasKeyboardFocus(unsigned long window) {
+    Connection c;
+    if (c.get() == nullptr) return false;
+    ::Window at = 0;
+    int revert = 0;
+    XGetInputFocus(c.get(), &at, &revert);
+    for (int depth = 0; depth < 16 && at != None && at != PointerRoot; ++depth) {
+        if (at == window) return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(c.get(), at, &root, &parent, &children, &count) == 0) return false;
+        if (children != nullptr) XFree(children);
+        at = parent;
+    }
+    return false;
+}
+
+bool PingXWindow(unsigned long window, int timeoutMs) {
+    Connection c;
+    if (c.get() == nullptr) return false;
+    Display* display = c.get();
+    const ::Window root = DefaultRootWindow(display);
+    // The answer is sent to the root window, where anyone may listen for it.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    static long serial = 0;
+    const long mark = 0x5A000000L + ++serial;
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False), ping = XInternAtom(display, "_NET_WM_PING", False);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = protocols;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = static_cast<long>(ping);
+    request.xclient.data.l[1] = mark;
+    request.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, window, False, NoEventMask, &request);
+    XFlush(display);
+    return WaitUntil(
+        [&] {
+            XEvent answer{};
+            while (XCheckTypedWindowEvent(display, root, ClientMessage, &answer))
+                if (answer.xclient.message_type == protocols && answer.xclient.data.l[0] == static_cast<long>(ping) &&
+                    answer.xclient.data.l[1] == mark)
+                    return true;
+            return false;
+        },
+        timeoutMs);
+}
+
 bool ResizeXWindow(unsigned long window, int width, int height) {
     Connection c;
     if (c.get() == nullptr) return false;
@@ -342,34 +392,52 @@ WindowManager::WindowManager(const std::string& folder) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const std::string log = folder + "/openbox.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, "/usr/bin/openbox", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return;
-    mPid = pid;
     // Ready once it has announced itself on the root window (a check window of its own that
     // names itself: the root may still name the one of a manager that ended) and set up its
     // workspaces.
-    mReady = WaitUntil(
-        [] {
-            Connection c;
-            if (c.get() == nullptr) return false;
-            const ::Window root = DefaultRootWindow(c.get());
-            const std::vector<unsigned long> check = ReadCardinals(c.get(), root, "_NET_SUPPORTING_WM_CHECK");
-            if (check.empty() || ReadCardinals(c.get(), root, "_NET_CURRENT_DESKTOP").empty()) return false;
-            XWindowAttributes attributes{};
-            const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-            const bool alive = XGetWindowAttributes(c.get(), check[0], &attributes) != 0 &&
-                               ReadCardinals(c.get(), check[0], "_NET_SUPPORTING_WM_CHECK") == check;
-            XSync(c.get(), False);
-            XSetErrorHandler(previous);
-            return alive;
-        },
-        20000);
+    const auto announced = [] {
+        Connection c;
+        if (c.get() == nullptr) return false;
+        const ::Window root = DefaultRootWindow(c.get());
+        const std::vector<unsigned long> check = ReadCardinals(c.get(), root, "_NET_SUPPORTING_WM_CHECK");
+        if (check.empty() || ReadCardinals(c.get(), root, "_NET_CURRENT_DESKTOP").empty()) return false;
+        XWindowAttributes attributes{};
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const bool alive = XGetWindowAttributes(c.get(), check[0], &attributes) != 0 &&
+                           ReadCardinals(c.get(), check[0], "_NET_SUPPORTING_WM_CHECK") == check;
+        XSync(c.get(), False);
+        XSetErrorHandler(previous);
+        return alive;
+    };
+    // Started again when it ended before it was ready: a server just started may refuse the
+    // first connections on a loaded machine.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!mReady && std::chrono::steady_clock::now() < end) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, "/usr/bin/openbox", &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return;
+        mPid = pid;
+        bool ended = false;
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+        mReady = WaitUntil(
+            [&] {
+                int status = 0;
+                ended = waitpid(mPid, &status, WNOHANG) == mPid;
+                return ended || announced();
+            },
+            std::max(0, left)) &&
+                 !ended;
+        if (ended) {
+            mPid = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
 }
 
 WindowManager::~WindowManager() { Stop(); }

@@ -58,6 +58,13 @@ std::vector<unsigned long> FindXWindowsOfProcess(pid_t pid);
 bool MoveXWindow(unsigned long window, int x, int y);
 // Destroyed by this other client, as a program that kills windows does.
 bool DestroyXWindow(unsigned long window);
+// Whether the keyboard focus is on the window or inside it (a toolkit may focus a child of its
+// own).
+bool HasKeyboardFocus(unsigned long window);
+// Pings the program of a top-level window as a window manager does (_NET_WM_PING) and waits for
+// its answer: the program has read every event the server sent it before (keys typed, clicks).
+// False when no answer came in time.
+bool PingXWindow(unsigned long window, int timeoutMs);
 
 // Whether events the X server has sent the toolkit's own connection until now still wait to be
 // read (it asks the server first, so that all of them have arrived).
