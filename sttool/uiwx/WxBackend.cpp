@@ -139,13 +139,15 @@ void FitDialogUnits(wxWindow* native) {
         return;
     }
     // Fonts come from SetFont, which a style rule of the screen's font size would override. An
-    // edit box shows its selection only while it has the focus, as the platform's do.
+    // edit box shows its selection only while it has the focus, as the platform's do (the entry
+    // draws the selected text a second time over the first: in no colour, lest it look bold).
     static GtkCssProvider* const narrowEntry = [] {
         GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css,
-                                        "entry { padding-left: 0; padding-right: 0; min-height: 0; }"
-                                        "entry:not(:focus) selection { background-color: transparent; color: inherit; }",
-                                        -1, nullptr);
+        gtk_css_provider_load_from_data(
+            css,
+            "entry { padding-left: 0; padding-right: 0; min-height: 0; }"
+            "entry:not(:focus) selection { background-color: transparent; color: transparent; }",
+            -1, nullptr);
         return css;
     }();
     native->SetFont(wxFont(wxFontInfo(7)));
@@ -605,6 +607,9 @@ void WxBackend::SelectionChanged(Window* window) {
     if (edit == nullptr || layer == nullptr) return;
     int start = 0, end = 0;
     layer->GetSel(&start, &end);
+    // A box without the focus keeps its selection in the layer only: a GTK entry that selects
+    // takes the X primary selection, and with it the focused box's selection.
+    if (start != end && mFocus != window) return;
     long from = 0, to = 0;
     edit->GetSelection(&from, &to);
     if (from == start && to == end) return;

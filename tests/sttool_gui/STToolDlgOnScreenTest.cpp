@@ -447,6 +447,21 @@ int SelectionPixels(wxWindow* native) {
     return count;
 }
 
+// A control's pixels once its paints settled: two readings a while apart agree.
+std::vector<uint32_t> SettledPixels(ui::WxBackend& backend, wxWindow* native) {
+    const wxRect r = native->GetScreenRect();
+    std::vector<uint32_t> shown;
+    backend.RunUntil(
+        [&] {
+            const std::vector<uint32_t> before = ScreenPixels(r.x, r.y, r.width, r.height);
+            backend.RunFor(200);
+            shown = ScreenPixels(r.x, r.y, r.width, r.height);
+            return !shown.empty() && shown == before;
+        },
+        10000);
+    return shown;
+}
+
 // All of one box selected, then a click into another: the box that lost the focus keeps its
 // selection but no longer shows it, so no two boxes look selected at once.
 TEST_F(STToolDlgOnScreenTest, OnlyTheFocusedBoxShowsItsSelection) {
@@ -473,6 +488,93 @@ TEST_F(STToolDlgOnScreenTest, OnlyTheFocusedBoxShowsItsSelection) {
         EXPECT_LT(from, to) << "the box holds a selection";
         ASSERT_EQ(wxWindow::FindFocus(), other);
         EXPECT_TRUE(backend->RunUntil([&] { return SelectionPixels(focused) == 0; }, 5000)) << SelectionPixels(focused);
+    }
+}
+
+// Tab from a threshold box, whatever the user left selected there, selects the whole text of the
+// next box, as a dialog does: digits typed there replace it, and closing saves them.
+TEST_F(STToolDlgOnScreenTest, TabSelectsTheWholeTextOfTheNextBox) {
+    for (int language : {ui::kLanguageEnglish, ui::kLanguageChinese}) {
+        for (bool selectFirst : {true, false}) {
+            SCOPED_TRACE(std::to_string(language) +
+                         (selectFirst ? ", the first box selected" : ", a caret only"));
+            ui::SetInterfaceLanguage(language);
+            Open();
+            auto* first = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(IDC_EDIT_LEVEL0)));
+            auto* second = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(IDC_EDIT_LEVEL1)));
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+            ClickThroughServer(first);
+            if (!backend->RunUntil([&] { return wxWindow::FindFocus() == first; }, 5000))
+                GTEST_SKIP() << "the server gives the window no keyboard focus";
+            long from = 0, to = 0;
+            if (selectFirst) {
+                ASSERT_TRUE(PressKey("a", true));
+                ASSERT_TRUE(backend->RunUntil(
+                    [&] {
+                        first->GetSelection(&from, &to);
+                        return from == 0 && to == first->GetLastPosition();
+                    },
+                    5000));
+            }
+            ASSERT_TRUE(PressKey("Tab"));
+            ASSERT_TRUE(backend->RunUntil([&] { return wxWindow::FindFocus() == second; }, 5000));
+            // The events of the move are all handled by now: what is selected stays selected.
+            backend->RunFor(200);
+            second->GetSelection(&from, &to);
+            EXPECT_EQ(from, 0);
+            EXPECT_EQ(to, second->GetLastPosition()) << second->GetValue();
+            ASSERT_TRUE(TypeKeys("45"));
+            EXPECT_TRUE(backend->RunUntil([&] { return second->GetValue() == "45"; }, 5000))
+                << second->GetValue();
+            ASSERT_TRUE(PressKey("Tab"));
+            EXPECT_TRUE(backend->RunUntil([&] { return wxWindow::FindFocus() != second; }, 5000));
+            backend->RunFor(100);
+            EXPECT_EQ(second->GetValue(), "45");
+            auto* box = dynamic_cast<CDigitalEdit*>(dialog->GetDlgItem(IDC_EDIT_LEVEL1));
+            ASSERT_NE(box, nullptr);
+            wxWindow* balloon = backend->GetNative(&box->GetBalloon());
+            EXPECT_TRUE(balloon == nullptr || !IsViewableOnScreen(balloon->GetHandle()));
+            dialog.reset();
+            backend->RunFor(50);
+            EXPECT_EQ(Attribute("Level1DistanceCM"), "45");
+        }
+    }
+}
+
+// A box left with its whole text selected (Tab to the button after it) looks on screen as it does
+// left with a caret only: the selection it keeps is not drawn, not even as its text drawn twice.
+TEST_F(STToolDlgOnScreenTest, AnUnfocusedSelectionIsNotDrawn) {
+    for (int language : {ui::kLanguageEnglish, ui::kLanguageChinese}) {
+        SCOPED_TRACE(language);
+        ui::SetInterfaceLanguage(language);
+        Open();
+        auto* box = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(IDC_EDIT_BAUD)));
+        ASSERT_NE(box, nullptr);
+        const wxRect r = box->GetScreenRect();
+        std::vector<uint32_t> caretOnly;
+        for (bool selectAll : {false, true}) {
+            SCOPED_TRACE(selectAll ? "selected" : "caret only");
+            ClickThroughServer(box);
+            if (!backend->RunUntil([&] { return wxWindow::FindFocus() == box; }, 5000))
+                GTEST_SKIP() << "the server gives the window no keyboard focus";
+            if (selectAll) ASSERT_TRUE(PressKey("a", true));
+            ASSERT_TRUE(PressKey("Tab"));
+            ASSERT_TRUE(backend->RunUntil([&] { return wxWindow::FindFocus() != box; }, 5000));
+            long from = 0, to = 0;
+            box->GetSelection(&from, &to);
+            // Not vacuous: the box left behind holds its selection.
+            EXPECT_EQ(to - from, selectAll ? box->GetLastPosition() : 0);
+            const std::vector<uint32_t> shown = SettledPixels(*backend, box);
+            ASSERT_EQ(shown.size(), static_cast<size_t>(r.width) * r.height);
+            if (!selectAll)
+                caretOnly = shown;
+            else
+                EXPECT_TRUE(shown == caretOnly)
+                    << "the unfocused box's text is drawn differently when selected";
+        }
+        dialog.reset();
+        backend->RunFor(50);
     }
 }
 
