@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "sttool/ui/Gdi.h"
 
@@ -115,14 +116,16 @@ wxSize Needed(wxWindow* native, const LOGFONTW& font, int pixels) {
     return wxSize(width, height);
 }
 
-// What a control was last asked to show: the font and its box.
+// What a control was last asked to show: the font and its box; whether a fit is under way, and
+// whether one was asked while it was.
 struct tagLAYERFONT {
     wxWindow* native;
     LOGFONTW font;
     int width, height;
+    bool fitting, again;
 };
 
-void Fit(const tagLAYERFONT& asked) {
+void FitOnce(const tagLAYERFONT& asked) {
     wxWindow* native = asked.native;
     int pixels = std::max(1, std::abs(static_cast<int>(asked.font.lfHeight)));
     bool whole = false;
@@ -140,9 +143,47 @@ void Fit(const tagLAYERFONT& asked) {
         gtk_label_set_ellipsize(GTK_LABEL(widget), whole ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
 }
 
+// Measuring a part may bring its style up to date, which asks for a fit within this one: the
+// fit is then made again with what it now measures.
+void Fit(tagLAYERFONT& asked) {
+    if (asked.fitting) {
+        asked.again = true;
+        return;
+    }
+    asked.fitting = true;
+    do {
+        asked.again = false;
+        FitOnce(asked);
+    } while (asked.again);
+    asked.fitting = false;
+}
+
 // The theme's frame of a new control holds until the style rules added to it reach its style (at
-// the toolkit's next frame): the fit is made again whenever its style changes.
-void StyleUpdated(GtkWidget*, gpointer data) { Fit(*static_cast<const tagLAYERFONT*>(data)); }
+// the toolkit's next frame), and its parts (a list's button and arrow, a button's label) take
+// theirs after the control's own: the fit is made again whenever any of their styles changes, so
+// the first one equals any later one in the same box.
+void StyleUpdated(GtkWidget*, gpointer data) { Fit(*static_cast<tagLAYERFONT*>(data)); }
+
+void PartStyleUpdated(GtkWidget* control, GtkWidget*) {
+    if (auto* asked = static_cast<tagLAYERFONT*>(g_object_get_data(G_OBJECT(control), kAskedKey)))
+        Fit(*asked);
+}
+
+// Every part inside the control, its own internal ones too.
+void FollowParts(GtkWidget* control, GtkWidget* widget) {
+    if (!GTK_IS_CONTAINER(widget)) return;
+    std::vector<GtkWidget*> parts;
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* part, gpointer list) { static_cast<std::vector<GtkWidget*>*>(list)->push_back(part); },
+        &parts);
+    for (GtkWidget* part : parts) {
+        // Gone with the control's object, whichever of the two goes first.
+        g_signal_connect_object(part, "style-updated", G_CALLBACK(PartStyleUpdated), control,
+                                G_CONNECT_SWAPPED);
+        FollowParts(control, part);
+    }
+}
 
 }  // namespace
 
@@ -158,8 +199,12 @@ void ApplyLayerFont(wxWindow* native, HFONT font, int width, int height) {
         g_object_set_data_full(G_OBJECT(widget), kAskedKey, asked,
                                [](gpointer data) { delete static_cast<tagLAYERFONT*>(data); });
         g_signal_connect(widget, "style-updated", G_CALLBACK(StyleUpdated), asked);
+        FollowParts(widget, widget);
     }
-    *asked = tagLAYERFONT{native, description, width, height};
+    asked->native = native;
+    asked->font = description;
+    asked->width = width;
+    asked->height = height;
     Fit(*asked);
 }
 

@@ -700,11 +700,10 @@ TEST_F(STToolDlgOnScreenTest, FontsFollowTheWindowAndCaptionsStayWhole) {
                     const double now = FontPixels(caption);
                     auto* list = dynamic_cast<wxChoice*>(native);
                     const std::string cut = CaptionCut(caption, list != nullptr ? list->GetStringSelection() : "");
-                    // Back at the first size, within the pixel a caption's fit may take or give
-                    // (the first reading may come before the theme's padding settled).
-                    const bool follows = scale > 1 ? now >= pixels * (1 + (scale - 1) / 2)
+                    // Back at the first size, the very font it had at first.
+                    const bool follows = scale > 1   ? now >= pixels * (1 + (scale - 1) / 2)
                                          : scale < 1 ? now <= pixels * scale + 1
-                                                     : std::abs(now - pixels) <= 1;
+                                                     : now == pixels;
                     if (!follows || !cut.empty())
                         wrong << native->GetLabel() << " (" << native->GetId() << "): " << now << " px, " << pixels
                               << " px at first; " << cut << "\n";
@@ -867,6 +866,77 @@ TEST_F(STToolDlgOnScreenTest, AboutComesUpOverTheDialogAtItsSizeInTheInterfaceLa
         backend->RunFor(50);
         EXPECT_TRUE(backend->RunUntil([&] { return !ReadXWindow(about).viewable; }, 5000));
     }
+}
+
+// A style rule for the whole screen above the program's own, taken back when it goes.
+class ScreenStyleRule {
+public:
+    explicit ScreenStyleRule(const char* rule) : mCss(gtk_css_provider_new()) {
+        gtk_css_provider_load_from_data(mCss, rule, -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(mCss),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_USER + 1);
+    }
+    ~ScreenStyleRule() {
+        gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(mCss));
+        g_object_unref(mCss);
+    }
+    ScreenStyleRule(const ScreenStyleRule&) = delete;
+    ScreenStyleRule& operator=(const ScreenStyleRule&) = delete;
+
+private:
+    GtkCssProvider* mCss;
+};
+
+// A part of a control takes a style of its own after the control (a theme's rule for the list's
+// button alone): the caption is fitted again to the room left, and a resize round trip through the
+// X server gives the very same font.
+TEST_F(STToolDlgOnScreenTest, ACaptionIsFittedAgainWhenAPartTakesItsStyle) {
+    zolt_test::PtyPair pty{true};
+    zolt_test::SerialLinkFolder links;
+    ASSERT_TRUE(links.Link("COM7", pty.SlavePath()));
+    Open();
+    auto* ports = dynamic_cast<wxChoice*>(backend->GetNative(dialog->GetDlgItem(IDC_COMBO_PORT)));
+    ASSERT_NE(ports, nullptr);
+    ASSERT_EQ(ports->GetStringSelection(), "COM7");
+    GtkWidget* caption = CaptionWidget(ports);
+    double before = 0;
+    ASSERT_TRUE(backend->RunUntil(
+        [&] {
+            const double first = FontPixels(caption);
+            backend->RunFor(300);
+            before = FontPixels(caption);
+            return before == first && CaptionCut(caption, "COM7").empty();
+        },
+        10000));
+    ScreenStyleRule wide("combobox button { padding-left: 20px; }");
+    double now = 0;
+    std::string cut;
+    EXPECT_TRUE(backend->RunUntil(
+        [&] {
+            now = FontPixels(caption);
+            cut = CaptionCut(caption, "COM7");
+            return now < before && cut.empty();
+        },
+        10000))
+        << now << " px (" << before << " px before): " << cut;
+    backend->RunFor(300);
+    const double fitted = FontPixels(caption);
+    wxWindow* top = backend->GetNative(dialog.get());
+    const unsigned long xid = XWindowOf(top->GetHandle());
+    ASSERT_NE(xid, 0u);
+    const wxSize first = top->GetClientSize();
+    for (const wxSize size : {wxSize(first.x * 3 / 2, first.y * 3 / 2), first}) {
+        ASSERT_TRUE(ResizeXWindow(xid, size.x, size.y));
+        ASSERT_TRUE(backend->RunUntil([&] { return top->GetClientSize() == size; }, 10000));
+    }
+    EXPECT_TRUE(backend->RunUntil(
+        [&] {
+            now = FontPixels(caption);
+            cut = CaptionCut(caption, "COM7");
+            return now == fitted && cut.empty();
+        },
+        10000))
+        << now << " px after the round trip, " << fitted << " px before; " << cut;
 }
 
 }  // namespace
