@@ -85,17 +85,29 @@ wxSize Needed(wxWindow* native, const LOGFONTW& font, int pixels) {
                (child != nullptr ? FrameOf(child) : wxSize());
     }
     if (auto* list = dynamic_cast<wxChoice*>(native)) {
-        // The widest item in the cell view, beside the arrow, inside the list's button.
+        // The widest item in the cell view (with its cell's margin), beside the arrow, inside the
+        // list's button.
         wxSize text = TextSize(widget, "0", font, pixels);
         for (const wxString& item : list->GetStrings()) {
             const wxSize size = TextSize(widget, item, font, pixels);
             text = wxSize(std::max(text.x, size.x), std::max(text.y, size.y));
         }
+        wxSize margin;
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widget));
+        for (GList* cell = cells; cell != nullptr; cell = cell->next) {
+            int x = 0, y = 0;
+            gtk_cell_renderer_get_padding(GTK_CELL_RENDERER(cell->data), &x, &y);
+            margin = wxSize(std::max(margin.x, 2 * x), std::max(margin.y, 2 * y));
+        }
+        g_list_free(cells);
+        text += margin;
         GtkWidget* cell = GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
         GtkWidget* row = cell != nullptr ? gtk_widget_get_parent(cell) : nullptr;
         GtkWidget* frame = row != nullptr ? gtk_widget_get_parent(row) : nullptr;
         wxSize around = frame != nullptr && frame != widget ? FrameOf(frame) : wxSize();
         if (row != nullptr && GTK_IS_CONTAINER(row)) {
+            // Each other part stands one box spacing from its neighbour.
+            const int spacing = GTK_IS_BOX(row) ? gtk_box_get_spacing(GTK_BOX(row)) : 0;
             GList* parts = gtk_container_get_children(GTK_CONTAINER(row));
             for (GList* part = parts; part != nullptr; part = part->next) {
                 auto* other = static_cast<GtkWidget*>(part->data);
@@ -103,7 +115,7 @@ wxSize Needed(wxWindow* native, const LOGFONTW& font, int pixels) {
                 int width = 0, height = 0;
                 gtk_widget_get_preferred_width(other, &width, nullptr);
                 gtk_widget_get_preferred_height(other, &height, nullptr);
-                around.x += width;
+                around.x += width + spacing;
                 text.y = std::max(text.y, height);
             }
             g_list_free(parts);

@@ -620,6 +620,15 @@ std::string CaptionCut(GtkWidget* widget, const wxString& chosen) {
         PangoLayout* layout = gtk_widget_create_pango_layout(widget, chosen.utf8_str());
         pango_layout_get_pixel_size(layout, &width, &height);
         g_object_unref(layout);
+        // A cell view draws its text inside the cell's margin.
+        if (GTK_IS_CELL_LAYOUT(widget)) {
+            GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widget));
+            int x = 0, y = 0;
+            if (cells != nullptr) gtk_cell_renderer_get_padding(GTK_CELL_RENDERER(cells->data), &x, &y);
+            g_list_free(cells);
+            width += 2 * x;
+            height += 2 * y;
+        }
     }
     if (width > a.width || height > a.height)
         cut << width << "x" << height << " in " << a.width << "x" << a.height;
@@ -937,6 +946,69 @@ TEST_F(STToolDlgOnScreenTest, ACaptionIsFittedAgainWhenAPartTakesItsStyle) {
         },
         10000))
         << now << " px after the round trip, " << fitted << " px before; " << cut;
+}
+
+// At half the first size, the smallest the resize checks reach, every value stays whole: a box's
+// value inks only the white inside its border (what the box shows with its value, against what
+// it shows empty), and the port list's cell has room for the name with its margin.
+TEST_F(STToolDlgOnScreenTest, ValuesStayWholeAtHalfSize) {
+    zolt_test::PtyPair pty{true};
+    zolt_test::SerialLinkFolder links;
+    ASSERT_TRUE(links.Link("COM7", pty.SlavePath()));
+    for (int language : {ui::kLanguageEnglish, ui::kLanguageChinese}) {
+        SCOPED_TRACE(language);
+        ui::SetInterfaceLanguage(language);
+        Open();
+        // No box has the focus, so no caret blinks in the pixels read.
+        dialog->GetDlgItem(IDC_BUTTON_REFRESH)->SetFocus();
+        wxWindow* top = backend->GetNative(dialog.get());
+        const unsigned long xid = XWindowOf(top->GetHandle());
+        ASSERT_NE(xid, 0u);
+        const wxSize half(top->GetClientSize().x / 2, top->GetClientSize().y / 2);
+        ASSERT_TRUE(ResizeXWindow(xid, half.x, half.y));
+        ASSERT_TRUE(backend->RunUntil([&] { return top->GetClientSize() == half; }, 10000));
+        for (int id : {IDC_EDIT_BAUD, IDC_EDIT_REPORT_TIME, IDC_EDIT_LEVEL0, IDC_EDIT_LEVEL1, IDC_EDIT_LEVEL2,
+                       IDC_EDIT_LEVEL3}) {
+            ui::Window* layer = dialog->GetDlgItem(id);
+            auto* edit = dynamic_cast<wxTextCtrl*>(backend->GetNative(layer));
+            ASSERT_NE(edit, nullptr) << id;
+            const std::wstring value = layer->GetWindowText();
+            SCOPED_TRACE(edit->GetValue());
+            const std::vector<uint32_t> shown = SettledPixels(*backend, edit);
+            layer->SetWindowText(L"");
+            ASSERT_TRUE(backend->RunUntil([&] { return SettledPixels(*backend, edit) != shown; }, 10000));
+            const std::vector<uint32_t> empty = SettledPixels(*backend, edit);
+            layer->SetWindowText(value);
+            ASSERT_EQ(shown.size(), empty.size());
+            ASSERT_FALSE(shown.empty());
+            // The border's blended corners come out a level or two apart from one paint to the
+            // next; the value's ink moves a channel by tens of levels.
+            auto inks = [](uint32_t a, uint32_t b) {
+                for (int shift : {0, 8, 16})
+                    if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                 static_cast<int>((b >> shift) & 0xFF)) > 8)
+                        return true;
+                return false;
+            };
+            int inked = 0, onTheBorder = 0;
+            for (size_t i = 0; i < shown.size(); ++i) {
+                if (!inks(shown[i], empty[i])) continue;
+                ++inked;
+                onTheBorder += empty[i] != 0xFFFFFF;
+            }
+            EXPECT_GT(inked, 0);
+            EXPECT_EQ(onTheBorder, 0) << "of " << inked << " pixels the value inks";
+        }
+        auto* ports = dynamic_cast<wxChoice*>(backend->GetNative(dialog->GetDlgItem(IDC_COMBO_PORT)));
+        ASSERT_NE(ports, nullptr);
+        ASSERT_EQ(ports->GetStringSelection(), "COM7");
+        std::string cut;
+        EXPECT_TRUE(backend->RunUntil(
+            [&] { return (cut = CaptionCut(CaptionWidget(ports), "COM7")).empty(); }, 10000))
+            << cut;
+        dialog.reset();
+        backend->RunFor(50);
+    }
 }
 
 }  // namespace
