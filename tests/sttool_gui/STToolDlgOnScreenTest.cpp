@@ -86,6 +86,10 @@ protected:
         wxWindow* top = backend->GetNative(dialog.get());
         ASSERT_NE(top, nullptr);
         top->Raise();
+        // Input goes to it once the server shows it (a loaded machine, or a window manager that
+        // frames it first, may take seconds).
+        const unsigned long xid = XWindowOf(top->GetHandle());
+        ASSERT_TRUE(backend->RunUntil([&] { return ReadXWindow(xid).viewable; }, 30000));
         backend->RunFor(300);
     }
     // A real pointer click in the middle of a control.
