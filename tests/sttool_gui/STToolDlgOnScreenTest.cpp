@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -37,10 +38,10 @@
 #include "sttool/ui/UiLanguage.h"
 #include "sttool/uiwx/WxBackend.h"
 #include "tests/support/DrawnLine.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/SerialLinkFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -451,6 +452,19 @@ int SelectionPixels(wxWindow* native) {
     return count;
 }
 
+// Two looks of a control agree: a border's blended corners come out a level or two apart from one
+// paint to the next, text's ink (drawn once more, say) moves a channel by tens of levels.
+bool ChannelsApart(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8)
+            return true;
+    return false;
+}
+bool SameLook(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](uint32_t x, uint32_t y) { return !ChannelsApart(x, y); });
+}
+
 // A control's pixels once its paints settled: two readings a while apart agree.
 std::vector<uint32_t> SettledPixels(ui::WxBackend& backend, wxWindow* native) {
     const wxRect r = native->GetScreenRect();
@@ -548,15 +562,31 @@ TEST_F(STToolDlgOnScreenTest, TabSelectsTheWholeTextOfTheNextBox) {
 
 // A box left with its whole text selected (Tab to the button after it) looks on screen as it does
 // left with a caret only: the selection it keeps is not drawn, not even as its text drawn twice.
+// Each look is read once the screen shows the box unfocused: ink, and none of the focus's blue
+// (its border and the selection), which the paint after the focus left takes away. The theme's
+// fades are off, so no look is read half-way through one.
 TEST_F(STToolDlgOnScreenTest, AnUnfocusedSelectionIsNotDrawn) {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean animations = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    const std::unique_ptr<GtkSettings, std::function<void(GtkSettings*)>> restore(
+        settings,
+        [animations](GtkSettings* s) { g_object_set(s, "gtk-enable-animations", animations, nullptr); });
     for (int language : {ui::kLanguageEnglish, ui::kLanguageChinese}) {
         SCOPED_TRACE(language);
         ui::SetInterfaceLanguage(language);
         Open();
         auto* box = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(IDC_EDIT_BAUD)));
         ASSERT_NE(box, nullptr);
-        const wxRect r = box->GetScreenRect();
-        std::vector<uint32_t> caretOnly;
+        auto unfocusedLook = [&](std::vector<uint32_t>* look) {
+            *look = SettledPixels(*backend, box);
+            const bool inked = std::any_of(look->begin(), look->end(), [](uint32_t c) {
+                return ((c >> 16) & 0xFF) < 90 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) < 90;
+            });
+            return inked && SelectionPixels(box) == 0;
+        };
+        std::vector<uint32_t> caretOnly, shown;
         for (bool selectAll : {false, true}) {
             SCOPED_TRACE(selectAll ? "selected" : "caret only");
             ClickThroughServer(box);
@@ -569,12 +599,11 @@ TEST_F(STToolDlgOnScreenTest, AnUnfocusedSelectionIsNotDrawn) {
             box->GetSelection(&from, &to);
             // Not vacuous: the box left behind holds its selection.
             EXPECT_EQ(to - from, selectAll ? box->GetLastPosition() : 0);
-            const std::vector<uint32_t> shown = SettledPixels(*backend, box);
-            ASSERT_EQ(shown.size(), static_cast<size_t>(r.width) * r.height);
             if (!selectAll)
-                caretOnly = shown;
+                ASSERT_TRUE(backend->RunUntil([&] { return unfocusedLook(&caretOnly); }, 10000));
             else
-                EXPECT_TRUE(shown == caretOnly)
+                EXPECT_TRUE(backend->RunUntil(
+                    [&] { return unfocusedLook(&shown) && SameLook(shown, caretOnly); }, 10000))
                     << "the unfocused box's text is drawn differently when selected";
         }
         dialog.reset();
@@ -985,18 +1014,9 @@ TEST_F(STToolDlgOnScreenTest, ValuesStayWholeAtHalfSize) {
             layer->SetWindowText(value);
             ASSERT_EQ(shown.size(), empty.size());
             ASSERT_FALSE(shown.empty());
-            // The border's blended corners come out a level or two apart from one paint to the
-            // next; the value's ink moves a channel by tens of levels.
-            auto inks = [](uint32_t a, uint32_t b) {
-                for (int shift : {0, 8, 16})
-                    if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                                 static_cast<int>((b >> shift) & 0xFF)) > 8)
-                        return true;
-                return false;
-            };
             int inked = 0, onTheBorder = 0;
             for (size_t i = 0; i < shown.size(); ++i) {
-                if (!inks(shown[i], empty[i])) continue;
+                if (!ChannelsApart(shown[i], empty[i])) continue;
                 ++inked;
                 onTheBorder += empty[i] != 0xFFFFFF;
             }
