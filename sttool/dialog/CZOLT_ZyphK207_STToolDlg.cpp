@@ -385,7 +385,9 @@ int CZOLT_ZyphK207_STToolDlg::ThreadLoop(uint64_t value) {
 
 void CZOLT_ZyphK207_STToolDlg::OnFrame(void* user, int range, int gesture) {
     auto* self = static_cast<CZOLT_ZyphK207_STToolDlg*>(user);
-    self->mLatestGesture.store(gesture);
+    // A gesture waits for the display tick that takes it: a later frame without one (the next
+    // frame comes before a late tick) must not wipe it out.
+    if (gesture != 0) self->mLatestGesture.store(gesture);
     self->mLatestRange.store(range);
     DbgOutputA(DBG_LEVEL_INFO, "Range = %d cm, Gesture = %d\r\n", range, gesture);
     CAutoBaseLock hold(&self->mHistoryLock);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "sttool/ui/Backend.h"
+#include "sttool/ui/Edit.h"
 
 namespace ui {
 
@@ -255,6 +256,9 @@ void MoveFocusToNextControl(Window* dialog, Window* from) {
         const eWINDOW_KIND kind = next->GetKind();
         if ((kind == WINDOW_EDIT || kind == WINDOW_BUTTON || kind == WINDOW_COMBOBOX) && next->IsWindowVisible()) {
             next->SetFocus();
+            // A box reached this way has its whole text selected, whatever it held before.
+            if (auto* edit = dynamic_cast<Edit*>(next); edit != nullptr && GetBackend().GetFocus() == next)
+                edit->SetSel(0, -1);
             return;
         }
     }

@@ -170,6 +170,7 @@ public:
 };
 
 // The dialog's next control after from (in child order, wrapping) that takes the focus gets it.
+// An edit box reached so has its whole text selected.
 void MoveFocusToNextControl(Window* dialog, Window* from);
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "sttool/ui/Gdi.h"
 
@@ -84,17 +85,29 @@ wxSize Needed(wxWindow* native, const LOGFONTW& font, int pixels) {
                (child != nullptr ? FrameOf(child) : wxSize());
     }
     if (auto* list = dynamic_cast<wxChoice*>(native)) {
-        // The widest item in the cell view, beside the arrow, inside the list's button.
+        // The widest item in the cell view (with its cell's margin), beside the arrow, inside the
+        // list's button.
         wxSize text = TextSize(widget, "0", font, pixels);
         for (const wxString& item : list->GetStrings()) {
             const wxSize size = TextSize(widget, item, font, pixels);
             text = wxSize(std::max(text.x, size.x), std::max(text.y, size.y));
         }
+        wxSize margin;
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widget));
+        for (GList* cell = cells; cell != nullptr; cell = cell->next) {
+            int x = 0, y = 0;
+            gtk_cell_renderer_get_padding(GTK_CELL_RENDERER(cell->data), &x, &y);
+            margin = wxSize(std::max(margin.x, 2 * x), std::max(margin.y, 2 * y));
+        }
+        g_list_free(cells);
+        text += margin;
         GtkWidget* cell = GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
         GtkWidget* row = cell != nullptr ? gtk_widget_get_parent(cell) : nullptr;
         GtkWidget* frame = row != nullptr ? gtk_widget_get_parent(row) : nullptr;
         wxSize around = frame != nullptr && frame != widget ? FrameOf(frame) : wxSize();
         if (row != nullptr && GTK_IS_CONTAINER(row)) {
+            // Each other part stands one box spacing from its neighbour.
+            const int spacing = GTK_IS_BOX(row) ? gtk_box_get_spacing(GTK_BOX(row)) : 0;
             GList* parts = gtk_container_get_children(GTK_CONTAINER(row));
             for (GList* part = parts; part != nullptr; part = part->next) {
                 auto* other = static_cast<GtkWidget*>(part->data);
@@ -102,7 +115,7 @@ wxSize Needed(wxWindow* native, const LOGFONTW& font, int pixels) {
                 int width = 0, height = 0;
                 gtk_widget_get_preferred_width(other, &width, nullptr);
                 gtk_widget_get_preferred_height(other, &height, nullptr);
-                around.x += width;
+                around.x += width + spacing;
                 text.y = std::max(text.y, height);
             }
             g_list_free(parts);
@@ -115,14 +128,16 @@ wxSize Needed(wxWindow* native, const LOGFONTW& font, int pixels) {
     return wxSize(width, height);
 }
 
-// What a control was last asked to show: the font and its box.
+// What a control was last asked to show: the font and its box; whether a fit is under way, and
+// whether one was asked while it was.
 struct tagLAYERFONT {
     wxWindow* native;
     LOGFONTW font;
     int width, height;
+    bool fitting, again;
 };
 
-void Fit(const tagLAYERFONT& asked) {
+void FitOnce(const tagLAYERFONT& asked) {
     wxWindow* native = asked.native;
     int pixels = std::max(1, std::abs(static_cast<int>(asked.font.lfHeight)));
     bool whole = false;
@@ -140,9 +155,47 @@ void Fit(const tagLAYERFONT& asked) {
         gtk_label_set_ellipsize(GTK_LABEL(widget), whole ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
 }
 
+// Measuring a part may bring its style up to date, which asks for a fit within this one: the
+// fit is then made again with what it now measures.
+void Fit(tagLAYERFONT& asked) {
+    if (asked.fitting) {
+        asked.again = true;
+        return;
+    }
+    asked.fitting = true;
+    do {
+        asked.again = false;
+        FitOnce(asked);
+    } while (asked.again);
+    asked.fitting = false;
+}
+
 // The theme's frame of a new control holds until the style rules added to it reach its style (at
-// the toolkit's next frame): the fit is made again whenever its style changes.
-void StyleUpdated(GtkWidget*, gpointer data) { Fit(*static_cast<const tagLAYERFONT*>(data)); }
+// the toolkit's next frame), and its parts (a list's button and arrow, a button's label) take
+// theirs after the control's own: the fit is made again whenever any of their styles changes, so
+// the first one equals any later one in the same box.
+void StyleUpdated(GtkWidget*, gpointer data) { Fit(*static_cast<tagLAYERFONT*>(data)); }
+
+void PartStyleUpdated(GtkWidget* control, GtkWidget*) {
+    if (auto* asked = static_cast<tagLAYERFONT*>(g_object_get_data(G_OBJECT(control), kAskedKey)))
+        Fit(*asked);
+}
+
+// Every part inside the control, its own internal ones too.
+void FollowParts(GtkWidget* control, GtkWidget* widget) {
+    if (!GTK_IS_CONTAINER(widget)) return;
+    std::vector<GtkWidget*> parts;
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* part, gpointer list) { static_cast<std::vector<GtkWidget*>*>(list)->push_back(part); },
+        &parts);
+    for (GtkWidget* part : parts) {
+        // Gone with the control's object, whichever of the two goes first.
+        g_signal_connect_object(part, "style-updated", G_CALLBACK(PartStyleUpdated), control,
+                                G_CONNECT_SWAPPED);
+        FollowParts(control, part);
+    }
+}
 
 }  // namespace
 
@@ -158,8 +211,12 @@ void ApplyLayerFont(wxWindow* native, HFONT font, int width, int height) {
         g_object_set_data_full(G_OBJECT(widget), kAskedKey, asked,
                                [](gpointer data) { delete static_cast<tagLAYERFONT*>(data); });
         g_signal_connect(widget, "style-updated", G_CALLBACK(StyleUpdated), asked);
+        FollowParts(widget, widget);
     }
-    *asked = tagLAYERFONT{native, description, width, height};
+    asked->native = native;
+    asked->font = description;
+    asked->width = width;
+    asked->height = height;
     Fit(*asked);
 }
 

@@ -122,6 +122,11 @@ void FitDialogUnits(wxWindow* native) {
         }();
         (void)narrowListRule;
         gtk_widget_set_name(native->GetHandle(), "zolt-dlgunit-list");
+        // The text cell's own margin would leave a half-size list room for "C..." of "COM7".
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(native->GetHandle()));
+        for (GList* cell = cells; cell != nullptr; cell = cell->next)
+            gtk_cell_renderer_set_padding(GTK_CELL_RENDERER(cell->data), 0, 0);
+        g_list_free(cells);
         native->SetFont(wxFont(wxFontInfo(7)));
         return;
     }
@@ -138,14 +143,18 @@ void FitDialogUnits(wxWindow* native) {
         native->SetFont(wxFont(wxFontInfo(8)));
         return;
     }
-    // Fonts come from SetFont, which a style rule of the screen's font size would override. An
-    // edit box shows its selection only while it has the focus, as the platform's do.
+    // Fonts come from SetFont, which a style rule of the screen's font size would override. The
+    // value keeps a pixel off the border, whose corners are small enough to stay clear of it in a
+    // half-size box. An edit box shows its selection only while it has the focus, as the
+    // platform's do (the entry draws the selected text a second time over the first: in no
+    // colour, lest it look bold).
     static GtkCssProvider* const narrowEntry = [] {
         GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css,
-                                        "entry { padding-left: 0; padding-right: 0; min-height: 0; }"
-                                        "entry:not(:focus) selection { background-color: transparent; color: inherit; }",
-                                        -1, nullptr);
+        gtk_css_provider_load_from_data(
+            css,
+            "entry { padding-left: 1px; padding-right: 1px; min-height: 0; border-radius: 2px; }"
+            "entry:not(:focus) selection { background-color: transparent; color: transparent; }",
+            -1, nullptr);
         return css;
     }();
     native->SetFont(wxFont(wxFontInfo(7)));
@@ -609,6 +618,9 @@ void WxBackend::SelectionChanged(Window* window) {
     if (edit == nullptr || layer == nullptr) return;
     int start = 0, end = 0;
     layer->GetSel(&start, &end);
+    // A box without the focus keeps its selection in the layer only: a GTK entry that selects
+    // takes the X primary selection, and with it the focused box's selection.
+    if (start != end && mFocus != window) return;
     long from = 0, to = 0;
     edit->GetSelection(&from, &to);
     if (from == start && to == end) return;

@@ -231,6 +231,24 @@ TEST_F(STToolDlgTest, LidFollowsZonesGesturesAndNobodyInTheReport) {
                            "State Change from open1 -> open2\r\n", "State Change from open2 -> init\r\n"}));
 }
 
+// A tick that comes late (a busy machine) finds a frame without a gesture after the one with it:
+// the gesture still opens the lid further.
+TEST_F(STToolDlgTest, AGestureWaitsForTheTickThatTakesIt) {
+    ASSERT_TRUE(links.Link("COM7", pty.SlavePath()));
+    Open();
+    Click(IDC_BUTTON_START);
+    Send(Frame(40));
+    AwaitRange(40);
+    backend.Advance(50);
+    ASSERT_EQ(dialog->GetLidState(), LID_STATE_OPEN1);
+    Send(Frame(41, 1));
+    Send(Frame(42));
+    AwaitRange(42);
+    backend.Advance(50);
+    EXPECT_EQ(dialog->GetLidState(), LID_STATE_OPEN2);
+    Click(IDC_BUTTON_START);
+}
+
 TEST_F(STToolDlgTest, StartSavesSettingsAnEmptyThresholdAsZero) {
     Open();
     // The report period's box takes digits only.

@@ -229,10 +229,14 @@ TEST_P(ProgramOnScreenTest, LogsWhatTheSensorSentAndShowsItsState) {
     const std::string sent = ReadText(folder / "sent.bin");
     ASSERT_EQ(sent.size(), static_cast<size_t>(kFrames) * 5);
     const std::string dataPath = LogPath(folder.path(), "RadarData_");
-    // The reader takes the last frames, the lid animation plays out and the chart catches up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The reader takes the last frames, the lid animation plays out and the chart catches up:
+    // range 57 lights lamp 1 and opens the lid once. The screen is read until it shows that (a
+    // loaded machine may take its time), for long enough to catch a program that never does.
     const std::string shot = "sttool_screen_" + language + ".png";
-    EXPECT_EQ(RunShell("import -window root " + shot), 0);
+    const std::string check = "/usr/bin/python3 " + zolt_test::TestSourceDir() + "/screen_check.py " + shot +
+                              " " + (folder / "image") + " Light_Level1.png open1.gif " + language;
+    EXPECT_TRUE(
+        WaitFor([&] { return RunShell("import -window root " + shot) == 0 && RunShell(check) == 0; }, 30000));
     const int toolPid = tool.Pid();
     EXPECT_EQ(tool.Terminate(15000), 0);
     sensor.Kill();
@@ -266,11 +270,6 @@ TEST_P(ProgramOnScreenTest, LogsWhatTheSensorSentAndShowsItsState) {
     }
     EXPECT_EQ(ranges, kFrames);
     EXPECT_EQ(changes, (std::vector<std::string>{"State Change from init -> open1\r"})) << report;
-
-    // Range 57 lights lamp 1 and opens the lid once.
-    EXPECT_EQ(RunShell("/usr/bin/python3 " + zolt_test::TestSourceDir() + "/screen_check.py " + shot + " " + (folder / "image") +
-                       " Light_Level1.png open1.gif " + language),
-              0);
 }
 
 // The X server killed under a running test run: the toolkit ends the program at once, and both

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -37,10 +38,10 @@
 #include "sttool/ui/UiLanguage.h"
 #include "sttool/uiwx/WxBackend.h"
 #include "tests/support/DrawnLine.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/SerialLinkFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -86,6 +87,10 @@ protected:
         wxWindow* top = backend->GetNative(dialog.get());
         ASSERT_NE(top, nullptr);
         top->Raise();
+        // Input goes to it once the server shows it (a loaded machine, or a window manager that
+        // frames it first, may take seconds).
+        const unsigned long xid = XWindowOf(top->GetHandle());
+        ASSERT_TRUE(backend->RunUntil([&] { return ReadXWindow(xid).viewable; }, 30000));
         backend->RunFor(300);
     }
     // A real pointer click in the middle of a control.
@@ -447,6 +452,34 @@ int SelectionPixels(wxWindow* native) {
     return count;
 }
 
+// Two looks of a control agree: a border's blended corners come out a level or two apart from one
+// paint to the next, text's ink (drawn once more, say) moves a channel by tens of levels.
+bool ChannelsApart(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8)
+            return true;
+    return false;
+}
+bool SameLook(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](uint32_t x, uint32_t y) { return !ChannelsApart(x, y); });
+}
+
+// A control's pixels once its paints settled: two readings a while apart agree.
+std::vector<uint32_t> SettledPixels(ui::WxBackend& backend, wxWindow* native) {
+    const wxRect r = native->GetScreenRect();
+    std::vector<uint32_t> shown;
+    backend.RunUntil(
+        [&] {
+            const std::vector<uint32_t> before = ScreenPixels(r.x, r.y, r.width, r.height);
+            backend.RunFor(200);
+            shown = ScreenPixels(r.x, r.y, r.width, r.height);
+            return !shown.empty() && shown == before;
+        },
+        10000);
+    return shown;
+}
+
 // All of one box selected, then a click into another: the box that lost the focus keeps its
 // selection but no longer shows it, so no two boxes look selected at once.
 TEST_F(STToolDlgOnScreenTest, OnlyTheFocusedBoxShowsItsSelection) {
@@ -473,6 +506,108 @@ TEST_F(STToolDlgOnScreenTest, OnlyTheFocusedBoxShowsItsSelection) {
         EXPECT_LT(from, to) << "the box holds a selection";
         ASSERT_EQ(wxWindow::FindFocus(), other);
         EXPECT_TRUE(backend->RunUntil([&] { return SelectionPixels(focused) == 0; }, 5000)) << SelectionPixels(focused);
+    }
+}
+
+// Tab from a threshold box, whatever the user left selected there, selects the whole text of the
+// next box, as a dialog does: digits typed there replace it, and closing saves them.
+TEST_F(STToolDlgOnScreenTest, TabSelectsTheWholeTextOfTheNextBox) {
+    for (int language : {ui::kLanguageEnglish, ui::kLanguageChinese}) {
+        for (bool selectFirst : {true, false}) {
+            SCOPED_TRACE(std::to_string(language) +
+                         (selectFirst ? ", the first box selected" : ", a caret only"));
+            ui::SetInterfaceLanguage(language);
+            Open();
+            auto* first = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(IDC_EDIT_LEVEL0)));
+            auto* second = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(IDC_EDIT_LEVEL1)));
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+            ClickThroughServer(first);
+            if (!backend->RunUntil([&] { return wxWindow::FindFocus() == first; }, 5000))
+                GTEST_SKIP() << "the server gives the window no keyboard focus";
+            long from = 0, to = 0;
+            if (selectFirst) {
+                ASSERT_TRUE(PressKey("a", true));
+                ASSERT_TRUE(backend->RunUntil(
+                    [&] {
+                        first->GetSelection(&from, &to);
+                        return from == 0 && to == first->GetLastPosition();
+                    },
+                    5000));
+            }
+            ASSERT_TRUE(PressKey("Tab"));
+            ASSERT_TRUE(backend->RunUntil([&] { return wxWindow::FindFocus() == second; }, 5000));
+            // The events of the move are all handled by now: what is selected stays selected.
+            backend->RunFor(200);
+            second->GetSelection(&from, &to);
+            EXPECT_EQ(from, 0);
+            EXPECT_EQ(to, second->GetLastPosition()) << second->GetValue();
+            ASSERT_TRUE(TypeKeys("45"));
+            EXPECT_TRUE(backend->RunUntil([&] { return second->GetValue() == "45"; }, 5000))
+                << second->GetValue();
+            ASSERT_TRUE(PressKey("Tab"));
+            EXPECT_TRUE(backend->RunUntil([&] { return wxWindow::FindFocus() != second; }, 5000));
+            backend->RunFor(100);
+            EXPECT_EQ(second->GetValue(), "45");
+            auto* box = dynamic_cast<CDigitalEdit*>(dialog->GetDlgItem(IDC_EDIT_LEVEL1));
+            ASSERT_NE(box, nullptr);
+            wxWindow* balloon = backend->GetNative(&box->GetBalloon());
+            EXPECT_TRUE(balloon == nullptr || !IsViewableOnScreen(balloon->GetHandle()));
+            dialog.reset();
+            backend->RunFor(50);
+            EXPECT_EQ(Attribute("Level1DistanceCM"), "45");
+        }
+    }
+}
+
+// A box left with its whole text selected (Tab to the button after it) looks on screen as it does
+// left with a caret only: the selection it keeps is not drawn, not even as its text drawn twice.
+// Each look is read once the screen shows the box unfocused: ink, and none of the focus's blue
+// (its border and the selection), which the paint after the focus left takes away. The theme's
+// fades are off, so no look is read half-way through one.
+TEST_F(STToolDlgOnScreenTest, AnUnfocusedSelectionIsNotDrawn) {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean animations = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    const std::unique_ptr<GtkSettings, std::function<void(GtkSettings*)>> restore(
+        settings,
+        [animations](GtkSettings* s) { g_object_set(s, "gtk-enable-animations", animations, nullptr); });
+    for (int language : {ui::kLanguageEnglish, ui::kLanguageChinese}) {
+        SCOPED_TRACE(language);
+        ui::SetInterfaceLanguage(language);
+        Open();
+        auto* box = dynamic_cast<wxTextCtrl*>(backend->GetNative(dialog->GetDlgItem(IDC_EDIT_BAUD)));
+        ASSERT_NE(box, nullptr);
+        auto unfocusedLook = [&](std::vector<uint32_t>* look) {
+            *look = SettledPixels(*backend, box);
+            const bool inked = std::any_of(look->begin(), look->end(), [](uint32_t c) {
+                return ((c >> 16) & 0xFF) < 90 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) < 90;
+            });
+            return inked && SelectionPixels(box) == 0;
+        };
+        std::vector<uint32_t> caretOnly, shown;
+        for (bool selectAll : {false, true}) {
+            SCOPED_TRACE(selectAll ? "selected" : "caret only");
+            ClickThroughServer(box);
+            if (!backend->RunUntil([&] { return wxWindow::FindFocus() == box; }, 5000))
+                GTEST_SKIP() << "the server gives the window no keyboard focus";
+            if (selectAll) ASSERT_TRUE(PressKey("a", true));
+            ASSERT_TRUE(PressKey("Tab"));
+            ASSERT_TRUE(backend->RunUntil([&] { return wxWindow::FindFocus() != box; }, 5000));
+            long from = 0, to = 0;
+            box->GetSelection(&from, &to);
+            // Not vacuous: the box left behind holds its selection.
+            EXPECT_EQ(to - from, selectAll ? box->GetLastPosition() : 0);
+            if (!selectAll)
+                ASSERT_TRUE(backend->RunUntil([&] { return unfocusedLook(&caretOnly); }, 10000));
+            else
+                EXPECT_TRUE(backend->RunUntil(
+                    [&] { return unfocusedLook(&shown) && SameLook(shown, caretOnly); }, 10000))
+                    << "the unfocused box's text is drawn differently when selected";
+        }
+        dialog.reset();
+        backend->RunFor(50);
     }
 }
 
@@ -518,6 +653,15 @@ std::string CaptionCut(GtkWidget* widget, const wxString& chosen) {
         PangoLayout* layout = gtk_widget_create_pango_layout(widget, chosen.utf8_str());
         pango_layout_get_pixel_size(layout, &width, &height);
         g_object_unref(layout);
+        // A cell view draws its text inside the cell's margin.
+        if (GTK_IS_CELL_LAYOUT(widget)) {
+            GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widget));
+            int x = 0, y = 0;
+            if (cells != nullptr) gtk_cell_renderer_get_padding(GTK_CELL_RENDERER(cells->data), &x, &y);
+            g_list_free(cells);
+            width += 2 * x;
+            height += 2 * y;
+        }
     }
     if (width > a.width || height > a.height)
         cut << width << "x" << height << " in " << a.width << "x" << a.height;
@@ -598,11 +742,10 @@ TEST_F(STToolDlgOnScreenTest, FontsFollowTheWindowAndCaptionsStayWhole) {
                     const double now = FontPixels(caption);
                     auto* list = dynamic_cast<wxChoice*>(native);
                     const std::string cut = CaptionCut(caption, list != nullptr ? list->GetStringSelection() : "");
-                    // Back at the first size, within the pixel a caption's fit may take or give
-                    // (the first reading may come before the theme's padding settled).
-                    const bool follows = scale > 1 ? now >= pixels * (1 + (scale - 1) / 2)
+                    // Back at the first size, the very font it had at first.
+                    const bool follows = scale > 1   ? now >= pixels * (1 + (scale - 1) / 2)
                                          : scale < 1 ? now <= pixels * scale + 1
-                                                     : std::abs(now - pixels) <= 1;
+                                                     : now == pixels;
                     if (!follows || !cut.empty())
                         wrong << native->GetLabel() << " (" << native->GetId() << "): " << now << " px, " << pixels
                               << " px at first; " << cut << "\n";
@@ -764,6 +907,131 @@ TEST_F(STToolDlgOnScreenTest, AboutComesUpOverTheDialogAtItsSizeInTheInterfaceLa
         dialog.reset();
         backend->RunFor(50);
         EXPECT_TRUE(backend->RunUntil([&] { return !ReadXWindow(about).viewable; }, 5000));
+    }
+}
+
+// A style rule for the whole screen above the program's own, taken back when it goes.
+class ScreenStyleRule {
+public:
+    explicit ScreenStyleRule(const char* rule) : mCss(gtk_css_provider_new()) {
+        gtk_css_provider_load_from_data(mCss, rule, -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(mCss),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_USER + 1);
+    }
+    ~ScreenStyleRule() {
+        gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(mCss));
+        g_object_unref(mCss);
+    }
+    ScreenStyleRule(const ScreenStyleRule&) = delete;
+    ScreenStyleRule& operator=(const ScreenStyleRule&) = delete;
+
+private:
+    GtkCssProvider* mCss;
+};
+
+// A part of a control takes a style of its own after the control (a theme's rule for the list's
+// button alone): the caption is fitted again to the room left, and a resize round trip through the
+// X server gives the very same font.
+TEST_F(STToolDlgOnScreenTest, ACaptionIsFittedAgainWhenAPartTakesItsStyle) {
+    zolt_test::PtyPair pty{true};
+    zolt_test::SerialLinkFolder links;
+    ASSERT_TRUE(links.Link("COM7", pty.SlavePath()));
+    Open();
+    auto* ports = dynamic_cast<wxChoice*>(backend->GetNative(dialog->GetDlgItem(IDC_COMBO_PORT)));
+    ASSERT_NE(ports, nullptr);
+    ASSERT_EQ(ports->GetStringSelection(), "COM7");
+    GtkWidget* caption = CaptionWidget(ports);
+    double before = 0;
+    ASSERT_TRUE(backend->RunUntil(
+        [&] {
+            const double first = FontPixels(caption);
+            backend->RunFor(300);
+            before = FontPixels(caption);
+            return before == first && CaptionCut(caption, "COM7").empty();
+        },
+        10000));
+    ScreenStyleRule wide("combobox button { padding-left: 20px; }");
+    double now = 0;
+    std::string cut;
+    EXPECT_TRUE(backend->RunUntil(
+        [&] {
+            now = FontPixels(caption);
+            cut = CaptionCut(caption, "COM7");
+            return now < before && cut.empty();
+        },
+        10000))
+        << now << " px (" << before << " px before): " << cut;
+    backend->RunFor(300);
+    const double fitted = FontPixels(caption);
+    wxWindow* top = backend->GetNative(dialog.get());
+    const unsigned long xid = XWindowOf(top->GetHandle());
+    ASSERT_NE(xid, 0u);
+    const wxSize first = top->GetClientSize();
+    for (const wxSize size : {wxSize(first.x * 3 / 2, first.y * 3 / 2), first}) {
+        ASSERT_TRUE(ResizeXWindow(xid, size.x, size.y));
+        ASSERT_TRUE(backend->RunUntil([&] { return top->GetClientSize() == size; }, 10000));
+    }
+    EXPECT_TRUE(backend->RunUntil(
+        [&] {
+            now = FontPixels(caption);
+            cut = CaptionCut(caption, "COM7");
+            return now == fitted && cut.empty();
+        },
+        10000))
+        << now << " px after the round trip, " << fitted << " px before; " << cut;
+}
+
+// At half the first size, the smallest the resize checks reach, every value stays whole: a box's
+// value inks only the white inside its border (what the box shows with its value, against what
+// it shows empty), and the port list's cell has room for the name with its margin.
+TEST_F(STToolDlgOnScreenTest, ValuesStayWholeAtHalfSize) {
+    zolt_test::PtyPair pty{true};
+    zolt_test::SerialLinkFolder links;
+    ASSERT_TRUE(links.Link("COM7", pty.SlavePath()));
+    for (int language : {ui::kLanguageEnglish, ui::kLanguageChinese}) {
+        SCOPED_TRACE(language);
+        ui::SetInterfaceLanguage(language);
+        Open();
+        // No box has the focus, so no caret blinks in the pixels read.
+        dialog->GetDlgItem(IDC_BUTTON_REFRESH)->SetFocus();
+        wxWindow* top = backend->GetNative(dialog.get());
+        const unsigned long xid = XWindowOf(top->GetHandle());
+        ASSERT_NE(xid, 0u);
+        const wxSize half(top->GetClientSize().x / 2, top->GetClientSize().y / 2);
+        ASSERT_TRUE(ResizeXWindow(xid, half.x, half.y));
+        ASSERT_TRUE(backend->RunUntil([&] { return top->GetClientSize() == half; }, 10000));
+        for (int id : {IDC_EDIT_BAUD, IDC_EDIT_REPORT_TIME, IDC_EDIT_LEVEL0, IDC_EDIT_LEVEL1, IDC_EDIT_LEVEL2,
+                       IDC_EDIT_LEVEL3}) {
+            ui::Window* layer = dialog->GetDlgItem(id);
+            auto* edit = dynamic_cast<wxTextCtrl*>(backend->GetNative(layer));
+            ASSERT_NE(edit, nullptr) << id;
+            const std::wstring value = layer->GetWindowText();
+            SCOPED_TRACE(edit->GetValue());
+            const std::vector<uint32_t> shown = SettledPixels(*backend, edit);
+            layer->SetWindowText(L"");
+            ASSERT_TRUE(backend->RunUntil([&] { return SettledPixels(*backend, edit) != shown; }, 10000));
+            const std::vector<uint32_t> empty = SettledPixels(*backend, edit);
+            layer->SetWindowText(value);
+            ASSERT_EQ(shown.size(), empty.size());
+            ASSERT_FALSE(shown.empty());
+            int inked = 0, onTheBorder = 0;
+            for (size_t i = 0; i < shown.size(); ++i) {
+                if (!ChannelsApart(shown[i], empty[i])) continue;
+                ++inked;
+                onTheBorder += empty[i] != 0xFFFFFF;
+            }
+            EXPECT_GT(inked, 0);
+            EXPECT_EQ(onTheBorder, 0) << "of " << inked << " pixels the value inks";
+        }
+        auto* ports = dynamic_cast<wxChoice*>(backend->GetNative(dialog->GetDlgItem(IDC_COMBO_PORT)));
+        ASSERT_NE(ports, nullptr);
+        ASSERT_EQ(ports->GetStringSelection(), "COM7");
+        std::string cut;
+        EXPECT_TRUE(backend->RunUntil(
+            [&] { return (cut = CaptionCut(CaptionWidget(ports), "COM7")).empty(); }, 10000))
+            << cut;
+        dialog.reset();
+        backend->RunFor(50);
     }
 }
 
