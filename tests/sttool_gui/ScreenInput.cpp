@@ -1,5 +1,7 @@
 #include "ScreenInput.h"
 
+#include "ReaderDisplay.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,13 +27,8 @@ namespace {
 // One connection per step, closed after the server has taken the requests.
 class Connection {
 public:
-    Connection() : mDisplay(XOpenDisplay(nullptr)) {}
-    ~Connection() {
-        if (mDisplay != nullptr) {
-            XSync(mDisplay, False);
-            XCloseDisplay(mDisplay);
-        }
-    }
+    Connection() : mDisplay(OpenReaderDisplay()) {}
+    ~Connection() { CloseReaderDisplay(mDisplay); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     Display* get() const { return mDisplay; }
@@ -402,12 +399,8 @@ WindowManager::WindowManager(const std::string& folder) {
         const std::vector<unsigned long> check = ReadCardinals(c.get(), root, "_NET_SUPPORTING_WM_CHECK");
         if (check.empty() || ReadCardinals(c.get(), root, "_NET_CURRENT_DESKTOP").empty()) return false;
         XWindowAttributes attributes{};
-        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        const bool alive = XGetWindowAttributes(c.get(), check[0], &attributes) != 0 &&
-                           ReadCardinals(c.get(), check[0], "_NET_SUPPORTING_WM_CHECK") == check;
-        XSync(c.get(), False);
-        XSetErrorHandler(previous);
-        return alive;
+        return XGetWindowAttributes(c.get(), check[0], &attributes) != 0 &&
+               ReadCardinals(c.get(), check[0], "_NET_SUPPORTING_WM_CHECK") == check;
     };
     // Started again when it ended before it was ready: a server just started may refuse the
     // first connections on a loaded machine.
