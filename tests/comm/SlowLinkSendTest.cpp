@@ -21,6 +21,7 @@
 #include "common/comm/socket_send_internal.h"
 #include "tests/support/PeerRun.h"
 #include "tests/support/PythonPeer.h"
+#include "tests/support/ScopedSetting.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -28,13 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Lowers the public sends' bound for the life of the object.
-class SendIdleBound {
-public:
-    explicit SendIdleBound(uint32_t ms) { SetSocketSendIdleMs(ms); }
-    ~SendIdleBound() { SetSocketSendIdleMs(kSocketSendIdleMs); }
-    SendIdleBound(const SendIdleBound&) = delete;
-    SendIdleBound& operator=(const SendIdleBound&) = delete;
-};
+using SendIdleBound = zolt_test::ScopedSetting<uint32_t, SetSocketSendIdleMs, kSocketSendIdleMs>;
 
 // Long enough that a python proxy on a loaded machine never pauses that long between two reads.
 constexpr uint32_t kIdleMs = 2000;
