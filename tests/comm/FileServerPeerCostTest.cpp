@@ -52,11 +52,15 @@ std::string ReadBytes(const std::string& path) {
 // a steady rate (bytes a second, 0 for unthrottled). Held, it stops passing the server's bytes
 // once 1 MiB went through, until Go.
 class SlowLink {
+    static constexpr int kHeldAfter = 1 << 20;
+
 public:
     SlowLink(uint16_t target, int upRate, int downRate, bool held = false)
         : mOutput("slow_link"),
           mPeer(zolt_test::TestSourceDir() + "/net_throttle_proxy.py",
-                zolt_test::PeerArgs(target, upRate, downRate, 300, held ? "held" : "free"), mOutput.Path()) {
+                zolt_test::PeerArgs(target, "--up", upRate, "--down", downRate, "--hold-down", held ? kHeldAfter : 0,
+                                    "--seconds", 300),
+                mOutput.Path()) {
         WaitFor([&] { return mOutput.Read().find('\n') != std::string::npos; }, 20000);
         const std::string output = mOutput.Read();
         mPort = output.empty() ? 0 : static_cast<uint16_t>(std::stoi(output));

@@ -21,6 +21,7 @@
 #include "common/comm/socket_send_internal.h"
 #include "tests/support/PeerRun.h"
 #include "tests/support/PythonPeer.h"
+#include "tests/support/ScopedSetting.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -28,13 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Lowers the public sends' bound for the life of the object.
-class SendIdleBound {
-public:
-    explicit SendIdleBound(uint32_t ms) { SetSocketSendIdleMs(ms); }
-    ~SendIdleBound() { SetSocketSendIdleMs(kSocketSendIdleMs); }
-    SendIdleBound(const SendIdleBound&) = delete;
-    SendIdleBound& operator=(const SendIdleBound&) = delete;
-};
+using SendIdleBound = zolt_test::ScopedSetting<uint32_t, SetSocketSendIdleMs, kSocketSendIdleMs>;
 
 // Long enough that a python proxy on a loaded machine never pauses that long between two reads.
 constexpr uint32_t kIdleMs = 2000;
@@ -93,9 +88,9 @@ uint64_t SendBufferOf(const SlowLinkCase& c) {
 
 // The client's buffer fills at once; after that the send waits on the proxy, which moves the
 // first n bytes at the case's rate and the rest at once. The client's buffer and what the proxy
-// holds (its receive buffer of 64 KiB, doubled, and one 16 KiB chunk: within 1 MiB) is the most
-// that can leave early, so with the payload n bytes larger the send takes at least n at the
-// rate: 2 s longer than the bound.
+// holds (its receive buffer of 64 KiB, doubled, and one piece of at most 64 KiB: within 1 MiB)
+// is the most that can leave early, so with the payload n bytes larger the send takes at least n
+// at the rate: 2 s longer than the bound.
 TEST_P(SlowLink, APacketThatKeepsMovingIsSentWholeHoweverLongItTakes) {
     const SlowLinkCase& c = GetParam();
     const SendIdleBound bound(kIdleMs);
@@ -105,8 +100,9 @@ TEST_P(SlowLink, APacketThatKeepsMovingIsSentWholeHoweverLongItTakes) {
     Collector collector;
     CTCPSocketServer server;
     ASSERT_EQ(server.Create(0, c.raw, 1, &collector, 0, "SlowLink"), 1);
-    zolt_test::PythonPeer proxy(zolt_test::TestSourceDir() + "/throttle_proxy.py",
-                                zolt_test::PeerArgs(ListeningPort(server.GetServerFd()), c.rate, 0, throttled));
+    zolt_test::PythonPeer proxy(zolt_test::TestSourceDir() + "/net_throttle_proxy.py",
+                                zolt_test::PeerArgs(ListeningPort(server.GetServerFd()), "--up", c.rate, "--free-after",
+                                                    throttled, "--buffer", 65536));
     const int proxyPort = std::atoi(proxy.FirstLine().c_str());
     ASSERT_GT(proxyPort, 0);
     Disconnects events;
@@ -158,8 +154,9 @@ TEST(SlowLinkStops, ASendThatStopsMovingIsCutAtTheBound) {
     CTCPSocketServer server;
     ASSERT_EQ(server.Create(0, 0, 1, &collector, 0, "Stopped"), 1);
     // Moves 1 MiB at 4 MiB/s, then reads nothing more.
-    zolt_test::PythonPeer proxy(zolt_test::TestSourceDir() + "/throttle_proxy.py",
-                                zolt_test::PeerArgs(ListeningPort(server.GetServerFd()), 4u << 20, 1u << 20));
+    zolt_test::PythonPeer proxy(zolt_test::TestSourceDir() + "/net_throttle_proxy.py",
+                                zolt_test::PeerArgs(ListeningPort(server.GetServerFd()), "--up", 4u << 20, "--stop-after",
+                                                    1u << 20, "--buffer", 65536));
     const int proxyPort = std::atoi(proxy.FirstLine().c_str());
     ASSERT_GT(proxyPort, 0);
     Disconnects events;

@@ -20,6 +20,7 @@
 #include "common/comm/socket_folder_copy_internal.h"
 #include "tests/support/FolderSnapshot.h"
 #include "tests/support/PythonPeer.h"
+#include "tests/support/ScopedSetting.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -524,13 +525,7 @@ struct MazeCase {
     int depth;    // levels the deepest goes below the destination
 };
 
-class FolderCopyBound {
-public:
-    explicit FolderCopyBound(int count) { SetSocketFolderCopyMaxFolders(count); }
-    ~FolderCopyBound() { SetSocketFolderCopyMaxFolders(kSocketFolderCopyMaxFolders); }
-    FolderCopyBound(const FolderCopyBound&) = delete;
-    FolderCopyBound& operator=(const FolderCopyBound&) = delete;
-};
+using FolderCopyBound = zolt_test::ScopedSetting<int, SetSocketFolderCopyMaxFolders, kSocketFolderCopyMaxFolders>;
 
 void PrintTo(const MazeCase& c, std::ostream* os) { *os << c.name; }
 

@@ -286,14 +286,3 @@ int ThreadCount() {
     return count;
 }
 
-PartialStallBound::PartialStallBound(uint32_t ms) { SetSocketPartialStallMs(ms); }
-
-PartialStallBound::~PartialStallBound() { SetSocketPartialStallMs(kSocketPartialStallMs); }
-
-SendStallBound::SendStallBound(uint32_t ms) { SetSocketServerSendStallMs(ms); }
-
-SendStallBound::~SendStallBound() { SetSocketServerSendStallMs(kSocketServerSendStallMs); }
-
-PartialBudgetBound::PartialBudgetBound(uint64_t bytes) { SetSocketPartialBudgetBytes(bytes); }
-
-PartialBudgetBound::~PartialBudgetBound() { SetSocketPartialBudgetBytes(kMaxSocketServerPartialBytes); }

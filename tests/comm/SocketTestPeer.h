@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/comm/CSocketServer.h"
+#include "common/comm/socket_output_queue_internal.h"
+#include "common/comm/socket_partial_budget_internal.h"
+#include "tests/support/ScopedSetting.h"
+
 // Collects every trace line while it lives.
 class SocketTraceCapture {
 public:
@@ -140,29 +145,12 @@ int ThreadCount();
 
 // Lowers how long a socket server lets a partly received large packet go without a byte, for
 // the life of the object.
-class PartialStallBound {
-public:
-    explicit PartialStallBound(uint32_t ms);
-    ~PartialStallBound();
-    PartialStallBound(const PartialStallBound&) = delete;
-    PartialStallBound& operator=(const PartialStallBound&) = delete;
-};
+using PartialStallBound = zolt_test::ScopedSetting<uint32_t, SetSocketPartialStallMs, kSocketPartialStallMs>;
 
 // Lowers how long a socket server lets the bytes a client owes go without one of them leaving,
 // for the life of the object.
-class SendStallBound {
-public:
-    explicit SendStallBound(uint32_t ms);
-    ~SendStallBound();
-    SendStallBound(const SendStallBound&) = delete;
-    SendStallBound& operator=(const SendStallBound&) = delete;
-};
+using SendStallBound = zolt_test::ScopedSetting<uint32_t, SetSocketServerSendStallMs, kSocketServerSendStallMs>;
 
 // Lowers what socket servers created while it lives hold for packets still arriving.
-class PartialBudgetBound {
-public:
-    explicit PartialBudgetBound(uint64_t bytes);
-    ~PartialBudgetBound();
-    PartialBudgetBound(const PartialBudgetBound&) = delete;
-    PartialBudgetBound& operator=(const PartialBudgetBound&) = delete;
-};
+using PartialBudgetBound =
+    zolt_test::ScopedSetting<uint64_t, SetSocketPartialBudgetBytes, kMaxSocketServerPartialBytes>;

@@ -90,8 +90,8 @@ TEST_P(CutOffUploadBy, LeavesNoTemporaryFile) {
     if (cut == CutBy::ServerDropsStalledUploader) stall = std::make_unique<PartialStallBound>(1000);
     const std::string local = own + "/local/up.bin";
     std::ofstream(local, std::ios::binary) << std::string(3 * kBlock + 5, 'u');
-    zolt_test::PythonPeer proxy(zolt_test::TestSourceDir() + "/throttle_proxy.py",
-                                zolt_test::PeerArgs(port, 0, kBlock + kBlock / 2));
+    zolt_test::PythonPeer proxy(zolt_test::TestSourceDir() + "/net_throttle_proxy.py",
+                                zolt_test::PeerArgs(port, "--stop-after", kBlock + kBlock / 2, "--buffer", 65536));
     const int proxyPort = std::atoi(proxy.FirstLine().c_str());
     ASSERT_GT(proxyPort, 0);
     CSocketFileClient client;
