@@ -345,17 +345,33 @@ TEST(ProgramWindowDestroyedTest, EndsAsIfClosedWithBothLogsWhole) {
     ExpectBothLogsWhole(folder);
 }
 
-// A threshold box's middle on the screen: its place in the dialog template, in the client area
-// of the program's window as the X server has it.
-POINT BoxMiddle(unsigned long window, int id) {
+// A threshold box on the screen: its place in the dialog template, in the client area of the
+// program's window as the X server has it.
+RECT BoxOnScreen(unsigned long window, int id) {
     const ui::tagDIALOGTEMPLATE& dialog = GetSTToolDlgTemplate();
     for (int i = 0; i < dialog.count; ++i)
         if (dialog.items[i].id == id) {
             const RECT r = ui::MapDialogRect(dialog.items[i].dialogUnits);
             const tagXWINDOWINFO client = ReadXWindow(window);
-            return POINT{client.x + (r.left + r.right) / 2, client.y + (r.top + r.bottom) / 2};
+            return RECT{client.x + r.left, client.y + r.top, client.x + r.right, client.y + r.bottom};
         }
-    return POINT{-1, -1};
+    return RECT{-1, -1, -1, -1};
+}
+
+POINT BoxMiddle(unsigned long window, int id) {
+    const RECT r = BoxOnScreen(window, id);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Whether a threshold box shows the keyboard focus (the theme draws its border strongly blue):
+// the program has taken the click that focused it.
+bool BoxShowsFocus(unsigned long window, int id) {
+    const RECT r = BoxOnScreen(window, id);
+    int blue = 0;
+    for (uint32_t c : ScreenPixels(r.left, r.top, r.right - r.left, r.bottom - r.top))
+        blue += static_cast<int>(c & 0xFF) > static_cast<int>((c >> 16) & 0xFF) + 80;
+    // Well over a corner's worth: the border runs all round the box.
+    return blue > 20;
 }
 
 // Whether a threshold box is drawn on the screen (white above its text, inside its border): the
@@ -429,9 +445,15 @@ TEST(ProgramWindowDestroyedTest, TextNotYetCheckedIsCheckedAndSaved) {
                 if (!PressKey("BackSpace")) return false;
             return true;
         };
-        ASSERT_TRUE(MovePointer(first.x, first.y) && ClickButton(1));
+        // The window manager holds a click into the window until it has acted on it (focus,
+        // raise), while keys go straight on: keys typed before the box shows the focus would
+        // reach the box focused before, and the click would then move the caret under them.
+        const auto clickInto = [&](const POINT& at, int id) {
+            return MovePointer(at.x, at.y) && ClickButton(1) && WaitFor([&] { return BoxShowsFocus(window, id); }, 30000);
+        };
+        ASSERT_TRUE(clickInto(first, IDC_EDIT_LEVEL0)) << "the first box never showed the focus";
         ASSERT_TRUE(clearBox() && TypeKeys("33") && PressKey("Tab"));
-        ASSERT_TRUE(MovePointer(third.x, third.y) && ClickButton(1));
+        ASSERT_TRUE(clickInto(third, IDC_EDIT_LEVEL2)) << "the third box never showed the focus";
         ASSERT_TRUE(clearBox() && TypeKeys(c.typed));
         if (!c.pointerOnBox) {
             // The dialog's own background right of the lid picture.
