@@ -63,9 +63,11 @@ private:
     }
 
     // Called by Xlib as it reads the error, perhaps before the toolkit has read the destroy that
-    // came before it: judged once the events already read are handled.
+    // came before it: judged once the events already read are handled. Xlib has one handler for
+    // every connection of the process: another connection's errors are its own owner's, passed on
+    // with that connection as they came.
     static int OnError(Display* display, XErrorEvent* error) {
-        if (sSelf == nullptr || !IsGoneResourceError(error->error_code))
+        if (sSelf == nullptr || display != sSelf->mDisplay || !IsGoneResourceError(error->error_code))
             return sToolkitHandler != nullptr ? sToolkitHandler(display, error) : 0;
         sSelf->mPending.push_back(*error);
         if (sSelf->mPending.size() == 1) g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &DestroyLookahead::JudgeErrors, sSelf, nullptr);

@@ -150,6 +150,23 @@ protected:
     std::map<int, PaintAllocationProbe*> probeOf;
 };
 
+// With the dialog up, another X connection of the same process asks about a window the server
+// no longer has: the error is that connection's own, answered as its owner answers it, and the
+// toolkit's connection goes on (it used to be taken for the toolkit's and end the process).
+TEST_F(STToolDlgOnScreenTest, AnotherConnectionsErrorLeavesTheToolkitRunning) {
+    Open();
+    wxFrame* gone = new wxFrame(nullptr, wxID_ANY, "gone");
+    gone->Show();
+    const unsigned long goneX = XWindowOf(gone->GetHandle());
+    ASSERT_NE(goneX, 0u);
+    gone->Destroy();
+    backend->RunFor(50);
+    ASSERT_TRUE(backend->RunUntil([&] { return !ReadXWindow(goneX).found; }, 10000));
+    // The errors are judged once the toolkit's events are handled.
+    backend->RunFor(200);
+    EXPECT_TRUE(ReadXWindow(XWindowOf(backend->GetNative(dialog.get())->GetHandle())).viewable);
+}
+
 TEST_F(STToolDlgOnScreenTest, StartTypedThresholdAndStopByRealInput) {
     const std::string serial = folder / "serial";
     setenv("ZOLT_SERIAL_DIR", serial.c_str(), 1);

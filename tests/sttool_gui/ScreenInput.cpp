@@ -402,6 +402,36 @@ WindowManager::WindowManager(const std::string& folder) {
         return XGetWindowAttributes(c.get(), check[0], &attributes) != 0 &&
                ReadCardinals(c.get(), check[0], "_NET_SUPPORTING_WM_CHECK") == check;
     };
+    // Announced is not yet listening: a manager that ended leaves its workspace numbers on the
+    // root, and the new one names itself there before its event loop runs. A toolkit showing its
+    // first window asks the manager for the frame's size and shows the window only on the answer
+    // (wx waits for it without end once a manager has answered before), so the manager is ready
+    // once it has answered that same request for a window of ours.
+    Connection probe;
+    ::Window asking = 0;
+    if (probe.get() != nullptr) {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        asking = XCreateWindow(probe.get(), DefaultRootWindow(probe.get()), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                               CopyFromParent, CWEventMask, &attributes);
+    }
+    const auto answers = [&] {
+        if (asking == 0) return false;
+        Display* display = probe.get();
+        const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = asking;
+        request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        request.xclient.format = 32;
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask,
+                   &request);
+        XSync(display, False);
+        XEvent change{};
+        while (XCheckTypedWindowEvent(display, asking, PropertyNotify, &change))
+            if (change.xproperty.atom == extents && change.xproperty.state == PropertyNewValue) return true;
+        return false;
+    };
     // Started again when it ended before it was ready: a server just started may refuse the
     // first connections on a loaded machine.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -422,7 +452,7 @@ WindowManager::WindowManager(const std::string& folder) {
             [&] {
                 int status = 0;
                 ended = waitpid(mPid, &status, WNOHANG) == mPid;
-                return ended || announced();
+                return ended || (announced() && answers());
             },
             std::max(0, left)) &&
                  !ended;
