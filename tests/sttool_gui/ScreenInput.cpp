@@ -1,7 +1,5 @@
 #include "ScreenInput.h"
 
-#include "ReaderDisplay.h"
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,8 +25,13 @@ namespace {
 // One connection per step, closed after the server has taken the requests.
 class Connection {
 public:
-    Connection() : mDisplay(OpenReaderDisplay()) {}
-    ~Connection() { CloseReaderDisplay(mDisplay); }
+    Connection() : mDisplay(XOpenDisplay(nullptr)) {}
+    ~Connection() {
+        if (mDisplay != nullptr) {
+            XSync(mDisplay, False);
+            XCloseDisplay(mDisplay);
+        }
+    }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     Display* get() const { return mDisplay; }
@@ -399,8 +402,12 @@ WindowManager::WindowManager(const std::string& folder) {
         const std::vector<unsigned long> check = ReadCardinals(c.get(), root, "_NET_SUPPORTING_WM_CHECK");
         if (check.empty() || ReadCardinals(c.get(), root, "_NET_CURRENT_DESKTOP").empty()) return false;
         XWindowAttributes attributes{};
-        return XGetWindowAttributes(c.get(), check[0], &attributes) != 0 &&
-               ReadCardinals(c.get(), check[0], "_NET_SUPPORTING_WM_CHECK") == check;
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const bool alive = XGetWindowAttributes(c.get(), check[0], &attributes) != 0 &&
+                           ReadCardinals(c.get(), check[0], "_NET_SUPPORTING_WM_CHECK") == check;
+        XSync(c.get(), False);
+        XSetErrorHandler(previous);
+        return alive;
     };
     // Announced is not yet listening: a manager that ended leaves its workspace numbers on the
     // root, and the new one names itself there before its event loop runs. A toolkit showing its

@@ -1,7 +1,5 @@
 #include "ScreenPixels.h"
 
-#include "ReaderDisplay.h"
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
@@ -9,7 +7,7 @@
 
 std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height) {
     std::vector<uint32_t> out;
-    Display* display = OpenReaderDisplay();
+    Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return out;
     XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
     if (image != nullptr) {
@@ -17,7 +15,7 @@ std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height) {
             for (int col = 0; col < width; ++col) out.push_back(XGetPixel(image, col, row) & 0xFFFFFF);
         XDestroyImage(image);
     }
-    CloseReaderDisplay(display);
+    XCloseDisplay(display);
     return out;
 }
 
@@ -25,11 +23,11 @@ bool IsViewableOnScreen(void* gtkWidget) {
     GdkWindow* window = gtkWidget != nullptr ? gtk_widget_get_window(static_cast<GtkWidget*>(gtkWidget)) : nullptr;
     if (window == nullptr || !GDK_IS_X11_WINDOW(window)) return false;
     gdk_display_flush(gdk_window_get_display(window));
-    Display* display = OpenReaderDisplay();
+    Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
     XWindowAttributes attributes{};
     const bool viewable =
         XGetWindowAttributes(display, GDK_WINDOW_XID(window), &attributes) != 0 && attributes.map_state == IsViewable;
-    CloseReaderDisplay(display);
+    XCloseDisplay(display);
     return viewable;
 }
