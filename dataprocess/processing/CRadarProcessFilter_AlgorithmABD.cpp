@@ -8,12 +8,12 @@
 #include "dataprocess/algorithms/DetectStatus250M.h"
 #include "dataprocess/math/WindowFunctions.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "dataprocess/processing/RadarRangeScale.h"
 
 namespace {
 constexpr int kDetectEveryFrames = 4;
 // The FFT path carries at most this many bins per chirp.
 constexpr int kCopiedBins = 64;
-constexpr double kScaleStep = 0.0625;
 
 bool IsRawType(int dataType) { return dataType == RADAR_DATA_RAW || dataType == RADAR_DATA_HAS_RAW; }
 bool IsFFTType(int dataType) {
@@ -115,7 +115,7 @@ void CRadarProcessFilter_AlgorithmABD::RawSpectrum(const int16_t* i, const int16
         }
     }
     mFFT.ExecuteRowPlan();
-    if (g.scale != 0) mSpectrum /= static_cast<double>(g.fftSize) * kScaleStep;
+    if (g.scale != 0) mSpectrum /= RadarRangeScaleDivisor(g.fftSize);
 }
 
 void CRadarProcessFilter_AlgorithmABD::CopiedSpectrum(const int16_t* i, const int16_t* q) {

@@ -14,10 +14,10 @@
 #include "dataprocess/math/WindowFunctions.h"
 #include "dataprocess/parameter/RadarChannelCount.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "dataprocess/processing/RadarRangeScale.h"
 
 namespace {
 constexpr double kSpeedOfLight = 3e8;
-constexpr double kRangeScaleStep = 0.0625;
 constexpr int kChipTypeVornV = 6;
 constexpr int kMaxTxChannels = 16;
 // Sizes beyond these would ask for matrices of gigabytes.
@@ -246,7 +246,7 @@ void CRadarProcessFilter_AlgorithmMTT::RawSpectra(int16_t* const* planes) {
             }
         }
         r.rangePlan.ExecuteRowPlan();
-        if (g.rangeScale != 0) r.spectrum /= g.rangeSize * kRangeScaleStep;
+        if (g.rangeScale != 0) r.spectrum /= RadarRangeScaleDivisor(g.rangeSize);
         if (g.phaseCalibration != 0) r.spectrum *= r.calibration;
     }
 }

@@ -8,13 +8,12 @@
 
 #include "common/base/DbgOutput.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "dataprocess/processing/RadarRangeScale.h"
 
 namespace {
 constexpr int kEstimationFromSecond = 15;
 constexpr int kFirstUsefulBin = 3;  // bins 0 to 2 hold the leakage of the transmitter
 constexpr double kRateScale = 500000;
-// The sensor's range FFT divides by 1DFFTCalcSize x 0.0625.
-constexpr double kRangeScaleStep = 0.0625;
 // Beyond this a chunk matrix would ask for hundreds of megabytes.
 constexpr int64_t kMaxChunkCells = int64_t{1} << 22;
 constexpr int kMaxGateCount = 4096;
@@ -229,7 +228,7 @@ void CRadarProcessFilter_AlgorithmVS0B::RawProfiles(int16_t* const* planes, int 
         mRangeFFT[r].ExecuteRowPlan();
         // Scaled as the 1-D FFT data the sensor sends: the breath estimate's absolute limit
         // then means the same on both data kinds (the wave grows with the echo's square).
-        if (g.rangeScale != 0) mProfile[r] /= static_cast<double>(g.fftSize) * kRangeScaleStep;
+        if (g.rangeScale != 0) mProfile[r] /= RadarRangeScaleDivisor(g.fftSize);
     }
 }
 

@@ -10,10 +10,10 @@
 #include "dataprocess/algorithms/RadarResolution.h"
 #include "dataprocess/math/WindowFunctions.h"
 #include "dataprocess/parameter/RadarParameter.h"
+#include "dataprocess/processing/RadarRangeScale.h"
 
 namespace {
 constexpr double kSpeedOfLight = 3e8;
-constexpr double kRangeScaleStep = 0.0625;
 constexpr int kCalibrationEntries = 256;
 constexpr int kChipTypeVornV = 6;
 // Sizes beyond these would ask for maps of gigabytes (the XY map is cols x 2 cols).
@@ -268,7 +268,7 @@ void CRadarProcessFilter_MOD::RawSpectra(int64_t frameNumber, int16_t* const* pl
                 }
         }
         mStates[static_cast<size_t>(v)].rangePlan.ExecuteRowPlan();
-        if (g.rangeScale != 0) mF[v] /= g.rangeSize * kRangeScaleStep;
+        if (g.rangeScale != 0) mF[v] /= RadarRangeScaleDivisor(g.rangeSize);
         Calibrate(v);
     }
 }
