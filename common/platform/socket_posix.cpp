@@ -115,28 +115,17 @@ uint64_t PlatformSocketSendAll2(uint64_t socket, const void* head, uint64_t head
     uint64_t sent = 0;
     auto lastProgress = Clock::now();
     while (sent < length) {
-        iovec parts[2];
-        int count = 0;
-        if (sent < headLength) {
-            parts[count++] = iovec{const_cast<char*>(static_cast<const char*>(head)) + sent, headLength - sent};
-        }
-        const uint64_t bodySent = sent > headLength ? sent - headLength : 0;
-        if (bodySent < bodyLength) {
-            parts[count++] = iovec{const_cast<char*>(static_cast<const char*>(body)) + bodySent, bodyLength - bodySent};
-        }
-        msghdr message{};
-        message.msg_iov = parts;
-        message.msg_iovlen = static_cast<size_t>(count);
-        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const uint64_t headSent = std::min(sent, headLength);
+        const uint64_t bodySent = sent - headSent;
+        const int64_t n = PlatformSocketSendNow2(
+            socket, headSent < headLength ? static_cast<const char*>(head) + headSent : nullptr, headLength - headSent,
+            bodySent < bodyLength ? static_cast<const char*>(body) + bodySent : nullptr, bodyLength - bodySent);
+        if (n < 0) return sent;
         if (n > 0) {
             sent += static_cast<uint64_t>(n);
             lastProgress = Clock::now();
             // A short send means the buffer is full: wait for room rather than ask again.
             if (sent == length) break;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            return sent;
         }
         // Wait for room while the peer keeps taking bytes; give up after idleMs without any.
         int64_t queued = QueuedToSend(fd);
